@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs every fuzz target once over every test file, so a crash found earlier stays fixed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-fuzz}
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+
+passed=0
+failed=0
+for target in "$dir"/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  if "$target" -runs=0 -rss_limit_mb=4096 -timeout=25 tests/data fuzz/crashes >/dev/null 2>"$target.log"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "replay failed: $(basename "$target")"
+    tail -40 "$target.log"
+  fi
+done
+echo "fuzz replay: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The single place where sizes announced by files are turned into allocation sizes.
+// Products are computed in 64 bits; anything past the limits raises EImageTooLarge.
+namespace CheckedSize {
+
+// Largest picture a bitmap may hold: 2^28 pixels (1 GiB of RGBA).
+inline constexpr uint64_t MaxPixelCount = uint64_t{1} << 28;
+// Largest single side; keeps row byte counts inside 32-bit signed arithmetic.
+inline constexpr int64_t MaxDimension = 1 << 24;
+
+// Raises unless width and height are each in 0..MaxDimension and their product is within MaxPixelCount.
+void RequireImageSize(int64_t width, int64_t height);
+
+// a * b, or a raise when it overflows or exceeds `limit`.
+uint64_t Multiply(uint64_t a, uint64_t b, uint64_t limit = UINT64_MAX / 2);
+uint64_t Multiply(uint64_t a, uint64_t b, uint64_t c, uint64_t limit);
+
+// Raises `message` (as Exception) when a buffer of `needed` bytes is announced but fewer remain.
+void RequireAvailable(uint64_t needed, uint64_t remaining, const std::string &message);
+
+} // namespace CheckedSize

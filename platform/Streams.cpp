@@ -1,0 +1,167 @@
+#include "Streams.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void TStream::ReadBuffer(void *buffer, int64_t count)
+{
+    if (count > 0 && Read(buffer, count) != count)
+        throw EStreamError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void *buffer, int64_t count)
+{
+    if (count > 0 && Write(buffer, count) != count)
+        throw EStreamError("Stream write error");
+}
+
+uint8_t TStream::ReadByte()
+{
+    uint8_t value = 0;
+    ReadBuffer(&value, 1);
+    return value;
+}
+
+void TStream::WriteByte(uint8_t value) { WriteBuffer(&value, 1); }
+
+std::vector<uint8_t> TStream::ReadAll(int64_t limit)
+{
+    int64_t count = std::max<int64_t>(0, Remaining());
+    if (limit >= 0)
+        count = std::min(count, limit);
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    bytes.resize(static_cast<size_t>(Read(bytes.data(), count)));
+    return bytes;
+}
+
+void TStream::CopyFrom(TStream &source, int64_t count)
+{
+    std::vector<uint8_t> chunk(64 * 1024);
+    while (count > 0) {
+        const int64_t part = std::min<int64_t>(count, static_cast<int64_t>(chunk.size()));
+        source.ReadBuffer(chunk.data(), part);
+        WriteBuffer(chunk.data(), part);
+        count -= part;
+    }
+}
+
+int64_t TMemoryStream::Read(void *buffer, int64_t count)
+{
+    const int64_t available = std::max<int64_t>(0, Size() - position_);
+    const int64_t n = std::clamp<int64_t>(count, 0, available);
+    if (n > 0)
+        std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+    position_ += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void *buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    const int64_t end = position_ + count;
+    if (end > Size())
+        data_.resize(static_cast<size_t>(end));
+    std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+    position_ = end;
+    return count;
+}
+
+void TMemoryStream::SetSize(int64_t newSize)
+{
+    data_.resize(static_cast<size_t>(std::max<int64_t>(0, newSize)));
+    position_ = std::min(position_, Size());
+}
+
+TFileStream::TFileStream(const std::string &fileName, TFileMode mode) : fileName_(fileName)
+{
+    switch (mode) {
+    case TFileMode::fmOpenRead:
+        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw EFOpenError("Unable to open file \"" + fileName + "\": " + std::strerror(errno));
+        break;
+    case TFileMode::fmOpenReadWrite:
+        fd_ = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd_ < 0)
+            throw EFOpenError("Unable to open file \"" + fileName + "\": " + std::strerror(errno));
+        break;
+    case TFileMode::fmCreate:
+        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw EFCreateError("Unable to create file \"" + fileName + "\": " + std::strerror(errno));
+        break;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd_);
+        throw EFOpenError("Unable to open file \"" + fileName + "\": Is a directory");
+    }
+}
+
+TFileStream::~TFileStream()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int64_t TFileStream::Read(void *buffer, int64_t count)
+{
+    int64_t done = 0;
+    auto *out = static_cast<uint8_t *>(buffer);
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, out + done, static_cast<size_t>(count - done), position_ + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    position_ += done;
+    return done;
+}
+
+int64_t TFileStream::Write(const void *buffer, int64_t count)
+{
+    int64_t done = 0;
+    const auto *in = static_cast<const uint8_t *>(buffer);
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, in + done, static_cast<size_t>(count - done), position_ + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    position_ += done;
+    return done;
+}
+
+int64_t TFileStream::Size() const
+{
+    struct stat info {};
+    return ::fstat(fd_, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+}
+
+void TFileStream::SetSize(int64_t newSize)
+{
+    if (::ftruncate(fd_, std::max<int64_t>(0, newSize)) != 0)
+        throw EStreamError("Unable to resize file \"" + fileName_ + "\": " + std::strerror(errno));
+    position_ = std::min(position_, newSize);
+}
+
+int64_t TFileStream::Position() const { return position_; }
+
+void TFileStream::SetPosition(int64_t position) { position_ = position < 0 ? 0 : position; }
+
+void TFileStream::Flush()
+{
+    if (::fsync(fd_) != 0 && errno != EINVAL)
+        throw EStreamError("Unable to write file \"" + fileName_ + "\": " + std::strerror(errno));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Seekable byte stream, the common ground of readers, writers and the load layer.
+// Reads return how many bytes arrived; only ReadBuffer and WriteBuffer raise on a short transfer.
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    virtual int64_t Read(void *buffer, int64_t count) = 0;
+    virtual int64_t Write(const void *buffer, int64_t count) = 0;
+    virtual int64_t Size() const = 0;
+    virtual void SetSize(int64_t newSize) = 0;
+    virtual int64_t Position() const = 0;
+    virtual void SetPosition(int64_t position) = 0;
+
+    int64_t Remaining() const { return Size() - Position(); }
+    void Seek(int64_t offset) { SetPosition(Position() + offset); }
+
+    void ReadBuffer(void *buffer, int64_t count);
+    void WriteBuffer(const void *buffer, int64_t count);
+    uint8_t ReadByte();
+    void WriteByte(uint8_t value);
+
+    // Reads at most `limit` bytes from the current position (all that remain when negative).
+    std::vector<uint8_t> ReadAll(int64_t limit = -1);
+    void CopyFrom(TStream &source, int64_t count);
+};
+
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *buffer, int64_t count) override;
+    int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
+    void SetSize(int64_t newSize) override;
+    int64_t Position() const override { return position_; }
+    void SetPosition(int64_t position) override { position_ = position < 0 ? 0 : position; }
+
+    const std::vector<uint8_t> &Bytes() const { return data_; }
+    std::vector<uint8_t> &Bytes() { return data_; }
+    const uint8_t *Memory() const { return data_.data(); }
+
+private:
+    std::vector<uint8_t> data_;
+    int64_t position_ = 0;
+};
+
+enum class TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
+
+class TFileStream : public TStream {
+public:
+    // Raises EFOpenError / EFCreateError with the system's reason.
+    TFileStream(const std::string &fileName, TFileMode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream &) = delete;
+    TFileStream &operator=(const TFileStream &) = delete;
+
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *buffer, int64_t count) override;
+    int64_t Size() const override;
+    void SetSize(int64_t newSize) override;
+    int64_t Position() const override;
+    void SetPosition(int64_t position) override;
+
+    const std::string &FileName() const { return fileName_; }
+    // Flushes to the disk; raises when the data cannot be written.
+    void Flush();
+
+private:
+    std::string fileName_;
+    int fd_ = -1;
+    int64_t position_ = 0;
+};
+
+// Restores a stream's position when leaving the scope, for content checks that must not move it.
+class StreamPositionGuard {
+public:
+    explicit StreamPositionGuard(TStream &stream) : stream_(stream), saved_(stream.Position()) {}
+    ~StreamPositionGuard() { stream_.SetPosition(saved_); }
+    StreamPositionGuard(const StreamPositionGuard &) = delete;
+    StreamPositionGuard &operator=(const StreamPositionGuard &) = delete;
+
+private:
+    TStream &stream_;
+    int64_t saved_;
+};

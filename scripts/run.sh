@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what the viewer needs, builds it and starts it: scripts/run.sh [file]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+bash scripts/build.sh release >/dev/null
+
+# The program reads its format table from the working folder.
+cd build/app
+if [ $# -gt 0 ]; then
+  file=$(realpath -- "$1")
+  exec ./ferolux2 -f "$file"
+fi
+exec ./ferolux2
