@@ -1,0 +1,10 @@
+#include "RegisterFormats.h"
+
+void RegisterImageFormats()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    // Each reader and writer adds its registration call here, in the order of the format table.
+}
