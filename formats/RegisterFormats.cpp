@@ -1,5 +1,10 @@
 #include "RegisterFormats.h"
 
+#include "BGRAReadBMP.h"
+#include "BGRAReadBmpMioMap.h"
+#include "BGRAReadIco.h"
+#include "ImageFormatRegistry.h"
+
 void RegisterImageFormats()
 {
     static bool registered = false;
@@ -7,4 +12,8 @@ void RegisterImageFormats()
         return;
     registered = true;
     // Each reader and writer adds its registration call here, in the order of the format table.
+    RegisterImageReader(ifBmp, ReaderFactoryOf<TBGRAReaderBMP>());
+    RegisterImageReader(ifBmpMioMap, ReaderFactoryOf<TBGRAReaderBmpMioMap>());
+    RegisterImageReader(ifIco, ReaderFactoryOf<TBGRAReaderIco>());
+    RegisterImageReader(ifCur, ReaderFactoryOf<TBGRAReaderCur>());
 }

@@ -13,7 +13,8 @@ TBGRABitmap::TBGRABitmap(int width, int height, TBGRAPixel fill)
 
 TBGRABitmap::TBGRABitmap(const TBGRABitmap &other)
     : TFPCustomImage(other), ResolutionX(other.ResolutionX), ResolutionY(other.ResolutionY),
-      ResolutionUnit(other.ResolutionUnit), pixels_(other.pixels_)
+      ResolutionUnit(other.ResolutionUnit), pixels_(other.pixels_),
+      xorMask_(other.xorMask_ ? std::make_unique<TBGRABitmap>(*other.xorMask_) : nullptr)
 {
 }
 
@@ -72,6 +73,14 @@ void TBGRABitmap::Swap(TBGRABitmap &other) noexcept
     std::swap(ResolutionY, other.ResolutionY);
     std::swap(ResolutionUnit, other.ResolutionUnit);
     pixels_.swap(other.pixels_);
+    xorMask_.swap(other.xorMask_);
+}
+
+TBGRABitmap &TBGRABitmap::NeedXorMask()
+{
+    if (!xorMask_ || xorMask_->Width() != width_ || xorMask_->Height() != height_)
+        xorMask_ = std::make_unique<TBGRABitmap>(width_, height_);
+    return *xorMask_;
 }
 
 QImage TBGRABitmap::AsQImage() const

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One pixel as it lies in memory: red, green, blue, alpha.
@@ -62,6 +63,12 @@ public:
     // Exchanges everything, resolution and extra values included.
     void Swap(TBGRABitmap &other) noexcept;
 
+    // The XOR mask of icons and cursors: colours inverted on screen where the AND mask is set.
+    TBGRABitmap *XorMask() const { return xorMask_.get(); }
+    // Creates a transparent mask of the bitmap's size when there is none.
+    TBGRABitmap &NeedXorMask();
+    void DiscardXorMask() { xorMask_.reset(); }
+
     double ResolutionX = 96;
     double ResolutionY = 96;
     TResolutionUnit ResolutionUnit = TResolutionUnit::ruNone;
@@ -73,4 +80,5 @@ public:
 
 private:
     std::vector<TBGRAPixel> pixels_;
+    std::unique_ptr<TBGRABitmap> xorMask_;
 };

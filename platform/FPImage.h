@@ -51,6 +51,11 @@ private:
 
 enum class TFPImgProgressStage { psStarting, psRunning, psEnding };
 
+struct TPoint {
+    int X = 0, Y = 0;
+    bool operator==(const TPoint &) const = default;
+};
+
 struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     bool operator==(const TRect &) const = default;
