@@ -15,9 +15,7 @@ QColor QorControl::Color() const
 
 void QorControl::SetColor(const QColor &color)
 {
-    QPalette changed = palette();
-    changed.setColor(QPalette::Window, color);
-    setPalette(changed);
+    SetPaletteColor(QPalette::Window, color);
 }
 
 QColor QorControl::FontColor() const
@@ -27,8 +25,13 @@ QColor QorControl::FontColor() const
 
 void QorControl::SetFontColor(const QColor &color)
 {
+    SetPaletteColor(QPalette::WindowText, color);
+}
+
+void QorControl::SetPaletteColor(QPalette::ColorRole role, const QColor &color)
+{
     QPalette changed = palette();
-    changed.setColor(QPalette::WindowText, color);
+    changed.setColor(role, color);
     setPalette(changed);
 }
 

@@ -49,6 +49,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void SetPaletteColor(QPalette::ColorRole role, const QColor &color);
+
     int pixelsPerInch_ = 0;
     bool leftButtonDown_ = false;
 };

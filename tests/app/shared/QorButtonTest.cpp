@@ -286,12 +286,7 @@ TEST(QorButton, SettersRepaintOnlyWhenTheValueChangesAndSomeOnlyStore)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ButtonOnScreen on;
-        ShowExposed(on.button);
-        const int before = on.button.paints;
-        c.set(on.button);
-        EXPECT_EQ(on.button.paints, before + (c.repaints ? 1 : 0));
-        c.set(on.button);
-        EXPECT_EQ(on.button.paints, before + (c.repaints ? 1 : 0)) << "same value again";
+        EXPECT_EQ(PaintsWhenSetTwice(on.button, on.button, c.set), c.repaints ? 1 : 0);
     }
 }
 

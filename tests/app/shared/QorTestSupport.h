@@ -41,4 +41,16 @@ protected:
     }
 };
 
+// Shows `window` (the control or its parent), then sets a property twice to the same new value through
+// `set` and returns how often the control painted meanwhile.
+template <typename Control, typename Setter>
+int PaintsWhenSetTwice(QWidget &window, PaintCounting<Control> &control, const Setter &set)
+{
+    ShowExposed(window);
+    const int before = control.paints;
+    set(control);
+    set(control);
+    return control.paints - before;
+}
+
 } // namespace qortest
