@@ -12,6 +12,9 @@ namespace {
 constexpr int CornerRadius = 10;
 constexpr int TextIndent = 8;
 constexpr int TextGapAfterImage = 16;
+constexpr int ArrowGapToRightEdge = 10;
+// Beside an image, a description needs less than the width minus the image and this much, or it shows as "...".
+constexpr int DescriptionMargin = 32;
 
 // Text of the button stands on the fill colour, so that it stays readable over a border line.
 void DrawTextOnFill(QPainter &painter, QPoint topLeft, const QString &text, const QColor &fill)
@@ -37,7 +40,7 @@ void TQorButton::paintEvent(QPaintEvent *)
     const QColor fill = std::exchange(paintHoverLookNext_, false) ? colorHover_ : colorNormal_;
     QPainter painter(this);
     painter.setPen(FontColor());
-    PaintSurface(painter, fill);
+    PaintBackground(painter, fill);
     if (showArrow_)
         PaintArrow(painter, fill);
     PaintTextAndImage(painter, fill);
@@ -59,7 +62,7 @@ void TQorButton::leaveEvent(QEvent *event)
     unsetCursor();
 }
 
-void TQorButton::PaintSurface(QPainter &painter, const QColor &fill) const
+void TQorButton::PaintBackground(QPainter &painter, const QColor &fill) const
 {
     painter.fillRect(rect(), Color());
     painter.save();
@@ -90,9 +93,10 @@ void TQorButton::PaintArrow(QPainter &painter, const QColor &fill) const
 {
     const QString arrow = QStringLiteral(">");
     const QFontMetrics metrics = painter.fontMetrics();
-    DrawTextOnFill(painter,
-                   QPoint(width() - metrics.horizontalAdvance(arrow) - 10, height() / 2 - metrics.height() / 2), arrow,
-                   fill);
+    DrawTextOnFill(
+        painter,
+        QPoint(width() - metrics.horizontalAdvance(arrow) - ArrowGapToRightEdge, height() / 2 - metrics.height() / 2),
+        arrow, fill);
 }
 
 void TQorButton::PaintTextAndImage(QPainter &painter, const QColor &fill) const
@@ -119,7 +123,7 @@ void TQorButton::PaintImageWithText(QPainter &painter, const QColor &fill) const
     resolution.Draw(painter, ScaleToScreen(TextIndent), height() / 2 - resolution.Height() / 2, imageIndex_);
     const int textX = resolution.Width() + TextGapAfterImage;
     if (showDescription_) {
-        PaintCaptionAndDescription(painter, fill, textX, width() - resolution.Width() - 32);
+        PaintCaptionAndDescription(painter, fill, textX, width() - resolution.Width() - DescriptionMargin);
     } else {
         DrawTextOnFill(painter, QPoint(textX, height() / 2 - painter.fontMetrics().height() / 2), caption_, fill);
     }

@@ -67,7 +67,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    void PaintSurface(QPainter &painter, const QColor &fill) const;
+    void PaintBackground(QPainter &painter, const QColor &fill) const;
     void PaintArrow(QPainter &painter, const QColor &fill) const;
     void PaintTextAndImage(QPainter &painter, const QColor &fill) const;
     void PaintImageWithText(QPainter &painter, const QColor &fill) const;
