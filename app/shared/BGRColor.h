@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QColor>
+#include <cstdint>
+
+// Colour constants of the windows are written $BBGGRR: red in the low byte, blue in the high byte.
+inline QColor ColorFromBGR(uint32_t blueGreenRed)
+{
+    return QColor(static_cast<int>(blueGreenRed & 0xFF), static_cast<int>((blueGreenRed >> 8) & 0xFF),
+                  static_cast<int>((blueGreenRed >> 16) & 0xFF));
+}
