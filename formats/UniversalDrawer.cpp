@@ -100,7 +100,7 @@ void TUniversalDrawer::SaveToFile(TBGRABitmap &bitmap, const std::string &fileNa
     if (format == ifXPixMap && static_cast<int64_t>(bitmap.Width()) * bitmap.Height() > MaxXpmPixelCount)
         throw Exception("Image is too big to be saved as XPM");
     const auto writer = CreateWriterFor(bitmap, format);
-    // Settings that depend on the file name (the PNM depth of ".pbm", ".pgm", ".ppm") are made here.
+    // Writer settings chosen by the file name (the PNM writer's depth for ".pbm", ".pgm", ".ppm") go here.
     SaveToFile(bitmap, fileName, *writer);
 }
 

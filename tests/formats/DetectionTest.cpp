@@ -1,6 +1,7 @@
 #include "Exceptions.h"
 #include "ImageFormatDetection.h"
 #include "ImageFormatRegistry.h"
+#include "MessageOf.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
@@ -242,12 +243,8 @@ TEST(DetectionOfArchives, OpenRasterNeedsItsReaderOnceOneIsRegistered)
     const Bytes openRaster = zipHeader + Zeros(26) + Text("mimetypeimage/openraster") + Zeros(8);
 
     ASSERT_FALSE(IsImageReaderRegistered(ifOpenRaster));
-    try {
-        CreateImageFormatReader(ifOpenRaster);
-        FAIL();
-    } catch (const Exception &e) {
-        EXPECT_STREQ(e.what(), "You need to call BGRAOpenRaster.RegisterOpenRasterFormat to read this image.");
-    }
+    EXPECT_EQ(MessageOf([] { CreateImageFormatReader(ifOpenRaster); }),
+              "You need to call BGRAOpenRaster.RegisterOpenRasterFormat to read this image.");
     TMemoryStream unchecked(plainZip);
     EXPECT_EQ(GuessImageFormat(&unchecked, ""), ifOpenRaster);
     EXPECT_EQ(GuessImageFormat(&unchecked, ".jpg"), ifJpeg);

@@ -1,6 +1,7 @@
 #include "BGRAResourceManager.h"
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
+#include "MessageOf.h"
 #include "ReaderOptions.h"
 #include "TestPictures.h"
 #include "TestSupport.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace testpictures;
 
@@ -21,16 +23,6 @@ namespace {
 
 const TBGRAPixel HiddenColour = BGRA(10, 20, 30, 0);
 const TBGRAPixel Opaque = BGRA(1, 2, 3, 255);
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 class LoadSave : public testing::Test {
 protected:
@@ -208,30 +200,23 @@ TEST_F(LoadSave, FileLoadsClearTransparentColoursAndStreamLoadsKeepThem)
     EXPECT_THROW(TUniversalDrawer::LoadFromProgramResource(bitmap, "pictures/none.lzp"), EFOpenError);
 }
 
-// Readers that note the option they decoded with.
-class BmpLikeReader : public TestPictureReader, public BmpReaderSettings {
+// A reader with one option of the BMP or JPEG readers that notes the value it decoded with.
+template <class Settings, class Option, Option Settings::*Field>
+class OptionRecordingReader : public TestPictureReader, public Settings {
 public:
-    TBMPTransparencyOption seen = toTransparent;
+    std::optional<Option> seen;
 
 protected:
     void ReadImageData(TStream &stream, TFPCustomImage &image) override
     {
-        seen = TransparencyMode;
+        seen = this->*Field;
         TestPictureReader::ReadImageData(stream, image);
     }
 };
-
-class JpegLikeReader : public TestPictureReader, public JpegReaderSettings {
-public:
-    TJPEGReadPerformance seen = jpBestQuality;
-
-protected:
-    void ReadImageData(TStream &stream, TFPCustomImage &image) override
-    {
-        seen = Performance;
-        TestPictureReader::ReadImageData(stream, image);
-    }
-};
+using BmpLikeReader =
+    OptionRecordingReader<BmpReaderSettings, TBMPTransparencyOption, &BmpReaderSettings::TransparencyMode>;
+using JpegLikeReader =
+    OptionRecordingReader<JpegReaderSettings, TJPEGReadPerformance, &JpegReaderSettings::Performance>;
 
 TEST_F(LoadSave, ReaderOptionsHoldForOneLoadAndAreRestoredAlsoOnFailure)
 {

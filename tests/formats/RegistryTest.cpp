@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
+#include "MessageOf.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,6 @@ protected:
     void InternalWrite(TStream &, TFPCustomImage &) override {}
 };
 class OtherWriter : public NamedWriter {};
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 TEST(Registry, LaterRegistrationWinsButFillingIfEmptyNeverReplaces)
 {
