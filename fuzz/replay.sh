@@ -8,11 +8,17 @@ export LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 
+corpora=()
+for corpus in tests/data fuzz/crashes; do
+  [ -d "$corpus" ] && corpora+=("$corpus")
+done
+
 passed=0
 failed=0
 for target in "$dir"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  if "$target" -runs=0 -rss_limit_mb=4096 -timeout=25 tests/data fuzz/crashes >/dev/null 2>"$target.log"; then
+  # Qt's automoc leaves fuzz_<name>_autogen folders beside the targets.
+  [ -f "$target" ] && [ -x "$target" ] || continue
+  if "$target" -runs=0 -rss_limit_mb=4096 -timeout=25 "${corpora[@]}" >/dev/null 2>"$target.log"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
