@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
+#include "UniversalDrawer.h"
 
 #include <algorithm>
 #include <bit>
@@ -554,7 +555,7 @@ std::unique_ptr<TBGRABitmap> TBGRAReaderBMP::DecodeDraftBitmap(TStream &stream, 
     draftReader.HeaderLayout = HeaderLayout;
     draftReader.PreviewRowLimit = 2 * maxHeight;
     auto bitmap = std::make_unique<TBGRABitmap>();
-    draftReader.ReadImage(&stream, bitmap.get());
+    TUniversalDrawer::LoadFromStream(*bitmap, stream, draftReader);
     outOriginalWidth = bitmap->Width();
     outOriginalHeight = draftReader.FullHeight();
     return bitmap;

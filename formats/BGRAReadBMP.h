@@ -2,26 +2,20 @@
 
 #include "BGRABitmap.h"
 #include "FPImageHandlers.h"
+#include "ReaderOptions.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-enum TBMPTransparencyOption { toTransparent, toOpaque, toAuto };
-
-// With the 14-byte file header, without it, or without it and followed by the AND mask of an icon.
-enum TBitmapSubFormat { bsfWithFileHeader, bsfHeaderless, bsfHeaderlessWithMask };
-
 // Windows and OS/2 device-independent bitmaps: 1 to 32 bits per pixel, uncompressed,
 // RLE8/RLE4 or with bit-field masks, top-down or bottom-up.
-class TBGRAReaderBMP : public TBGRAImageReader {
+class TBGRAReaderBMP : public TBGRAImageReader, public BmpReaderSettings {
 public:
     TBGRAReaderBMP();
     ~TBGRAReaderBMP() override;
 
-    TBMPTransparencyOption TransparencyMode = toTransparent;
-    TBitmapSubFormat HeaderLayout = bsfWithFileHeader;
     // Rows to produce when above 0 and below the height; 0 means every row.
     int PreviewRowLimit = 0;
 
