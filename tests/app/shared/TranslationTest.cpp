@@ -45,32 +45,36 @@ msgstr[0] "Eine Datei"
 msgstr[1] "%n Dateien"
 )";
 
-TEST(PoCatalog, ReadsEntriesContextsAndContinuedStrings)
+TEST(PoCatalog, ReadsEntriesAndLeavesOutFuzzyUntranslatedAndHeaderOnes)
 {
+    struct Case {
+        const char *context, *source, *expected;
+    };
+    const Case cases[] = {
+        {"FileHelpers", "Remove File?", "Datei entfernen?"},
+        {"TAppFrm", "Open", "Öffnen"},
+        {"TQRForm", "Open", "Aufmachen"},
+        {"", "Two lines", "Zwei\nZeilen \"zitiert\""},
+        {"", "One file", "Eine Datei"},
+        {"", "Guessed", ""},
+        {"", "Untranslated", ""},
+        {"", "", ""},
+        {"", "%n files", ""},
+    };
     PoCatalog catalog;
     catalog.Parse(SampleCatalog);
-    EXPECT_EQ(catalog.Translate("FileHelpers", "Remove File?"), "Datei entfernen?");
-    EXPECT_EQ(catalog.Translate("TAppFrm", "Open"), "Öffnen");
-    EXPECT_EQ(catalog.Translate("TQRForm", "Open"), "Aufmachen");
-    EXPECT_EQ(catalog.Translate("", "Two lines"), "Zwei\nZeilen \"zitiert\"");
-    EXPECT_EQ(catalog.Translate("", "One file"), "Eine Datei");
+    for (const Case &c : cases)
+        EXPECT_EQ(catalog.Translate(c.context, c.source), QString(c.expected)) << c.source;
 }
 
-TEST(PoCatalog, LeavesOutFuzzyUntranslatedAndHeaderEntries)
+TEST(PoCatalog, DamagedEntriesDoNotSpoilTheNextOnes)
 {
+    QByteArray text = "msgid \"unterminated\nmsgstr \"\\\nmsgid\nmsgstr \"x\"\n\"\nmsgstr[0]\n";
+    text += QByteArray("\0\xff\"\n\n", 5);
+    text += "msgid \"Good\"\nmsgstr \"Gut\"\n";
     PoCatalog catalog;
-    catalog.Parse(SampleCatalog);
-    EXPECT_EQ(catalog.Translate("", "Guessed"), "");
-    EXPECT_EQ(catalog.Translate("", "Untranslated"), "");
-    EXPECT_EQ(catalog.Translate("", ""), "");
-    EXPECT_EQ(catalog.Translate("", "%n files"), "");
-}
-
-TEST(PoCatalog, DamagedTextGivesWhatItCanWithoutFailing)
-{
-    PoCatalog catalog;
-    catalog.Parse("msgid \"unterminated\nmsgstr \"\\\nmsgid\nmsgstr \"x\"\n\"\nmsgstr[0]");
-    catalog.Parse(QByteArray("\0\xff\"", 3));
+    catalog.Parse(text);
+    EXPECT_EQ(catalog.Translate("", "Good"), "Gut");
     PoCatalog empty;
     empty.Parse("");
     EXPECT_TRUE(empty.IsEmpty());
