@@ -3,6 +3,7 @@
 #include "CommandLineOptions.h"
 #include "InterfaceLanguage.h"
 #include "RegisterFormats.h"
+#include "StandardStreams.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLineOptions options = CommandLineOptions::Parse(arguments);
 
+    OpenStandardStreams();
     QApplication application(argc, argv);
     InstallInterfaceTranslation(options.language);
     DebugMode = options.debug;

@@ -103,8 +103,11 @@ int main(int argc, char **argv)
     XSetErrorHandler(IgnoreErrors);
     if (argc == 2 && std::strcmp(argv[1], "watch") == 0)
         return Watch(display);
-    if (argc == 3 && std::strcmp(argv[1], "close") == 0)
-        return Close(display, argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
+        const int status = Close(display, argv[2]);
+        XCloseDisplay(display);
+        return status;
+    }
     std::fprintf(stderr, "usage: %s watch | close NAME\n", argv[0]);
     return 2;
 }
