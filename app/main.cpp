@@ -1,12 +1,30 @@
+#include "AppConfig.h"
+#include "AppStartup.h"
+#include "CommandLineOptions.h"
+#include "InterfaceLanguage.h"
+#include "RegisterFormats.h"
+#include "StandardStreams.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
+    // The format registries are filled first, by explicit calls in their fixed order.
+    RegisterImageFormats();
+
+    // Read before the application object takes its own options out of argv.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLineOptions options = CommandLineOptions::Parse(arguments);
+
+    OpenStandardStreams();
     QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Qor :: Ferolux2");
-    window.resize(950, 600);
-    window.show();
-    return application.exec();
+    InstallInterfaceTranslation(options.language);
+    DebugMode = options.debug;
+    InitConfigPaths();
+
+    AppStartup startup;
+    startup.CreateWindows();
+    return startup.Exec();
 }

@@ -4,12 +4,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-bash scripts/build.sh release >/dev/null
+bash scripts/build.sh release
 
 # The program reads its format table from the working folder.
 cd build/app
 if [ $# -gt 0 ]; then
-  file=$(realpath -- "$1")
+  # Resolved before changing folder; a file that does not exist is the viewer's to report.
+  file=$(realpath -m -- "$1")
   exec ./ferolux2 -f "$file"
 fi
 exec ./ferolux2

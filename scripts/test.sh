@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/deps.sh
-bash scripts/build.sh asan >/dev/null
+bash scripts/build.sh asan
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
@@ -16,7 +16,7 @@ export TZ=UTC LC_ALL=C.UTF-8
 
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 600
 
-if [ -f fuzz/CMakeLists.txt ]; then
-  bash scripts/build.sh fuzz >/dev/null
+if compgen -G 'fuzz/*.cpp' >/dev/null; then
+  bash scripts/build.sh fuzz
   bash fuzz/replay.sh build-fuzz
 fi

@@ -1,0 +1,8 @@
+#include "FLBatchMainForm.h"
+
+TFLBatchFrm *FLBatchFrm = nullptr;
+
+TFLBatchFrm::TFLBatchFrm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName("FLBatchFrm");
+}

@@ -1,0 +1,104 @@
+#include "FileHelpers.h"
+
+#include "UserPrompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QByteArray LocalName(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+bool IsFolder(const QByteArray &path)
+{
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+QString StrReplace(const QString &s, const QString &oldPattern, const QString &newPattern)
+{
+    if (oldPattern.isEmpty())
+        return s;
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype found = s.indexOf(oldPattern, 0, Qt::CaseInsensitive); found >= 0;
+         found = s.indexOf(oldPattern, from, Qt::CaseInsensitive)) {
+        result += QStringView(s).mid(from, found - from);
+        result += newPattern;
+        from = found + oldPattern.size();
+    }
+    result += QStringView(s).mid(from);
+    return result;
+}
+
+bool FileExists(const QString &fileName)
+{
+    struct stat info {};
+    return !fileName.isEmpty() && ::stat(LocalName(fileName).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+QString ExtractFilePath(const QString &fullFileName)
+{
+    const qsizetype last = std::max(fullFileName.lastIndexOf(u'/'), fullFileName.lastIndexOf(u'\\'));
+    return fullFileName.left(last + 1);
+}
+
+QString GetAppDirectory()
+{
+    std::vector<char> target(4096);
+    const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size() - 1);
+    if (length <= 0)
+        return {};
+    return ExtractFilePath(QFile::decodeName(QByteArray(target.data(), length)));
+}
+
+void ListIniFiles(const QString &folder, QStringList &list)
+{
+    const QString pattern = folder + "*.ini";
+    const QString directory = ExtractFilePath(pattern);
+    const QByteArray namePattern = LocalName(pattern.mid(directory.size()));
+    const QByteArray directoryPath = LocalName(directory.isEmpty() ? QStringLiteral(".") : directory);
+
+    DIR *dir = ::opendir(directoryPath.constData());
+    if (!dir)
+        return;
+    // Sorted, so that plugins keep their numbers from one start to the next.
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (::fnmatch(namePattern.constData(), name.constData(), 0) == 0 && !IsFolder(directoryPath + '/' + name))
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : names)
+        list.append(QFile::decodeName(name));
+}
+
+void DeleteFileConfirmed(const QString &fileName)
+{
+    const auto answer = Prompts().MessageDlg(QCoreApplication::translate("FileHelpers", "Remove File"),
+                                             QCoreApplication::translate("FileHelpers", "Remove File?"),
+                                             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        ::unlink(LocalName(fileName).constData());
+}
+
+void ForceDirectories(const QString &folder)
+{
+    if (folder.isEmpty() || QDir().mkpath(folder))
+        return;
+    throw EInOutError(QString("Could not create directory \"%1\"").arg(folder).toStdString());
+}

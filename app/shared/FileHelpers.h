@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Exceptions.h"
+
+#include <QString>
+#include <QStringList>
+
+// A folder that could not be created.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Replaces every occurrence of oldPattern, ignoring case, scanning left to right without overlaps.
+QString StrReplace(const QString &s, const QString &oldPattern, const QString &newPattern);
+// True for an existing entry that is not a folder; symbolic links are followed.
+bool FileExists(const QString &fileName);
+// The text up to and including the last "/" or "\"; empty when there is neither.
+QString ExtractFilePath(const QString &fullFileName);
+// The folder of the running program's real executable, ending with a separator.
+QString GetAppDirectory();
+// Appends the names of the entries matching folder + "*.ini" that are not folders. The folder
+// text is used as it stands, so it must end with a separator to name a folder.
+void ListIniFiles(const QString &folder, QStringList &list);
+// Asks "Remove File?" and deletes the file on Yes; what the deletion does is not reported.
+void DeleteFileConfirmed(const QString &fileName);
+// Creates a folder and every missing folder above it; raises EInOutError naming `folder` on failure.
+void ForceDirectories(const QString &folder);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// An INI file held as its lines. Section and key names match regardless of case; lines this
+// class does not change (comments, blank lines, unknown text, other keys) are written back
+// exactly as they were read, in their order. Every write saves the whole file before it
+// returns, through a temporary file renamed over the old one, creating missing folders first.
+// A missing or unreadable file reads as empty; writing over an unreadable one is refused, so
+// its content is never replaced by the few keys this object knows.
+class TIniFile {
+public:
+    explicit TIniFile(const QString &fileName);
+
+    const QString &FileName() const { return fileName_; }
+
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
+    // Decimal text within 32 bits; anything else gives the default.
+    int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
+    // True only when the value begins with "1"; an absent or empty value gives the default.
+    bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
+    // The key names of a section in file order, each once.
+    QStringList ReadSection(const QString &section) const;
+
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+
+private:
+    struct Range {
+        qsizetype header = -1;
+        qsizetype end = 0;
+    };
+
+    void Load();
+    void Save() const;
+    Range FindSection(const QString &section) const;
+    qsizetype FindKey(const Range &range, const QString &key) const;
+    bool ReadRaw(const QString &section, const QString &key, QByteArray &value) const;
+
+    QString fileName_;
+    QList<QByteArray> lines_;
+    QByteArray lineBreak_ = "\n";
+    bool byteOrderMark_ = false;
+    bool unreadable_ = false;
+};

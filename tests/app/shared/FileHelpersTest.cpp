@@ -1,0 +1,140 @@
+#include "FileHelpers.h"
+#include "FakePrompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Touch(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+struct ReplaceCase {
+    const char *text, *oldPattern, *newPattern, *expected;
+};
+
+class StrReplaceCases : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(StrReplaceCases, ReplacesIgnoringCase)
+{
+    const ReplaceCase &c = GetParam();
+    EXPECT_EQ(StrReplace(c.text, c.oldPattern, c.newPattern), QString(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrReplaceCases,
+                         testing::Values(ReplaceCase{"aXbxc", "x", "-", "a-b-c"}, ReplaceCase{"ABab", "ab", "x", "xx"},
+                                         ReplaceCase{"aaa", "aa", "b", "ba"}, ReplaceCase{"ab", "a", "aa", "aab"},
+                                         ReplaceCase{"xyz", "q", "r", "xyz"}, ReplaceCase{"abc", "", "z", "abc"},
+                                         ReplaceCase{"", "a", "b", ""},
+                                         ReplaceCase{"%FILE% %file%", "%file%", "p", "p p"}));
+
+struct PathCase {
+    const char *full, *expected;
+};
+
+class ExtractFilePathCases : public testing::TestWithParam<PathCase> {};
+
+TEST_P(ExtractFilePathCases, KeepsUpToTheLastSeparator)
+{
+    EXPECT_EQ(ExtractFilePath(GetParam().full), QString(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExtractFilePathCases,
+                         testing::Values(PathCase{"dir\\name.ini", "dir\\"}, PathCase{"name.ini", ""},
+                                         PathCase{"/a/b/c.txt", "/a/b/"}, PathCase{"/a/b/", "/a/b/"},
+                                         PathCase{"a/b\\c", "a/b\\"}, PathCase{"a\\b/c", "a\\b/"}, PathCase{"", ""}));
+
+TEST(FileHelpers, FileExistsOnlyForEntriesThatAreNotFolders)
+{
+    QTemporaryDir dir;
+    Touch(dir.filePath("file"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QFile::link(dir.filePath("file"), dir.filePath("link-to-file")));
+    ASSERT_TRUE(QFile::link(dir.filePath("folder"), dir.filePath("link-to-folder")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("dangling")));
+
+    EXPECT_TRUE(FileExists(dir.filePath("file")));
+    EXPECT_TRUE(FileExists(dir.filePath("link-to-file")));
+    EXPECT_FALSE(FileExists(dir.filePath("folder")));
+    EXPECT_FALSE(FileExists(dir.filePath("link-to-folder")));
+    EXPECT_FALSE(FileExists(dir.filePath("dangling")));
+    EXPECT_FALSE(FileExists(dir.filePath("missing")));
+    EXPECT_FALSE(FileExists(""));
+}
+
+TEST(FileHelpers, AppDirectoryIsTheFolderOfTheRunningProgram)
+{
+    EXPECT_EQ(GetAppDirectory(), QCoreApplication::applicationDirPath() + "/");
+}
+
+TEST(FileHelpers, ListIniFilesSkipsFoldersAndKeepsTheListsEntries)
+{
+    QTemporaryDir dir;
+    const QString plugins = dir.filePath("plugins/");
+    ASSERT_TRUE(QDir().mkpath(plugins + "c.ini"));
+    Touch(plugins + "b.ini");
+    Touch(plugins + "a.ini");
+    Touch(plugins + "d.txt");
+    Touch(plugins + "e.INI");
+    ASSERT_TRUE(QFile::link(plugins + "c.ini", plugins + "f.ini"));
+
+    QStringList list{"kept"};
+    ListIniFiles(plugins, list);
+    EXPECT_EQ(list, QStringList({"kept", "a.ini", "b.ini"}));
+}
+
+TEST(FileHelpers, ListIniFilesUsesTheFolderTextAsItStands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("plugins"));
+    Touch(dir.filePath("plugins/inside.ini"));
+    Touch(dir.filePath("pluginsX.ini"));
+
+    QStringList list;
+    ListIniFiles(dir.filePath("plugins"), list);
+    EXPECT_EQ(list, QStringList{"pluginsX.ini"});
+
+    list.clear();
+    ListIniFiles(dir.filePath("missing/"), list);
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST(FileHelpers, DeleteFileConfirmedAsksFirst)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("picture.jpg");
+    Touch(file);
+    FakePrompts prompts;
+
+    prompts.answers = {QMessageBox::No};
+    DeleteFileConfirmed(file);
+    EXPECT_TRUE(QFile::exists(file));
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.questions[0].caption, "Remove File");
+    EXPECT_EQ(prompts.questions[0].text, "Remove File?");
+    EXPECT_EQ(prompts.questions[0].icon, QMessageBox::Question);
+    EXPECT_EQ(prompts.questions[0].buttons, QMessageBox::Yes | QMessageBox::No);
+
+    prompts.answers = {QMessageBox::Yes};
+    DeleteFileConfirmed(file);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(FileHelpers, DeleteFileConfirmedLeavesFoldersAndIgnoresMissingFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    FakePrompts prompts;
+    prompts.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    DeleteFileConfirmed(dir.filePath("folder"));
+    DeleteFileConfirmed(dir.filePath("missing"));
+    EXPECT_TRUE(QDir(dir.filePath("folder")).exists());
+}
+
+} // namespace
