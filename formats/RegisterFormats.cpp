@@ -1,5 +1,7 @@
 #include "RegisterFormats.h"
 
+#include "FPWriteGIF.h"
+
 void RegisterImageFormats()
 {
     static bool registered = false;
@@ -7,4 +9,5 @@ void RegisterImageFormats()
         return;
     registered = true;
     // Each reader and writer adds its registration call here, in the order of the format table.
+    RegisterGifWriter();
 }
