@@ -5,16 +5,15 @@
 
 #include <climits>
 
+using giftest::Blue;
 using giftest::EncodedImageData;
+using giftest::FourColors;
 using giftest::GifBytes;
+using giftest::Green;
+using giftest::Red;
+using giftest::White;
 
 namespace {
-
-const TBGRAPixel Red = BGRA(255, 0, 0);
-const TBGRAPixel Green = BGRA(0, 255, 0);
-const TBGRAPixel Blue = BGRA(0, 0, 255);
-const TBGRAPixel White = BGRA(255, 255, 255);
-const std::vector<TBGRAPixel> FourColors{Red, Green, Blue, White};
 
 TGIFData Load(const std::vector<uint8_t> &bytes, int32_t maxImageCount = INT32_MAX)
 {

@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
+using giftest::Blue;
 using giftest::Code;
 using giftest::EncodedImageData;
+using giftest::FourColors;
+using giftest::Green;
 using giftest::HandCodedImageData;
+using giftest::Red;
+using giftest::White;
 
 namespace {
 
-const TBGRAPixel Red = BGRA(255, 0, 0);
-const TBGRAPixel Green = BGRA(0, 255, 0);
-const TBGRAPixel Blue = BGRA(0, 0, 255);
-const TBGRAPixel White = BGRA(255, 255, 255);
-const std::vector<TBGRAPixel> FourColors{Red, Green, Blue, White};
 const TBGRAPixel Untouched = BGRA(9, 9, 9, 9);
 
 // Decodes image data into a bitmap filled with Untouched; the stream position ends up in `endPosition`.

@@ -118,7 +118,8 @@ TEST_F(GifSuite, WrittenBackFilesKeepFramesAndPixels)
             const TGifSubImage &before = data.Images[i];
             const TGifSubImage &after = reread.Images[i];
             EXPECT_EQ(after.DisposeMode, before.DisposeMode) << name << " frame " << i;
-            const MagickFrame expected{before.Image->Width(), before.Image->Height(),
+            const MagickFrame expected{before.Image->Width(),
+                                       before.Image->Height(),
                                        {before.Image->Data(), before.Image->Data() + before.Image->PixelCount()}};
             EXPECT_EQ(CompareFramePixels(*after.Image, expected), "") << name << " frame " << i;
         }

@@ -11,6 +11,13 @@
 
 namespace giftest {
 
+inline constexpr TBGRAPixel Red = BGRA(255, 0, 0);
+inline constexpr TBGRAPixel Green = BGRA(0, 255, 0);
+inline constexpr TBGRAPixel Blue = BGRA(0, 0, 255);
+inline constexpr TBGRAPixel White = BGRA(255, 255, 255);
+// A colour table for small test frames.
+inline const std::vector<TBGRAPixel> FourColors{Red, Green, Blue, White};
+
 // Assembles GIF files byte by byte.
 class GifBytes {
 public:
