@@ -211,6 +211,7 @@ TEST_F(GifWriter, OnlyFullyTransparentPixelsBecomeTransparent)
         }
         EXPECT_EQ(decoded.pixels[1], BGRA(0, 0, 0)) << colorCount;
         EXPECT_EQ(decoded.pixels[3], BGRA(0, 0, 0)) << colorCount << ": partly transparent stays opaque";
+        EXPECT_EQ(CompareFramePixels(*Reread(bytes).Images[0].Image, decoded), "") << colorCount;
         if (colorCount > 254)
             continue;
         for (size_t i = 0; i < decoded.pixels.size(); ++i) {
