@@ -3,6 +3,7 @@
 #include "BGRAReadBMP.h"
 #include "BGRAReadBmpMioMap.h"
 #include "BGRAReadIco.h"
+#include "FPWriteGIF.h"
 #include "ImageFormatRegistry.h"
 
 void RegisterImageFormats()
@@ -16,4 +17,5 @@ void RegisterImageFormats()
     RegisterImageReader(ifBmpMioMap, ReaderFactoryOf<TBGRAReaderBmpMioMap>());
     RegisterImageReader(ifIco, ReaderFactoryOf<TBGRAReaderIco>());
     RegisterImageReader(ifCur, ReaderFactoryOf<TBGRAReaderCur>());
+    RegisterGifWriter();
 }

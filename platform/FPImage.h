@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GraphicsTypes.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,11 +52,6 @@ private:
 };
 
 enum class TFPImgProgressStage { psStarting, psRunning, psEnding };
-
-struct TPoint {
-    int X = 0, Y = 0;
-    bool operator==(const TPoint &) const = default;
-};
 
 struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
