@@ -1,6 +1,9 @@
 #include "ImageFormatRegistry.h"
 
 #include "Exceptions.h"
+#include "FPWriteBMP.h"
+#include "FPWritePNG.h"
+#include "FPWriteXPM.h"
 
 #include <array>
 
@@ -18,7 +21,10 @@ std::array<ImageWriterFactory, ImageFormatCount> &Writers()
     return writers;
 }
 
-bool Valid(TBGRAImageFormat format) { return format >= 0 && format < ImageFormatCount; }
+bool Valid(TBGRAImageFormat format)
+{
+    return format >= 0 && format < ImageFormatCount;
+}
 
 } // namespace
 
@@ -40,9 +46,15 @@ void RegisterImageReaderIfEmpty(TBGRAImageFormat format, ImageReaderFactory fact
         RegisterImageReader(format, std::move(factory));
 }
 
-bool IsImageReaderRegistered(TBGRAImageFormat format) { return Valid(format) && Readers()[format] != nullptr; }
+bool IsImageReaderRegistered(TBGRAImageFormat format)
+{
+    return Valid(format) && Readers()[format] != nullptr;
+}
 
-bool IsImageWriterRegistered(TBGRAImageFormat format) { return Valid(format) && Writers()[format] != nullptr; }
+bool IsImageWriterRegistered(TBGRAImageFormat format)
+{
+    return Valid(format) && Writers()[format] != nullptr;
+}
 
 std::unique_ptr<TFPCustomImageReader> CreateImageFormatReader(TBGRAImageFormat format)
 {
@@ -62,20 +74,33 @@ std::unique_ptr<TFPCustomImageReader> CreateImageFormatReader(TBGRAImageFormat f
     }
 }
 
-std::unique_ptr<TFPCustomImageWriter> CreateImageFormatWriter(TBGRAImageFormat format, bool /*hasTransparentPixels*/)
+std::unique_ptr<TFPCustomImageWriter> CreateImageFormatWriter(TBGRAImageFormat format, bool hasTransparentPixels)
 {
     if (!IsImageWriterRegistered(format)) {
         switch (format) {
         case ifUnknown:
             throw Exception("The image format is unknown");
         case ifOpenRaster:
-            throw Exception("You need to call BGRAOpenRaster.RegisterOpenRasterFormat to write with this image format.");
+            throw Exception(
+                "You need to call BGRAOpenRaster.RegisterOpenRasterFormat to write with this image format.");
         case ifPhoxo:
             throw Exception("You need to call BGRAPhoxo.RegisterPhoxoFormat to write with this image format.");
         default:
             throw Exception("The image writer is not registered for this image format.");
         }
     }
-    // Writer preparation per format (PNG alpha, BMP depth, XPM) arrives with the writers.
-    return Writers()[format]();
+    if (format == ifXPixMap) {
+        auto writer = std::make_unique<TFPWriterXPM>();
+        writer->ColorCharSize = 2;
+        return writer;
+    }
+    auto writer = Writers()[format]();
+    if (format == ifPng) {
+        if (auto *png = dynamic_cast<TBGRACustomWriterPNG *>(writer.get()))
+            png->UseAlpha = hasTransparentPixels;
+    } else if (format == ifBmp) {
+        if (auto *bmp = dynamic_cast<TFPWriterBMP *>(writer.get()))
+            bmp->BitsPerPixel = hasTransparentPixels ? 32 : 24;
+    }
+    return writer;
 }

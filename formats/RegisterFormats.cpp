@@ -1,5 +1,21 @@
 #include "RegisterFormats.h"
 
+#include "BGRAReadAvif.h"
+#include "BGRAReadWebP.h"
+#include "BGRAWriteAvif.h"
+#include "BGRAWriteWebP.h"
+#include "FPReadPNM.h"
+#include "FPReadXWD.h"
+#include "FPWriteBMP.h"
+#include "FPWriteJPEG.h"
+#include "FPWritePCX.h"
+#include "FPWritePNG.h"
+#include "FPWritePNM.h"
+#include "FPWriteTarga.h"
+#include "FPWriteTiff.h"
+#include "FPWriteXPM.h"
+#include "ImageFormatRegistry.h"
+
 void RegisterImageFormats()
 {
     static bool registered = false;
@@ -7,4 +23,18 @@ void RegisterImageFormats()
         return;
     registered = true;
     // Each reader and writer adds its registration call here, in the order of the format table.
+    RegisterImageWriter(ifJpeg, WriterFactoryOf<TBGRAWriterJPEG>());
+    RegisterImageWriter(ifPng, WriterFactoryOf<TBGRAWriterPNG>());
+    RegisterImageWriter(ifBmp, WriterFactoryOf<TBGRAWriterBMP>());
+    RegisterImageWriter(ifPcx, WriterFactoryOf<TBGRAWriterPCX>());
+    RegisterImageWriter(ifTarga, WriterFactoryOf<TFPWriterTarga>());
+    RegisterImageWriter(ifTiff, WriterFactoryOf<TBGRAWriterTiff>());
+    RegisterImageReader(ifXwd, ReaderFactoryOf<TFPReaderXWD>());
+    RegisterImageWriter(ifXPixMap, WriterFactoryOf<TFPWriterXPM>());
+    RegisterImageReader(ifPortableAnyMap, ReaderFactoryOf<TFPReaderPNM>());
+    RegisterImageWriter(ifPortableAnyMap, WriterFactoryOf<TFPWriterPNM>());
+    RegisterImageReader(ifWebP, ReaderFactoryOf<TBGRAReaderWebP>());
+    RegisterImageWriter(ifWebP, WriterFactoryOf<TBGRAWriterWebP>());
+    RegisterImageReader(ifAvif, ReaderFactoryOf<TBGRAReaderAvif>());
+    RegisterImageWriter(ifAvif, WriterFactoryOf<TBGRAWriterAvif>());
 }
