@@ -181,28 +181,37 @@ TFPMemoryImage AsMemoryImage(const TBGRABitmap &bitmap)
     return image;
 }
 
+namespace {
+
+template <class Visit> void ForEachPixelPair(const TBGRABitmap &expected, const OraclePicture &actual, Visit visit)
+{
+    for (int y = 0; y < expected.Height(); ++y)
+        for (int x = 0; x < expected.Width(); ++x)
+            visit(expected.GetPixelAt(x, y), actual.Pixel8(x, y));
+}
+
+int ChannelDifference(TBGRAPixel e, TBGRAPixel a)
+{
+    return std::max({std::abs(e.red - a.red), std::abs(e.green - a.green), std::abs(e.blue - a.blue)});
+}
+
+} // namespace
+
 int MaxColorDifference(const TBGRABitmap &expected, const OraclePicture &actual)
 {
     int worst = 0;
-    for (int y = 0; y < expected.Height(); ++y)
-        for (int x = 0; x < expected.Width(); ++x) {
-            const TBGRAPixel e = expected.GetPixelAt(x, y);
-            const TBGRAPixel a = actual.Pixel8(x, y);
-            if (a.alpha == 0)
-                continue;
-            worst = std::max({worst, std::abs(e.red - a.red), std::abs(e.green - a.green), std::abs(e.blue - a.blue)});
-        }
+    ForEachPixelPair(expected, actual, [&](TBGRAPixel e, TBGRAPixel a) {
+        if (a.alpha != 0)
+            worst = std::max(worst, ChannelDifference(e, a));
+    });
     return worst;
 }
 
 double MeanColorDifference(const TBGRABitmap &expected, const OraclePicture &actual)
 {
     double sum = 0;
-    for (int y = 0; y < expected.Height(); ++y)
-        for (int x = 0; x < expected.Width(); ++x) {
-            const TBGRAPixel e = expected.GetPixelAt(x, y);
-            const TBGRAPixel a = actual.Pixel8(x, y);
-            sum += std::abs(e.red - a.red) + std::abs(e.green - a.green) + std::abs(e.blue - a.blue);
-        }
+    ForEachPixelPair(expected, actual, [&](TBGRAPixel e, TBGRAPixel a) {
+        sum += std::abs(e.red - a.red) + std::abs(e.green - a.green) + std::abs(e.blue - a.blue);
+    });
     return sum / (3.0 * expected.Width() * expected.Height());
 }

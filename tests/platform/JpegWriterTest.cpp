@@ -12,6 +12,11 @@ struct JpegSettingsCase {
     const char *identified; // quality | interlace | colour space
 };
 
+void PrintTo(const JpegSettingsCase &c, std::ostream *os)
+{
+    *os << c.identified;
+}
+
 class JpegSettings : public testing::TestWithParam<JpegSettingsCase> {};
 
 TEST_P(JpegSettings, ShowInIdentify)

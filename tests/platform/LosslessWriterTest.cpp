@@ -46,6 +46,11 @@ const LosslessCase Cases[] = {
     {"Ppm", "ppm", Make<TFPWriterPNM>([](auto &w) { w.ColorDepth = TPNMColorDepth::pcdRGB; }), AlphaRule::Dropped},
 };
 
+void PrintTo(const LosslessCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 TBGRAPixel Expected(TBGRAPixel source, AlphaRule rule)
 {
     switch (rule) {

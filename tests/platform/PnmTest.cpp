@@ -40,6 +40,11 @@ TBGRABitmap ColourPicture()
     return GradientPicture(10, 7, false);
 }
 
+void PrintTo(const AutomaticCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PnmAutomaticDepth : public testing::TestWithParam<AutomaticCase> {};
 
 TEST_P(PnmAutomaticDepth, PicksTheMapAndKeepsThePixels)
@@ -112,6 +117,11 @@ struct ReaderCase {
     const char *name;
     const char *command; // %1 source PNG, %2 output file
 };
+
+void PrintTo(const ReaderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PnmReader : public testing::TestWithParam<ReaderCase> {};
 

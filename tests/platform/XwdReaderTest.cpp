@@ -20,6 +20,11 @@ struct XwdCase {
 const char *const Magick = "convert '%1' -depth 16 ppm:'%2'";
 const char *const Netpbm = "xwdtopnm '%1' > '%2' 2>/dev/null";
 
+void PrintTo(const XwdCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 TBGRABitmap Decode(const std::vector<uint8_t> &bytes)
 {
     TMemoryStream stream(bytes);
