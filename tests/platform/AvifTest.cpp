@@ -106,6 +106,24 @@ TEST(AvifLibraryBinding, OnlyVersionsWithABuiltLayoutAreUsed)
         EXPECT_EQ(FindAvifLayout(unknown), nullptr) << unknown;
 }
 
+// A stand-in library that reports a version no layout is built for.
+TEST(AvifLibraryBinding, UnknownVersionIsRefusedAndTheNextNameTried)
+{
+    OracleDir dir;
+    const std::string source = dir.Path("fakeavif.c");
+    const std::string library = dir.Path("libfakeavif.so");
+    const std::string code = "const char *avifVersion(void) { return \"9.9.9\"; }\n";
+    testsupport::WriteFileBytes(source, std::vector<uint8_t>(code.begin(), code.end()));
+    dir.Run("cc", {"-shared", "-fPIC", "-o", QString::fromStdString(library), QString::fromStdString(source)});
+    try {
+        AvifLibrary::Load({library});
+        FAIL() << "accepted a version without a layout";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), "libavif version 9.9.9 is not supported");
+    }
+    EXPECT_EQ(AvifLibrary::Load({library, "libavif.so.15"})->Version().substr(0, 5), "0.11.");
+}
+
 TEST(AvifLibraryBinding, MissingLibraryRaisesAClearMessage)
 {
     try {
