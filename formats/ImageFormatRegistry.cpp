@@ -1,6 +1,9 @@
 #include "ImageFormatRegistry.h"
 
 #include "Exceptions.h"
+#include "FPWriteBMP.h"
+#include "FPWritePNG.h"
+#include "FPWriteXPM.h"
 
 #include <array>
 
@@ -71,7 +74,7 @@ std::unique_ptr<TFPCustomImageReader> CreateImageFormatReader(TBGRAImageFormat f
     }
 }
 
-std::unique_ptr<TFPCustomImageWriter> CreateImageFormatWriter(TBGRAImageFormat format, bool /*hasTransparentPixels*/)
+std::unique_ptr<TFPCustomImageWriter> CreateImageFormatWriter(TBGRAImageFormat format, bool hasTransparentPixels)
 {
     if (!IsImageWriterRegistered(format)) {
         switch (format) {
@@ -86,6 +89,18 @@ std::unique_ptr<TFPCustomImageWriter> CreateImageFormatWriter(TBGRAImageFormat f
             throw Exception("The image writer is not registered for this image format.");
         }
     }
-    // Writer preparation per format (PNG alpha, BMP depth, XPM) arrives with the writers.
-    return Writers()[format]();
+    if (format == ifXPixMap) {
+        auto writer = std::make_unique<TFPWriterXPM>();
+        writer->ColorCharSize = 2;
+        return writer;
+    }
+    auto writer = Writers()[format]();
+    if (format == ifPng) {
+        if (auto *png = dynamic_cast<TBGRACustomWriterPNG *>(writer.get()))
+            png->UseAlpha = hasTransparentPixels;
+    } else if (format == ifBmp) {
+        if (auto *bmp = dynamic_cast<TFPWriterBMP *>(writer.get()))
+            bmp->BitsPerPixel = hasTransparentPixels ? 32 : 24;
+    }
+    return writer;
 }

@@ -1,9 +1,23 @@
 #include "RegisterFormats.h"
 
+#include "BGRAReadAvif.h"
 #include "BGRAReadBMP.h"
 #include "BGRAReadBmpMioMap.h"
 #include "BGRAReadIco.h"
+#include "BGRAReadWebP.h"
+#include "BGRAWriteAvif.h"
+#include "BGRAWriteWebP.h"
+#include "FPReadPNM.h"
+#include "FPReadXWD.h"
+#include "FPWriteBMP.h"
 #include "FPWriteGIF.h"
+#include "FPWriteJPEG.h"
+#include "FPWritePCX.h"
+#include "FPWritePNG.h"
+#include "FPWritePNM.h"
+#include "FPWriteTarga.h"
+#include "FPWriteTiff.h"
+#include "FPWriteXPM.h"
 #include "ImageFormatRegistry.h"
 
 void RegisterImageFormats()
@@ -12,10 +26,24 @@ void RegisterImageFormats()
     if (registered)
         return;
     registered = true;
-    // Each reader and writer adds its registration call here, in the order of the format table.
+    // In the order of the format table; a later registration of a format replaces an earlier one.
+    RegisterImageWriter(ifJpeg, WriterFactoryOf<TBGRAWriterJPEG>());
+    RegisterImageWriter(ifPng, WriterFactoryOf<TBGRAWriterPNG>());
     RegisterImageReader(ifBmp, ReaderFactoryOf<TBGRAReaderBMP>());
+    RegisterImageWriter(ifBmp, WriterFactoryOf<TBGRAWriterBMP>());
     RegisterImageReader(ifBmpMioMap, ReaderFactoryOf<TBGRAReaderBmpMioMap>());
     RegisterImageReader(ifIco, ReaderFactoryOf<TBGRAReaderIco>());
     RegisterImageReader(ifCur, ReaderFactoryOf<TBGRAReaderCur>());
+    RegisterImageWriter(ifPcx, WriterFactoryOf<TBGRAWriterPCX>());
+    RegisterImageWriter(ifTarga, WriterFactoryOf<TFPWriterTarga>());
+    RegisterImageWriter(ifTiff, WriterFactoryOf<TBGRAWriterTiff>());
+    RegisterImageReader(ifXwd, ReaderFactoryOf<TFPReaderXWD>());
+    RegisterImageWriter(ifXPixMap, WriterFactoryOf<TFPWriterXPM>());
+    RegisterImageReader(ifPortableAnyMap, ReaderFactoryOf<TFPReaderPNM>());
+    RegisterImageWriter(ifPortableAnyMap, WriterFactoryOf<TFPWriterPNM>());
+    RegisterImageReader(ifWebP, ReaderFactoryOf<TBGRAReaderWebP>());
+    RegisterImageWriter(ifWebP, WriterFactoryOf<TBGRAWriterWebP>());
+    RegisterImageReader(ifAvif, ReaderFactoryOf<TBGRAReaderAvif>());
+    RegisterImageWriter(ifAvif, WriterFactoryOf<TBGRAWriterAvif>());
     RegisterGifWriter();
 }

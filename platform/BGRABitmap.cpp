@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-TBGRABitmap::TBGRABitmap(int width, int height) { SetSize(width, height); }
+TBGRABitmap::TBGRABitmap(int width, int height)
+{
+    SetSize(width, height);
+}
 
 TBGRABitmap::TBGRABitmap(int width, int height, TBGRAPixel fill)
 {
@@ -35,9 +38,15 @@ void TBGRABitmap::SetSize(int width, int height)
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), BGRAPixelTransparent);
 }
 
-TFPColor TBGRABitmap::GetColor(int x, int y) const { return BGRAToFPColor(GetPixelAt(x, y)); }
+TFPColor TBGRABitmap::GetColor(int x, int y) const
+{
+    return BGRAToFPColor(GetPixelAt(x, y));
+}
 
-void TBGRABitmap::SetColor(int x, int y, const TFPColor &color) { SetPixelAt(x, y, FPColorToBGRA(color)); }
+void TBGRABitmap::SetColor(int x, int y, const TFPColor &color)
+{
+    SetPixelAt(x, y, FPColorToBGRA(color));
+}
 
 TBGRAPixel TBGRABitmap::GetPixelAt(int x, int y) const
 {
@@ -52,7 +61,10 @@ void TBGRABitmap::SetPixelAt(int x, int y, TBGRAPixel pixel)
         ScanLine(y)[x] = pixel;
 }
 
-void TBGRABitmap::Fill(TBGRAPixel color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+void TBGRABitmap::Fill(TBGRAPixel color)
+{
+    std::fill(pixels_.begin(), pixels_.end(), color);
+}
 
 bool TBGRABitmap::HasTransparentPixels() const
 {
@@ -87,8 +99,8 @@ QImage TBGRABitmap::AsQImage() const
 {
     if (Empty())
         return {};
-    return QImage(reinterpret_cast<const uchar *>(pixels_.data()), width_, height_,
-                  static_cast<qsizetype>(width_) * 4, QImage::Format_RGBA8888);
+    return QImage(reinterpret_cast<const uchar *>(pixels_.data()), width_, height_, static_cast<qsizetype>(width_) * 4,
+                  QImage::Format_RGBA8888);
 }
 
 TBGRABitmap TBGRABitmap::FromQImage(const QImage &image)

@@ -15,13 +15,20 @@ struct TBGRAPixel {
 static_assert(sizeof(TBGRAPixel) == 4);
 
 inline constexpr TBGRAPixel BGRAPixelTransparent{0, 0, 0, 0};
-inline constexpr TBGRAPixel BGRA(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return {r, g, b, a}; }
+inline constexpr TBGRAPixel BGRA(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+{
+    return {r, g, b, a};
+}
 
 inline constexpr TBGRAPixel FPColorToBGRA(const TFPColor &c)
 {
-    return {ColorChannel16To8(c.red), ColorChannel16To8(c.green), ColorChannel16To8(c.blue), AlphaChannel16To8(c.alpha)};
+    return {ColorChannel16To8(c.red), ColorChannel16To8(c.green), ColorChannel16To8(c.blue),
+            AlphaChannel16To8(c.alpha)};
 }
-inline constexpr TFPColor BGRAToFPColor(const TBGRAPixel &p) { return FPColor8(p.red, p.green, p.blue, p.alpha); }
+inline constexpr TFPColor BGRAToFPColor(const TBGRAPixel &p)
+{
+    return FPColor8(p.red, p.green, p.blue, p.alpha);
+}
 
 enum class TResolutionUnit { ruNone, ruPixelsPerInch, ruPixelsPerCentimeter };
 

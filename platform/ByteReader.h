@@ -8,8 +8,14 @@
 #include <string>
 
 // Endian-explicit loads from raw memory already bounds-checked by the caller.
-inline uint16_t LoadU16LE(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint16_t LoadU16BE(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint16_t LoadU16LE(const uint8_t *p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint16_t LoadU16BE(const uint8_t *p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 inline uint32_t LoadU32LE(const uint8_t *p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -102,4 +108,3 @@ private:
     size_t position_ = 0;
     std::string overrunMessage_;
 };
-

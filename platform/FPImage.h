@@ -19,7 +19,10 @@ inline constexpr TFPColor colBlack{0, 0, 0, 0xFFFF};
 inline constexpr TFPColor colWhite{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 
 // 8-bit channels widen by x 257 so they come back unchanged through the 16-bit rule.
-inline constexpr TFPColor FPColor(uint16_t r, uint16_t g, uint16_t b, uint16_t a = 0xFFFF) { return {r, g, b, a}; }
+inline constexpr TFPColor FPColor(uint16_t r, uint16_t g, uint16_t b, uint16_t a = 0xFFFF)
+{
+    return {r, g, b, a};
+}
 inline constexpr TFPColor FPColor8(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 {
     return {static_cast<uint16_t>(r * 257), static_cast<uint16_t>(g * 257), static_cast<uint16_t>(b * 257),
@@ -28,8 +31,14 @@ inline constexpr TFPColor FPColor8(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 
 
 // The 16-bit to 8-bit rule of the class library: colour channels round with
 // (v + 127 - v div 256) div 256, alpha keeps its high byte.
-inline constexpr uint8_t ColorChannel16To8(uint16_t v) { return static_cast<uint8_t>((v + 127 - (v >> 8)) >> 8); }
-inline constexpr uint8_t AlphaChannel16To8(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+inline constexpr uint8_t ColorChannel16To8(uint16_t v)
+{
+    return static_cast<uint8_t>((v + 127 - (v >> 8)) >> 8);
+}
+inline constexpr uint8_t AlphaChannel16To8(uint16_t v)
+{
+    return static_cast<uint8_t>(v >> 8);
+}
 
 class TFPPalette {
 public:

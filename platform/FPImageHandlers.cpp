@@ -23,8 +23,8 @@ private:
 
 } // namespace
 
-void TFPCustomImageHandler::ReportProgress(TFPImgProgressStage stage, int percent, bool redrawNow,
-                                           const TRect &rect, const std::string &msg, bool &continueFlag)
+void TFPCustomImageHandler::ReportProgress(TFPImgProgressStage stage, int percent, bool redrawNow, const TRect &rect,
+                                           const std::string &msg, bool &continueFlag)
 {
     if (OnProgress)
         OnProgress(stage, percent, redrawNow, rect, msg, continueFlag);
@@ -75,7 +75,10 @@ bool TFPCustomImageReader::CheckStream(TStream *stream)
     return ProbeImageData(*stream);
 }
 
-std::pair<int, int> TFPCustomImageReader::PeekImageSize(TStream &) { return {-1, -1}; }
+std::pair<int, int> TFPCustomImageReader::PeekImageSize(TStream &)
+{
+    return {-1, -1};
+}
 
 void TFPCustomImageWriter::WriteImage(TStream *stream, TFPCustomImage *image)
 {

@@ -28,7 +28,10 @@ uint8_t TStream::ReadByte()
     return value;
 }
 
-void TStream::WriteByte(uint8_t value) { WriteBuffer(&value, 1); }
+void TStream::WriteByte(uint8_t value)
+{
+    WriteBuffer(&value, 1);
+}
 
 std::vector<uint8_t> TStream::ReadAll(int64_t limit)
 {
@@ -156,9 +159,15 @@ void TFileStream::SetSize(int64_t newSize)
     position_ = std::min(position_, newSize);
 }
 
-int64_t TFileStream::Position() const { return position_; }
+int64_t TFileStream::Position() const
+{
+    return position_;
+}
 
-void TFileStream::SetPosition(int64_t position) { position_ = position < 0 ? 0 : position; }
+void TFileStream::SetPosition(int64_t position)
+{
+    position_ = position < 0 ? 0 : position;
+}
 
 void TFileStream::Flush()
 {

@@ -1,5 +1,5 @@
-#include "Exceptions.h"
 #include "SafeFileWriter.h"
+#include "Exceptions.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -10,7 +10,10 @@
 
 namespace {
 
-void WriteText(TStream &stream, const std::string &text) { stream.WriteBuffer(text.data(), text.size()); }
+void WriteText(TStream &stream, const std::string &text)
+{
+    stream.WriteBuffer(text.data(), text.size());
+}
 
 std::string ReadText(const QString &path)
 {
