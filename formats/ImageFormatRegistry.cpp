@@ -18,7 +18,10 @@ std::array<ImageWriterFactory, ImageFormatCount> &Writers()
     return writers;
 }
 
-bool Valid(TBGRAImageFormat format) { return format >= 0 && format < ImageFormatCount; }
+bool Valid(TBGRAImageFormat format)
+{
+    return format >= 0 && format < ImageFormatCount;
+}
 
 } // namespace
 
@@ -40,9 +43,15 @@ void RegisterImageReaderIfEmpty(TBGRAImageFormat format, ImageReaderFactory fact
         RegisterImageReader(format, std::move(factory));
 }
 
-bool IsImageReaderRegistered(TBGRAImageFormat format) { return Valid(format) && Readers()[format] != nullptr; }
+bool IsImageReaderRegistered(TBGRAImageFormat format)
+{
+    return Valid(format) && Readers()[format] != nullptr;
+}
 
-bool IsImageWriterRegistered(TBGRAImageFormat format) { return Valid(format) && Writers()[format] != nullptr; }
+bool IsImageWriterRegistered(TBGRAImageFormat format)
+{
+    return Valid(format) && Writers()[format] != nullptr;
+}
 
 std::unique_ptr<TFPCustomImageReader> CreateImageFormatReader(TBGRAImageFormat format)
 {
@@ -69,7 +78,8 @@ std::unique_ptr<TFPCustomImageWriter> CreateImageFormatWriter(TBGRAImageFormat f
         case ifUnknown:
             throw Exception("The image format is unknown");
         case ifOpenRaster:
-            throw Exception("You need to call BGRAOpenRaster.RegisterOpenRasterFormat to write with this image format.");
+            throw Exception(
+                "You need to call BGRAOpenRaster.RegisterOpenRasterFormat to write with this image format.");
         case ifPhoxo:
             throw Exception("You need to call BGRAPhoxo.RegisterPhoxoFormat to write with this image format.");
         default:
