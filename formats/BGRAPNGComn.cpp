@@ -41,8 +41,9 @@ std::string ChunkTypeCode(int chunkType)
 uint32_t ChunkCrc(const TChunkCode &code, std::span<const uint8_t> data)
 {
     uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(code.data()), 4);
-    // zlib takes at most 4 GiB per call; chunks are below 2 GiB.
-    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    // zlib answers its initial value for a null buffer, which an empty span may hold; chunks are below 2 GiB.
+    if (!data.empty())
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     return static_cast<uint32_t>(crc);
 }
 

@@ -21,7 +21,8 @@ PngChunkWriter &PngChunkWriter::Chunk(const std::string &type, const Bytes &data
 {
     ChunkWithLength(type, static_cast<uint32_t>(data.size()), data);
     uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type.data()), 4);
-    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    if (!data.empty())
+        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     const Bytes crcBytes = U32(static_cast<uint32_t>(crc) ^ (corruptCrc ? 1u : 0u));
     bytes_.insert(bytes_.end(), crcBytes.begin(), crcBytes.end());
     return *this;
