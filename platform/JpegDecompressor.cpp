@@ -109,12 +109,21 @@ void JpegDecompressor::Start()
     JPEG_GUARDED(jpeg_start_decompress(&info_));
 }
 
-JDIMENSION JpegDecompressor::ReadScanlines(JSAMPROW *rows, JDIMENSION count)
+namespace {
+JDIMENSION ReadRows(j_decompress_ptr info, JSAMPROW *rows, JDIMENSION count)
 {
     JDIMENSION done = 0;
-    JPEG_GUARDED(while (done < count && info_.output_scanline < info_.output_height) done +=
-                 jpeg_read_scanlines(&info_, rows + done, count - done));
+    while (done < count && info->output_scanline < info->output_height)
+        done += jpeg_read_scanlines(info, rows + done, count - done);
     return done;
+}
+} // namespace
+
+JDIMENSION JpegDecompressor::ReadScanlines(JSAMPROW *rows, JDIMENSION count)
+{
+    // No local may change between the jump target and libjpeg, so the result is returned straight away.
+    JPEG_GUARDED(return ReadRows(&info_, rows, count));
+    return 0;
 }
 
 void JpegDecompressor::Finish()

@@ -1,0 +1,25 @@
+#include "BGRABitmap.h"
+#include "BGRAReadJpeg.h"
+#include "Exceptions.h"
+#include "RegisterFormats.h"
+#include "Streams.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool registered = (RegisterImageFormats(), true);
+    (void)registered;
+    TMemoryStream stream;
+    stream.WriteBuffer(data, static_cast<int64_t>(size));
+    stream.SetPosition(0);
+    TBGRAReaderJpeg reader;
+    reader.SetPerformance(size % 2 ? TJPEGReadPerformance::jpBestSpeed : TJPEGReadPerformance::jpBestQuality);
+    TBGRABitmap bitmap;
+    try {
+        reader.ReadImage(&stream, &bitmap);
+    } catch (const Exception &) {
+    }
+    return 0;
+}
