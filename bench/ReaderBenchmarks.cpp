@@ -112,19 +112,25 @@ const char *PictureName(int index)
     return names[index];
 }
 
-void DecodeWithOurPngReader(benchmark::State &state)
+// One of the program's readers into a new bitmap, as the viewer loads a file.
+template <class Reader> void DecodeWithOurReader(benchmark::State &state, int pictureIndex)
 {
-    const Bytes &file = Picture(static_cast<int>(state.range(0)));
+    const Bytes &file = Picture(pictureIndex);
     TMemoryStream stream;
     stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
     for (auto _ : state) {
         stream.SetPosition(0);
         TBGRABitmap bitmap;
-        TBGRAReaderPNG reader;
+        Reader reader;
         reader.ReadImage(&stream, &bitmap);
         benchmark::DoNotOptimize(bitmap.Data());
     }
-    state.SetLabel(PictureName(static_cast<int>(state.range(0))));
+    state.SetLabel(PictureName(pictureIndex));
+}
+
+void DecodeWithOurPngReader(benchmark::State &state)
+{
+    DecodeWithOurReader<TBGRAReaderPNG>(state, static_cast<int>(state.range(0)));
 }
 
 struct MemoryReader {
@@ -181,16 +187,7 @@ void DecodeWithSpng(benchmark::State &state)
 
 void DecodeWithOurJpegReader(benchmark::State &state)
 {
-    const Bytes &file = Picture(3);
-    TMemoryStream stream;
-    stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
-    for (auto _ : state) {
-        stream.SetPosition(0);
-        TBGRABitmap bitmap;
-        TBGRAReaderJpeg reader;
-        reader.ReadImage(&stream, &bitmap);
-        benchmark::DoNotOptimize(bitmap.Data());
-    }
+    DecodeWithOurReader<TBGRAReaderJpeg>(state, 3);
 }
 
 void DecodeWithLibjpegTurbo(benchmark::State &state)

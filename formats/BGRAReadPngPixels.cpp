@@ -13,7 +13,7 @@ namespace {
 
 // Scanlines are inflated in blocks of about this many bytes: large enough that zlib works in long
 // uninterrupted runs, small enough that the rows are still in cache when they are unfiltered and stored.
-constexpr size_t InflateBlockBytes = size_t{1} << 20;
+constexpr size_t InflateBlockBytes = size_t{1} << 18;
 
 int ChannelCount(uint8_t colorType)
 {

@@ -11,7 +11,7 @@ export QT_QPA_PLATFORM=offscreen
 passed=0
 failed=0
 for target in "$dir"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   if "$target" -runs=0 -rss_limit_mb=4096 -timeout=25 tests/data fuzz/crashes >/dev/null 2>"$target.log"; then
     passed=$((passed + 1))
   else
