@@ -158,6 +158,16 @@ TEST(PngChunkTest, AncillaryChunksWithWrongCrcOrUnknownTypeAreSkipped)
     EXPECT_EQ(reference.GetPixelAt(1, 0), BGRA(0, 255, 0));
 }
 
+TEST(PngChunkTest, FailureInTheChunkLoopLeavesTheTargetUntouched)
+{
+    TBGRABitmap bitmap(3, 3, BGRA(1, 2, 3));
+    TBGRAReaderPNG reader;
+    const Bytes file = RgbaPicture().ImageData(QuadrantRows).Chunk("ABCD", {}).End().Data();
+    EXPECT_THROW(Read(file, bitmap, reader), PNGImageException);
+    EXPECT_EQ(bitmap.Width(), 3);
+    EXPECT_EQ(bitmap.GetPixelAt(2, 2), BGRA(1, 2, 3));
+}
+
 TEST(PngChunkTest, PhysicalSizeBecomesResolution)
 {
     Bytes phys = PngChunkWriter::U32(3780);
