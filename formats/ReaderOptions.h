@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FPReadJPEG.h"
+
 // Decoding options that callers set on a reader between its creation and its use. The load
 // layer switches them for one load through these bases, so it needs to know no reader class.
 
@@ -15,8 +17,6 @@ enum TBitmapSubFormat {
     bsfHeaderlessWithMask, // headerless, and a 1-bit AND mask follows the colour rows
 };
 
-enum TJPEGReadPerformance { jpBestQuality, jpBestSpeed };
-
 // Settings of readers that decode BMP data.
 class BmpReaderSettings {
 public:
@@ -25,9 +25,3 @@ public:
     TBitmapSubFormat HeaderLayout = bsfWithFileHeader;
 };
 
-// Settings of readers that decode JPEG data.
-class JpegReaderSettings {
-public:
-    virtual ~JpegReaderSettings() = default;
-    TJPEGReadPerformance Performance = jpBestQuality;
-};

@@ -4,6 +4,8 @@
 #include "BGRAReadBMP.h"
 #include "BGRAReadBmpMioMap.h"
 #include "BGRAReadIco.h"
+#include "BGRAReadJpeg.h"
+#include "BGRAReadPng.h"
 #include "BGRAReadWebP.h"
 #include "BGRAWriteAvif.h"
 #include "BGRAWriteWebP.h"
@@ -27,7 +29,9 @@ void RegisterImageFormats()
         return;
     registered = true;
     // In the order of the format table; a later registration of a format replaces an earlier one.
+    RegisterImageReader(ifJpeg, ReaderFactoryOf<TBGRAReaderJpeg>());
     RegisterImageWriter(ifJpeg, WriterFactoryOf<TBGRAWriterJPEG>());
+    RegisterImageReader(ifPng, ReaderFactoryOf<TBGRAReaderPNG>());
     RegisterImageWriter(ifPng, WriterFactoryOf<TBGRAWriterPNG>());
     RegisterImageReader(ifBmp, ReaderFactoryOf<TBGRAReaderBMP>());
     RegisterImageWriter(ifBmp, WriterFactoryOf<TBGRAWriterBMP>());

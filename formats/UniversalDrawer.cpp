@@ -2,10 +2,13 @@
 
 #include "BGRAResourceManager.h"
 #include "Exceptions.h"
+#include "FPWritePNM.h"
 #include "ImageFormatDetection.h"
 #include "ImageFormatRegistry.h"
 #include "ReaderOptions.h"
 #include "SafeFileWriter.h"
+
+#include <QString>
 
 namespace {
 
@@ -94,13 +97,30 @@ void TUniversalDrawer::LoadFromProgramResource(TBGRABitmap &bitmap, const std::s
     LoadFromStream(bitmap, *stream, reader, options);
 }
 
+namespace {
+
+// ".pbm", ".pgm" and ".ppm" name the map; any other extension leaves the writer's own choice.
+void ApplyPortableMapDepth(TFPWriterPNM &writer, const std::string &fileName)
+{
+    const std::string extension = QString::fromStdString(FileNameExtension(fileName)).toLower().toStdString();
+    if (extension == ".pbm")
+        writer.ColorDepth = TPNMColorDepth::pcdBlackWhite;
+    else if (extension == ".pgm")
+        writer.ColorDepth = TPNMColorDepth::pcdGrayscale;
+    else if (extension == ".ppm")
+        writer.ColorDepth = TPNMColorDepth::pcdRGB;
+}
+
+} // namespace
+
 void TUniversalDrawer::SaveToFile(TBGRABitmap &bitmap, const std::string &fileName)
 {
     const TBGRAImageFormat format = ImageFormatFromExtension(fileName);
     if (format == ifXPixMap && static_cast<int64_t>(bitmap.Width()) * bitmap.Height() > MaxXpmPixelCount)
         throw Exception("Image is too big to be saved as XPM");
     const auto writer = CreateWriterFor(bitmap, format);
-    // Writer settings chosen by the file name (the PNM writer's depth for ".pbm", ".pgm", ".ppm") go here.
+    if (auto *pnm = dynamic_cast<TFPWriterPNM *>(writer.get()))
+        ApplyPortableMapDepth(*pnm, fileName);
     SaveToFile(bitmap, fileName, *writer);
 }
 

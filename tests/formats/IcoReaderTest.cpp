@@ -150,7 +150,7 @@ TEST(IcoReader, MatchesIcotool)
          {"xc:red", "-fill", "blue", "-draw", "rectangle 0,0 15,31", "-alpha", "set", "-channel", "A", "-fx", "j<8?0:1",
           "+channel"}},
         {48, {"-seed", "7", "plasma:", "-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel"}},
-        {256, {"-seed", "9", "plasma:"}},
+        {256, {"-seed", "9", "plasma:", "-depth", "8"}},
     };
     QStringList icotoolArguments{"-c", "-o", dir.filePath("icon.ico")};
     for (const Picture &p : pictures) {

@@ -1,0 +1,281 @@
+// The image-data half of the PNG reader: inflating, unfiltering, interlace passes and pixel storage.
+#include "BGRAReadPng.h"
+
+#include "ByteReader.h"
+#include "CheckedSize.h"
+#include "PngScanlines.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// Scanlines are inflated in blocks of about this many bytes: large enough that zlib works in long
+// uninterrupted runs, small enough that the rows are still in cache when they are unfiltered and stored.
+constexpr size_t InflateBlockBytes = size_t{1} << 18;
+
+int ChannelCount(uint8_t colorType)
+{
+    switch (colorType) {
+    case pcRGB:
+        return 3;
+    case pcGreyAlpha:
+        return 2;
+    case pcRGBA:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+constexpr TBGRAPixel Opaque(uint8_t r, uint8_t g, uint8_t b)
+{
+    return {r, g, b, 255};
+}
+
+// Undoes the bindings of one decode on every way out.
+struct TargetBinding {
+    TFPCustomImage *&target;
+    TBGRABitmap *&bitmap;
+    ~TargetBinding()
+    {
+        target = nullptr;
+        bitmap = nullptr;
+    }
+};
+
+} // namespace
+
+void TBGRAReaderPNG::DecodeImageData(TFPCustomImage &image, const TPNGImageData *data, uint32_t width, uint32_t height)
+{
+    if (!data)
+        throw PNGImageException("Image data not present");
+    const int64_t storedRows = (int64_t{height} + rowReductionMask_) >> rowReductionLevel_;
+    // A reduced preview allocates only the rows it keeps; the full height still has to fit the row arithmetic.
+    CheckedSize::RequireImageSize(width, storedRows);
+    if (height > INT32_MAX)
+        CheckedSize::RequireImageSize(width, height);
+    TargetBinding binding{target_, bitmapTarget_};
+    target_ = &image;
+    bitmapTarget_ = dynamic_cast<TBGRABitmap *>(&image);
+    const bool sizeKept = image.Width() == static_cast<int>(width) && image.Height() == storedRows;
+    image.SetSize(static_cast<int>(width), static_cast<int>(storedRows));
+    // Rows that short data leaves uncovered must show nothing, not an earlier picture.
+    if (bitmapTarget_ && sizeKept)
+        bitmapTarget_->Fill(BGRAPixelTransparent);
+    if (bitmapTarget_) {
+        bitmapTarget_->ResolutionUnit = resolutionUnit_;
+        bitmapTarget_->ResolutionX = densityX_;
+        bitmapTarget_->ResolutionY = densityY_;
+    }
+    if (image.UsePalette() && palette_)
+        image.Palette() = *palette_;
+    InflateScanlines(*data, static_cast<int>(width), static_cast<int>(height));
+}
+
+void TBGRAReaderPNG::SetupSampleLayout()
+{
+    bitsPerPixel_ = ChannelCount(header_.ColorType) * header_.BitDepth;
+}
+
+void TBGRAReaderPNG::InflateScanlines(std::span<const uint8_t> data, int width, int height)
+{
+    PngInflater inflater(data);
+    SetupSampleLayout();
+    const bool isPalette = header_.ColorType == pcPalette;
+    useDirectHandler_ = !isPalette && bitmapTarget_ && GammaTable().empty();
+    if (!useDirectHandler_)
+        pixelWriter_ = ChoosePixelWriter();
+    if (isPalette && bitmapTarget_ && palette_) {
+        paletteBitmapPixels_.clear();
+        for (const TFPColor &color : palette_->Colors())
+            paletteBitmapPixels_.push_back(FPColorToBGRA(color));
+    }
+    const size_t distance = static_cast<size_t>(std::max(1, bitsPerPixel_ / 8));
+    const int firstPass = header_.Interlace == 1 ? 1 : 0;
+    const int lastPass = header_.Interlace == 1 ? 7 : 0;
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> previous;
+    for (pass_ = firstPass; pass_ <= lastPass; ++pass_) {
+        const PngPass &pass = PngPassGeometry(pass_);
+        passColumns_ = pass.Columns(width);
+        const int rows = pass.Rows(height);
+        if (passColumns_ == 0 || rows == 0)
+            continue;
+        const size_t rowBytes = (static_cast<uint64_t>(passColumns_) * bitsPerPixel_ + 7) / 8;
+        const size_t stride = rowBytes + 1;
+        const size_t rowsPerBlock = std::clamp<size_t>(InflateBlockBytes / stride, 1, static_cast<size_t>(rows));
+        block.resize(CheckedSize::Multiply(rowsPerBlock, stride));
+        previous.assign(rowBytes, 0);
+        const uint8_t *above = previous.data();
+        for (int j = 0; j < rows;) {
+            const size_t wanted = std::min(rowsPerBlock, static_cast<size_t>(rows - j));
+            const size_t complete = inflater.Read(block.data(), wanted * stride) / stride;
+            for (size_t r = 0; r < complete; ++r) {
+                uint8_t *row = block.data() + r * stride;
+                UnfilterScanline(row[0], row + 1, above, rowBytes, distance);
+                above = row + 1;
+                const int y = pass.StartY + (j + static_cast<int>(r)) * pass.StepY;
+                if ((y & rowReductionMask_) != 0)
+                    continue;
+                if (useDirectHandler_)
+                    StoreScanlineDirect(y >> rowReductionLevel_, row + 1);
+                else
+                    StoreScanline(y >> rowReductionLevel_, row + 1);
+            }
+            if (complete < wanted) {
+                // Short data leaves the rest of the picture transparent; corrupt data is an error.
+                inflater.RaiseIfCorrupt();
+                return;
+            }
+            std::memcpy(previous.data(), above, rowBytes);
+            above = previous.data();
+            j += static_cast<int>(wanted);
+        }
+    }
+}
+
+uint64_t TBGRAReaderPNG::RawValue(const uint8_t *row, int i) const
+{
+    const int depth = header_.BitDepth;
+    if (depth < 8) {
+        const int perByte = 8 / depth;
+        const int shift = (perByte - 1 - i % perByte) * depth;
+        return (row[i / perByte] >> shift) & ((1u << depth) - 1);
+    }
+    const int channels = bitsPerPixel_ / depth;
+    uint64_t raw = 0;
+    if (depth == 8) {
+        const uint8_t *p = row + static_cast<size_t>(i) * channels;
+        for (int c = 0; c < channels; ++c)
+            raw |= uint64_t{p[c]} << (8 * c);
+    } else {
+        const uint8_t *p = row + static_cast<size_t>(i) * channels * 2;
+        for (int c = 0; c < channels; ++c)
+            raw |= uint64_t{LoadU16BE(p + 2 * c)} << (16 * c);
+    }
+    return raw;
+}
+
+TFPColor TBGRAReaderPNG::RawToColor(uint64_t raw) const
+{
+    const bool wide = header_.BitDepth == 16;
+    const int bits = wide ? 16 : 8;
+    const uint64_t mask = wide ? 0xFFFF : 0xFF;
+    const auto sample = [&](int index) {
+        const auto v = static_cast<uint16_t>((raw >> (bits * index)) & mask);
+        return wide ? v : static_cast<uint16_t>(v * 257);
+    };
+    switch (header_.ColorType) {
+    case pcGrey: {
+        uint16_t grey = 0;
+        switch (header_.BitDepth) {
+        case 1:
+            grey = raw ? 0xFFFF : 0;
+            break;
+        case 2:
+            grey = static_cast<uint16_t>(raw * 0x5555);
+            break;
+        case 4:
+            grey = static_cast<uint16_t>(raw * 0x1111);
+            break;
+        default:
+            grey = sample(0);
+            break;
+        }
+        return FPColor(grey, grey, grey);
+    }
+    case pcRGB:
+        return FPColor(sample(0), sample(1), sample(2));
+    case pcGreyAlpha:
+        return FPColor(sample(0), sample(0), sample(0), sample(1));
+    case pcRGBA:
+        return FPColor(sample(0), sample(1), sample(2), sample(3));
+    default:
+        return colTransparent;
+    }
+}
+
+TBGRAPixel TBGRAReaderPNG::RawToBitmapPixel(uint64_t raw) const
+{
+    const TFPColor color = RawToColor(raw);
+    return {static_cast<uint8_t>(color.red >> 8), static_cast<uint8_t>(color.green >> 8),
+            static_cast<uint8_t>(color.blue >> 8), static_cast<uint8_t>(color.alpha >> 8)};
+}
+
+void TBGRAReaderPNG::StoreScanlineDirect(int rowIndex, const uint8_t *row)
+{
+    const PngPass &pass = PngPassGeometry(pass_);
+    TBGRAPixel *out = bitmapTarget_->ScanLine(rowIndex) + pass.StartX;
+    const int step = pass.StepX;
+    const int count = passColumns_;
+    const bool plain8 = header_.BitDepth == 8 && !hasTransparentColor_;
+    if (plain8 && header_.ColorType == pcRGB) {
+        for (int i = 0; i < count; ++i, row += 3, out += step)
+            *out = Opaque(row[0], row[1], row[2]);
+    } else if (plain8 && header_.ColorType == pcRGBA) {
+        for (int i = 0; i < count; ++i, row += 4, out += step)
+            *out = row[3] == 0 ? BGRAPixelTransparent : TBGRAPixel{row[0], row[1], row[2], row[3]};
+    } else if (plain8 && header_.ColorType == pcGrey) {
+        for (int i = 0; i < count; ++i, ++row, out += step)
+            *out = Opaque(row[0], row[0], row[0]);
+    } else {
+        for (int i = 0; i < count; ++i, out += step) {
+            const uint64_t raw = RawValue(row, i);
+            const TBGRAPixel pixel = RawToBitmapPixel(raw);
+            *out = IsTransparentSample(raw) || pixel.alpha == 0 ? BGRAPixelTransparent : pixel;
+        }
+    }
+}
+
+void TBGRAReaderPNG::StoreScanline(int rowIndex, const uint8_t *row)
+{
+    const PngPass &pass = PngPassGeometry(pass_);
+    for (int i = 0; i < passColumns_; ++i)
+        (this->*pixelWriter_)(pass.StartX + i * pass.StepX, rowIndex, RawValue(row, i));
+}
+
+TBGRAReaderPNG::TPixelWriter TBGRAReaderPNG::ChoosePixelWriter()
+{
+    if (header_.ColorType != pcPalette)
+        return &TBGRAReaderPNG::WriteConvertedColor;
+    if (target_->UsePalette())
+        return &TBGRAReaderPNG::WritePaletteIndex;
+    return &TBGRAReaderPNG::WritePaletteColor;
+}
+
+void TBGRAReaderPNG::WritePaletteIndex(int x, int y, uint64_t raw)
+{
+    target_->SetPixel(x, y, static_cast<int>(raw));
+}
+
+void TBGRAReaderPNG::WritePaletteColor(int x, int y, uint64_t raw)
+{
+    if (!palette_ || raw >= static_cast<uint64_t>(palette_->Count()))
+        throw FPImageException("Invalid palette index " + std::to_string(raw));
+    if (bitmapTarget_)
+        bitmapTarget_->ScanLine(y)[x] = paletteBitmapPixels_[raw];
+    else
+        target_->SetColor(x, y, palette_->Color(static_cast<int>(raw)));
+}
+
+void TBGRAReaderPNG::WriteConvertedColor(int x, int y, uint64_t raw)
+{
+    TFPColor color = RawToColor(raw);
+    if (!gammaTable_.empty()) {
+        color.red = gammaTable_[color.red];
+        color.green = gammaTable_[color.green];
+        color.blue = gammaTable_[color.blue];
+    }
+    if (IsTransparentSample(raw))
+        color.alpha = 0;
+    if (!bitmapTarget_) {
+        target_->SetColor(x, y, color);
+        return;
+    }
+    bitmapTarget_->ScanLine(y)[x] =
+        color.alpha == 0 ? BGRAPixelTransparent
+                         : TBGRAPixel{static_cast<uint8_t>(color.red >> 8), static_cast<uint8_t>(color.green >> 8),
+                                      static_cast<uint8_t>(color.blue >> 8), static_cast<uint8_t>(color.alpha >> 8)};
+}

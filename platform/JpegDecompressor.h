@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Streams.h"
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
+// A libjpeg decompression object that reads from a TStream. libjpeg reports a fatal error by a
+// long jump back into the call that ran it, which raises FPImageException with libjpeg's message;
+// warnings and trace output are dropped, so bad data never ends the process or prints.
+class JpegDecompressor {
+public:
+    explicit JpegDecompressor(TStream &stream);
+    ~JpegDecompressor();
+    JpegDecompressor(const JpegDecompressor &) = delete;
+    JpegDecompressor &operator=(const JpegDecompressor &) = delete;
+
+    jpeg_decompress_struct &Info() { return info_; }
+
+    void ReadHeader();
+    void CalcOutputDimensions();
+    void Start();
+    // Fills `rows` in order until all of them are read or the picture ends; returns the rows read.
+    JDIMENSION ReadScanlines(JSAMPROW *rows, JDIMENSION count);
+    void Finish();
+    // Gives the bytes read ahead but not used back to the stream, so it stands right after the picture.
+    void ReturnUnreadBytes();
+
+private:
+    struct ErrorManager {
+        jpeg_error_mgr pub;
+        sigjmp_buf jump;
+        char message[JMSG_LENGTH_MAX];
+    };
+    struct SourceManager {
+        jpeg_source_mgr pub;
+        TStream *stream;
+        bool startOfFile;
+        bool endInserted;
+        JOCTET *buffer;
+        size_t bufferSize;
+    };
+
+    static void ErrorExit(j_common_ptr info);
+    static void EmitMessage(j_common_ptr, int) {}
+    static void OutputMessage(j_common_ptr) {}
+    static void InitSource(j_decompress_ptr) {}
+    static boolean FillInputBuffer(j_decompress_ptr info);
+    static void SkipInputData(j_decompress_ptr info, long count);
+    static void TermSource(j_decompress_ptr) {}
+
+    TStream &stream_;
+    std::vector<JOCTET> buffer_;
+    ErrorManager error_{};
+    SourceManager source_{};
+    jpeg_decompress_struct info_{};
+    bool created_ = false;
+};

@@ -1,0 +1,270 @@
+// The JPEG reader against djpeg's decode of files made at test time by cjpeg and ImageMagick.
+#include "BGRABitmap.h"
+#include "BGRAReadJpeg.h"
+#include "Exceptions.h"
+#include "FPImage.h"
+#include "Streams.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct PnmImage {
+    int width = 0;
+    int height = 0;
+    std::vector<TBGRAPixel> pixels;
+};
+
+// Reads the binary PGM or PPM that djpeg writes.
+PnmImage ParsePnm(const Bytes &bytes)
+{
+    PnmImage image;
+    size_t pos = 2;
+    int fields[3] = {};
+    for (int &field : fields) {
+        while (pos < bytes.size() && std::isspace(bytes[pos]))
+            ++pos;
+        while (pos < bytes.size() && std::isdigit(bytes[pos]))
+            field = field * 10 + (bytes[pos++] - '0');
+    }
+    ++pos;
+    image.width = fields[0];
+    image.height = fields[1];
+    const bool grey = bytes.at(1) == '5';
+    for (int i = 0; i < image.width * image.height; ++i) {
+        if (grey) {
+            const uint8_t v = bytes.at(pos++);
+            image.pixels.push_back(BGRA(v, v, v));
+        } else {
+            image.pixels.push_back(BGRA(bytes.at(pos), bytes.at(pos + 1), bytes.at(pos + 2)));
+            pos += 3;
+        }
+    }
+    return image;
+}
+
+class JpegReaderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::HaveProgram("cjpeg") || !testsupport::HaveProgram("djpeg") ||
+            !testsupport::HaveProgram("convert"))
+            GTEST_SKIP() << "cjpeg, djpeg and ImageMagick are needed";
+        ASSERT_TRUE(dir_.isValid());
+        source_ = Path("source.ppm");
+        WriteSourcePicture(source_);
+    }
+
+    std::string Path(const std::string &name) const
+    {
+        return dir_.filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    // A picture with smooth gradients and sharp edges, so every stage of the decoder matters.
+    static void WriteSourcePicture(const std::string &path)
+    {
+        const int width = 173, height = 91;
+        std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        Bytes bytes(header.begin(), header.end());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool edge = ((x / 13) + (y / 11)) % 2 == 0;
+                bytes.push_back(static_cast<uint8_t>(x * 255 / width));
+                bytes.push_back(static_cast<uint8_t>(edge ? 230 : y * 2));
+                bytes.push_back(static_cast<uint8_t>((x * y) % 256));
+            }
+        testsupport::WriteFileBytes(path, bytes);
+    }
+
+    std::string MakeJpeg(const std::string &name, const QString &program, QStringList arguments)
+    {
+        const std::string out = Path(name);
+        if (program == "cjpeg")
+            arguments << "-outfile" << QString::fromStdString(out) << QString::fromStdString(source_);
+        else
+            arguments.prepend(QString::fromStdString(source_)), arguments << QString::fromStdString(out);
+        EXPECT_EQ(testsupport::RunProgram(program, arguments), 0) << arguments.join(' ').toStdString();
+        return out;
+    }
+
+    PnmImage Djpeg(const std::string &jpeg, bool fast)
+    {
+        const std::string out = Path("djpeg.pnm");
+        QStringList arguments{"-pnm"};
+        if (fast)
+            arguments << "-fast";
+        arguments << "-outfile" << QString::fromStdString(out) << QString::fromStdString(jpeg);
+        EXPECT_EQ(testsupport::RunProgram("djpeg", arguments), 0);
+        return ParsePnm(testsupport::ReadFileBytes(out));
+    }
+
+    static TBGRABitmap Decode(const Bytes &bytes, TJPEGReadPerformance performance)
+    {
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        stream.SetPosition(0);
+        TBGRAReaderJpeg reader;
+        reader.Performance = performance;
+        TBGRABitmap bitmap;
+        reader.ReadImage(&stream, &bitmap);
+        return bitmap;
+    }
+
+    static void ExpectSamePixels(const TBGRABitmap &actual, const PnmImage &expected, int rows)
+    {
+        ASSERT_EQ(actual.Width(), expected.width);
+        ASSERT_EQ(actual.Height(), expected.height);
+        int mismatches = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < expected.width; ++x)
+                if (actual.GetPixelAt(x, y) != expected.pixels[static_cast<size_t>(y) * expected.width + x] &&
+                    ++mismatches < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    QTemporaryDir dir_;
+    std::string source_;
+};
+
+struct JpegKind {
+    const char *name;
+    const char *program;
+    QStringList arguments;
+};
+
+const JpegKind JpegKinds[] = {
+    {"baseline", "cjpeg", {"-quality", "85"}},
+    {"progressive", "cjpeg", {"-progressive"}},
+    {"grey", "cjpeg", {"-grayscale"}},
+    {"restart", "cjpeg", {"-restart", "1"}},
+    {"sampled444", "cjpeg", {"-sample", "1x1"}},
+    {"sampled422", "cjpeg", {"-sample", "2x1"}},
+    {"imagemagick", "convert", {"-quality", "90"}},
+    {"cmyk", "convert", {"-colorspace", "CMYK"}},
+};
+
+TEST_F(JpegReaderTest, DecodesLikeDjpegInBothModes)
+{
+    for (const JpegKind &kind : JpegKinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string jpeg = MakeJpeg(std::string(kind.name) + ".jpg", kind.program, kind.arguments);
+        const Bytes bytes = testsupport::ReadFileBytes(jpeg);
+        const PnmImage accurate = Djpeg(jpeg, false);
+        ExpectSamePixels(Decode(bytes, TJPEGReadPerformance::jpBestQuality), accurate, accurate.height);
+        const PnmImage fast = Djpeg(jpeg, true);
+        ExpectSamePixels(Decode(bytes, TJPEGReadPerformance::jpBestSpeed), fast, fast.height);
+    }
+}
+
+TEST_F(JpegReaderTest, GenericImageGetsTheSameColours)
+{
+    for (const char *kind : {"baseline", "cmyk"}) {
+        SCOPED_TRACE(kind);
+        const JpegKind &spec = kind[0] == 'b' ? JpegKinds[0] : JpegKinds[7];
+        const Bytes bytes =
+            testsupport::ReadFileBytes(MakeJpeg(std::string(kind) + ".jpg", spec.program, spec.arguments));
+        const TBGRABitmap bitmap = Decode(bytes, TJPEGReadPerformance::jpBestQuality);
+        TMemoryStream stream;
+        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        stream.SetPosition(0);
+        TFPMemoryImage image;
+        TBGRAReaderJpeg().ReadImage(&stream, &image);
+        ASSERT_EQ(image.Width(), bitmap.Width());
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                ASSERT_EQ(image.GetColor(x, y), bitmap.GetColor(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(JpegReaderTest, DensityBecomesResolution)
+{
+    struct Case {
+        QStringList arguments;
+        TResolutionUnit unit;
+        double density;
+    } cases[] = {
+        {{"-density", "300", "-units", "PixelsPerInch"}, TResolutionUnit::ruPixelsPerInch, 300},
+        {{"-density", "118", "-units", "PixelsPerCentimeter"}, TResolutionUnit::ruPixelsPerCentimeter, 118},
+    };
+    for (const Case &c : cases) {
+        const TBGRABitmap bitmap = Decode(testsupport::ReadFileBytes(MakeJpeg("density.jpg", "convert", c.arguments)),
+                                          TJPEGReadPerformance::jpBestQuality);
+        EXPECT_EQ(bitmap.ResolutionUnit, c.unit);
+        EXPECT_EQ(bitmap.ResolutionX, c.density);
+        EXPECT_EQ(bitmap.ResolutionY, c.density);
+    }
+    // A JFIF segment without a unit carries only the aspect ratio.
+    const TBGRABitmap plain =
+        Decode(testsupport::ReadFileBytes(MakeJpeg("plain.jpg", "cjpeg", {})), TJPEGReadPerformance::jpBestQuality);
+    EXPECT_EQ(plain.ResolutionUnit, TResolutionUnit::ruNone);
+    EXPECT_EQ(plain.ResolutionX, 1);
+    EXPECT_EQ(plain.ResolutionY, 1);
+}
+
+TEST_F(JpegReaderTest, TruncatedFileGivesTheRowsItHolds)
+{
+    const std::string jpeg = MakeJpeg("truncated.jpg", "cjpeg", {"-quality", "85"});
+    Bytes bytes = testsupport::ReadFileBytes(jpeg);
+    const PnmImage full = Djpeg(jpeg, false);
+    bytes.resize(bytes.size() * 2 / 3);
+    const TBGRABitmap partial = Decode(bytes, TJPEGReadPerformance::jpBestQuality);
+    ExpectSamePixels(partial, full, 16);
+}
+
+TEST_F(JpegReaderTest, CorruptDataNeverCrashes)
+{
+    const Bytes original = testsupport::ReadFileBytes(MakeJpeg("corrupt.jpg", "cjpeg", {"-progressive"}));
+    for (size_t stride : {7u, 31u, 97u, 401u}) {
+        Bytes bytes = original;
+        for (size_t i = 20; i < bytes.size(); i += stride)
+            bytes[i] ^= 0x5A;
+        try {
+            const TBGRABitmap bitmap = Decode(bytes, TJPEGReadPerformance::jpBestQuality);
+            EXPECT_GT(bitmap.Width(), 0);
+        } catch (const Exception &e) {
+            EXPECT_FALSE(e.Message().empty());
+        }
+    }
+}
+
+TEST(JpegReaderErrorTest, LibjpegMessageIsRaised)
+{
+    TMemoryStream stream;
+    const Bytes bytes{0xFF, 0xD8, 0xFF, 0xD9};
+    stream.WriteBuffer(bytes.data(), 4);
+    stream.SetPosition(0);
+    TBGRABitmap bitmap;
+    try {
+        TBGRAReaderJpeg().ReadImage(&stream, &bitmap);
+        FAIL() << "no failure";
+    } catch (const FPImageException &e) {
+        EXPECT_EQ(e.Message(), "JPEG datastream contains no image");
+    }
+}
+
+TEST(JpegReaderProbeTest, AgreesWithDetectionAndKeepsPosition)
+{
+    struct Case {
+        Bytes bytes;
+        bool expected;
+    } cases[] = {
+        {{0xFF, 0xD8, 0xFF, 0xE0, 0x00}, true},  {{0xFF, 0xD8, 0xFF, 0xC0}, true},
+        {{0xFF, 0xD8, 0xFF, 0x01, 0x00}, false}, {{0xFF, 0xD8, 0xFF}, false},
+        {{0x89, 'P', 'N', 'G'}, false},
+    };
+    for (const Case &c : cases) {
+        TMemoryStream stream;
+        stream.WriteBuffer(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
+        stream.SetPosition(0);
+        TBGRAReaderJpeg reader;
+        EXPECT_EQ(reader.CheckStream(&stream), c.expected);
+        EXPECT_EQ(stream.Position(), 0);
+    }
+}
+
+} // namespace
