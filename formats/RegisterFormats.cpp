@@ -1,5 +1,8 @@
 #include "RegisterFormats.h"
 
+#include "BGRAReadTiff.h"
+#include "ImageFormatRegistry.h"
+
 void RegisterImageFormats()
 {
     static bool registered = false;
@@ -7,4 +10,5 @@ void RegisterImageFormats()
         return;
     registered = true;
     // Each reader and writer adds its registration call here, in the order of the format table.
+    RegisterImageReader(ifTiff, ReaderFactoryOf<TBGRAReaderTiff>());
 }
