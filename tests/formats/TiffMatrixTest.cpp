@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "TiffTestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <array>
 #include <gtest/gtest.h>
@@ -202,5 +203,19 @@ TEST(TiffMatrix, OrientationsTransformTheStoredPicture)
             }
         EXPECT_EQ(mismatches, 0) << orientation;
         EXPECT_EQ(turned.Extra("TiffOrientation"), std::to_string(orientation));
+    }
+}
+
+TEST(TiffMatrix, SampleFilesDecodeLikeLibtiff)
+{
+    const QDir folder(QString::fromStdString(testsupport::DataPath("tiff")));
+    const QStringList files = folder.entryList({"*.tif"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &name : files) {
+        const std::string path = Path(folder.filePath(name));
+        const RgbaPicture reference = LibTiffRGBA(path);
+        ASSERT_TRUE(reference.ok) << reference.error;
+        // 3 levels for the studio-range YCbCr sample, where libtiff truncates.
+        EXPECT_LE(MaxPremultipliedDifference(DecodeTiff(ReadFileBytes(path)), reference), 3) << name.toStdString();
     }
 }
