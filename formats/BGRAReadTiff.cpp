@@ -422,7 +422,7 @@ void TBGRAReaderTiff::ReadTagEntry(uint32_t &lastTag, TTiffIFD &ifd)
 
 // ---- Values of entries ----
 
-uint32_t TBGRAReaderTiff::ReadSingleUnsigned()
+TBGRAReaderTiff::SingleEntry TBGRAReaderTiff::ReadSingleEntry(const char *countMessage)
 {
     const uint16_t type = ReadWord();
     const uint32_t count = ReadDWord();
@@ -430,7 +430,13 @@ uint32_t TBGRAReaderTiff::ReadSingleUnsigned()
     const uint8_t *value = data_.data() + position_;
     position_ += 4;
     if (count != 1)
-        RaiseTiffFailure("EntryCount=1 expected, but found " + std::to_string(count));
+        RaiseTiffFailure(countMessage + std::to_string(count));
+    return {type, value};
+}
+
+uint32_t TBGRAReaderTiff::ReadSingleUnsigned()
+{
+    const auto [type, value] = ReadSingleEntry("EntryCount=1 expected, but found ");
     switch (type) {
     case 1:
         return value[0];
@@ -445,13 +451,7 @@ uint32_t TBGRAReaderTiff::ReadSingleUnsigned()
 
 int32_t TBGRAReaderTiff::ReadSingleSigned()
 {
-    const uint16_t type = ReadWord();
-    const uint32_t count = ReadDWord();
-    Require(4);
-    const uint8_t *value = data_.data() + position_;
-    position_ += 4;
-    if (count != 1)
-        RaiseTiffFailure("EntryCount+1 expected, but found " + std::to_string(count));
+    const auto [type, value] = ReadSingleEntry("EntryCount+1 expected, but found ");
     switch (type) {
     case 1:
     case 6:
@@ -470,13 +470,7 @@ int32_t TBGRAReaderTiff::ReadSingleSigned()
 TiffFraction TBGRAReaderTiff::ReadSingleRational()
 {
     TiffFraction result;
-    const uint16_t type = ReadWord();
-    const uint32_t count = ReadDWord();
-    Require(4);
-    const uint8_t *value = data_.data() + position_;
-    position_ += 4;
-    if (count != 1)
-        RaiseTiffFailure("EntryCount+1 expected, but found " + std::to_string(count));
+    const auto [type, value] = ReadSingleEntry("EntryCount+1 expected, but found ");
     switch (type) {
     case 1:
         result.Numerator = value[0];

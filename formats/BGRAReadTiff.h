@@ -58,6 +58,12 @@ private:
     uint16_t WordAt(const uint8_t *p) const;
     uint32_t DWordAt(const uint8_t *p) const;
 
+    // The type and value field of an entry that must hold exactly one value.
+    struct SingleEntry {
+        uint16_t Type;
+        const uint8_t *Value;
+    };
+    SingleEntry ReadSingleEntry(const char *countMessage);
     uint32_t ReadSingleUnsigned();
     int32_t ReadSingleSigned();
     TiffFraction ReadSingleRational();

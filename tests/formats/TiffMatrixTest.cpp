@@ -27,6 +27,22 @@ struct Kind {
     const char *libtiffTwin; // libtiff cannot decode this kind; compare with that kind instead
 };
 
+// An alpha ramp from left to right, stored associated or unassociated.
+QStringList WithAlpha(const char *depth, const char *association)
+{
+    return {"-alpha",
+            "set",
+            "-channel",
+            "A",
+            "-fx",
+            "0.2+0.8*i/w",
+            "+channel",
+            "-depth",
+            depth,
+            "-define",
+            QString("tiff:alpha=") + association};
+}
+
 const std::vector<Kind> &Kinds()
 {
     static const std::vector<Kind> kinds{
@@ -39,26 +55,10 @@ const std::vector<Kind> &Kinds()
         {"palette8", {"-type", "Palette", "-colors", "200", "-depth", "8"}, true, nullptr},
         {"rgb8", {"-depth", "8"}, true, nullptr},
         {"rgb16", {"-depth", "16"}, true, nullptr},
-        {"rgba8",
-         {"-alpha", "set", "-channel", "A", "-fx", "0.2+0.8*i/w", "+channel", "-depth", "8", "-define",
-          "tiff:alpha=unassociated"},
-         true,
-         nullptr},
-        {"rgba16",
-         {"-alpha", "set", "-channel", "A", "-fx", "0.2+0.8*i/w", "+channel", "-depth", "16", "-define",
-          "tiff:alpha=unassociated"},
-         true,
-         nullptr},
-        {"rgbp8",
-         {"-alpha", "set", "-channel", "A", "-fx", "0.2+0.8*i/w", "+channel", "-depth", "8", "-define",
-          "tiff:alpha=associated"},
-         true,
-         nullptr},
-        {"rgbp16",
-         {"-alpha", "set", "-channel", "A", "-fx", "0.2+0.8*i/w", "+channel", "-depth", "16", "-define",
-          "tiff:alpha=associated"},
-         true,
-         nullptr},
+        {"rgba8", WithAlpha("8", "unassociated"), true, nullptr},
+        {"rgba16", WithAlpha("16", "unassociated"), true, nullptr},
+        {"rgbp8", WithAlpha("8", "associated"), true, nullptr},
+        {"rgbp16", WithAlpha("16", "associated"), true, nullptr},
         {"cmyk8", {"-colorspace", "CMYK", "-depth", "8"}, true, nullptr},
         {"cmyk16", {"-colorspace", "CMYK", "-depth", "16"}, true, "cmyk8"},
     };
