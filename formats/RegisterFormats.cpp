@@ -6,6 +6,7 @@
 #include "BGRAReadIco.h"
 #include "BGRAReadJpeg.h"
 #include "BGRAReadPng.h"
+#include "BGRAReadTiff.h"
 #include "BGRAReadWebP.h"
 #include "BGRAWriteAvif.h"
 #include "BGRAWriteWebP.h"
@@ -40,6 +41,7 @@ void RegisterImageFormats()
     RegisterImageReader(ifCur, ReaderFactoryOf<TBGRAReaderCur>());
     RegisterImageWriter(ifPcx, WriterFactoryOf<TBGRAWriterPCX>());
     RegisterImageWriter(ifTarga, WriterFactoryOf<TFPWriterTarga>());
+    RegisterImageReader(ifTiff, ReaderFactoryOf<TBGRAReaderTiff>());
     RegisterImageWriter(ifTiff, WriterFactoryOf<TBGRAWriterTiff>());
     RegisterImageReader(ifXwd, ReaderFactoryOf<TFPReaderXWD>());
     RegisterImageWriter(ifXPixMap, WriterFactoryOf<TFPWriterXPM>());

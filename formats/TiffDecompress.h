@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The three decompressors of TIFF strips and tiles. Each works on one whole chunk;
+// an empty result tells the caller to skip the chunk.
+
+// TIFF LZW (codes of 9 to 12 bits, either bit order). Decoding ends once `outputLimit`
+// bytes exist, which is all the caller can use. Raises "LZW code out of bounds".
+std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outputLimit = SIZE_MAX);
+
+// PackBits. A run announcing more bytes than the chunk holds ends the data; the missing
+// bytes stay 0. Never raises.
+std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input);
+
+struct TInflateResult {
+    bool Success = false;
+    std::vector<uint8_t> Bytes;
+    std::string Message;
+};
+
+// zlib data. The output starts at `sizeGuess` (the input size when 0) and grows as needed,
+// but inflating stops once `outputLimit` bytes exist.
+TInflateResult InflateChunk(std::span<const uint8_t> input, size_t sizeGuess, size_t outputLimit = SIZE_MAX);

@@ -1,0 +1,221 @@
+#include "TiffDecompress.h"
+#include "Exceptions.h"
+#include "TiffTestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <tiffio.h>
+#include <zlib.h>
+
+using namespace tifftest;
+
+namespace {
+
+// Packs LZW codes of the given widths in either bit order.
+std::vector<uint8_t> PackCodes(const std::vector<std::pair<unsigned, unsigned>> &codes, bool msbFirst)
+{
+    std::vector<uint8_t> out;
+    uint64_t buffer = 0;
+    unsigned held = 0;
+    for (auto [code, width] : codes) {
+        if (msbFirst) {
+            buffer = (buffer << width) | code;
+            held += width;
+            while (held >= 8) {
+                out.push_back(static_cast<uint8_t>(buffer >> (held - 8)));
+                held -= 8;
+            }
+        } else {
+            buffer |= uint64_t{code} << held;
+            held += width;
+            while (held >= 8) {
+                out.push_back(static_cast<uint8_t>(buffer));
+                buffer >>= 8;
+                held -= 8;
+            }
+        }
+    }
+    if (held > 0)
+        out.push_back(static_cast<uint8_t>(msbFirst ? buffer << (8 - held) : buffer));
+    return out;
+}
+
+// An encoder of the old LZW variant: least significant bit first, the width growing
+// once a code that needs it has been assigned, a clear code when the table is full.
+std::vector<uint8_t> OldStyleLzw(const std::vector<uint8_t> &data)
+{
+    std::vector<std::pair<unsigned, unsigned>> codes;
+    std::map<std::pair<unsigned, uint8_t>, unsigned> table;
+    unsigned width = 9, next = 258;
+    codes.push_back({256, width});
+    unsigned prefix = data[0];
+    for (size_t i = 1; i < data.size(); ++i) {
+        const auto found = table.find({prefix, data[i]});
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        codes.push_back({prefix, width});
+        table[{prefix, data[i]}] = next++;
+        if (next == 513 || next == 1025 || next == 2049)
+            ++width;
+        if (next == 4094) {
+            codes.push_back({256, width});
+            table.clear();
+            next = 258;
+            width = 9;
+        }
+        prefix = data[i];
+    }
+    codes.push_back({prefix, width});
+    codes.push_back({257, width});
+    return PackCodes(codes, false);
+}
+
+std::vector<uint8_t> LowEntropyBytes(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> data(count);
+    for (auto &byte : data)
+        byte = static_cast<uint8_t>(random() % 6 * 40);
+    return data;
+}
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t> &data)
+{
+    uLongf size = compressBound(data.size());
+    std::vector<uint8_t> out(size);
+    compress(out.data(), &size, data.data(), data.size());
+    out.resize(size);
+    return out;
+}
+
+std::string LzwFailure(const std::vector<uint8_t> &input)
+{
+    try {
+        DecodeLzwChunk(input);
+    } catch (const Exception &e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(TiffLzw, CodeJustBeingDefinedInBothBitOrders)
+{
+    for (bool msb : {true, false}) {
+        const auto packed = PackCodes({{256, 9}, {65, 9}, {258, 9}, {257, 9}}, msb);
+        EXPECT_EQ(packed[0] == 0x80, msb);
+        EXPECT_EQ(DecodeLzwChunk(packed), (std::vector<uint8_t>{65, 65, 65})) << msb;
+    }
+}
+
+TEST(TiffLzw, EndsCleanlyWithoutEndOfInformation)
+{
+    EXPECT_EQ(DecodeLzwChunk(PackCodes({{256, 9}, {1, 9}, {2, 9}, {258, 9}}, true)),
+              (std::vector<uint8_t>{1, 2, 1, 2}));
+    EXPECT_TRUE(DecodeLzwChunk({}).empty());
+}
+
+TEST(TiffLzw, BadCodesAreOutOfBounds)
+{
+    EXPECT_EQ(LzwFailure(PackCodes({{256, 9}, {256, 9}}, true)), "LZW code out of bounds");
+    EXPECT_EQ(LzwFailure(PackCodes({{256, 9}, {1, 9}, {300, 9}}, true)), "LZW code out of bounds");
+    EXPECT_EQ(LzwFailure(PackCodes({{256, 9}, {258, 9}}, true)), "LZW code out of bounds");
+}
+
+TEST(TiffLzw, StopsAtTheOutputLimit)
+{
+    const auto data = LowEntropyBytes(5000, 3);
+    EXPECT_EQ(DecodeLzwChunk(OldStyleLzw(data), 100), std::vector<uint8_t>(data.begin(), data.begin() + 100));
+}
+
+TEST(TiffLzw, OldStyleStripGrowsAtExactPowersOfTwo)
+{
+    // Enough codes to pass 512, 1024 and 2048 and to fill the table twice.
+    const std::vector<uint8_t> data = LowEntropyBytes(60000, 1);
+    const std::vector<uint8_t> packed = OldStyleLzw(data);
+    ASSERT_NE(packed[0], 0x80);
+    EXPECT_EQ(DecodeLzwChunk(packed), data);
+
+    TiffBuilder b;
+    b.Basic(300, 200, {8}, 1).Short(259, 5).Short(277, 1).Chunks({packed});
+    const TBGRABitmap bitmap = DecodeTiff(b.Build());
+    EXPECT_EQ(bitmap.GetPixelAt(299, 199), BGRA(data[59999], data[59999], data[59999]));
+    EXPECT_EQ(bitmap.GetPixelAt(17, 100), BGRA(data[30017], data[30017], data[30017]));
+}
+
+TEST(TiffLzw, EveryStripLengthWrittenByLibtiffDecodesExactly)
+{
+    // The writer's last code may fall just before the width grows; lengths around every growth point.
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lzw.tif").toStdString();
+    const std::vector<uint8_t> data = LowEntropyBytes(14000, 2);
+    for (uint32_t length = 1; length < data.size(); length += length < 600 ? 7 : 97) {
+        TIFF *tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, length);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+        TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t *>(data.data()), length);
+        TIFFClose(tif);
+        tif = TIFFOpen(path.c_str(), "r");
+        std::vector<uint8_t> raw(static_cast<size_t>(TIFFRawStripSize(tif, 0)));
+        TIFFReadRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+        TIFFClose(tif);
+        ASSERT_EQ(raw[0], 0x80);
+        EXPECT_EQ(DecodeLzwChunk(raw), std::vector<uint8_t>(data.begin(), data.begin() + length)) << length;
+    }
+}
+
+TEST(TiffPackBits, RunsLiteralsAndNoOps)
+{
+    EXPECT_EQ(DecodePackBitsChunk(std::vector<uint8_t>{0xFE, 0x41, 0x02, 0x61, 0x62, 0x63, 0x80}),
+              (std::vector<uint8_t>{0x41, 0x41, 0x41, 0x61, 0x62, 0x63}));
+    EXPECT_TRUE(DecodePackBitsChunk({}).empty());
+    EXPECT_TRUE(DecodePackBitsChunk(std::vector<uint8_t>{0x80, 0x80}).empty());
+}
+
+TEST(TiffPackBits, RunsPastTheChunkEndAreFilledWithZero)
+{
+    EXPECT_EQ(DecodePackBitsChunk(std::vector<uint8_t>{0x03, 0x61, 0x62}), (std::vector<uint8_t>{0x61, 0x62, 0, 0}));
+    EXPECT_EQ(DecodePackBitsChunk(std::vector<uint8_t>{0x00, 0x61, 0xFD}), (std::vector<uint8_t>{0x61, 0, 0, 0, 0}));
+}
+
+TEST(TiffInflate, GrowsPastTheGuessAndStopsAtTheLimit)
+{
+    const std::vector<uint8_t> data = LowEntropyBytes(50000, 4);
+    const std::vector<uint8_t> packed = Deflated(data);
+    const TInflateResult grown = InflateChunk(packed, 10);
+    EXPECT_TRUE(grown.Success);
+    EXPECT_EQ(grown.Bytes, data);
+    const TInflateResult limited = InflateChunk(packed, 1 << 20, 1000);
+    EXPECT_TRUE(limited.Success);
+    EXPECT_EQ(limited.Bytes, std::vector<uint8_t>(data.begin(), data.begin() + 1000));
+}
+
+TEST(TiffInflate, Failures)
+{
+    const std::vector<uint8_t> packed = Deflated(LowEntropyBytes(5000, 5));
+    const TInflateResult truncated = InflateChunk(std::span(packed).first(packed.size() / 2), 0);
+    EXPECT_FALSE(truncated.Success);
+    EXPECT_EQ(truncated.Message, "inflate finish failed");
+    EXPECT_EQ(InflateChunk(std::vector<uint8_t>{1, 2, 3, 4}, 0).Message, "inflate finish failed");
+    const TInflateResult empty = InflateChunk({}, 100);
+    EXPECT_FALSE(empty.Success);
+    EXPECT_EQ(empty.Message, "");
+
+    TiffBuilder b;
+    b.Basic(100, 50, {8}, 1)
+        .Short(259, 8)
+        .Short(277, 1)
+        .Chunks({std::vector<uint8_t>(packed.begin(), packed.end() - 40)});
+    EXPECT_EQ(DecodeFailure(b.Build()).rfind("inflate finish failed at position ", 0), 0u);
+}
