@@ -45,17 +45,9 @@ TTagDef MakerNoteDefinition(uint32_t tagID, const std::string &name, TTagType ta
 
 TTagType RequireIntegerType(TTagType tagType)
 {
-    switch (tagType) {
-    case ttUInt8:
-    case ttUInt16:
-    case ttUInt32:
-    case ttSInt8:
-    case ttSInt16:
-    case ttSInt32:
-        return tagType;
-    default:
+    if (!IsIntegerType(tagType))
         throw EFpExif(rsTagTypeNotAllowedForMakerNoteIntegerTag());
-    }
+    return tagType;
 }
 
 TTagType RequireRationalType(TTagType tagType)

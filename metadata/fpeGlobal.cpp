@@ -6,6 +6,12 @@ int TagElementSize(int tagType)
     return tagType >= ttUInt8 && tagType <= ttIFD ? sizes[tagType] : 0;
 }
 
+bool IsIntegerType(int tagType)
+{
+    return tagType == ttUInt8 || tagType == ttUInt16 || tagType == ttUInt32 || tagType == ttSInt8 ||
+           tagType == ttSInt16 || tagType == ttSInt32;
+}
+
 const char *const GroupNames[TagGroupCount] = {
     "", "JFIF", "IFD0", "IFD1", "EXIF", "INTEROP", "GPS", "MAKERNOTE", "MAKERNOTE_SUBIFD", "IPTC",
 };

@@ -57,6 +57,8 @@ enum TTagType : uint8_t {
 
 // Bytes per element of a type; 0 for a value outside 1..13.
 int TagElementSize(int tagType);
+// The 8-, 16- and 32-bit integer types, signed or unsigned (not ttIFD).
+bool IsIntegerType(int tagType);
 
 enum TTagGroup : uint8_t {
     tgUnknown,

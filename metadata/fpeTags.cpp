@@ -45,6 +45,19 @@ std::vector<std::string> CutAtSeparator(const std::string &text, char separator)
     return items;
 }
 
+// Every element through `read`, or none when one of them cannot be read.
+template <typename T, typename Read> std::vector<T> AllElementsOrNone(int count, Read read)
+{
+    std::vector<T> values;
+    for (int i = 0; i < count; ++i) {
+        T value{};
+        if (!read(i, value))
+            return {};
+        values.push_back(value);
+    }
+    return values;
+}
+
 std::string PartOrEmpty(const std::vector<std::string> &parts, size_t index)
 {
     return index < parts.size() ? parts[index] : std::string();
@@ -185,8 +198,13 @@ std::string TTag::GetDescription() const
 void TTag::SetRawData(const std::vector<uint8_t> &bytes)
 {
     rawData_ = bytes;
+    count_ = ElementsInData();
+}
+
+int TTag::ElementsInData() const
+{
     const int size = ElementSize();
-    count_ = size > 0 ? static_cast<int32_t>(bytes.size() / static_cast<size_t>(size)) : 0;
+    return size > 0 ? static_cast<int>(rawData_.size() / static_cast<size_t>(size)) : 0;
 }
 
 std::string TTag::Lookup(const std::string &code, const std::string &list, TLookupCompareFunc compare) const
@@ -197,6 +215,15 @@ std::string TTag::Lookup(const std::string &code, const std::string &list, TLook
 std::string TTag::ReverseLookup(const std::string &text, const std::string &list) const
 {
     return LookupCode(text, list, CompareTextIgnoreCase);
+}
+
+bool TTag::ElementOffset(int index, size_t &offset) const
+{
+    const auto size = static_cast<size_t>(ElementSize());
+    if (index < 0 || size == 0)
+        return false;
+    offset = static_cast<size_t>(index) * size;
+    return offset + size <= rawData_.size();
 }
 
 uint32_t TTag::ReadUnsigned(size_t offset, int size) const
@@ -223,12 +250,10 @@ void TTag::WriteUnsigned(size_t offset, uint32_t value, int size)
 
 bool TIntegerTag::GetIntegerValue(int index, int32_t &value) const
 {
+    size_t offset = 0;
+    if (!ElementOffset(index, offset))
+        return false;
     const int size = ElementSize();
-    if (index < 0 || size == 0)
-        return false;
-    const size_t offset = static_cast<size_t>(index) * static_cast<size_t>(size);
-    if (offset + static_cast<size_t>(size) > rawData_.size())
-        return false;
     const uint32_t bits = ReadUnsigned(offset, size);
     switch (TagType()) {
     case ttUInt8:
@@ -295,14 +320,7 @@ int32_t TIntegerTag::GetAsInteger() const
 
 TExifIntegerArray TIntegerTag::GetAsIntegerArray() const
 {
-    TExifIntegerArray values;
-    for (int i = 0; i < Count(); ++i) {
-        int32_t value = 0;
-        if (!GetIntegerValue(i, value))
-            return {};
-        values.push_back(value);
-    }
-    return values;
+    return AllElementsOrNone<int32_t>(Count(), [this](int i, int32_t &value) { return GetIntegerValue(i, value); });
 }
 
 // Through single precision, as the value would pass in a 4-byte float.
@@ -406,19 +424,10 @@ double TFloatTag::IsNearInteger(double value)
     return std::fabs(value - nearest) < 1E-6 ? nearest : value;
 }
 
-int TFloatTag::ElementsInData() const
-{
-    const int size = ElementSize();
-    return size > 0 ? static_cast<int>(rawData_.size() / static_cast<size_t>(size)) : 0;
-}
-
 bool TFloatTag::GetRational(int index, TExifRational &value) const
 {
-    const int size = ElementSize();
-    if (index < 0 || size == 0)
-        return false;
-    const size_t offset = static_cast<size_t>(index) * static_cast<size_t>(size);
-    if (offset + static_cast<size_t>(size) > rawData_.size())
+    size_t offset = 0;
+    if (!ElementOffset(index, offset))
         return false;
     switch (TagType()) {
     case ttUInt32:
@@ -471,14 +480,7 @@ double TFloatTag::GetAsFloat() const
 
 TExifDoubleArray TFloatTag::GetAsFloatArray() const
 {
-    TExifDoubleArray values;
-    for (int i = 0; i < ElementsInData(); ++i) {
-        double value = 0;
-        if (!GetFloat(i, value))
-            return {};
-        values.push_back(value);
-    }
-    return values;
+    return AllElementsOrNone<double>(ElementsInData(), [this](int i, double &value) { return GetFloat(i, value); });
 }
 
 int32_t TFloatTag::GetAsInteger() const
@@ -510,14 +512,8 @@ TExifRational TFloatTag::GetAsRational() const
 
 TExifRationalArray TFloatTag::GetAsRationalArray() const
 {
-    TExifRationalArray values;
-    for (int i = 0; i < ElementsInData(); ++i) {
-        TExifRational value;
-        if (!GetRational(i, value))
-            return {};
-        values.push_back(value);
-    }
-    return values;
+    return AllElementsOrNone<TExifRational>(ElementsInData(),
+                                            [this](int i, TExifRational &value) { return GetRational(i, value); });
 }
 
 std::string TFloatTag::GetAsString() const
@@ -705,14 +701,6 @@ TTagDef *TTagDefList::AddTag(uint32_t tagID, const std::string &name, TTagType t
 {
     if (!tagClass) {
         switch (tagType) {
-        case ttUInt8:
-        case ttUInt16:
-        case ttUInt32:
-        case ttSInt8:
-        case ttSInt16:
-        case ttSInt32:
-            tagClass = TagClassOf<TIntegerTag>();
-            break;
         case ttString:
             tagClass = TagClassOf<TStringTag>();
             break;
@@ -727,7 +715,9 @@ TTagDef *TTagDefList::AddTag(uint32_t tagID, const std::string &name, TTagType t
             tagClass = TagClassOf<TSubIFDTag>();
             break;
         default:
-            throw EFpExif(rsTagTypeNotSupported());
+            if (!IsIntegerType(tagType))
+                throw EFpExif(rsTagTypeNotSupported());
+            tagClass = TagClassOf<TIntegerTag>();
         }
     }
     auto definition = std::make_unique<TTagDef>();

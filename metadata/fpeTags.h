@@ -114,6 +114,10 @@ public:
 
 protected:
     int ElementSize() const { return TagElementSize(tagType_); }
+    // Number of whole elements the data holds.
+    int ElementsInData() const;
+    // Where element `index` starts; false when the data does not hold all of it.
+    bool ElementOffset(int index, size_t &offset) const;
     // An unsigned value of `size` bytes (1, 2 or 4) at `offset` in the tag's byte order;
     // the caller has checked the bounds.
     uint32_t ReadUnsigned(size_t offset, int size) const;
@@ -203,8 +207,6 @@ protected:
     // Stores a rational as it is, without the conversions derived classes add.
     void WriteRational(int index, const TExifRational &value);
     double ParseFloatItem(const std::string &item) const;
-    // Number of whole elements the data holds.
-    int ElementsInData() const;
 };
 
 // Text; trailing NULs are not part of the value.

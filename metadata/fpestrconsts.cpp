@@ -271,9 +271,9 @@ std::string rsfocalplaneresunitlkup()
 // SensingMethod
 std::string rssensingmethodlkup()
 {
-    return Tr(
-        QT_TRANSLATE_NOOP("fpestrconsts", "1:Not defined,2:One-chip color area,3:Two-chip color area,4:Three-chip "
-                                          "color area,5:Color sequential area,7:Trilinear,8:Color sequential linear"));
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts",
+                                "1:Not defined,2:One-chip color area,3:Two-chip color area,4:Three-chip "
+                                "color area,5:Color sequential area,7:Trilinear,8:Color sequential linear"));
 }
 
 // FileSource

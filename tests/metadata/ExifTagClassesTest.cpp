@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 #include "LocaleFixture.h"
+#include "TagTestSupport.h"
 #include "fpeExifData.h"
 #include "fpestrconsts.h"
 
@@ -14,40 +15,6 @@ class ExifTagClasses : public LocaleIndependent {};
 RUN_IN_EVERY_LOCALE(ExifTagClasses);
 
 const std::string GpsPositionFormat = "%0:.0f° %1:.0f' %2:.3f\"";
-
-TTagDef Definition(const std::string &name, TTagType type, uint16_t count = 1, const std::string &format = "")
-{
-    TTagDef definition;
-    definition.TagID = 0x87690001;
-    definition.Name = name;
-    definition.TagType = type;
-    definition.Count = count;
-    definition.FormatString = format;
-    return definition;
-}
-
-template <typename T>
-std::unique_ptr<T> TagWithData(const TTagDef &definition, std::vector<uint8_t> bytes, TTagOptions options = {})
-{
-    auto tag = std::make_unique<T>(definition, options);
-    tag->SetRawData(bytes);
-    return tag;
-}
-
-std::vector<uint8_t> Bytes(const std::string &text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-template <typename F> std::string MessageOf(F action)
-{
-    try {
-        action();
-    } catch (const EFpExif &e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
 
 TEST_P(ExifTagClasses, VersionTags)
 {

@@ -1,3 +1,4 @@
+#include "TagTestSupport.h"
 #include "fpeExifData.h"
 #include "fpeTags.h"
 
@@ -6,29 +7,9 @@
 
 namespace {
 
-TTagDef Definition(uint32_t tagID, const std::string &name, TTagType type, uint16_t count = 1)
-{
-    TTagDef definition;
-    definition.TagID = tagID;
-    definition.Name = name;
-    definition.TagType = type;
-    definition.Count = count;
-    return definition;
-}
-
-template <typename F> std::string MessageOf(F action)
-{
-    try {
-        action();
-    } catch (const EFpExif &e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
-
 TEST(TagModel, PlainTagRaisesForEveryConversion)
 {
-    TTag tag(Definition(0x8769A001, "ColorSpace", ttUInt16), {});
+    TTag tag(DefinitionWithID(0x8769A001, "ColorSpace", ttUInt16), {});
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { tag.GetAsFloat(); }, "Tag \"ColorSpace\" does not return a float value"},
         {[&] { tag.GetAsFloatArray(); }, "Tag \"ColorSpace\" does not return a float array."},
@@ -60,13 +41,13 @@ TEST(TagModel, PlainTagRaisesForEveryConversion)
 
 TEST(TagModel, StringTagIsNoInteger)
 {
-    TStringTag tag(Definition(0x0001010F, "Make", ttString), {});
+    TStringTag tag(DefinitionWithID(0x0001010F, "Make", ttString), {});
     EXPECT_EQ(MessageOf([&] { tag.GetAsInteger(); }), "Tag \"Make\" does not return an integer");
 }
 
 TEST(TagModel, ConstructionCopiesTheDefinition)
 {
-    TTagDef definition = Definition(0x8769A403, "WhiteBalance", ttUInt16, 1);
+    TTagDef definition = DefinitionWithID(0x8769A403, "WhiteBalance", ttUInt16, 1);
     definition.Group = tgExifSub;
     definition.LookupList = "0:Auto,1:Manual";
     definition.FormatString = "%d";
@@ -100,16 +81,16 @@ TEST(TagModel, ConstructionCopiesTheDefinition)
 
 TEST(TagModel, DescriptionFallsBackToTheNameInWords)
 {
-    TTagDef definition = Definition(0x8769A403, "WhiteBalance", ttUInt16);
+    TTagDef definition = DefinitionWithID(0x8769A403, "WhiteBalance", ttUInt16);
     EXPECT_EQ(TIntegerTag(definition, {}).GetDescription(), "White Balance");
     definition.Description = "White balance";
     EXPECT_EQ(TIntegerTag(definition, {}).GetDescription(), "White balance");
-    EXPECT_EQ(TIntegerTag(Definition(0, "", ttUInt16), {}).GetDescription(), "Unknown");
+    EXPECT_EQ(TIntegerTag(DefinitionWithID(0, "", ttUInt16), {}).GetDescription(), "Unknown");
 }
 
 TEST(TagModel, RawDataSetsTheCount)
 {
-    TIntegerTag tag(Definition(0x00010102, "BitsPerSample", ttUInt16, 3), {});
+    TIntegerTag tag(DefinitionWithID(0x00010102, "BitsPerSample", ttUInt16, 3), {});
     tag.SetRawData({8, 0, 8, 0, 8});
     EXPECT_EQ(tag.Count(), 2);
     EXPECT_TRUE(tag.HasData());
@@ -118,7 +99,7 @@ TEST(TagModel, RawDataSetsTheCount)
 
 TEST(TagModel, NewSubDirectoryPointerIsReadOnlyZero)
 {
-    TSubIFDTag tag(Definition(0x00018769, "ExifOffset", ttUInt32, 7), {toBigEndian});
+    TSubIFDTag tag(DefinitionWithID(0x00018769, "ExifOffset", ttUInt32, 7), {toBigEndian});
     EXPECT_EQ(tag.Count(), 1);
     EXPECT_EQ(tag.GetAsInteger(), 0);
     EXPECT_EQ(tag.RawData().size(), 4u);
@@ -255,16 +236,16 @@ TEST_F(TagLookups, TagIDsThatLeadBackToThemselvesEndAsUnknown)
     EXPECT_EQ(list.GroupOfTagID(0x55550001), tgUnknown);
 
     TTagList tags;
-    tags.Add(std::make_unique<TIntegerTag>(Definition(0x43214321, "Loop", ttUInt32), TTagOptions{}));
+    tags.Add(std::make_unique<TIntegerTag>(DefinitionWithID(0x43214321, "Loop", ttUInt32), TTagOptions{}));
     EXPECT_EQ(tags.GroupOfTagID(0x43210001), tgUnknown);
 }
 
 TEST(TagList, IndexesAndGroups)
 {
     TTagList tags;
-    tags.Add(std::make_unique<TStringTag>(Definition(0x0001010F, "Make", ttString), TTagOptions{}));
-    tags.Add(std::make_unique<TIntegerTag>(Definition(0x8769927C, "MakerNote", ttUInt32), TTagOptions{}));
-    tags.Add(std::make_unique<TIntegerTag>(Definition(0x927C0020, "SubDir", ttUInt32), TTagOptions{}));
+    tags.Add(std::make_unique<TStringTag>(DefinitionWithID(0x0001010F, "Make", ttString), TTagOptions{}));
+    tags.Add(std::make_unique<TIntegerTag>(DefinitionWithID(0x8769927C, "MakerNote", ttUInt32), TTagOptions{}));
+    tags.Add(std::make_unique<TIntegerTag>(DefinitionWithID(0x927C0020, "SubDir", ttUInt32), TTagOptions{}));
     EXPECT_EQ(tags.IndexOfTagID(0x927C0020), 2);
     EXPECT_EQ(tags.IndexOfTagID(0x927C0021), -1);
     EXPECT_EQ(tags.IndexOfParent(0x927C0001), 1);

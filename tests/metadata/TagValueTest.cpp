@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 #include "LocaleFixture.h"
+#include "TagTestSupport.h"
 #include "fpeTags.h"
 #include "fpestrconsts.h"
 
@@ -9,37 +10,6 @@ namespace {
 
 class TagValues : public LocaleIndependent {};
 RUN_IN_EVERY_LOCALE(TagValues);
-
-TTagDef Definition(const std::string &name, TTagType type, uint16_t count = 1, const std::string &format = "",
-                   const std::string &lookup = "")
-{
-    TTagDef definition;
-    definition.TagID = 0x87690001;
-    definition.Name = name;
-    definition.TagType = type;
-    definition.Count = count;
-    definition.FormatString = format;
-    definition.LookupList = lookup;
-    return definition;
-}
-
-template <typename T>
-std::unique_ptr<T> TagWithData(const TTagDef &definition, std::vector<uint8_t> bytes, TTagOptions options = {})
-{
-    auto tag = std::make_unique<T>(definition, options);
-    tag->SetRawData(bytes);
-    return tag;
-}
-
-template <typename F> std::string MessageOf(F action)
-{
-    try {
-        action();
-    } catch (const EFpExif &e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
 
 TEST_P(TagValues, IntegersReadInTheTagsByteOrder)
 {
