@@ -251,29 +251,17 @@ void TTag::WriteUnsigned(size_t offset, uint32_t value, int size)
 bool TIntegerTag::GetIntegerValue(int index, int32_t &value) const
 {
     size_t offset = 0;
-    if (!ElementOffset(index, offset))
+    if ((!IsIntegerType(TagType()) && TagType() != ttIFD) || !ElementOffset(index, offset))
         return false;
-    const int size = ElementSize();
-    const uint32_t bits = ReadUnsigned(offset, size);
-    switch (TagType()) {
-    case ttUInt8:
-    case ttUInt16:
-        value = static_cast<int32_t>(bits);
-        return true;
-    case ttSInt8:
+    const uint32_t bits = ReadUnsigned(offset, ElementSize());
+    // Unsigned 32-bit values from 2^31 on come out negative, as the result is signed.
+    if (TagType() == ttSInt8)
         value = static_cast<int8_t>(bits);
-        return true;
-    case ttSInt16:
+    else if (TagType() == ttSInt16)
         value = static_cast<int16_t>(bits);
-        return true;
-    case ttUInt32:
-    case ttIFD:
-    case ttSInt32:
+    else
         value = static_cast<int32_t>(bits);
-        return true;
-    default:
-        return false;
-    }
+    return true;
 }
 
 void TIntegerTag::SetIntegerValue(int index, int32_t value, bool check)

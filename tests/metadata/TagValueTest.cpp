@@ -53,6 +53,12 @@ TEST_P(TagValues, IntegerConversions)
     EXPECT_TRUE(std::isnan(empty->GetAsFloat()));
     EXPECT_EQ(empty->GetAsRational(), (TExifRational{1, 0}));
 
+    for (TTagType type : {ttURational, ttDouble, ttString}) {
+        const auto noInteger = TagWithData<TIntegerTag>(Definition("T", type), {1, 2, 3, 4, 5, 6, 7, 8});
+        EXPECT_EQ(noInteger->GetAsInteger(), -1);
+        EXPECT_EQ(noInteger->GetAsString(), "");
+    }
+
     // A count that claims more elements than the data holds lists nothing.
     auto shortData = TagWithData<TIntegerTag>(Definition("T", ttUInt16), {1, 0, 2, 0});
     shortData->SetCount(3);
