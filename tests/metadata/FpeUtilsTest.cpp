@@ -335,6 +335,22 @@ TEST(JpegSize, FrameHeadersGiveTheSize)
     }
 }
 
+TEST(JpegSize, BaselineAndProgressiveFilesFromAnEncoder)
+{
+    ASSERT_TRUE(testsupport::HaveProgram("convert"));
+    QTemporaryDir dir;
+    for (const char *interlace : {"None", "JPEG"}) {
+        const QString path = dir.filePath(QString("%1.jpg").arg(interlace));
+        ASSERT_EQ(testsupport::RunProgram("convert", {"-size", "37x23", "xc:orange", "-interlace", interlace, path}),
+                  0);
+        TMemoryStream stream(testsupport::ReadFileBytes(path.toStdString()));
+        int width = 0, height = 0;
+        EXPECT_TRUE(GetJpegImageSize(stream, width, height)) << interlace;
+        EXPECT_EQ(width, 37);
+        EXPECT_EQ(height, 23);
+    }
+}
+
 TEST(JpegSize, OtherDataFails)
 {
     std::vector<std::vector<uint8_t>> inputs;
