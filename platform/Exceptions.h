@@ -39,3 +39,15 @@ class EImageTooLarge : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Text that does not convert to the number or date asked for.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A number outside the range of the integer type it must fit ("Range check error.").
+class ERangeError : public Exception {
+public:
+    using Exception::Exception;
+};

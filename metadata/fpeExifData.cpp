@@ -1,0 +1,441 @@
+#include "fpeExifData.h"
+
+#include "Format.h"
+#include "NumberText.h"
+#include "TextConversion.h"
+#include "fpeUtils.h"
+#include "fpestrconsts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace fpestrconsts;
+
+namespace {
+
+bool StartsWith(const std::vector<uint8_t> &data, const char *prefix, size_t length)
+{
+    return data.size() >= length && std::memcmp(data.data(), prefix, length) == 0;
+}
+
+// 16-bit units from byte pairs in the given order; an odd last byte is dropped.
+std::u16string UnitsFromBytes(const std::vector<uint8_t> &data, size_t start, bool bigEndian)
+{
+    std::u16string units;
+    for (size_t i = start; i + 1 < data.size(); i += 2)
+        units += static_cast<char16_t>(bigEndian ? (data[i] << 8) | data[i + 1] : data[i] | (data[i + 1] << 8));
+    return units;
+}
+
+TTagDef MakerNoteDefinition(uint32_t tagID, const std::string &name, TTagType tagType, int32_t count,
+                            const std::string &lookupList, const std::string &formatString)
+{
+    TTagDef definition;
+    definition.TagID = tagID;
+    definition.Group = tgExifMakerNote;
+    definition.Name = name;
+    definition.TagType = tagType;
+    definition.Count = static_cast<uint16_t>(count);
+    definition.LookupList = lookupList;
+    definition.FormatString = formatString;
+    return definition;
+}
+
+TTagType RequireIntegerType(TTagType tagType)
+{
+    if (!IsIntegerType(tagType))
+        throw EFpExif(rsTagTypeNotAllowedForMakerNoteIntegerTag());
+    return tagType;
+}
+
+TTagType RequireRationalType(TTagType tagType)
+{
+    if (tagType != ttURational && tagType != ttSRational)
+        throw EFpExif(rsTagTypeNotAllowedForMakerNoteFloatTag());
+    return tagType;
+}
+
+TTagOptions MakerNoteOptions(TTagOptions options)
+{
+    return options + toReadOnly + toVolatile;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------- TVersionTag
+
+std::string TVersionTag::GetAsString() const
+{
+    std::string text;
+    for (uint8_t byte : rawData_)
+        text += static_cast<char>(TagType() == ttUInt8 ? 48 + byte : byte);
+    return text;
+}
+
+void TVersionTag::SetAsString(const std::string &value)
+{
+    rawData_.clear();
+    for (char c : value)
+        rawData_.push_back(static_cast<uint8_t>(TagType() == ttUInt8 ? c - 48 : c));
+    count_ = static_cast<int32_t>(value.size());
+}
+
+// ---------------------------------------------------------------------------- TComponentsConfigTag
+
+namespace {
+
+constexpr const char *ComponentNames[7] = {"", "Y", "Cb", "Cr", "R", "G", "B"};
+
+} // namespace
+
+std::string TComponentsConfigTag::GetAsString() const
+{
+    std::string text;
+    for (size_t i = 0; i < rawData_.size() && i < 4; ++i)
+        if (rawData_[i] >= 1 && rawData_[i] <= 6)
+            text += ComponentNames[rawData_[i]];
+    return text;
+}
+
+void TComponentsConfigTag::SetAsString(const std::string &value)
+{
+    rawData_.resize(4);
+    count_ = 4;
+    size_t position = 0;
+    std::string word;
+    const auto endWord = [&] {
+        for (uint8_t code = 1; code <= 6 && !word.empty(); ++code)
+            if (word == ComponentNames[code] && position < 4) {
+                rawData_[position++] = code;
+                break;
+            }
+        word.clear();
+    };
+    for (char c : SplitIntoWords(value) + " ") {
+        if (c >= 'A' && c <= 'Z') {
+            endWord();
+            word = c;
+        } else if (c == ' ') {
+            endWord();
+        } else {
+            word += c;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------- TDateTimeTag
+
+TDateTime TDateTimeTag::DateTimeValue() const
+{
+    std::string text = TStringTag::GetAsString();
+    if (text.size() == 10)
+        text += " 00:00:00";
+    if (text.size() < 19)
+        return 0;
+    int fields[6];
+    static constexpr size_t starts[6] = {0, 5, 8, 11, 14, 17};
+    for (int i = 0; i < 6; ++i) {
+        const size_t length = i == 0 ? 4 : 2;
+        if (!TryStrToInt(std::string_view(text).substr(starts[i], length), fields[i]))
+            return 0;
+    }
+    TDateTime date = 0;
+    TDateTime time = 0;
+    if (!TryEncodeDate(fields[0], fields[1], fields[2], date) ||
+        !TryEncodeTime(fields[3], fields[4], fields[5], 0, time))
+        return 0;
+    return date + time;
+}
+
+std::string TDateTimeTag::DisplayPattern() const
+{
+    if (!FormatString().empty())
+        return FormatString();
+    return MetadataFormatSettings().ShortDateFormat + " " + MetadataFormatSettings().LongTimeFormat;
+}
+
+std::string TDateTimeTag::GetAsString() const
+{
+    const TDateTime value = DateTimeValue();
+    std::string text = FormatDateTime(DisplayPattern(), value, MetadataFormatSettings());
+    // No date at all shows as zeros rather than as the first day of the calendar.
+    if (value == 0)
+        for (char &c : text)
+            if (c >= '1' && c <= '9')
+                c = '0';
+    return text;
+}
+
+void TDateTimeTag::SetAsString(const std::string &value)
+{
+    SetDateTime(ScanDateTime(DisplayPattern(), value, MetadataFormatSettings()));
+}
+
+void TDateTimeTag::SetDateTime(TDateTime value)
+{
+    TStringTag::SetAsString(FormatDateTime("yyyy:mm:dd hh:nn:ss", value, MetadataFormatSettings()));
+}
+
+void TDateTimeTag::AdjustDateTime(int days, int hours, int minutes, int seconds)
+{
+    SetDateTime(DateTimeValue() + days + hours / 24.0 + minutes / 1440.0 + seconds / 86400.0);
+}
+
+// ---------------------------------------------------------------------------- TGPSPositionTag
+
+namespace {
+
+// Degrees, minutes and seconds; missing trailing parts count as 0.
+bool GpsParts(const TExifDoubleArray &values, double &degrees, double &minutes, double &seconds)
+{
+    if (values.empty())
+        return false;
+    degrees = values[0];
+    minutes = values.size() > 1 ? values[1] : 0;
+    seconds = values.size() > 2 ? values[2] : 0;
+    return true;
+}
+
+} // namespace
+
+double TGPSPositionTag::GetAsFloat() const
+{
+    double degrees = 0, minutes = 0, seconds = 0;
+    if (!GpsParts(GetAsFloatArray(), degrees, minutes, seconds))
+        return std::numeric_limits<double>::quiet_NaN();
+    return degrees + minutes / 60 + seconds / 3600;
+}
+
+std::string TGPSPositionTag::GetAsString() const
+{
+    double degrees = 0, minutes = 0, seconds = 0;
+    if (!GpsParts(GetAsFloatArray(), degrees, minutes, seconds))
+        return std::string();
+    if (FormatString().empty())
+        return TFloatTag::GetAsString();
+    return Format(FormatString(),
+                  {degrees, minutes, seconds, minutes + seconds / 60, degrees + minutes / 60 + seconds / 3600},
+                  MetadataFormatSettings());
+}
+
+void TGPSPositionTag::SetAsFloat(double value)
+{
+    double degrees = 0, minutes = 0, seconds = 0;
+    SplitGps(value, degrees, minutes, seconds);
+    SetAsFloatArray({degrees, minutes, seconds});
+}
+
+void TGPSPositionTag::SetAsString(const std::string &value)
+{
+    if (value.empty())
+        return;
+    double degrees = 0;
+    if (!TryStrToGps(value, degrees))
+        throw EFpExif(Format(rsInvalidGpsPosition(), {value}));
+    SetAsFloat(degrees);
+}
+
+// ---------------------------------------------------------------------------- TExposureTimeTag
+
+std::string TExposureTimeTag::GetAsString() const
+{
+    const double t = GetAsFloat();
+    if (std::isnan(t))
+        return std::string();
+    if (t == 0)
+        return "(manual)";
+    const std::string &pattern = FormatString();
+    if (!pattern.empty()) {
+        const size_t semicolon = pattern.find(';');
+        if (semicolon == std::string::npos)
+            return Format(pattern, {t});
+        return t < 1 ? Format(pattern.substr(0, semicolon), {1 / t}) : Format(pattern.substr(semicolon + 1), {t});
+    }
+    if (t < 1)
+        return Format("1/%.0fs", {1 / t});
+    if (t < 10)
+        return Format("%.1fs", {t});
+    return Format("%.0fs", {t});
+}
+
+void TExposureTimeTag::SetAsString(const std::string &value)
+{
+    std::string numerator;
+    std::string denominator;
+    bool slash = false;
+    for (char c : value) {
+        if (c == '/')
+            slash = true;
+        else if ((c >= '0' && c <= '9') || c == '.' || c == ',')
+            (slash ? denominator : numerator) += c == ',' ? '.' : c;
+    }
+    if (slash) {
+        SetAsRational({StrToInt(numerator), StrToInt(denominator)});
+        return;
+    }
+    double seconds = 0;
+    if (!TryStrToFloat(numerator, seconds))
+        seconds = 0;
+    SetAsFloat(seconds);
+}
+
+// ---------------------------------------------------------------------------- TShutterSpeedTag
+
+bool TShutterSpeedTag::GetRational(int index, TExifRational &value) const
+{
+    TExifRational stored;
+    if (!TFloatTag::GetRational(index, stored))
+        return false;
+    if (stored.Numerator == std::numeric_limits<int32_t>::min()) {
+        value = {0, 1};
+        return true;
+    }
+    if (stored.Denominator == 0) {
+        value = stored;
+        return true;
+    }
+    const double seconds = std::pow(2.0, -static_cast<double>(stored.Numerator) / stored.Denominator);
+    // An exposure time no 32-bit rational can hold is as unreadable as missing data.
+    if (!InIntegerRange(seconds))
+        return false;
+    value = FloatToRational(seconds, 1E-9);
+    return true;
+}
+
+void TShutterSpeedTag::SetFloat(int index, double value)
+{
+    TFloatTag::SetFloat(index, -std::log2(value));
+}
+
+void TShutterSpeedTag::SetRational(int index, const TExifRational &value)
+{
+    SetFloat(index, static_cast<double>(value.Numerator) / value.Denominator);
+}
+
+// ---------------------------------------------------------------------------- TApertureTag
+
+bool TApertureTag::GetFloat(int index, double &value) const
+{
+    TExifRational stored;
+    if (!TFloatTag::GetRational(index, stored) || stored.Denominator == 0)
+        return false;
+    value = std::pow(2.0, static_cast<double>(stored.Numerator) / stored.Denominator / 2);
+    return true;
+}
+
+bool TApertureTag::GetRational(int index, TExifRational &value) const
+{
+    TExifRational stored;
+    if (!TFloatTag::GetRational(index, stored))
+        return false;
+    if (stored.Denominator == 0) {
+        value = stored;
+        return true;
+    }
+    const double fNumber = std::pow(2.0, static_cast<double>(stored.Numerator) / stored.Denominator / 2);
+    if (!InIntegerRange(fNumber))
+        return false;
+    value = FloatToRational(fNumber, 1E-9);
+    return true;
+}
+
+void TApertureTag::SetFloat(int index, double value)
+{
+    TFloatTag::SetFloat(index, 2 * std::log2(value));
+}
+
+void TApertureTag::SetRational(int index, const TExifRational &value)
+{
+    SetFloat(index, static_cast<double>(value.Numerator) / value.Denominator);
+}
+
+// ---------------------------------------------------------------------------- TUserCommentTag
+
+std::string TUserCommentTag::GetAsString() const
+{
+    static constexpr char zeros[8] = {};
+    const auto textAfterPrefix = [this] {
+        return rawData_.size() > 8 ? std::string(rawData_.begin() + 8, rawData_.end()) : std::string();
+    };
+    std::string text;
+    if (StartsWith(rawData_, "UNICODE", 7))
+        text = Utf16ToUtf8(UnitsFromBytes(rawData_, 8, BigEndian()));
+    else if (StartsWith(rawData_, "ASCII", 5))
+        text = textAfterPrefix();
+    else if (StartsWith(rawData_, "JIS", 3))
+        throw EFpExif(rsJisUserCommentNotSupported());
+    else if (StartsWith(rawData_, zeros, 8))
+        text = EightBitTextToUtf8(textAfterPrefix());
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+void TUserCommentTag::SetAsString(const std::string &value)
+{
+    rawData_.clear();
+    if (!value.empty()) {
+        bool ascii = true;
+        for (char c : value)
+            ascii = ascii && static_cast<uint8_t>(c) < 128;
+        if (ascii) {
+            static constexpr char prefix[8] = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+            rawData_.assign(prefix, prefix + 8);
+            rawData_.insert(rawData_.end(), value.begin(), value.end());
+        } else {
+            static constexpr char prefix[8] = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
+            rawData_.assign(prefix, prefix + 8);
+            for (char16_t unit : Utf8ToUtf16(value)) {
+                const uint8_t high = static_cast<uint8_t>(unit >> 8);
+                const uint8_t low = static_cast<uint8_t>(unit);
+                rawData_.push_back(BigEndian() ? high : low);
+                rawData_.push_back(BigEndian() ? low : high);
+            }
+        }
+    }
+    count_ = static_cast<int32_t>(rawData_.size());
+}
+
+// ---------------------------------------------------------------------------- TXPTag
+
+std::string TXPTag::GetAsString() const
+{
+    return Utf16ToUtf8(UnitsFromBytes(rawData_, 0, false));
+}
+
+// ---------------------------------------------------------------------------- maker-note tags
+
+TMakerNoteStringTag::TMakerNoteStringTag(uint32_t tagID, int32_t index, const std::string &name,
+                                         const std::vector<uint8_t> &bytes, int32_t count,
+                                         const std::string &lookupList, TTagOptions options)
+    : TStringTag(MakerNoteDefinition(tagID, name, ttString, count, lookupList, ""), MakerNoteOptions(options)),
+      index_(index)
+{
+    count_ = count < 0 ? 0 : count;
+    rawData_.assign(static_cast<size_t>(count_), 0);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), rawData_.size()), rawData_.begin());
+}
+
+TMakerNoteIntegerTag::TMakerNoteIntegerTag(uint32_t tagID, int32_t index, const std::string &name, int32_t value,
+                                           const std::string &lookupList, const std::string &formatString,
+                                           TTagType tagType, TTagOptions options)
+    : TIntegerTag(MakerNoteDefinition(tagID, name, RequireIntegerType(tagType), 1, lookupList, formatString),
+                  MakerNoteOptions(options)),
+      index_(index)
+{
+    count_ = 1;
+    rawData_.assign(static_cast<size_t>(ElementSize()), 0);
+    SetIntegerValue(0, value, false);
+}
+
+TMakerNoteFloatTag::TMakerNoteFloatTag(uint32_t tagID, int32_t index, const std::string &name,
+                                       const std::string &formatString, double value, TTagType tagType,
+                                       TTagOptions options)
+    : TFloatTag(MakerNoteDefinition(tagID, name, RequireRationalType(tagType), 1, "", formatString),
+                MakerNoteOptions(options)),
+      index_(index)
+{
+    SetAsFloat(value);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <string>
+
+// The translatable texts of the metadata units: messages, descriptions and the
+// "code:text" lookup lists. Each call returns the text in the language of the
+// translation installed for the context "fpestrconsts", or the English original.
+namespace fpestrconsts {
+
+// Messages of the tag classes; "%s" is the tag's name unless noted otherwise.
+std::string rsTagNoFloatValue();
+std::string rsTagNoFloatArray();
+std::string rsTagNoIntegerValue();
+std::string rsTagNoIntegerArray();
+std::string rsTagNoRationalValue();
+std::string rsTagNoRationalArray();
+std::string rsCannotAssignFloat();
+std::string rsCannotAssignFloatArray();
+std::string rsCannotAssignInteger();
+std::string rsCannotAssignIntegerArray();
+std::string rsCannotAssignRational();
+std::string rsCannotAssignRationalArray();
+std::string rsTagTypeNotSupported();
+std::string rsValueOutOfRange(); // value, then name
+std::string rsTagTypeNotAllowedForIntegerTag();
+std::string rsUnknownValueInTag();
+std::string rsTagTypeNotAllowedForFloatTag();
+std::string rsTagTypeNotAllowedForFloatTagNamed();
+std::string rsTagHasNonIntegerValue();
+std::string rsTagHasNonIntegerValues();
+std::string rsNoNegativeUnsignedRationals();
+std::string rsInvalidGpsPosition(); // the rejected text
+std::string rsJisUserCommentNotSupported();
+std::string rsTagTypeNotAllowedForMakerNoteIntegerTag();
+std::string rsTagTypeNotAllowedForMakerNoteFloatTag();
+
+// Description of a tag that has neither a description nor a name.
+std::string rsUnknown();
+
+// Lookup lists of the EXIF tags (the source names the tags that use each).
+std::string rssubfiletypelkup();
+std::string rscompressionlkup();
+std::string rsphotometricintlkup();
+std::string rsthresholdinglkup();
+std::string rsfillorderlkup();
+std::string rsorientationlkup();
+std::string rsplanarconfigurationlkup();
+std::string rsresolutionunitlkup();
+std::string rspredictorlkup();
+std::string rsinksetlkup();
+std::string rsycbcrposlkup();
+std::string rsexposureprogramlkup();
+std::string rssensitivitytypelkup();
+std::string rsmeteringmodelkup();
+std::string rslightsourcelkup();
+std::string rsflashlkup();
+std::string rscolorspacelkup();
+std::string rsfocalplaneresunitlkup();
+std::string rssensingmethodlkup();
+std::string rsfilesourcelkup();
+std::string rsscenetypelkup();
+std::string rscustomrenderedlkup();
+std::string rsexposuremodelkup();
+std::string rsautomanual();
+std::string rsscenecapturetypelkup();
+std::string rsgaincontrollkup();
+std::string rsnormallowhigh();
+std::string rsnormalsofthard();
+std::string rssubjectdistancerangelkup();
+std::string rsgpslatitudereflkup();
+std::string rsgpslongitudereflkup();
+std::string rsgpsaltitudereflkup();
+std::string rsgpsmeasuremodelkup();
+std::string rsgpsspeedreflkup();
+std::string rsgpstrackreflkup();
+std::string rsgpsdistancereflkup();
+std::string rsgpsdatedifferentiallkup();
+
+} // namespace fpestrconsts

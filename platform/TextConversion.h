@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Conversions of texts from files into the program's UTF-8. None of them fails:
+// what cannot be decoded becomes a replacement character or a Latin-1 letter.
+
+bool IsValidUtf8(std::string_view bytes);
+
+// Eight-bit text of unknown encoding: kept when it is valid UTF-8, otherwise read
+// as Windows-1252 (its five unassigned bytes 81, 8D, 8F, 90, 9D taken as Latin-1).
+std::string EightBitTextToUtf8(std::string_view bytes);
+
+// UTF-16 code units; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view units);
+
+// UTF-8 text as UTF-16 code units; every byte of a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);

@@ -1,0 +1,52 @@
+#include "TextConversion.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextConversion, EightBitTextIsUtf8WhenValidElseWindows1252)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"\xE9", "é"},
+        {"\x80", "€"},
+        {"caf\xE9 \x80 5", "café € 5"},
+        {"\x9F", "Ÿ"},
+        // The five bytes Windows-1252 leaves unassigned keep their Latin-1 meaning.
+        {"\x81\x8D\x8F\x90\x9D", "\u0081\u008D\u008F\u0090\u009D"},
+        {"caf\xC3\xA9", "café"},
+        // One invalid sequence makes the whole text Windows-1252.
+        {"\xC3\xA9\xE9", "Ã©é"},
+        {"\xC0\xAF", "À¯"},           // overlong form of "/"
+        {"\xED\xA0\x80", "í\u00A0€"}, // an encoded surrogate
+        {"", ""},
+    };
+    for (const auto &[bytes, expected] : cases)
+        EXPECT_EQ(EightBitTextToUtf8(bytes), expected) << bytes;
+}
+
+TEST(TextConversion, Utf16ReplacesUnpairedSurrogates)
+{
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"Grüße", "Grüße"},
+        {{0xD83D, 0xDE00}, "\U0001F600"},
+        {{0xD800}, "\uFFFD"},
+        {{0xDC00, u'A'}, "\uFFFDA"},
+        {{0xD800, 0xD800, 0xDC00}, "\uFFFD\U00010000"},
+        {{u'A', 0, u'B'}, std::string("A\0B", 3)},
+    };
+    for (const auto &[units, expected] : cases)
+        EXPECT_EQ(Utf16ToUtf8(units), expected);
+}
+
+TEST(TextConversion, Utf8ToUtf16RoundTripsAndReplacesMalformedBytes)
+{
+    for (const char *text : {"", "abc", "Grüße", "€", "\U0001F600"})
+        EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b"),
+              (std::u16string{u'a', 0xFFFD, u'b'}));
+    EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), (std::u16string{0xFFFD, 0xFFFD}));
+}
+
+} // namespace
