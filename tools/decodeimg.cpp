@@ -1,15 +1,21 @@
-// decodeimg FILE [OUT.pam]: decodes FILE by content the way the viewer does and writes the
-// pixels as an RGBA PAM (to standard output without OUT.pam). On failure it prints the
-// reader's message and exits 1.
+// decodeimg [-d] [--kind N] FILE [OUT.pam]: decodes FILE the way the viewer does and writes the
+// pixels as an RGBA PAM (to standard output without OUT.pam). Without --kind the file is loaded
+// by content; kind 1 goes through FreeImage and kind 4 through the camera RAW loader, whose
+// debug lines -d writes to standard error. On failure it prints the reason and exits 1; a loader
+// that shows nothing exits 1 without a word of its own.
 #include "BGRABitmap.h"
 #include "Exceptions.h"
+#include "FreeImageLoader.h"
 #include "RegisterFormats.h"
 #include "SafeFileWriter.h"
 #include "UniversalDrawer.h"
+#include "parser_libraw.h"
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,23 +32,73 @@ void WritePam(const TBGRABitmap &bitmap, TStream &out)
     out.WriteBuffer(bitmap.Data(), static_cast<int64_t>(bitmap.PixelCount() * sizeof(TBGRAPixel)));
 }
 
+struct TArguments {
+    bool debug = false;
+    int kind = 0;
+    std::string file;
+    std::string output;
+};
+
+std::optional<TArguments> ParseArguments(int argc, char **argv)
+{
+    TArguments arguments;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-d") {
+            arguments.debug = true;
+        } else if (argument == "--kind" && i + 1 < argc) {
+            const std::string kind = argv[++i];
+            if (kind != "0" && kind != "1" && kind != "4")
+                return std::nullopt;
+            arguments.kind = std::stoi(kind);
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (files.empty() || files.size() > 2)
+        return std::nullopt;
+    arguments.file = files[0];
+    if (files.size() == 2)
+        arguments.output = files[1];
+    return arguments;
+}
+
+std::optional<TBGRABitmap> Decode(const TArguments &arguments)
+{
+    const TShowMessage toStandardError = [](const std::string &message) { std::cerr << message << "\n"; };
+    switch (arguments.kind) {
+    case 1:
+        return LoadFreeImageBitmap(arguments.file, toStandardError);
+    case 4:
+        return LoadRAW(arguments.file, toStandardError, arguments.debug ? &std::cerr : nullptr);
+    default: {
+        TBGRABitmap bitmap;
+        TUniversalDrawer::LoadFromFile(bitmap, arguments.file);
+        return bitmap;
+    }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: decodeimg FILE [OUT.pam]\n";
+    const std::optional<TArguments> arguments = ParseArguments(argc, argv);
+    if (!arguments) {
+        std::cerr << "usage: decodeimg [-d] [--kind 0|1|4] FILE [OUT.pam]\n";
         return 2;
     }
     RegisterImageFormats();
     try {
-        TBGRABitmap bitmap;
-        TUniversalDrawer::LoadFromFile(bitmap, argv[1]);
-        if (argc == 3) {
-            WriteFileAtomically(argv[2], [&](TStream &out) { WritePam(bitmap, out); });
+        const std::optional<TBGRABitmap> bitmap = Decode(*arguments);
+        if (!bitmap)
+            return 1;
+        if (!arguments->output.empty()) {
+            WriteFileAtomically(arguments->output, [&](TStream &out) { WritePam(*bitmap, out); });
         } else {
             TMemoryStream pam;
-            WritePam(bitmap, pam);
+            WritePam(*bitmap, pam);
             std::fwrite(pam.Memory(), 1, pam.Bytes().size(), stdout);
         }
     } catch (const Exception &e) {

@@ -1,0 +1,116 @@
+#include "FreeImageLoader.h"
+
+#include "CheckedSize.h"
+#include "Exceptions.h"
+
+#include <QString>
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+Exception CannotBeDisplayed(const std::string &path)
+{
+    return Exception("The file \"" + path + "\" cannot be displayed because does not recognise the file type.");
+}
+
+// Owns one picture of the library and gives it back to the library.
+class TFreeImagePicture {
+public:
+    TFreeImagePicture(TFreeImageLibrary &library, FIBITMAP *dib) : library_(library), dib_(dib) {}
+    ~TFreeImagePicture()
+    {
+        if (dib_ != nullptr)
+            library_.FreeImage_Unload(dib_);
+    }
+    TFreeImagePicture(const TFreeImagePicture &) = delete;
+    TFreeImagePicture &operator=(const TFreeImagePicture &) = delete;
+
+    FIBITMAP *Get() const { return dib_; }
+    // Replaces the held picture by one made from it; false (keeping nothing) when the library made none.
+    bool ReplaceBy(FIBITMAP *made)
+    {
+        library_.FreeImage_Unload(dib_);
+        dib_ = made;
+        return dib_ != nullptr;
+    }
+
+private:
+    TFreeImageLibrary &library_;
+    FIBITMAP *dib_;
+};
+
+bool IsFloatingPointColour(FREE_IMAGE_TYPE type)
+{
+    return type == FIT_RGBF || type == FIT_RGBAF;
+}
+
+bool IsSingleSample(FREE_IMAGE_TYPE type)
+{
+    return type == FIT_UINT16 || type == FIT_INT16 || type == FIT_UINT32 || type == FIT_INT32 || type == FIT_FLOAT ||
+           type == FIT_DOUBLE || type == FIT_COMPLEX;
+}
+
+// Brings any picture to the standard 32-bit type that the pixel copy reads. Palette pictures (their
+// transparency included), other depths and 16-bit colour go through the library's 32-bit
+// conversion; single-sample pictures are first scaled to 8-bit grey and floating point colour is
+// tone mapped. False when the library cannot convert the picture.
+bool ConvertTo32BitStandard(TFreeImageLibrary &library, TFreeImagePicture &picture)
+{
+    const FREE_IMAGE_TYPE type = library.FreeImage_GetImageType(picture.Get());
+    if (type == FIT_BITMAP && library.FreeImage_GetBPP(picture.Get()) == 32)
+        return true;
+    if (IsFloatingPointColour(type) &&
+        !picture.ReplaceBy(library.FreeImage_ToneMapping(picture.Get(), FITMO_DRAGO03, 0, 0)))
+        return false;
+    if (IsSingleSample(type) && !picture.ReplaceBy(library.FreeImage_ConvertToStandardType(picture.Get(), 1)))
+        return false;
+    return picture.ReplaceBy(library.FreeImage_ConvertTo32Bits(picture.Get()));
+}
+
+// The library's rows start at the bottom; each pixel is blue, green, red, alpha.
+TBGRABitmap CopyPixels(TFreeImageLibrary &library, FIBITMAP *dib)
+{
+    const unsigned width = library.FreeImage_GetWidth(dib);
+    const unsigned height = library.FreeImage_GetHeight(dib);
+    CheckedSize::RequireImageSize(width, height);
+    const unsigned pitch = library.FreeImage_GetPitch(dib);
+    const uint8_t *bits = library.FreeImage_GetBits(dib);
+    TBGRABitmap bitmap(static_cast<int>(width), static_cast<int>(height));
+    for (unsigned y = 0; y < height; ++y) {
+        const uint8_t *source = bits + static_cast<size_t>(height - 1 - y) * pitch;
+        TBGRAPixel *target = bitmap.ScanLine(static_cast<int>(y));
+        for (unsigned x = 0; x < width; ++x, source += 4)
+            target[x] = BGRA(source[2], source[1], source[0], source[3]);
+    }
+    return bitmap;
+}
+
+} // namespace
+
+FREE_IMAGE_FORMAT FreeImageFormatByExtension(const std::string &path)
+{
+    static const std::pair<const char *, FREE_IMAGE_FORMAT> fallBacks[] = {
+        {".TGA", FIF_TARGA}, {".TARGA", FIF_TARGA}, {".MNG", FIF_MNG},
+        {".PCD", FIF_PCD},   {".WBMP", FIF_WBMP},   {".CUT", FIF_CUT},
+    };
+    const QString extension = QString::fromStdString(std::filesystem::path(path).extension().string()).toUpper();
+    for (const auto &[name, format] : fallBacks)
+        if (extension == QLatin1String(name))
+            return format;
+    throw CannotBeDisplayed(path);
+}
+
+std::optional<TBGRABitmap> LoadFreeImageBitmap(const std::string &path, const TShowMessage &showMessage,
+                                               TFreeImageLibrary &library)
+{
+    if (!library.Load(showMessage))
+        return std::nullopt;
+    FREE_IMAGE_FORMAT format = library.FreeImage_GetFileType(path.c_str(), 16);
+    if (format == FIF_UNKNOWN)
+        format = FreeImageFormatByExtension(path);
+    TFreeImagePicture picture(library, library.FreeImage_Load(format, path.c_str(), 0));
+    if (picture.Get() == nullptr || !ConvertTo32BitStandard(library, picture))
+        throw CannotBeDisplayed(path);
+    return CopyPixels(library, picture.Get());
+}

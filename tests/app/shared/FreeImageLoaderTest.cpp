@@ -1,0 +1,168 @@
+#include "FreeImageLoader.h"
+#include "Exceptions.h"
+#include "PixelOracle.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pixeloracle;
+
+// `arguments` end with the output format's prefix ("PNG8:"), which the file's path completes.
+std::string MakeWithImageMagick(const QTemporaryDir &dir, const QString &name, QStringList arguments)
+{
+    const QString path = dir.filePath(name);
+    arguments.last() += path;
+    QByteArray output;
+    EXPECT_EQ(testsupport::RunProgram(Convert, arguments, &output), 0) << output.toStdString();
+    return path.toStdString();
+}
+
+// ImageMagick writes 16-bit 565 BMP files with a version 5 header, which FreeImage 3.18 refuses;
+// the same masks and pixels behind the plain 40-byte header make the file FreeImage reads.
+void RewriteWithPlainInfoHeader(const std::string &path)
+{
+    std::vector<uint8_t> file = testsupport::ReadFileBytes(path);
+    ASSERT_GT(file.size(), 138u);
+    ASSERT_EQ(file[14], 124);
+    const std::vector<uint8_t> pixels(file.begin() + 138, file.end());
+    std::vector<uint8_t> plain(file.begin(), file.begin() + 66);
+    plain[14] = 40;
+    const uint32_t fileSize = static_cast<uint32_t>(66 + pixels.size());
+    const uint32_t pixelOffset = 66;
+    std::memcpy(&plain[2], &fileSize, 4);
+    std::memcpy(&plain[10], &pixelOffset, 4);
+    plain.insert(plain.end(), pixels.begin(), pixels.end());
+    testsupport::WriteFileBytes(path, plain);
+}
+
+std::optional<TBGRABitmap> LoadWithoutMessages(const std::string &path)
+{
+    std::vector<std::string> messages;
+    std::optional<TBGRABitmap> bitmap =
+        LoadFreeImageBitmap(path, [&](const std::string &message) { messages.push_back(message); });
+    EXPECT_TRUE(messages.empty());
+    return bitmap;
+}
+
+const QStringList ColourSquare{
+    "-size", "24x12", "xc:", "-sparse-color", "bilinear", "0,0 red 23,0 yellow 0,11 blue 23,11 green", "-depth", "8"};
+const QStringList TransparentCorner{"-alpha", "set", "-region", "5x5+0+0", "-alpha", "transparent", "+region"};
+const QStringList AlphaRamp{"-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel"};
+const QStringList FewColours{"-size", "20x10", "gradient:red-blue", "-depth", "8"};
+
+} // namespace
+
+// Every kind of standard picture arrives as ImageMagick's RGBA pixels, top row first.
+TEST(FreeImageLoader, StandardPicturesGiveImageMagicksPixels)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QString name;
+        QStringList arguments;
+        int tolerance = 0;
+    };
+    const Case cases[] = {
+        {"palette1.png", FewColours + QStringList{"-colors", "2", "-define", "png:bit-depth=1", "PNG8:"}},
+        {"palette1-transparent.png",
+         FewColours + TransparentCorner + QStringList{"-colors", "2", "-type", "PaletteAlpha", "png:"}},
+        {"palette4.png", FewColours + QStringList{"-colors", "10", "-define", "png:bit-depth=4", "PNG8:"}},
+        {"palette4-transparent.png",
+         FewColours + TransparentCorner + QStringList{"-colors", "9", "-type", "PaletteAlpha", "png:"}},
+        {"palette1.bmp", FewColours + QStringList{"-colors", "2", "-type", "Palette", "BMP3:"}},
+        {"palette4.bmp", FewColours + QStringList{"-colors", "10", "-type", "Palette", "BMP3:"}},
+        {"palette8.png", ColourSquare + QStringList{"-colors", "200", "PNG8:"}},
+        {"palette8-transparent.png",
+         ColourSquare + TransparentCorner + QStringList{"-colors", "200", "-type", "PaletteAlpha", "png:"}},
+        {"grey8.png", ColourSquare + QStringList{"-colorspace", "gray", "PNG:"}},
+        // FreeImage widens 5 and 6 bits by truncating, ImageMagick by rounding.
+        {"rgb565.bmp", ColourSquare + QStringList{"-define", "bmp:subtype=RGB565", "BMP:"}, 1},
+        {"rgb24.bmp", ColourSquare + QStringList{"BMP3:"}},
+        {"rgb24.png", ColourSquare + QStringList{"PNG24:"}},
+        {"rgba32.png", ColourSquare + AlphaRamp + QStringList{"PNG32:"}},
+        // 8-bit values widened to 16 bits, so both sides narrow them back to the same bytes.
+        {"rgb48.png", ColourSquare + QStringList{"-depth", "16", "PNG48:"}},
+        {"rgba64.png", ColourSquare + AlphaRamp + QStringList{"-depth", "8", "-depth", "16", "PNG64:"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const std::string path = MakeWithImageMagick(dir, c.name, c.arguments);
+        if (c.name == "rgb565.bmp")
+            RewriteWithPlainInfoHeader(path);
+        const std::optional<TBGRABitmap> bitmap = LoadWithoutMessages(path);
+        ASSERT_TRUE(bitmap);
+        ExpectSameBytes(BitmapRgba(*bitmap), ImageMagickRgba(QString::fromStdString(path)), c.tolerance);
+    }
+}
+
+// 16-bit grey, floating point grey and floating point colour become a grey ramp of the file's size.
+TEST(FreeImageLoader, WideAndFloatingPointSamplesGiveAMonotoneGreyRamp)
+{
+    QTemporaryDir dir;
+    const QStringList ramp{"-size", "20x30", "gradient:white-black"};
+    const QStringList floats{"-define", "quantum:format=floating-point", "-depth", "32", "-compress", "zip"};
+    const std::pair<QString, QStringList> cases[] = {
+        {"grey16.png", ramp + QStringList{"-colorspace", "gray", "-depth", "16", "PNG:"}},
+        {"grey-float.tif", ramp + QStringList{"-colorspace", "gray"} + floats + QStringList{"TIFF:"}},
+        {"rgb-float.tif", ramp + QStringList{"-type", "TrueColor"} + floats + QStringList{"TIFF:"}},
+        {"rgb-float.pfm", ramp + QStringList{"PFM:"}},
+    };
+    for (const auto &[name, arguments] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const std::optional<TBGRABitmap> bitmap = LoadWithoutMessages(MakeWithImageMagick(dir, name, arguments));
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(bitmap->Width(), 20);
+        ASSERT_EQ(bitmap->Height(), 30);
+        std::vector<int> column;
+        for (int y = 0; y < 30; ++y) {
+            const TBGRAPixel first = bitmap->GetPixelAt(0, y);
+            EXPECT_EQ(first, BGRA(first.red, first.red, first.red)) << "row " << y;
+            for (int x = 1; x < 20; ++x)
+                EXPECT_EQ(bitmap->GetPixelAt(x, y), first) << "row " << y;
+            column.push_back(first.red);
+        }
+        EXPECT_NE(column.front(), column.back());
+        EXPECT_TRUE(std::is_sorted(column.begin(), column.end()) || std::is_sorted(column.rbegin(), column.rend()));
+    }
+}
+
+TEST(FreeImageLoader, AFileTheLibraryCannotRecogniseOrLoadCannotBeDisplayed)
+{
+    QTemporaryDir dir;
+    std::vector<uint8_t> noise(3000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>((i * 7919 + i / 13) % 251);
+    const std::string unknown = dir.filePath("x.xyz").toStdString();
+    testsupport::WriteFileBytes(unknown, noise);
+    // A PNG signature and header with nothing after them: recognised, but it cannot load.
+    std::vector<uint8_t> png =
+        testsupport::ReadFileBytes(MakeWithImageMagick(dir, "whole.png", ColourSquare + QStringList{"PNG:"}));
+    png.resize(40);
+    const std::string truncated = dir.filePath("truncated.png").toStdString();
+    testsupport::WriteFileBytes(truncated, png);
+    for (const std::string &path : {unknown, truncated}) {
+        try {
+            LoadWithoutMessages(path);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(),
+                      "The file \"" + path + "\" cannot be displayed because does not recognise the file type.");
+        }
+    }
+}
+
+TEST(FreeImageLoader, UnrecognisedFilesFallBackToTheirExtensionsFormat)
+{
+    const std::pair<const char *, FREE_IMAGE_FORMAT> cases[] = {
+        {"/pictures/x.targa", FIF_TARGA}, {"x.TGA", FIF_TARGA},     {"logo.Mng", FIF_MNG},
+        {"disc/IMG0001.PCD", FIF_PCD},    {"phone.wbmp", FIF_WBMP}, {"halo.cut", FIF_CUT},
+    };
+    for (const auto &[path, format] : cases)
+        EXPECT_EQ(FreeImageFormatByExtension(path), format) << path;
+    for (const char *path : {"x.xyz", "tga", "/pictures.tga/x"})
+        EXPECT_THROW(FreeImageFormatByExtension(path), Exception) << path;
+}
