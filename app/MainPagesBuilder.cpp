@@ -1,0 +1,78 @@
+#include "MainPagesBuilder.h"
+
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *AddPage(QStackedWidget *pages, const char *name)
+{
+    auto *page = new QWidget(pages);
+    page->setObjectName(name);
+    pages->addWidget(page);
+    return page;
+}
+
+QTreeWidget *BuildExifList(QWidget *page)
+{
+    auto *list = new QTreeWidget(page);
+    list->setObjectName("LV_ExifInfo");
+    list->setRootIsDecorated(false);
+    list->setColumnCount(2);
+    list->setHeaderLabels({"Name", "Value"});
+    list->header()->resizeSection(0, 200);
+    list->header()->resizeSection(1, 320);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+    return list;
+}
+
+QPlainTextEdit *BuildMemo(QWidget *page)
+{
+    auto *memo = new QPlainTextEdit(page);
+    memo->setObjectName("Memo1");
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(memo);
+    return memo;
+}
+
+} // namespace
+
+MainPages BuildMainPages(QWidget *parent)
+{
+    MainPages pages;
+    pages.PageControl1 = new QStackedWidget(parent);
+    pages.PageControl1->setObjectName("PageControl1");
+    pages.TS_Explorer = AddPage(pages.PageControl1, "TS_Explorer");
+    pages.TS_ImgView = AddPage(pages.PageControl1, "TS_ImgView");
+    pages.TS_Exif = AddPage(pages.PageControl1, "TS_Exif");
+    pages.TabSheet2 = AddPage(pages.PageControl1, "TabSheet2");
+    pages.TS_Settings = AddPage(pages.PageControl1, "TS_Settings");
+    pages.TS_player = AddPage(pages.PageControl1, "TS_player");
+    pages.LV_ExifInfo = BuildExifList(pages.TS_Exif);
+    pages.Memo1 = BuildMemo(pages.TabSheet2);
+    pages.PageControl1->setCurrentWidget(pages.TS_Explorer);
+    return pages;
+}
+
+QWidget *MainPages::Page(MainPage page) const
+{
+    switch (page) {
+    case MainPage::Explorer:
+        return TS_Explorer;
+    case MainPage::ImgView:
+        return TS_ImgView;
+    case MainPage::Exif:
+        return TS_Exif;
+    case MainPage::Settings:
+        return TS_Settings;
+    case MainPage::Player:
+        return TS_player;
+    }
+    return TS_Explorer;
+}
