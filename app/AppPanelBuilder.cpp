@@ -134,7 +134,6 @@ AppPanelWidgets BuildAppPanel(QWidget *parent, const DispatchClick &dispatch)
     panel.AppPanel->setObjectName("AppPanel");
     panel.AppPanel->resize(PanelWidth, PanelHeight);
     SetBackgroundColor(panel.AppPanel, QColor(63, 63, 63));
-    SetTextColor(panel.AppPanel, Qt::white);
     auto *row = new QHBoxLayout(panel.AppPanel);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

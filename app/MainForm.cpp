@@ -29,6 +29,8 @@ constexpr const char *FormStyleSheet = R"(
 TSpeedButton { color: white; background: transparent; border: none; padding: 0px 14px; text-align: left; }
 TSpeedButton:hover { background: rgb(40, 106, 141); }
 TTitleBar TSpeedButton { padding: 0px; text-align: center; }
+#AppPanel QLabel, #Panel_OpenWith QLabel { color: white; }
+TLinkLabel { color: rgb(0, 170, 212); }
 TLinkLabel:hover { text-decoration: underline; }
 )";
 

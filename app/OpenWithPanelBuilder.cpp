@@ -14,7 +14,6 @@ OpenWithPanelWidgets BuildOpenWithPanel(QWidget *parent, const DispatchClick &di
     panel.Panel_OpenWith->setObjectName("Panel_OpenWith");
     panel.Panel_OpenWith->setGeometry(261, 107, 312, 296);
     SetBackgroundColor(panel.Panel_OpenWith, QColor(63, 63, 63));
-    SetTextColor(panel.Panel_OpenWith, Qt::white);
     auto *column = new QVBoxLayout(panel.Panel_OpenWith);
     column->setContentsMargins(8, 8, 8, 8);
 
