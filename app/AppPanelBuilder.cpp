@@ -47,9 +47,7 @@ QWidget *BuildCommandColumn(AppPanelWidgets &panel, const DispatchClick &dispatc
     panel.Panel2->setObjectName("Panel2");
     panel.Panel2->setFixedWidth(CommandColumnWidth);
     SetBackgroundColor(panel.Panel2, QColor(79, 79, 79));
-    auto *column = new QVBoxLayout(panel.Panel2);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = TightColumn(panel.Panel2);
     panel.Bnt_AppPanel_Open = AddButton(panel.Panel2, column, "Bnt_AppPanel_Open", "Open", 312, dispatch);
     panel.Bnt_AppPanel_Close = AddButton(panel.Panel2, column, "Bnt_AppPanel_Close", "Close", 310, dispatch);
     column->addStretch();
@@ -95,9 +93,7 @@ QWidget *BuildHelpPage(AppPanelWidgets &panel, const DispatchClick &dispatch)
 {
     panel.TS_Help = new QWidget(panel.PageControl2);
     panel.TS_Help->setObjectName("TS_Help");
-    auto *column = new QVBoxLayout(panel.TS_Help);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = TightColumn(panel.TS_Help);
     AddButton(panel.TS_Help, column, "Bnt_AppPanel_Help_Homepage", "Ferolux Home Page", 300, dispatch);
     AddButton(panel.TS_Help, column, "Bnt_AppPanel_Help_Support", "Ferolux Help and Support", 301, dispatch);
     AddButton(panel.TS_Help, column, "Bnt_AppPanel_Help_Docs", "Ferolux Documentation", 302, dispatch);
@@ -109,8 +105,7 @@ QWidget *BuildHelpPage(AppPanelWidgets &panel, const DispatchClick &dispatch)
 QWidget *BuildPagesColumn(AppPanelWidgets &panel, const DispatchClick &dispatch)
 {
     auto *pages = new QWidget(panel.AppPanel);
-    auto *column = new QVBoxLayout(pages);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *column = TightColumn(pages);
     panel.PageControl2 = new QStackedWidget(pages);
     panel.PageControl2->setObjectName("PageControl2");
     panel.PageControl2->addWidget(BuildAboutPage(panel, dispatch));
@@ -134,9 +129,7 @@ AppPanelWidgets BuildAppPanel(QWidget *parent, const DispatchClick &dispatch)
     panel.AppPanel->setObjectName("AppPanel");
     panel.AppPanel->resize(PanelWidth, PanelHeight);
     SetBackgroundColor(panel.AppPanel, QColor(63, 63, 63));
-    auto *row = new QHBoxLayout(panel.AppPanel);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = TightRow(panel.AppPanel);
     row->addWidget(BuildCommandColumn(panel, dispatch));
     row->addWidget(BuildPagesColumn(panel, dispatch));
     return panel;

@@ -16,7 +16,7 @@ constexpr int StatusBarHeight = 24;
 constexpr int FileButtonWidth = 58;
 constexpr int PageButtonWidth = 30;
 
-TSpeedButton *AddPageButton(QWidget *bar, QHBoxLayout *row, const char *name, int tag, const QString &hint,
+TSpeedButton *AddPageButton(QWidget *bar, QBoxLayout *row, const char *name, int tag, const QString &hint,
                             const QImage &icon, const DispatchClick &dispatch)
 {
     auto *button = new TSpeedButton(QString(), tag, bar);
@@ -44,9 +44,7 @@ TitleBarWidgets BuildTitleBar(QWidget *parent, TImageList &icons, int iconWidth,
     bold.setBold(true);
     bar.TitleBar->setFont(bold);
 
-    auto *row = new QHBoxLayout(bar.TitleBar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = TightRow(bar.TitleBar);
     bar.Btn_TitleBar_AppPanel_File = new TSpeedButton("File", 0, bar.TitleBar);
     bar.Btn_TitleBar_AppPanel_File->setObjectName("Btn_TitleBar_AppPanel_File");
     bar.Btn_TitleBar_AppPanel_File->setFixedWidth(FileButtonWidth);

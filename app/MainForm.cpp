@@ -83,14 +83,11 @@ void TAppFrm::BuildForm()
     Panel20 = new QWidget(this);
     Panel20->setObjectName("Panel20");
     pages_ = BuildMainPages(Panel20);
-    auto *pageArea = new QVBoxLayout(Panel20);
-    pageArea->setContentsMargins(0, 0, 0, 0);
+    auto *pageArea = TightColumn(Panel20);
     pageArea->addWidget(pages_.PageControl1);
     openWith_ = BuildOpenWithPanel(Panel20, dispatch);
 
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
+    auto *frame = TightColumn(this);
     frame->addWidget(titleBar_.TitleBar);
     frame->addWidget(Panel20, 1);
     frame->addWidget(statusBar_.Panel1);

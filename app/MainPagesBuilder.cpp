@@ -1,10 +1,12 @@
 #include "MainPagesBuilder.h"
 
+#include "WidgetLook.h"
+
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -16,6 +18,13 @@ QWidget *AddPage(QStackedWidget *pages, const char *name)
     return page;
 }
 
+// The page shows `content` alone, edge to edge.
+template <typename Content> Content *FillPage(QWidget *page, Content *content)
+{
+    TightColumn(page)->addWidget(content);
+    return content;
+}
+
 QTreeWidget *BuildExifList(QWidget *page)
 {
     auto *list = new QTreeWidget(page);
@@ -25,20 +34,14 @@ QTreeWidget *BuildExifList(QWidget *page)
     list->setHeaderLabels({"Name", "Value"});
     list->header()->resizeSection(0, 200);
     list->header()->resizeSection(1, 320);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(list);
-    return list;
+    return FillPage(page, list);
 }
 
 QPlainTextEdit *BuildMemo(QWidget *page)
 {
     auto *memo = new QPlainTextEdit(page);
     memo->setObjectName("Memo1");
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(memo);
-    return memo;
+    return FillPage(page, memo);
 }
 
 } // namespace

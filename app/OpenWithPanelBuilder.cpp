@@ -25,8 +25,7 @@ OpenWithPanelWidgets BuildOpenWithPanel(QWidget *parent, const DispatchClick &di
     panel.ScrollBox3->setWidgetResizable(true);
     auto *entries = new QWidget;
     entries->setObjectName("ScrollBox3Entries");
-    auto *entryColumn = new QVBoxLayout(entries);
-    entryColumn->setContentsMargins(0, 0, 0, 0);
+    auto *entryColumn = TightColumn(entries);
     entryColumn->addStretch();
     panel.ScrollBox3->setWidget(entries);
     SetBackgroundColor(panel.ScrollBox3->viewport(), QColor(79, 79, 79));

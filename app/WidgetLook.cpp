@@ -1,5 +1,6 @@
 #include "WidgetLook.h"
 
+#include <QBoxLayout>
 #include <QWidget>
 
 void SetBackgroundColor(QWidget *widget, const QColor &color)
@@ -17,4 +18,23 @@ void SetTextColor(QWidget *widget, const QColor &color)
     palette.setColor(QPalette::ButtonText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+namespace {
+QBoxLayout *Tight(QBoxLayout *layout)
+{
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+} // namespace
+
+QBoxLayout *TightColumn(QWidget *owner)
+{
+    return Tight(new QVBoxLayout(owner));
+}
+
+QBoxLayout *TightRow(QWidget *owner)
+{
+    return Tight(new QHBoxLayout(owner));
 }
