@@ -1,5 +1,6 @@
 #include "AppPanelBuilder.h"
 
+#include "FormText.h"
 #include "LinkLabel.h"
 #include "ProductLinks.h"
 #include "SpeedButton.h"
@@ -17,10 +18,10 @@ constexpr int PanelHeight = 263;
 constexpr int CommandColumnWidth = 200;
 constexpr int CommandHeight = 36;
 
-TSpeedButton *AddButton(QWidget *owner, QBoxLayout *column, const char *name, const QString &caption, int tag,
+TSpeedButton *AddButton(QWidget *owner, QBoxLayout *column, const char *name, const char *caption, int tag,
                         const DispatchClick &dispatch)
 {
-    auto *button = new TSpeedButton(caption, tag, owner);
+    auto *button = new TSpeedButton(FormText(caption), tag, owner);
     button->setObjectName(name);
     button->setFixedHeight(CommandHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -76,7 +77,7 @@ QWidget *BuildAboutPage(AppPanelWidgets &panel, const DispatchClick &dispatch)
     column->addWidget(title);
 
     auto *versionRow = new QHBoxLayout;
-    versionRow->addWidget(new QLabel("Version:", panel.TS_About));
+    versionRow->addWidget(new QLabel(FormText("Version:"), panel.TS_About));
     panel.lbl_apppanel_about_appver_value = new QLabel(panel.TS_About);
     panel.lbl_apppanel_about_appver_value->setObjectName("lbl_apppanel_about_appver_value");
     versionRow->addWidget(panel.lbl_apppanel_about_appver_value);

@@ -1,6 +1,7 @@
 #include "FrameBarsBuilder.h"
 
 #include "AppIcons.h"
+#include "FormText.h"
 #include "SpeedButton.h"
 #include "TitleBar.h"
 #include "WidgetLook.h"
@@ -16,12 +17,13 @@ constexpr int StatusBarHeight = 24;
 constexpr int FileButtonWidth = 58;
 constexpr int PageButtonWidth = 30;
 
-TSpeedButton *AddPageButton(QWidget *bar, QBoxLayout *row, const char *name, int tag, const QString &hint,
+TSpeedButton *AddPageButton(QWidget *bar, QBoxLayout *row, const char *name, int tag, const char *hint,
                             const QImage &icon, const DispatchClick &dispatch)
 {
     auto *button = new TSpeedButton(QString(), tag, bar);
     button->setObjectName(name);
-    button->setToolTip(hint);
+    if (hint)
+        button->setToolTip(FormText(hint));
     button->setIcon(QPixmap::fromImage(icon));
     button->setIconSize(icon.size());
     button->setFixedWidth(PageButtonWidth);
@@ -45,7 +47,7 @@ TitleBarWidgets BuildTitleBar(QWidget *parent, TImageList &icons, int iconWidth,
     bar.TitleBar->setFont(bold);
 
     auto *row = TightRow(bar.TitleBar);
-    bar.Btn_TitleBar_AppPanel_File = new TSpeedButton("File", 0, bar.TitleBar);
+    bar.Btn_TitleBar_AppPanel_File = new TSpeedButton(FormText("File"), 0, bar.TitleBar);
     bar.Btn_TitleBar_AppPanel_File->setObjectName("Btn_TitleBar_AppPanel_File");
     bar.Btn_TitleBar_AppPanel_File->setFixedWidth(FileButtonWidth);
     bar.Btn_TitleBar_AppPanel_File->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -59,7 +61,7 @@ TitleBarWidgets BuildTitleBar(QWidget *parent, TImageList &icons, int iconWidth,
     bar.Btn_TitlePanel_QR = AddPageButton(bar.TitleBar, row, "Btn_TitlePanel_QR", 202, "QR Code Generator",
                                           pictures.Image(IconQRCode), dispatch);
     bar.Btn_TitlePanel_Player =
-        AddPageButton(bar.TitleBar, row, "Btn_TitlePanel_Player", 204, QString(), pictures.Image(IconPlayer), dispatch);
+        AddPageButton(bar.TitleBar, row, "Btn_TitlePanel_Player", 204, nullptr, pictures.Image(IconPlayer), dispatch);
     row->addStretch();
     return bar;
 }

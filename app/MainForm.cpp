@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppIcons.h"
 #include "BGRABitmap.h"
+#include "FormText.h"
 #include "IniHelpers.h"
 #include "LinkLabel.h"
 #include "OwnerDrawnMenu.h"
@@ -101,7 +102,7 @@ void TAppFrm::BuildPopupMenu()
 {
     TV_popup = new QMenu(this);
     TV_popup->setObjectName("TV_popup");
-    QAction *MenuItem1 = TV_popup->addAction("Refresh");
+    QAction *MenuItem1 = TV_popup->addAction(FormText("Refresh"));
     MenuItem1->setObjectName("MenuItem1");
     connect(MenuItem1, &QAction::triggered, this, [this] { entryPoints_.refreshFolderTree(); });
 

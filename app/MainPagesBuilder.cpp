@@ -1,5 +1,6 @@
 #include "MainPagesBuilder.h"
 
+#include "FormText.h"
 #include "WidgetLook.h"
 
 #include <QBoxLayout>
@@ -31,7 +32,7 @@ QTreeWidget *BuildExifList(QWidget *page)
     list->setObjectName("LV_ExifInfo");
     list->setRootIsDecorated(false);
     list->setColumnCount(2);
-    list->setHeaderLabels({"Name", "Value"});
+    list->setHeaderLabels({FormText("Name"), FormText("Value")});
     list->header()->resizeSection(0, 200);
     list->header()->resizeSection(1, 320);
     return FillPage(page, list);

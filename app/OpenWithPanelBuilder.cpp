@@ -1,5 +1,6 @@
 #include "OpenWithPanelBuilder.h"
 
+#include "FormText.h"
 #include "SpeedButton.h"
 #include "WidgetLook.h"
 
@@ -17,7 +18,7 @@ OpenWithPanelWidgets BuildOpenWithPanel(QWidget *parent, const DispatchClick &di
     auto *column = new QVBoxLayout(panel.Panel_OpenWith);
     column->setContentsMargins(8, 8, 8, 8);
 
-    column->addWidget(new QLabel("How do you want to open this file?", panel.Panel_OpenWith));
+    column->addWidget(new QLabel(FormText("How do you want to open this file?"), panel.Panel_OpenWith));
 
     panel.ScrollBox3 = new QScrollArea(panel.Panel_OpenWith);
     panel.ScrollBox3->setObjectName("ScrollBox3");
@@ -34,7 +35,7 @@ OpenWithPanelWidgets BuildOpenWithPanel(QWidget *parent, const DispatchClick &di
 
     auto *bottomStrip = new QHBoxLayout;
     bottomStrip->addStretch();
-    panel.OpenWith_CancelBtn = new TSpeedButton("Cancel", 500, panel.Panel_OpenWith);
+    panel.OpenWith_CancelBtn = new TSpeedButton(FormText("Cancel"), 500, panel.Panel_OpenWith);
     panel.OpenWith_CancelBtn->setObjectName("OpenWith_CancelBtn");
     QObject::connect(panel.OpenWith_CancelBtn, &TSpeedButton::clicked, panel.OpenWith_CancelBtn,
                      [button = panel.OpenWith_CancelBtn, dispatch] { dispatch(button); });

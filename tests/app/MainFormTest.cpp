@@ -309,3 +309,21 @@ TEST_F(MainFormTest, RefreshOfTheFolderMenuReachesTheExplorer)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormTest, FolderMenuIsDrawnByTheWindow)
+{
+    MakeWindow();
+    QMenu *menu = window_->TV_popup;
+    QAction *refresh = menu->actions().value(0);
+    ASSERT_NE(refresh, nullptr);
+    menu->popup(QPoint(0, 0));
+    const QPoint insideItem = menu->actionGeometry(refresh).topLeft() + QPoint(4, 2);
+    EXPECT_EQ(menu->grab().toImage().pixel(insideItem), qRgb(29, 29, 32));
+    menu->setActiveAction(refresh);
+    EXPECT_EQ(menu->grab().toImage().pixel(insideItem), qRgb(40, 106, 141));
+    menu->hide();
+}
+
+} // namespace
