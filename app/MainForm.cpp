@@ -112,8 +112,9 @@ void TAppFrm::BuildPopupMenu()
     const int pixelsPerInch = logicalDpiX();
     paint.checkMark = ImgList_16.Resolution(AppImgList16GetWidthForPPI(ImgList_16.Width(), pixelsPerInch)).Image(0);
     paint.checkMarkX = 3 * pixelsPerInch / 96;
+    // Owned by the window, created after the menu and so released after it: a menu never outlives its style.
     auto *style = new OwnerDrawnMenuStyle(paint);
-    style->setParent(TV_popup);
+    style->setParent(this);
     TV_popup->setStyle(style);
 }
 
