@@ -1,10 +1,245 @@
 #include "MainForm.h"
 
+#include "AppConfig.h"
+#include "AppIcons.h"
+#include "BGRABitmap.h"
+#include "FormText.h"
+#include "IniHelpers.h"
+#include "LinkLabel.h"
+#include "OwnerDrawnMenu.h"
+#include "ProgramVersion.h"
+#include "SpeedButton.h"
+#include "TempDir.h"
+#include "TitleBar.h"
+#include "WidgetLook.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
 TAppFrm *AppFrm = nullptr;
 
-TAppFrm::TAppFrm(QWidget *parent) : QWidget(parent)
+namespace {
+
+constexpr const char *FormStyleSheet = R"(
+TSpeedButton { color: white; background: transparent; border: none; padding: 0px 14px; text-align: left; }
+TSpeedButton:hover { background: rgb(40, 106, 141); }
+TTitleBar TSpeedButton { padding: 0px; text-align: center; }
+#AppPanel QLabel, #Panel_OpenWith QLabel { color: white; }
+TLinkLabel { color: rgb(0, 170, 212); }
+TLinkLabel:hover { text-decoration: underline; }
+)";
+
+QStringList LocalFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+} // namespace
+
+TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget *parent)
+    : QWidget(parent), AppImgList16(MakeAppImgList16()), ImageList1(MakeImageList1()), ImgList_16(MakeImgList16()),
+      entryPoints_(std::move(entryPoints)), dispatcher_(*this, entryPoints_), fileToShow_(std::move(fileToShow))
+{
+    CompleteWithPlaceholders(entryPoints_);
+    BuildForm();
+    FormCreate();
+}
+
+TAppFrm::~TAppFrm() = default;
+
+void TAppFrm::BuildForm()
 {
     setObjectName("AppFrm");
     setWindowTitle("Qor :: Ferolux2");
     resize(950, 600);
+    setMinimumSize(850, 600);
+    if (const QScreen *display = screen())
+        move(display->availableGeometry().center() - rect().center());
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::black);
+    colours.setColor(QPalette::WindowText, QColor(0, 170, 212));
+    setPalette(colours);
+    setStyleSheet(FormStyleSheet);
+    setAcceptDrops(true);
+
+    const DispatchClick dispatch = [this](QObject *sender) { Btn_TitlePanel_ImgViewClick(sender); };
+    titleBar_ =
+        BuildTitleBar(this, AppImgList16, AppImgList16GetWidthForPPI(AppImgList16.Width(), logicalDpiX()), dispatch);
+    connect(titleBar_.Btn_TitleBar_AppPanel_File, &TSpeedButton::clicked, this,
+            &TAppFrm::Btn_TitleBar_AppPanel_FileClick);
+    statusBar_ = BuildStatusBar(this);
+
+    Panel20 = new QWidget(this);
+    Panel20->setObjectName("Panel20");
+    pages_ = BuildMainPages(Panel20);
+    auto *pageArea = TightColumn(Panel20);
+    pageArea->addWidget(pages_.PageControl1);
+    openWith_ = BuildOpenWithPanel(Panel20, dispatch);
+
+    auto *frame = TightColumn(this);
+    frame->addWidget(titleBar_.TitleBar);
+    frame->addWidget(Panel20, 1);
+    frame->addWidget(statusBar_.Panel1);
+    frame->activate();
+
+    appPanel_ = BuildAppPanel(this, dispatch);
+    BuildPopupMenu();
+}
+
+void TAppFrm::BuildPopupMenu()
+{
+    TV_popup = new QMenu(this);
+    TV_popup->setObjectName("TV_popup");
+    QAction *MenuItem1 = TV_popup->addAction(FormText("Refresh"));
+    MenuItem1->setObjectName("MenuItem1");
+    connect(MenuItem1, &QAction::triggered, this, [this] { entryPoints_.refreshFolderTree(); });
+
+    MenuItemPaint paint;
+    paint.font = QApplication::font("QMenu");
+    paint.captionIndent = ImageList1.Width();
+    const int pixelsPerInch = logicalDpiX();
+    paint.checkMark = ImgList_16.Resolution(AppImgList16GetWidthForPPI(ImgList_16.Width(), pixelsPerInch)).Image(0);
+    paint.checkMarkX = 3 * pixelsPerInch / 96;
+    // Owned by the window, created after the menu and so released after it: a menu never outlives its style.
+    auto *style = new OwnerDrawnMenuStyle(paint);
+    style->setParent(this);
+    TV_popup->setStyle(style);
+}
+
+void TAppFrm::FormCreate()
+{
+    appPanel_.lbl_apppanel_about_appver_value->setText(ProgramFileVersion());
+    ExifToolPath = "exiftool";
+    appPanel_.AppPanel->hide();
+    appPanel_.AppPanel->move(0, titleBar_.TitleBar->geometry().bottom() + 1);
+    CurrentImage = std::make_unique<TBGRABitmap>();
+    CreateTempDirIfConfigExists();
+    entryPoints_.initScriptEngine();
+    entryPoints_.loadPluginList();
+    entryPoints_.loadOpenWithPlugins();
+    entryPoints_.loadCommandBarPlugins();
+    SetTextColor(pages_.LV_ExifInfo, QApplication::palette().color(QPalette::WindowText));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    titleBar_.Btn_TitlePanel_Player->hide();
+}
+
+void TAppFrm::FormShow()
+{
+    // Only the exact words count; any other value leaves the explorer page in front.
+    const QString startPage = GetIniString("Settings", "Startup", "Explorer", CFGFile);
+    if (startPage == "Explorer") {
+        entryPoints_.showStartPageChoice(0);
+        ActivatePage(MainPage::Explorer);
+    } else if (startPage == "Image") {
+        entryPoints_.showStartPageChoice(1);
+        ActivatePage(MainPage::ImgView);
+    }
+    entryPoints_.sortFileList();
+    if (!fileToShow_.isEmpty())
+        entryPoints_.showFile(fileToShow_, ShowInImageView);
+}
+
+void TAppFrm::FormClose()
+{
+    CurrentImage.reset();
+}
+
+void TAppFrm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!formShown_) {
+        formShown_ = true;
+        FormShow();
+    }
+}
+
+void TAppFrm::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TAppFrm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TAppFrm::dropEvent(QDropEvent *event)
+{
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    FormDropFiles(files);
+}
+
+void TAppFrm::FormDropFiles(const QStringList &fileNames)
+{
+    if (!fileNames.isEmpty())
+        entryPoints_.showFile(fileNames.first(), ShowInImageView);
+}
+
+void TAppFrm::Btn_TitlePanel_ImgViewClick(QObject *sender)
+{
+    if (const auto *button = qobject_cast<TSpeedButton *>(sender))
+        dispatcher_.Click(ClickSender::SpeedButton, button->Tag());
+    else if (const auto *label = qobject_cast<TLinkLabel *>(sender))
+        dispatcher_.Click(ClickSender::Label, label->Tag());
+    else
+        dispatcher_.Click(ClickSender::Other, 0);
+}
+
+void TAppFrm::Btn_TitleBar_AppPanel_FileClick()
+{
+    QWidget *panel = appPanel_.AppPanel;
+    panel->move(0, titleBar_.TitleBar->geometry().bottom() + 1);
+    panel->setVisible(panel->isHidden());
+    appPanel_.PageControl2->setCurrentWidget(appPanel_.TS_About);
+    panel->raise();
+}
+
+void TAppFrm::ClearStatusText()
+{
+    statusBar_.Label12->clear();
+}
+
+void TAppFrm::ActivatePage(MainPage page)
+{
+    pages_.PageControl1->setCurrentWidget(pages_.Page(page));
+}
+
+void TAppFrm::HideFilePanel()
+{
+    appPanel_.AppPanel->hide();
+}
+
+void TAppFrm::ShowFilePanelHelp()
+{
+    appPanel_.PageControl2->setCurrentWidget(appPanel_.TS_Help);
+}
+
+void TAppFrm::SetOpenWithPanelVisible(bool visible)
+{
+    openWith_.Panel_OpenWith->setVisible(visible);
+    if (visible)
+        openWith_.Panel_OpenWith->raise();
+}
+
+void TAppFrm::CloseMainWindow()
+{
+    close();
 }

@@ -1,12 +1,79 @@
 #pragma once
 
-#include <QWidget>
+#include "AppPanelBuilder.h"
+#include "FrameBarsBuilder.h"
+#include "ImageList.h"
+#include "MainPagesBuilder.h"
+#include "MainWindowActions.h"
+#include "MainWindowEntryPoints.h"
+#include "OpenWithPanelBuilder.h"
+#include "TagDispatcher.h"
 
-// The main window.
-class TAppFrm : public QWidget {
+#include <QWidget>
+#include <memory>
+
+class QMenu;
+class TBGRABitmap;
+
+// The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
+// image view, metadata list, settings), a status line, and the floating File and "Open with" panels.
+// Nearly every button goes to one click handler that acts on the button's Tag.
+class TAppFrm : public QWidget, private MainWindowActions {
     Q_OBJECT
 public:
-    explicit TAppFrm(QWidget *parent = nullptr);
+    // `fileToShow` is opened in the image view once the window is first shown. Entry points left empty
+    // are filled by the window itself.
+    explicit TAppFrm(QString fileToShow = {}, MainWindowEntryPoints entryPoints = {}, QWidget *parent = nullptr);
+    ~TAppFrm() override;
+
+    // The picture on display; the loaders write into it. Released when the window closes.
+    std::unique_ptr<TBGRABitmap> CurrentImage;
+    // The command name of the outside metadata tool.
+    QString ExifToolPath;
+
+    TImageList AppImgList16;
+    TImageList ImageList1;
+    TImageList ImgList_16;
+    // The folder tree's context menu.
+    QMenu *TV_popup = nullptr;
+
+    // The shared click handler of the Tag-carrying buttons and link labels.
+    void Btn_TitlePanel_ImgViewClick(QObject *sender);
+    void Btn_TitleBar_AppPanel_FileClick();
+    // Only the first of several dropped files is opened.
+    void FormDropFiles(const QStringList &fileNames);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void BuildForm();
+    void BuildPopupMenu();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+
+    void ClearStatusText() override;
+    void ActivatePage(MainPage page) override;
+    void HideFilePanel() override;
+    void ShowFilePanelHelp() override;
+    void SetOpenWithPanelVisible(bool visible) override;
+    void CloseMainWindow() override;
+
+    MainWindowEntryPoints entryPoints_;
+    TagDispatcher dispatcher_;
+    QString fileToShow_;
+    bool formShown_ = false;
+
+    TitleBarWidgets titleBar_;
+    StatusBarWidgets statusBar_;
+    QWidget *Panel20 = nullptr;
+    MainPages pages_;
+    OpenWithPanelWidgets openWith_;
+    AppPanelWidgets appPanel_;
 };
 
 extern TAppFrm *AppFrm;

@@ -2,6 +2,7 @@
 #include "AppStartup.h"
 #include "CommandLineOptions.h"
 #include "InterfaceLanguage.h"
+#include "MainForm.h"
 #include "RegisterFormats.h"
 #include "StandardStreams.h"
 
@@ -24,7 +25,9 @@ int main(int argc, char **argv)
     DebugMode = options.debug;
     InitConfigPaths();
 
-    AppStartup startup;
+    StartupWindowFactories factories;
+    factories.mainWindow = [fileToShow = options.fileName] { return new TAppFrm(fileToShow); };
+    AppStartup startup(std::move(factories));
     startup.CreateWindows();
     return startup.Exec();
 }

@@ -1,0 +1,99 @@
+#include "AppIcons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <functional>
+
+namespace {
+
+const QColor IconInk(225, 225, 225);
+
+QImage DrawIcon(int size, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(IconInk, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    draw(painter);
+    return image;
+}
+
+// A framed landscape: a sun over a hill.
+void PaintImageView(QPainter &painter)
+{
+    painter.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 2, 2);
+    painter.drawEllipse(QPointF(8, 9.5), 2, 2);
+    QPainterPath hill;
+    hill.moveTo(3.5, 18.5);
+    hill.lineTo(10, 12);
+    hill.lineTo(13.5, 15.5);
+    hill.lineTo(16, 13);
+    hill.lineTo(20.5, 17.5);
+    painter.drawPath(hill);
+}
+
+void PaintFolder(QPainter &painter)
+{
+    QPainterPath folder;
+    folder.moveTo(2.5, 6.5);
+    folder.lineTo(9.5, 6.5);
+    folder.lineTo(11.5, 8.5);
+    folder.lineTo(21.5, 8.5);
+    folder.lineTo(21.5, 19.5);
+    folder.lineTo(2.5, 19.5);
+    folder.closeSubpath();
+    painter.drawPath(folder);
+    painter.drawLine(QPointF(2.5, 11.5), QPointF(21.5, 11.5));
+}
+
+// Three finder squares and a few modules, as on every QR code.
+void PaintQRCode(QPainter &painter)
+{
+    for (const QPointF corner : {QPointF(2.5, 2.5), QPointF(14.5, 2.5), QPointF(2.5, 14.5)}) {
+        painter.drawRect(QRectF(corner, QSizeF(7, 7)));
+        painter.fillRect(QRectF(corner + QPointF(2.5, 2.5), QSizeF(2, 2)), IconInk);
+    }
+    for (const QPointF module : {QPointF(15, 15), QPointF(19, 15), QPointF(17, 17), QPointF(15, 19), QPointF(19, 19)})
+        painter.fillRect(QRectF(module, QSizeF(2, 2)), IconInk);
+}
+
+void PaintPlayer(QPainter &painter)
+{
+    painter.setBrush(IconInk);
+    painter.drawPolygon(QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)}));
+}
+
+void PaintCheckMark(QPainter &painter)
+{
+    painter.setPen(QPen(IconInk, 2));
+    painter.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(6.5, 11.5), QPointF(13, 4)}));
+}
+
+} // namespace
+
+TImageList MakeAppImgList16()
+{
+    TImageList list(24, 24);
+    for (const auto paint : {PaintImageView, PaintFolder, PaintQRCode, PaintPlayer})
+        list.Add({DrawIcon(24, paint)});
+    return list;
+}
+
+TImageList MakeImageList1()
+{
+    return TImageList(15, 15);
+}
+
+TImageList MakeImgList16()
+{
+    TImageList list(16, 16);
+    list.Add({DrawIcon(16, PaintCheckMark)});
+    return list;
+}
+
+int AppImgList16GetWidthForPPI(int imageWidth, int pixelsPerInch)
+{
+    return imageWidth * pixelsPerInch / 96;
+}

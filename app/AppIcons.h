@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ImageList.h"
+
+// The main window's icon lists. The pictures are drawn here, so the program needs no picture files for them.
+
+// Entries of the 24 x 24 list of the title bar and the pages.
+enum AppImgList16Entry { IconImageView, IconExplorer, IconQRCode, IconPlayer };
+
+TImageList MakeAppImgList16();
+// The menus' 15 x 15 list; its width sets where menu captions start.
+TImageList MakeImageList1();
+// The menu check mark at entry 0.
+TImageList MakeImgList16();
+
+// The width of the icons of AppImgList16 on a screen of `pixelsPerInch`, from their width at 96.
+int AppImgList16GetWidthForPPI(int imageWidth, int pixelsPerInch);

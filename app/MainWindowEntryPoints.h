@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Where ShowFile puts the picture.
+enum ShowFileTarget : int { ShowInPreview = 0, ShowInImageView = 1 };
+
+enum class ExplorerViewStyle { Icons, SmallIcons, List, Report };
+
+enum class SettingsPage { Start, Paths, PlugList };
+
+// What the main window sets off in the pages and windows around it. The window fills every entry a caller
+// left empty with its own implementation, so tests can put spies in place of any of them.
+struct MainWindowEntryPoints {
+    // Opens a file through the loader for its kind.
+    std::function<void(const QString &path, int target)> showFile;
+
+    // The explorer page.
+    std::function<void(ExplorerViewStyle style)> setExplorerViewStyle;
+    std::function<void()> explorerOpen;
+    std::function<void()> explorerDelete;
+    std::function<void()> explorerRename;
+    // Both answer whether a listing started, after which the metadata page comes to the front.
+    std::function<bool()> listMetadata;
+    std::function<bool()> listMediaInfo;
+    std::function<void()> sortFileList;
+    std::function<void()> refreshFolderTree;
+
+    // The settings pages; the start-page choice shows entry 0 (explorer) or 1 (image view).
+    std::function<void(SettingsPage page)> showSettingsPage;
+    std::function<void(int entry)> showStartPageChoice;
+
+    // Plugins: the start-up sequence and the calls into the loaded settings script.
+    std::function<void()> initScriptEngine;
+    std::function<void()> loadPluginList;
+    std::function<void()> loadOpenWithPlugins;
+    std::function<void()> loadCommandBarPlugins;
+    std::function<void(const QString &functionName)> callScriptFunction;
+
+    // Neighbouring windows and commands.
+    std::function<void()> showQRWindow;
+    std::function<void()> showBatchWindow;
+    std::function<void()> runUpdateCheck;
+    std::function<void()> refreshPrintPreview;
+    std::function<void(const QString &url)> openLink;
+};
+
+// Sets every entry point still empty: the QR and batch windows are shown, links open with the desktop's
+// default application, and the rest do nothing until their pages exist.
+void CompleteWithPlaceholders(MainWindowEntryPoints &entryPoints);

@@ -1,0 +1,6 @@
+#include "ProgramVersion.h"
+
+QString ProgramFileVersion()
+{
+    return QStringLiteral(FEROLUX_FILE_VERSION);
+}

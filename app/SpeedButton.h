@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPushButton>
+
+// A flat button of the main window's pages and panels. Its Tag tells the shared click handler what to do.
+class TSpeedButton : public QPushButton {
+    Q_OBJECT
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+public:
+    TSpeedButton(const QString &caption, int tag, QWidget *parent);
+
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+
+private:
+    int tag_;
+};

@@ -1,0 +1,55 @@
+#include "DesktopLauncher.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// Starts nothing; records each attempt and succeeds only for the programs it is told exist.
+struct FakeStarter {
+    std::set<QString> installed;
+    std::vector<QStringList> attempts;
+
+    ProgramStarter Starter()
+    {
+        return [this](const QString &program, const QStringList &arguments) {
+            attempts.push_back(QStringList{program} + arguments);
+            return installed.count(program) > 0;
+        };
+    }
+};
+
+struct OpenerCase {
+    std::set<QString> installed;
+    std::vector<QStringList> expectedAttempts;
+    bool opened;
+};
+
+class OpenURLFallbacks : public testing::TestWithParam<OpenerCase> {};
+
+TEST_P(OpenURLFallbacks, TriesTheOpenersInOrder)
+{
+    FakeStarter starter;
+    starter.installed = GetParam().installed;
+    const QString url = "mailto:someone@example.org;rm -rf ~";
+    EXPECT_EQ(OpenURL(url, starter.Starter()), GetParam().opened);
+    std::vector<QStringList> expected;
+    for (QStringList attempt : GetParam().expectedAttempts)
+        expected.push_back(attempt << url);
+    EXPECT_EQ(starter.attempts, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, OpenURLFallbacks,
+    testing::Values(OpenerCase{{"xdg-open", "gnome-open"}, {{"xdg-open"}}, true},
+                    OpenerCase{{"kfmclient"}, {{"xdg-open"}, {"kfmclient", "exec"}}, true},
+                    OpenerCase{{"gnome-open"}, {{"xdg-open"}, {"kfmclient", "exec"}, {"gnome-open"}}, true},
+                    OpenerCase{{}, {{"xdg-open"}, {"kfmclient", "exec"}, {"gnome-open"}}, false}));
+
+TEST(OpenURL, ReallyStartsAProgramWithoutAShell)
+{
+    EXPECT_FALSE(StartDetachedProgram("/nonexistent/opener", {"https://example.org/"}));
+    EXPECT_TRUE(StartDetachedProgram("/bin/true", {"https://example.org/;false"}));
+}
+
+} // namespace
