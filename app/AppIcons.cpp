@@ -71,7 +71,75 @@ void PaintCheckMark(QPainter &painter)
     painter.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(6.5, 11.5), QPointF(13, 4)}));
 }
 
+void PaintSave(QPainter &painter)
+{
+    painter.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+    painter.drawRect(QRectF(7.5, 3.5, 9, 6));
+    painter.drawRect(QRectF(6.5, 13.5, 11, 7));
+}
+
+void PaintScrollBars(QPainter &painter)
+{
+    painter.drawRect(QRectF(3.5, 3.5, 17, 17));
+    painter.fillRect(QRectF(17, 6, 2, 7), IconInk);
+    painter.fillRect(QRectF(6, 17, 7, 2), IconInk);
+}
+
+// A three-quarter circle with an arrow head at its open end; `clockwise` mirrors it.
+void PaintRotation(QPainter &painter, bool clockwise)
+{
+    if (clockwise) {
+        painter.translate(24, 0);
+        painter.scale(-1, 1);
+    }
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(5, 5, 14, 14), 90);
+    arc.arcTo(QRectF(5, 5, 14, 14), 90, 270);
+    painter.drawPath(arc);
+    painter.setBrush(IconInk);
+    painter.drawPolygon(QPolygonF({QPointF(12, 2), QPointF(12, 8), QPointF(8, 5)}));
+}
+
+// Two triangles facing each other across a mirror line; `upsideDown` turns the picture on its side.
+void PaintFlip(QPainter &painter, bool upsideDown)
+{
+    if (upsideDown) {
+        painter.translate(24, 0);
+        painter.rotate(90);
+    }
+    painter.drawLine(QPointF(12, 3), QPointF(12, 21));
+    painter.setBrush(IconInk);
+    painter.drawPolygon(QPolygonF({QPointF(10, 6), QPointF(10, 18), QPointF(3, 18)}));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(QPolygonF({QPointF(14, 6), QPointF(14, 18), QPointF(21, 18)}));
+}
+
+void PaintPrinter(QPainter &painter)
+{
+    painter.drawRect(QRectF(7.5, 3.5, 9, 6));
+    painter.drawRoundedRect(QRectF(3.5, 9.5, 17, 8), 1.5, 1.5);
+    painter.drawRect(QRectF(7.5, 14.5, 9, 6));
+}
+
 } // namespace
+
+TImageList MakeImageViewIcons()
+{
+    TImageList list(24, 24);
+    const std::function<void(QPainter &)> paints[] = {
+        PaintFolder,
+        PaintSave,
+        PaintScrollBars,
+        [](QPainter &painter) { PaintRotation(painter, false); },
+        [](QPainter &painter) { PaintRotation(painter, true); },
+        [](QPainter &painter) { PaintFlip(painter, true); },
+        [](QPainter &painter) { PaintFlip(painter, false); },
+        PaintPrinter,
+    };
+    for (const auto &paint : paints)
+        list.Add({DrawIcon(24, paint)});
+    return list;
+}
 
 TImageList MakeAppImgList16()
 {

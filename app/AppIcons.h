@@ -13,5 +13,19 @@ TImageList MakeImageList1();
 // The menu check mark at entry 0.
 TImageList MakeImgList16();
 
+// Entries of the image view's tool row list, 24 x 24.
+enum ImageViewIconEntry {
+    IconOpen,
+    IconSave,
+    IconScrollBars,
+    IconRotateLeft,
+    IconRotateRight,
+    IconFlipUpsideDown,
+    IconMirror,
+    IconPrinter
+};
+
+TImageList MakeImageViewIcons();
+
 // The width of the icons of AppImgList16 on a screen of `pixelsPerInch`, from their width at 96.
 int AppImgList16GetWidthForPPI(int imageWidth, int pixelsPerInch);

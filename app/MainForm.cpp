@@ -4,6 +4,8 @@
 #include "AppIcons.h"
 #include "BGRABitmap.h"
 #include "FormText.h"
+#include "ImageLoader.h"
+#include "ImageViewPage.h"
 #include "IniHelpers.h"
 #include "LinkLabel.h"
 #include "OwnerDrawnMenu.h"
@@ -11,6 +13,7 @@
 #include "SpeedButton.h"
 #include "TempDir.h"
 #include "TitleBar.h"
+#include "UserPrompts.h"
 #include "WidgetLook.h"
 
 #include <QApplication>
@@ -52,6 +55,8 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
     : QWidget(parent), AppImgList16(MakeAppImgList16()), ImageList1(MakeImageList1()), ImgList_16(MakeImgList16()),
       entryPoints_(std::move(entryPoints)), dispatcher_(*this, entryPoints_), fileToShow_(std::move(fileToShow))
 {
+    if (!entryPoints_.showFile)
+        entryPoints_.showFile = [this](const QString &path, int target) { ShowFileReportingErrors(path, target); };
     CompleteWithPlaceholders(entryPoints_);
     BuildForm();
     FormCreate();
@@ -84,6 +89,8 @@ void TAppFrm::BuildForm()
     Panel20 = new QWidget(this);
     Panel20->setObjectName("Panel20");
     pages_ = BuildMainPages(Panel20);
+    preview_ = BuildExplorerPreview(pages_.TS_Explorer);
+    BuildImageView(dispatch);
     auto *pageArea = TightColumn(Panel20);
     pageArea->addWidget(pages_.PageControl1);
     openWith_ = BuildOpenWithPanel(Panel20, dispatch);
@@ -96,6 +103,29 @@ void TAppFrm::BuildForm()
 
     appPanel_ = BuildAppPanel(this, dispatch);
     BuildPopupMenu();
+}
+
+void TAppFrm::BuildImageView(const DispatchClick &dispatch)
+{
+    ImageViewPageContext context;
+    context.CurrentImage = &CurrentImage;
+    context.dispatch = dispatch;
+    context.activatePage = [this](MainPage page) { ActivatePage(page); };
+    context.entryPoints = &entryPoints_;
+    imageView_ = new TImageViewPage(std::move(context), pages_.TS_ImgView);
+    TightColumn(pages_.TS_ImgView)->addWidget(imageView_);
+
+    ImageLoaderControls controls;
+    controls.CurrentImage = &CurrentImage;
+    controls.Image3 = preview_.Image3;
+    controls.FastInfo_Lbl_RawRGB = preview_.FastInfo_Lbl_RawRGB;
+    controls.Image8 = imageView_->Image8;
+    controls.BGRASpriteAnimation1 = imageView_->BGRASpriteAnimation1;
+    controls.showImagePageAt = [this](const QString &folder) {
+        imageView_->RootFolderStrip(folder);
+        ActivatePage(MainPage::ImgView);
+    };
+    loader_ = std::make_unique<TImageLoader>(std::move(controls));
 }
 
 void TAppFrm::BuildPopupMenu()
@@ -191,6 +221,20 @@ void TAppFrm::FormDropFiles(const QStringList &fileNames)
 {
     if (!fileNames.isEmpty())
         entryPoints_.showFile(fileNames.first(), ShowInImageView);
+}
+
+void TAppFrm::ShowFile(const QString &path, int target)
+{
+    loader_->ShowFile(path, target);
+}
+
+void TAppFrm::ShowFileReportingErrors(const QString &path, int target)
+{
+    try {
+        ShowFile(path, target);
+    } catch (const std::exception &error) {
+        Prompts().ShowMessage(QString::fromStdString(error.what()));
+    }
 }
 
 void TAppFrm::Btn_TitlePanel_ImgViewClick(QObject *sender)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppPanelBuilder.h"
+#include "ExplorerPreview.h"
 #include "FrameBarsBuilder.h"
 #include "ImageList.h"
 #include "MainPagesBuilder.h"
@@ -14,6 +15,8 @@
 
 class QMenu;
 class TBGRABitmap;
+class TImageLoader;
+class TImageViewPage;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
 // image view, metadata list, settings), a status line, and the floating File and "Open with" panels.
@@ -42,6 +45,8 @@ public:
     void Btn_TitleBar_AppPanel_FileClick();
     // Only the first of several dropped files is opened.
     void FormDropFiles(const QStringList &fileNames);
+    // Opens a file in the explorer preview (target 0) or the image view (target 1); raises the loader's error.
+    void ShowFile(const QString &path, int target);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,6 +56,7 @@ protected:
 
 private:
     void BuildForm();
+    void BuildImageView(const DispatchClick &dispatch);
     void BuildPopupMenu();
     void FormCreate();
     void FormShow();
@@ -62,6 +68,8 @@ private:
     void ShowFilePanelHelp() override;
     void SetOpenWithPanelVisible(bool visible) override;
     void CloseMainWindow() override;
+    // The entry point every caller opens files through: a loader's error is shown to the user.
+    void ShowFileReportingErrors(const QString &path, int target);
 
     MainWindowEntryPoints entryPoints_;
     TagDispatcher dispatcher_;
@@ -72,6 +80,9 @@ private:
     StatusBarWidgets statusBar_;
     QWidget *Panel20 = nullptr;
     MainPages pages_;
+    ExplorerPreviewWidgets preview_;
+    TImageViewPage *imageView_ = nullptr;
+    std::unique_ptr<TImageLoader> loader_;
     OpenWithPanelWidgets openWith_;
     AppPanelWidgets appPanel_;
 };

@@ -36,6 +36,7 @@ void CompleteWithPlaceholders(MainWindowEntryPoints &entryPoints)
     FillIfEmpty(entryPoints.loadCommandBarPlugins, nothing);
     FillIfEmpty(entryPoints.callScriptFunction, [](const QString &) {});
     FillIfEmpty(entryPoints.runUpdateCheck, nothing);
+    FillIfEmpty(entryPoints.preparePrintingPage, nothing);
     FillIfEmpty(entryPoints.refreshPrintPreview, nothing);
     FillIfEmpty(entryPoints.showQRWindow, [] {
         if (QRForm)

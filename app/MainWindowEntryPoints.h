@@ -42,6 +42,9 @@ struct MainWindowEntryPoints {
     std::function<void()> showQRWindow;
     std::function<void()> showBatchWindow;
     std::function<void()> runUpdateCheck;
+    // The image view's printing page: filled when the side bar opens on it, its preview refreshed after
+    // every side-bar button.
+    std::function<void()> preparePrintingPage;
     std::function<void()> refreshPrintPreview;
     std::function<void(const QString &url)> openLink;
 };

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh release
 
-# The program reads its format table from the working folder.
+# Started beside its format table, which it also finds there from any other working folder.
 cd build/app
 if [ $# -gt 0 ]; then
   # Resolved before changing folder; a file that does not exist is the viewer's to report.

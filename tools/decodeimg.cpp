@@ -1,14 +1,15 @@
 // decodeimg [-d] [--kind N] FILE [OUT.pam]: decodes FILE the way the viewer does and writes the
-// pixels as an RGBA PAM (to standard output without OUT.pam). Without --kind the file is loaded
-// by content; kind 1 goes through FreeImage and kind 4 through the camera RAW loader, whose
-// debug lines -d writes to standard error. On failure it prints the reason and exits 1; a loader
-// that shows nothing exits 1 without a word of its own.
+// pixels as an RGBA PAM (to standard output without OUT.pam). Without --kind the file takes the
+// raster loader's road for its extension (an animation gives its first frame); kind 1 goes through
+// FreeImage and kind 4 through the camera RAW loader, whose debug lines -d writes to standard error.
+// On failure it prints the reason and exits 1; a loader that shows nothing exits 1 without a word
+// of its own.
 #include "BGRABitmap.h"
 #include "Exceptions.h"
 #include "FreeImageLoader.h"
+#include "RasterLoader.h"
 #include "RegisterFormats.h"
 #include "SafeFileWriter.h"
-#include "UniversalDrawer.h"
 #include "parser_libraw.h"
 
 #include <cstdio>
@@ -72,11 +73,10 @@ std::optional<TBGRABitmap> Decode(const TArguments &arguments)
         return LoadFreeImageBitmap(arguments.file, toStandardError);
     case 4:
         return LoadRAW(arguments.file, toStandardError, arguments.debug ? &std::cerr : nullptr);
-    default: {
-        TBGRABitmap bitmap;
-        TUniversalDrawer::LoadFromFile(bitmap, arguments.file);
-        return bitmap;
-    }
+    default:
+        if (std::optional<TRasterPicture> picture = DecodeRasterFile(QString::fromStdString(arguments.file)))
+            return std::move(picture->still);
+        return std::nullopt;
     }
 }
 

@@ -91,6 +91,7 @@ MainWindowEntryPoints SpyEntryPoints(CallLog &log, bool listingStarts)
     entryPoints.showQRWindow = logged("show qr window");
     entryPoints.showBatchWindow = logged("show batch window");
     entryPoints.runUpdateCheck = logged("update check");
+    entryPoints.preparePrintingPage = logged("prepare printing page");
     entryPoints.refreshPrintPreview = logged("refresh print preview");
     entryPoints.openLink = [&log](const QString &url) { log.push_back("open " + url.toStdString()); };
     return entryPoints;

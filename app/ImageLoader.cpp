@@ -1,0 +1,131 @@
+#include "ImageLoader.h"
+
+#include "AppConfig.h"
+#include "DesktopLauncher.h"
+#include "Exceptions.h"
+#include "FormatTable.h"
+#include "FreeImageLoader.h"
+#include "PictureView.h"
+#include "SpriteAnimation.h"
+#include "UserPrompts.h"
+#include "parser_libraw.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <iostream>
+
+namespace {
+
+enum LoaderKind {
+    RasterKind = 0,
+    FreeImageKind = 1,
+    SvgKind = 2,
+    ReservedKind = 3,
+    CameraRawKind = 4,
+    MediaPlayerKind = 10,
+    DefaultApplicationKind = 11,
+};
+
+void ShowMessageThroughPrompts(const std::string &text)
+{
+    Prompts().ShowMessage(QString::fromStdString(text));
+}
+
+std::optional<TRasterPicture> Still(std::optional<TBGRABitmap> bitmap)
+{
+    if (!bitmap)
+        return std::nullopt;
+    return TRasterPicture{std::move(*bitmap), nullptr};
+}
+
+std::optional<TRasterPicture> LoadFreeImageImage(const QString &path)
+{
+    return Still(LoadFreeImageBitmap(path.toStdString(), ShowMessageThroughPrompts));
+}
+
+std::optional<TRasterPicture> LoadCameraRaw(const QString &path)
+{
+    return Still(LoadRAW(path.toStdString(), ShowMessageThroughPrompts, DebugMode ? &std::cout : nullptr));
+}
+
+} // namespace
+
+void PlayWithExternalPlayer(const QString &path)
+{
+    if (!StartDetachedProgram("mpv", {QFileInfo(path).absoluteFilePath()}))
+        throw Exception("The media player \"mpv\" could not be started.");
+}
+
+void OpenWithDefaultApplication(const QString &path)
+{
+    if (!OpenURL(QFileInfo(path).absoluteFilePath()))
+        throw Exception(("No application could be started to open \"" + path + "\".").toStdString());
+}
+
+TImageLoader::TImageLoader(ImageLoaderControls controls) : controls_(std::move(controls))
+{
+}
+
+void TImageLoader::ShowFile(const QString &path, int target)
+{
+    const int kind = LoaderKindOf(path);
+    std::optional<LoadedPicture> loaded = Load(kind, path, target);
+    if (target == 0)
+        ShowInPreview(loaded);
+    if (target != 1)
+        return;
+    if (loaded)
+        ShowInImageView(std::move(*loaded));
+    if (kind < MediaPlayerKind && kind != ReservedKind)
+        controls_.showImagePageAt(QFileInfo(path).absolutePath());
+}
+
+std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QString &path, int target)
+{
+    const auto labelled = [](std::optional<TRasterPicture> picture, const char *label) -> std::optional<LoadedPicture> {
+        if (!picture)
+            return std::nullopt;
+        return LoadedPicture{std::move(*picture), label};
+    };
+    switch (kind) {
+    case RasterKind:
+        return labelled(DecodeRasterFile(path), "RGB");
+    case FreeImageKind:
+        return labelled(LoadFreeImageImage(path), "RGB");
+    case SvgKind:
+        RaiseNotOpenableYet(path);
+    case CameraRawKind:
+        return labelled(LoadCameraRaw(path), "RAW");
+    case MediaPlayerKind:
+        if (target == 1)
+            PlayWithExternalPlayer(path);
+        break;
+    case DefaultApplicationKind:
+        if (target == 1)
+            OpenWithDefaultApplication(path);
+        break;
+    }
+    return std::nullopt;
+}
+
+// The preview shows what this call decoded: a still picture, never the animation, and nothing when nothing
+// was decoded.
+void TImageLoader::ShowInPreview(const std::optional<LoadedPicture> &loaded)
+{
+    if (!loaded) {
+        controls_.Image3->ClearPicture();
+        controls_.FastInfo_Lbl_RawRGB->clear();
+        return;
+    }
+    controls_.Image3->SetPicture(loaded->picture.still);
+    controls_.FastInfo_Lbl_RawRGB->setText(loaded->kindLabel);
+}
+
+void TImageLoader::ShowInImageView(LoadedPicture loaded)
+{
+    controls_.BGRASpriteAnimation1->Stop();
+    *controls_.CurrentImage = std::make_unique<TBGRABitmap>(std::move(loaded.picture.still));
+    controls_.Image8->SetPicture(**controls_.CurrentImage);
+    if (loaded.picture.animation)
+        controls_.BGRASpriteAnimation1->Play(std::move(loaded.picture.animation));
+}

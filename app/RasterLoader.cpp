@@ -1,0 +1,91 @@
+#include "RasterLoader.h"
+
+#include "BGRAReadTiff.h"
+#include "Exceptions.h"
+#include "FormatTable.h"
+#include "UniversalDrawer.h"
+#include "WmfRenderer.h"
+
+#include <QSet>
+
+namespace {
+
+enum class RasterRoute { Animation, PngAnimation, Tiff, NotBuiltYet, Nothing, Wmf, ByContent };
+
+RasterRoute RouteOf(const QString &extension)
+{
+    // Paint.NET, PhoXo and OpenRaster documents and the imaging kit's formats (Radiance among them).
+    static const QSet<QString> notBuiltYet = {".PDN", ".OXO", ".ORA", ".PNM", ".PBM", ".PGM", ".PAM",
+                                              ".PPM", ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
+    if (extension == ".GIF" || extension == ".APNG")
+        return RasterRoute::Animation;
+    if (extension == ".PNG")
+        return RasterRoute::PngAnimation;
+    if (extension == ".TIF" || extension == ".TIFF")
+        return RasterRoute::Tiff;
+    if (extension == ".EMF")
+        return RasterRoute::Nothing;
+    if (extension == ".WMF")
+        return RasterRoute::Wmf;
+    if (notBuiltYet.contains(extension))
+        return RasterRoute::NotBuiltYet;
+    return RasterRoute::ByContent;
+}
+
+TRasterPicture ByContent(const QString &path)
+{
+    TRasterPicture picture;
+    TUniversalDrawer::LoadFromFile(picture.still, path.toStdString());
+    return picture;
+}
+
+// The still picture is the animation's first frame. A GIF without frames gives an empty picture; a PNG
+// without frames and a build without the animation reader go by content.
+TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
+{
+    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(path.toStdString());
+    if (!animation)
+        return ByContent(path);
+    TRasterPicture picture;
+    if (animation->CountFrames() > 0) {
+        picture.still = animation->ComposedBitmap();
+        picture.animation = std::move(animation);
+    } else if (!emptyWithoutFrames) {
+        return ByContent(path);
+    }
+    return picture;
+}
+
+} // namespace
+
+void RaiseNotOpenableYet(const QString &path)
+{
+    throw Exception(("Files of type \"" + UpperCaseExtension(path) + "\" cannot be opened yet.").toStdString());
+}
+
+std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
+{
+    switch (RouteOf(UpperCaseExtension(path))) {
+    case RasterRoute::Animation:
+        return AsAnimation(path, true);
+    case RasterRoute::PngAnimation:
+        return AsAnimation(path, false);
+    case RasterRoute::Tiff: {
+        TRasterPicture picture;
+        TBGRAReaderTiff reader;
+        TUniversalDrawer::LoadFromFile(picture.still, path.toStdString(), reader);
+        return picture;
+    }
+    case RasterRoute::NotBuiltYet:
+        RaiseNotOpenableYet(path);
+    case RasterRoute::Nothing:
+        return std::nullopt;
+    case RasterRoute::Wmf:
+        if (std::optional<TBGRABitmap> rendered = RenderWmfFile(path.toStdString()))
+            return TRasterPicture{std::move(*rendered), nullptr};
+        return std::nullopt;
+    case RasterRoute::ByContent:
+        break;
+    }
+    return ByContent(path);
+}

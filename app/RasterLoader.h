@@ -1,0 +1,23 @@
+#pragma once
+
+#include "AnimatedPicture.h"
+#include "BGRABitmap.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+// What the raster loader read from one file: the still picture and, for a file that plays, its animation.
+struct TRasterPicture {
+    TBGRABitmap still;
+    std::unique_ptr<TAnimatedPicture> animation;
+};
+
+// Decodes a file the way the raster loader chooses by its extension: GIF and PNG through the animation
+// reader, TIFF with the TIFF reader, WMF through the own renderer, every other extension by content.
+// Nothing for a file it loads nothing from (".EMF", a WMF that cannot be rendered). Raises the reader's
+// error, or that the format cannot be opened yet when its reader is not part of this build.
+std::optional<TRasterPicture> DecodeRasterFile(const QString &path);
+
+// Raises that files of the path's extension cannot be opened yet: their reader is not part of this build.
+[[noreturn]] void RaiseNotOpenableYet(const QString &path);
