@@ -70,12 +70,12 @@ void TImageLoader::ShowFile(const QString &path, int target)
 {
     const int kind = LoaderKindOf(path);
     std::optional<LoadedPicture> loaded = Load(kind, path, target);
-    if (target == 0)
-        ShowInPreview(loaded);
-    if (target != 1)
+    if (target == ShowInPreview)
+        ShowPreview(loaded);
+    if (target != ShowInImageView)
         return;
     if (loaded)
-        ShowInImageView(std::move(*loaded));
+        ShowInView(std::move(*loaded));
     if (kind < MediaPlayerKind && kind != ReservedKind)
         controls_.showImagePageAt(QFileInfo(path).absolutePath());
 }
@@ -97,11 +97,11 @@ std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QS
     case CameraRawKind:
         return labelled(LoadCameraRaw(path), "RAW");
     case MediaPlayerKind:
-        if (target == 1)
+        if (target == ShowInImageView)
             PlayWithExternalPlayer(path);
         break;
     case DefaultApplicationKind:
-        if (target == 1)
+        if (target == ShowInImageView)
             OpenWithDefaultApplication(path);
         break;
     }
@@ -110,7 +110,7 @@ std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QS
 
 // The preview shows what this call decoded: a still picture, never the animation, and nothing when nothing
 // was decoded.
-void TImageLoader::ShowInPreview(const std::optional<LoadedPicture> &loaded)
+void TImageLoader::ShowPreview(const std::optional<LoadedPicture> &loaded)
 {
     if (!loaded) {
         controls_.Image3->ClearPicture();
@@ -121,7 +121,7 @@ void TImageLoader::ShowInPreview(const std::optional<LoadedPicture> &loaded)
     controls_.FastInfo_Lbl_RawRGB->setText(loaded->kindLabel);
 }
 
-void TImageLoader::ShowInImageView(LoadedPicture loaded)
+void TImageLoader::ShowInView(LoadedPicture loaded)
 {
     controls_.BGRASpriteAnimation1->Stop();
     *controls_.CurrentImage = std::make_unique<TBGRABitmap>(std::move(loaded.picture.still));

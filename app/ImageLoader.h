@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BGRABitmap.h"
+#include "MainWindowEntryPoints.h"
 #include "RasterLoader.h"
 
 #include <QString>
@@ -42,8 +43,8 @@ private:
     };
 
     std::optional<LoadedPicture> Load(int kind, const QString &path, int target);
-    void ShowInPreview(const std::optional<LoadedPicture> &loaded);
-    void ShowInImageView(LoadedPicture loaded);
+    void ShowPreview(const std::optional<LoadedPicture> &loaded);
+    void ShowInView(LoadedPicture loaded);
 
     ImageLoaderControls controls_;
 };

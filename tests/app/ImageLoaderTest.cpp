@@ -1,0 +1,248 @@
+#include "Exceptions.h"
+#include "ImageLoaderFixture.h"
+#include "shared/ScopedEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const TBGRAPixel Red = BGRA(255, 0, 0);
+const TBGRAPixel Green = BGRA(0, 255, 0);
+
+bool SamePixels(const TBGRABitmap &a, const TBGRABitmap &b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Data(), a.Data() + a.PixelCount(), b.Data());
+}
+
+class ShowFileTest : public ImageLoaderFixture {
+protected:
+    // The image view shows a green picture, the sprite plays over it and the preview holds a blue one.
+    void ShowSomethingEverywhere()
+    {
+        *current_ = TBGRABitmap(2, 2, Green);
+        image8_.SetPicture(*current_);
+        sprite_->Play(std::make_unique<FakeAnimation>(*current_));
+        image3_.SetPicture(TBGRABitmap(1, 1, BGRA(0, 0, 255)));
+        label_.setText("SVG");
+    }
+    void ExpectImageViewAsBefore(const TBGRABitmap *shownBefore, const TAnimatedPicture *playingBefore)
+    {
+        EXPECT_EQ(current_.get(), shownBefore);
+        EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(2, 2, Green)));
+        EXPECT_TRUE(SamePixels(image8_.Picture(), TBGRABitmap(2, 2, Green)));
+        EXPECT_FALSE(sprite_->isHidden());
+        EXPECT_EQ(sprite_->Animation(), playingBefore);
+    }
+};
+
+TEST_F(ShowFileTest, TheTableChoosesTheLoaderAndWhetherTheImagePageComesForward)
+{
+    WriteTable({".PNG=0", ".FIVE=5", ".RESERVED=3", ".WORD=abc"});
+    const QString png = WritePng("photo.png", 4, 3, Red);
+    struct Case {
+        QString name;
+        bool loaded;
+        bool pageShown;
+    };
+    const Case cases[] = {
+        {"photo.Png", true, true},                             // the extension is looked up in upper case
+        {"noextension", false, true}, {"x.five", false, true}, // reserved kinds load nothing
+        {"x.reserved", false, false},                          // kind 3 does not even show the page
+        {"x.word", false, true},                               // a value that is no number reads as missing
+        {"x.missing", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QFile::copy(png, Path(c.name));
+        *current_ = TBGRABitmap();
+        image8_.ClearPicture();
+        pagesShown_.clear();
+        loader_->ShowFile(Path(c.name), ShowInImageView);
+        EXPECT_EQ(current_->Width(), c.loaded ? 4 : 0);
+        EXPECT_EQ(image8_.Picture().Width(), c.loaded ? 4 : 0);
+        EXPECT_EQ(pagesShown_, c.pageShown ? std::vector<QString>{dir_.path()} : std::vector<QString>{});
+        EXPECT_TRUE(image3_.Picture().Empty());
+    }
+}
+
+TEST_F(ShowFileTest, APreviewShowsItsOwnPictureAndLeavesTheImageViewAlone)
+{
+    WriteTable({".PNG=0", ".EMF=0", ".WMF=0"});
+    ShowSomethingEverywhere();
+    const TBGRABitmap *shown = current_.get();
+    const TAnimatedPicture *playing = sprite_->Animation();
+
+    loader_->ShowFile(WritePng("photo.png", 4, 3, Red), ShowInPreview);
+    EXPECT_TRUE(SamePixels(image3_.Picture(), TBGRABitmap(4, 3, Red)));
+    EXPECT_EQ(label_.text(), "RGB");
+    ExpectImageViewAsBefore(shown, playing);
+    EXPECT_TRUE(pagesShown_.empty());
+
+    // Files from which nothing is decoded leave the preview empty.
+    QFile::copy(Path("photo.png"), Path("drawing.emf"));
+    QFile::copy(Path("photo.png"), Path("broken.wmf"));
+    for (const char *name : {"drawing.emf", "broken.wmf"}) {
+        image3_.SetPicture(TBGRABitmap(1, 1, Red));
+        loader_->ShowFile(Path(name), ShowInPreview);
+        EXPECT_TRUE(image3_.Picture().Empty()) << name;
+        ExpectImageViewAsBefore(shown, playing);
+    }
+}
+
+TEST_F(ShowFileTest, AnEmfFileSwitchesToTheImagePageWithItsPictureUnchanged)
+{
+    WriteTable({".EMF=0"});
+    ShowSomethingEverywhere();
+    const TBGRABitmap *shown = current_.get();
+    QFile::copy(WritePng("photo.png", 4, 3, Red), Path("drawing.emf"));
+    loader_->ShowFile(Path("drawing.emf"), ShowInImageView);
+    ExpectImageViewAsBefore(shown, sprite_->Animation());
+    EXPECT_EQ(pagesShown_, std::vector<QString>{dir_.path()});
+}
+
+TEST_F(ShowFileTest, WithoutATableNothingLoadsButTheImagePageStillComesForward)
+{
+    ShowSomethingEverywhere();
+    const TBGRABitmap *shown = current_.get();
+    const QString png = WritePng("photo.png", 4, 3, Red);
+    loader_->ShowFile(png, ShowInImageView);
+    ExpectImageViewAsBefore(shown, sprite_->Animation());
+    EXPECT_EQ(pagesShown_, std::vector<QString>{dir_.path()});
+    loader_->ShowFile(png, ShowInPreview);
+    EXPECT_TRUE(image3_.Picture().Empty());
+}
+
+TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
+{
+    WriteTable({".PNG=0", ".SVG=2", ".PDN=0", ".HDR=0"});
+    QFile broken(Path("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\x07'));
+    broken.close();
+    for (const char *name : {"drawing.svg", "layers.pdn", "radiance.hdr"})
+        QFile::copy(Path("broken.png"), Path(name));
+
+    struct Case {
+        const char *name;
+        const char *message; // empty: the reader's own
+    };
+    const Case cases[] = {
+        {"broken.png", ""},
+        {"drawing.svg", "Files of type \".SVG\" cannot be opened yet."},
+        {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
+        {"radiance.hdr", "Files of type \".HDR\" cannot be opened yet."},
+    };
+    for (const Case &c : cases) {
+        for (const int target : {ShowInPreview, ShowInImageView}) {
+            SCOPED_TRACE(std::string(c.name) + " target " + std::to_string(target));
+            ShowSomethingEverywhere();
+            const TBGRABitmap *shown = current_.get();
+            const TAnimatedPicture *playing = sprite_->Animation();
+            try {
+                loader_->ShowFile(Path(c.name), target);
+                ADD_FAILURE() << "no error raised";
+            } catch (const Exception &error) {
+                if (*c.message) {
+                    EXPECT_STREQ(error.what(), c.message);
+                }
+            }
+            ExpectImageViewAsBefore(shown, playing);
+            EXPECT_EQ(image3_.Picture().Width(), 1);
+            EXPECT_EQ(label_.text(), "SVG");
+            EXPECT_TRUE(pagesShown_.empty());
+        }
+    }
+}
+
+TEST_F(ShowFileTest, FreeImageAndCameraRawKindsFillTheTargetOfTheCall)
+{
+    WriteTable({".PNG=1", ".RAWISH=4"});
+    const QString png = WritePng("photo.png", 4, 3, Red);
+    loader_->ShowFile(png, ShowInPreview);
+    EXPECT_TRUE(SamePixels(image3_.Picture(), TBGRABitmap(4, 3, Red)));
+    EXPECT_EQ(label_.text(), "RGB");
+    EXPECT_TRUE(current_->Empty());
+
+    loader_->ShowFile(png, ShowInImageView);
+    EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(4, 3, Red)));
+    EXPECT_TRUE(SamePixels(image8_.Picture(), TBGRABitmap(4, 3, Red)));
+    EXPECT_EQ(pagesShown_, std::vector<QString>{dir_.path()});
+
+    // A file libraw cannot open shows nothing and reports nothing; the page still comes forward.
+    QFile::copy(png, Path("photo.rawish"));
+    loader_->ShowFile(Path("photo.rawish"), ShowInPreview);
+    EXPECT_TRUE(image3_.Picture().Empty());
+    loader_->ShowFile(Path("photo.rawish"), ShowInImageView);
+    EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(4, 3, Red)));
+    EXPECT_EQ(pagesShown_.size(), 2u);
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+// Stub programs on PATH that append their argument count and first argument to a log.
+class ExternalProgramTest : public ShowFileTest {
+protected:
+    void SetUp() override
+    {
+        ShowFileTest::SetUp();
+        ASSERT_TRUE(stubs_.isValid());
+        for (const char *name : {"mpv", "xdg-open"}) {
+            QFile stub(stubs_.filePath(name));
+            ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+            stub.write(QString("#!/bin/sh\necho \"%1 $# $1\" >> '%2'\n").arg(name, LogPath()).toUtf8());
+            stub.close();
+            stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+        }
+    }
+    QString LogPath() const { return stubs_.filePath("started.log"); }
+    // The log's lines once it holds `count` of them, or what it holds after a few seconds.
+    QStringList LogLines(int count) const
+    {
+        QStringList lines;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            QFile log(LogPath());
+            if (log.open(QIODevice::ReadOnly))
+                lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+            if (lines.size() >= count)
+                break;
+            QTest::qWait(50);
+        }
+        return lines;
+    }
+
+    QTemporaryDir stubs_;
+};
+
+TEST_F(ExternalProgramTest, MediaAndDocumentsStartTheirProgramOnlyForTheImageView)
+{
+    WriteTable({".MP4=10", ".PDF=11"});
+    const ScopedEnvironment path{{"PATH", (stubs_.path() + ":" + qgetenv("PATH")).toUtf8()}};
+    for (const char *name : {"clip.mp4", "paper.pdf"})
+        QFile(Path(name)).open(QIODevice::WriteOnly);
+
+    // Relative names reach the programs as absolute paths.
+    loader_->ShowFile("clip.mp4", ShowInPreview);
+    loader_->ShowFile("paper.pdf", ShowInPreview);
+    loader_->ShowFile("clip.mp4", ShowInImageView);
+    loader_->ShowFile("paper.pdf", ShowInImageView);
+    QStringList lines = LogLines(2);
+    lines.sort();
+    EXPECT_EQ(lines, QStringList({"mpv 1 " + Path("clip.mp4"), "xdg-open 1 " + Path("paper.pdf")}));
+    EXPECT_TRUE(pagesShown_.empty());
+    EXPECT_TRUE(current_->Empty());
+}
+
+TEST_F(ExternalProgramTest, AProgramThatCannotStartIsReported)
+{
+    WriteTable({".MP4=10", ".PDF=11"});
+    const ScopedEnvironment path{{"PATH", dir_.path().toUtf8()}};
+    EXPECT_THROW(loader_->ShowFile(Path("clip.mp4"), ShowInImageView), Exception);
+    EXPECT_THROW(loader_->ShowFile(Path("paper.pdf"), ShowInImageView), Exception);
+    EXPECT_NO_THROW(loader_->ShowFile(Path("clip.mp4"), ShowInPreview));
+}
+
+} // namespace

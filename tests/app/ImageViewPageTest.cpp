@@ -1,0 +1,232 @@
+#include "ImageViewPage.h"
+#include "BGRABitmap.h"
+#include "ImageLoaderFixture.h"
+#include "MainWindowSpies.h"
+#include "SpeedButton.h"
+
+#include <QFile>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The image page alone, on spies, in a scratch working folder.
+class ImageViewPageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        savedFolder_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        entryPoints_ = SpyEntryPoints(log_);
+        ImageViewPageContext context;
+        context.CurrentImage = &current_;
+        context.dispatch = [this](QObject *sender) {
+            log_.push_back("dispatch " + std::to_string(static_cast<TSpeedButton *>(sender)->Tag()));
+        };
+        context.activatePage = [this](MainPage page) { actions_.ActivatePage(page); };
+        context.entryPoints = &entryPoints_;
+        page_ = std::make_unique<TImageViewPage>(std::move(context), nullptr);
+        page_->resize(800, 500);
+    }
+    void TearDown() override { QDir::setCurrent(savedFolder_); }
+
+    template <typename T = QWidget> T *Find(const char *name)
+    {
+        T *widget = page_->findChild<T *>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    void Click(const char *name) { Find<TSpeedButton>(name)->click(); }
+    void WriteFile(const QString &name, const QByteArray &content = {})
+    {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QTemporaryDir dir_;
+    QString savedFolder_;
+    CallLog log_;
+    SpyWindowActions actions_{log_};
+    MainWindowEntryPoints entryPoints_;
+    std::unique_ptr<TBGRABitmap> current_ = std::make_unique<TBGRABitmap>();
+    std::unique_ptr<TImageViewPage> page_;
+};
+
+// A 3 x 2 picture whose pixels are told apart by their red value: A B C over D E F.
+TBGRABitmap Letters(const std::string &rows, int width)
+{
+    const int height = static_cast<int>(rows.size()) / width;
+    TBGRABitmap bitmap(width, height);
+    for (int i = 0; i < width * height; ++i)
+        bitmap.SetPixelAt(i % width, i / width, BGRA(static_cast<uint8_t>(rows[i]), 0, 0));
+    return bitmap;
+}
+
+std::string LettersOf(const TBGRABitmap &bitmap)
+{
+    std::string letters;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            letters += static_cast<char>(bitmap.GetPixelAt(x, y).red);
+    return letters + "/" + std::to_string(bitmap.Width());
+}
+
+TEST_F(ImageViewPageTest, EachTurnButtonMovesThePixelsItsWay)
+{
+    struct Case {
+        const char *button;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"SpeedButton21", "CFBEAD/2"}, // counter-clockwise
+        {"SpeedButton22", "DAEBFC/2"}, // clockwise
+        {"SpeedButton24", "CBAFED/3"}, // mirrored
+        {"SpeedButton23", "DEFABC/3"}, // upside down
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        *current_ = Letters("ABCDEF", 3);
+        Click(c.button);
+        EXPECT_EQ(LettersOf(*current_), c.expected);
+        EXPECT_EQ(LettersOf(page_->Image8->Picture()), c.expected);
+    }
+}
+
+TEST_F(ImageViewPageTest, FourTurnsOrTwoFlipsOfOneKindGiveThePictureBack)
+{
+    const struct {
+        const char *button;
+        int times;
+    } sequences[] = {{"SpeedButton21", 4}, {"SpeedButton22", 4}, {"SpeedButton23", 2}, {"SpeedButton24", 2}};
+    for (const auto &sequence : sequences) {
+        SCOPED_TRACE(sequence.button);
+        *current_ = Letters("ABCDEF", 3);
+        for (int i = 0; i < sequence.times; ++i)
+            Click(sequence.button);
+        EXPECT_EQ(LettersOf(*current_), "ABCDEF/3");
+    }
+}
+
+TEST_F(ImageViewPageTest, TurningHidesThePlayingSpriteAndNothingLoadedTurnsNothing)
+{
+    Click("SpeedButton21");
+    EXPECT_TRUE(current_->Empty());
+    EXPECT_TRUE(page_->Image8->Picture().Empty());
+
+    *current_ = Letters("ABCDEF", 3);
+    page_->show();
+    page_->BGRASpriteAnimation1->Play(std::make_unique<FakeAnimation>(*current_));
+    EXPECT_TRUE(page_->BGRASpriteAnimation1->isVisible());
+    Click("SpeedButton22");
+    EXPECT_TRUE(page_->BGRASpriteAnimation1->isHidden());
+    EXPECT_EQ(LettersOf(page_->Image8->Picture()), "DAEBFC/2");
+}
+
+TEST_F(ImageViewPageTest, ToolRowOpensThroughTheMainWindowAndTogglesTheScrollBars)
+{
+    auto *scrollBox = Find<QScrollArea>("ScrollBox1");
+    EXPECT_EQ(scrollBox->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    Click("SpeedButton17");
+    Click("SpeedButton25");
+    EXPECT_EQ(scrollBox->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(scrollBox->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    Click("SpeedButton25");
+    EXPECT_EQ(scrollBox->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(log_, (CallLog{"dispatch 312", "page explorer", "page image view", "page explorer", "page image view"}));
+    for (const char *unused : {"SpeedButton19", "SpeedButton20"}) {
+        EXPECT_TRUE(Find(unused)->isHidden());
+        EXPECT_FALSE(Find(unused)->isEnabled());
+    }
+}
+
+TEST_F(ImageViewPageTest, SideBarButtonsTurnTheBarOverAndChooseTheirPage)
+{
+    page_->show();
+    auto *sideBar = Find("ImgViewSideBar");
+    auto *notebook = Find<QStackedWidget>("Notebook1");
+    EXPECT_TRUE(sideBar->isHidden());
+    struct Step {
+        const char *button;
+        bool visible;
+        int width;
+        const char *page;
+    };
+    const Step steps[] = {
+        {"SpeedButton26", true, 226, "Page1"},
+        {"ImageView_sb_Printing", false, 450, "Page2"}, // open on another page: closes, page changes
+        {"ImageView_sb_Printing", true, 450, "Page2"},
+        {"SpeedButton28", false, 226, "Page3"},
+        {"SpeedButton28", true, 226, "Page3"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.button);
+        log_.clear();
+        Click(step.button);
+        EXPECT_EQ(sideBar->isVisible(), step.visible);
+        EXPECT_EQ(sideBar->width(), step.width);
+        EXPECT_EQ(notebook->currentWidget()->objectName(), step.page);
+        const bool printing = std::string(step.button) == "ImageView_sb_Printing";
+        const CallLog expected =
+            printing ? CallLog{"prepare printing page", "refresh print preview"} : CallLog{"refresh print preview"};
+        EXPECT_EQ(log_, expected);
+    }
+}
+
+TEST_F(ImageViewPageTest, FolderStripMaskComesFromTheTableAndMatchesAnyCase)
+{
+    Click("SpeedButton28");
+    EXPECT_EQ(page_->StripMask(), "");
+    WriteFile("flformats.ini", "[Other]\n.X=0\n");
+    Click("SpeedButton28");
+    EXPECT_EQ(page_->StripMask(), "");
+
+    WriteFile("flformats.ini", "[Formats]\n.JPG=0\n.PNG=0\n.jpg=1\n");
+    for (const char *name : {"a.jpg", "b.PNG", "c.txt", "d.Jpg"})
+        WriteFile(name);
+    Click("SpeedButton28");
+    EXPECT_EQ(page_->StripMask(), "*.JPG;*.PNG;");
+    page_->RootFolderStrip(dir_.path());
+    auto *strip = Find<QListView>("ShellListView2");
+    auto *files = static_cast<QFileSystemModel *>(strip->model());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(strip->rootIndex()) == 3; }, 5000));
+    QStringList shown;
+    for (int row = 0; row < 3; ++row)
+        shown.append(files->index(row, 0, strip->rootIndex()).data().toString());
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"a.jpg", "b.PNG", "d.Jpg"}));
+}
+
+TEST_F(ImageViewPageTest, OneFileChosenInTheStripOpensItAndReRootingDoesNotReopen)
+{
+    QTemporaryDir other;
+    for (const char *name : {"a.png", "b.png"})
+        WriteFile(name);
+    auto *strip = Find<QListView>("ShellListView2");
+    auto *files = static_cast<QFileSystemModel *>(strip->model());
+    page_->RootFolderStrip(dir_.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(strip->rootIndex()) == 2; }, 5000));
+    const QModelIndex a = files->index(dir_.filePath("a.png"));
+    const QModelIndex b = files->index(dir_.filePath("b.png"));
+
+    // Both at once: nothing opens.
+    strip->selectionModel()->select(QItemSelection(a, b), QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(log_.empty());
+
+    // Opening re-roots the strip, as ShowFile does, within the selection handler.
+    entryPoints_.showFile = [&](const QString &path, int target) {
+        log_.push_back("show file " + QFileInfo(path).fileName().toStdString() + " in " + std::to_string(target));
+        page_->RootFolderStrip(dir_.path());
+        page_->RootFolderStrip(other.path());
+    };
+    strip->clearSelection();
+    strip->selectionModel()->select(a, QItemSelectionModel::Select);
+    EXPECT_EQ(log_, CallLog{"show file a.png in 1"});
+}
+
+} // namespace
