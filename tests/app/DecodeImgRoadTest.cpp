@@ -1,0 +1,71 @@
+#include "TestSupport.h"
+#include "WmfBytes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString DecodeImg = QStringLiteral(FEROLUX_BINARY_DIR "/tools/decodeimg");
+const QString Convert = QStringLiteral("/usr/bin/convert");
+
+QByteArray Rgba(const QString &path)
+{
+    QByteArray pixels;
+    EXPECT_EQ(testsupport::RunProgram(Convert, {path, "-depth", "8", "RGBA:-"}, &pixels), 0) << path.toStdString();
+    return pixels;
+}
+
+// Without a kind the tool takes the raster loader's road for the file's extension.
+TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
+{
+    QTemporaryDir dir;
+    const QString tiff = dir.filePath("scan.TIF");
+    ASSERT_EQ(testsupport::RunProgram(Convert, {"-size", "6x4", "gradient:red-blue", "-depth", "8", "TIFF:" + tiff}),
+              0);
+    // A PNG under the wrong name is still read by its content.
+    const QString misnamed = dir.filePath("photo.jpg");
+    ASSERT_EQ(testsupport::RunProgram(Convert, {"-size", "3x5", "xc:orange", "PNG24:" + misnamed}), 0);
+    const QString drawing = dir.filePath("drawing.wmf");
+    testsupport::WriteFileBytes(
+        drawing.toStdString(),
+        WmfBytes::Plain().WindowExtent(8, 6).SolidBrush(0, 128, 0).Select(0).Rectangle(0, 0, 8, 6).End().bytes);
+    for (const char *name : {"vector.emf", "broken.wmf", "layers.pdn", "grey.pgm"})
+        testsupport::WriteFileBytes(dir.filePath(name).toStdString(), std::vector<uint8_t>(32, 0x41));
+
+    struct Case {
+        QString file;
+        int status;
+        QString output;
+        int width;
+    };
+    const Case cases[] = {
+        {tiff, 0, "", 6},
+        {misnamed, 0, "", 3},
+        {drawing, 0, "", 8},
+        {dir.filePath("vector.emf"), 1, "", 0},
+        {dir.filePath("broken.wmf"), 1, "", 0},
+        {dir.filePath("layers.pdn"), 1, "Files of type \".PDN\" cannot be opened yet.\n", 0},
+        {dir.filePath("grey.pgm"), 1, "Files of type \".PGM\" cannot be opened yet.\n", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString pam = dir.filePath("out.pam");
+        QFile::remove(pam);
+        QByteArray output;
+        EXPECT_EQ(testsupport::RunProgram(DecodeImg, {c.file, pam}, &output), c.status);
+        EXPECT_EQ(output.toStdString(), c.output.toStdString());
+        EXPECT_EQ(QFile::exists(pam), c.status == 0);
+        if (c.file == drawing) {
+            QByteArray described;
+            EXPECT_EQ(testsupport::RunProgram(Convert, {pam, "-format", "%wx%h %[pixel:p{4,3}]", "info:"}, &described),
+                      0);
+            EXPECT_EQ(described, "8x6 srgba(0,128,0,1)");
+        } else if (c.status == 0) {
+            EXPECT_EQ(Rgba(pam), Rgba(c.file));
+        }
+    }
+}
+
+} // namespace

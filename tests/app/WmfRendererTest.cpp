@@ -1,0 +1,85 @@
+#include "WmfRenderer.h"
+#include "WmfBytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TBGRAPixel White = BGRA(255, 255, 255);
+const TBGRAPixel Red = BGRA(255, 0, 0);
+
+TEST(WmfRenderer, APlaceableFrameGivesThePageAtNinetySixPixelsPerInch)
+{
+    // The font takes slot 0, so the brush is object 1.
+    const WmfBytes wmf = WmfBytes::Placeable(0, 0, 1440, 720, 1440)
+                             .Font()
+                             .SolidBrush(255, 0, 0)
+                             .NullPen()
+                             .Select(1)
+                             .Select(2)
+                             .Record(0x0521, {1, 'A', 10, 10}) // text is passed over
+                             .Rectangle(0, 0, 720, 720)
+                             .End();
+    const std::optional<TBGRABitmap> page = RenderWmf(wmf.bytes);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Width(), 96);
+    EXPECT_EQ(page->Height(), 48);
+    EXPECT_EQ(page->GetPixelAt(10, 24), Red);
+    EXPECT_EQ(page->GetPixelAt(80, 24), White);
+}
+
+TEST(WmfRenderer, TheWindowSetsThePageAndAnUpwardAxisIsTurned)
+{
+    // y runs from 20 at the top down to 0 at the bottom.
+    const WmfBytes wmf = WmfBytes::Plain()
+                             .WindowOrigin(0, 20)
+                             .WindowExtent(40, -20)
+                             .SolidBrush(255, 0, 0)
+                             .Select(0)
+                             .NullPen()
+                             .Select(1)
+                             .Rectangle(0, 0, 40, 5)
+                             .End();
+    const std::optional<TBGRABitmap> page = RenderWmf(wmf.bytes);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Width(), 40);
+    EXPECT_EQ(page->Height(), 20);
+    EXPECT_EQ(page->GetPixelAt(20, 18), Red);
+    EXPECT_EQ(page->GetPixelAt(20, 2), White);
+}
+
+TEST(WmfRenderer, WithoutFrameOrWindowThePageIsWhatIsDrawn)
+{
+    const WmfBytes wmf = WmfBytes::Plain().SolidBrush(0, 0, 255).Select(0).Rectangle(10, 10, 40, 30).End();
+    const std::optional<TBGRABitmap> page = RenderWmf(wmf.bytes);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Width(), 30);
+    EXPECT_EQ(page->Height(), 20);
+    EXPECT_EQ(page->GetPixelAt(15, 10), BGRA(0, 0, 255));
+}
+
+TEST(WmfRenderer, ABigPageIsScaledDownToFit)
+{
+    const WmfBytes wmf = WmfBytes::Plain().WindowExtent(20000, 10000).End();
+    const std::optional<TBGRABitmap> page = RenderWmf(wmf.bytes);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Width(), 4096);
+    EXPECT_EQ(page->Height(), 2048);
+}
+
+TEST(WmfRenderer, DamagedOrEmptyFilesGiveNothing)
+{
+    const std::vector<uint8_t> whole = WmfBytes::Plain().SolidBrush(1, 2, 3).Rectangle(0, 0, 5, 5).End().bytes;
+    const std::vector<uint8_t> cases[] = {
+        {},
+        std::vector<uint8_t>(whole.begin(), whole.begin() + 10), // header cut short
+        std::vector<uint8_t>(whole.begin(), whole.end() - 12),   // record cut short
+        WmfBytes::Plain().End().bytes,                           // nothing drawn, no page
+        WmfBytes::Placeable(0, 0, 0, 100, 1440).End().bytes,     // a page without width
+        {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_FALSE(RenderWmf(cases[i])) << "case " << i;
+}
+
+} // namespace
