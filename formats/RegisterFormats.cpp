@@ -3,6 +3,10 @@
 #include "BGRAReadBMP.h"
 #include "BGRAReadBmpMioMap.h"
 #include "BGRAReadIco.h"
+#include "BGRAReadPCX.h"
+#include "BGRAReadPSD.h"
+#include "BGRAReadTGA.h"
+#include "BGRAReadXPM.h"
 #include "ImageFormatRegistry.h"
 
 void RegisterImageFormats()
@@ -16,4 +20,8 @@ void RegisterImageFormats()
     RegisterImageReader(ifBmpMioMap, ReaderFactoryOf<TBGRAReaderBmpMioMap>());
     RegisterImageReader(ifIco, ReaderFactoryOf<TBGRAReaderIco>());
     RegisterImageReader(ifCur, ReaderFactoryOf<TBGRAReaderCur>());
+    RegisterImageReader(ifPcx, ReaderFactoryOf<TBGRAReaderPCX>());
+    RegisterImageReader(ifPsd, ReaderFactoryOf<TBGRAReaderPSD>());
+    RegisterImageReader(ifTarga, ReaderFactoryOf<TBGRAReaderTarga>());
+    RegisterImageReader(ifXPixMap, ReaderFactoryOf<TBGRAReaderXPM>());
 }
