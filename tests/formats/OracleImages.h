@@ -32,7 +32,13 @@ inline QString MakeSource(const QTemporaryDir &dir, bool withAlpha = false)
     const QString png = dir.filePath(withAlpha ? "source-alpha.png" : "source.png");
     QStringList arguments{"-size", "13x7", "-seed", "4", "plasma:"};
     if (withAlpha)
-        arguments << "-alpha" << "set" << "-channel" << "A" << "-fx" << "(i+j*13)/90" << "+channel";
+        arguments << "-alpha"
+                  << "set"
+                  << "-channel"
+                  << "A"
+                  << "-fx"
+                  << "(i+j*13)/90"
+                  << "+channel";
     EXPECT_EQ(testsupport::RunProgram(Convert, arguments << png), 0);
     return png;
 }
@@ -45,7 +51,10 @@ inline void RunConvert(const QStringList &arguments)
 }
 
 // Runs a shell line (for netpbm pipes) and expects success.
-inline void RunShell(const QString &line) { ASSERT_EQ(testsupport::RunProgram("sh", {"-c", line}), 0) << line.toStdString(); }
+inline void RunShell(const QString &line)
+{
+    ASSERT_EQ(testsupport::RunProgram("sh", {"-c", line}), 0) << line.toStdString();
+}
 
 // ImageMagick's 8-bit RGBA reading of the file (extra arguments go before the output).
 inline QByteArray MagickPixels(const QString &file, const QStringList &extra = {})
@@ -74,9 +83,8 @@ inline void ExpectPixelsNear(const TBGRABitmap &decoded, const QByteArray &expec
     const auto *ours = reinterpret_cast<const uint8_t *>(decoded.Data());
     for (size_t i = 0; i < decoded.PixelCount() * 4; ++i) {
         const int theirs = static_cast<uint8_t>(expected[static_cast<qsizetype>(i)]);
-        ASSERT_LE(std::abs(ours[i] - theirs), tolerance)
-            << label << ": pixel " << i / 4 << " channel " << i % 4 << " is " << int(ours[i]) << ", expected "
-            << theirs;
+        ASSERT_LE(std::abs(ours[i] - theirs), tolerance) << label << ": pixel " << i / 4 << " channel " << i % 4
+                                                         << " is " << int(ours[i]) << ", expected " << theirs;
     }
 }
 

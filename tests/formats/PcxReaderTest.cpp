@@ -65,7 +65,10 @@ std::vector<uint8_t> GreyPalette(uint8_t lastEntry = 255)
     return palette;
 }
 
-TBGRABitmap Decode(const std::vector<uint8_t> &bytes) { return oracle::DecodeBytes<TBGRAReaderPCX>(bytes); }
+TBGRABitmap Decode(const std::vector<uint8_t> &bytes)
+{
+    return oracle::DecodeBytes<TBGRAReaderPCX>(bytes);
+}
 
 std::vector<TBGRAPixel> Row(const TBGRABitmap &bitmap, int y)
 {
@@ -167,8 +170,7 @@ TEST(PcxReader, DecodesEachDepthFromItsPlanes)
         {"1 bit", 1, 1, 1, {0x40}, {BGRA(0, 0, 0), BGRA(255, 255, 255)}},
         {"four 1-bit planes", 1, 4, 1, {0x80, 0x40, 0x80, 0xC0}, {BGRA(13 * 16, 0, 0), BGRA(10 * 16, 0, 0)}},
         {"one plane of 4 bits", 4, 1, 1, {0x3C}, {BGRA(3 * 16, 0, 0), BGRA(12 * 16, 0, 0)}},
-        {"24 bits, odd bytes per line", 8, 3, 3, {1, 2, 0xEE, 3, 4, 0xEE, 5, 6, 0xEE},
-         {BGRA(1, 3, 5), BGRA(2, 4, 6)}},
+        {"24 bits, odd bytes per line", 8, 3, 3, {1, 2, 0xEE, 3, 4, 0xEE, 5, 6, 0xEE}, {BGRA(1, 3, 5), BGRA(2, 4, 6)}},
         {"1 bit, 3 planes", 1, 3, 1, {0xFF, 0xFF, 0xFF}, {BGRAPixelTransparent, BGRAPixelTransparent}},
     };
     for (const Case &c : cases) {
@@ -241,9 +243,8 @@ TEST(PcxReader, StopsWhenTheProgressHandlerAsks)
     };
     TBGRABitmap bitmap;
     reader.ReadImage(&stream, &bitmap);
-    EXPECT_EQ(stages, (std::vector<TFPImgProgressStage>{TFPImgProgressStage::psStarting,
-                                                       TFPImgProgressStage::psRunning,
-                                                       TFPImgProgressStage::psRunning}));
+    EXPECT_EQ(stages, (std::vector<TFPImgProgressStage>{TFPImgProgressStage::psStarting, TFPImgProgressStage::psRunning,
+                                                        TFPImgProgressStage::psRunning}));
     EXPECT_EQ(bitmap.GetPixelAt(0, 1), BGRA(20, 20, 20));
     EXPECT_EQ(bitmap.GetPixelAt(0, 2), BGRAPixelTransparent);
 }

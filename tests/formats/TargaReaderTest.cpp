@@ -26,11 +26,23 @@ struct TgaBuilder {
 
     std::vector<uint8_t> Build() const
     {
-        std::vector<uint8_t> out{static_cast<uint8_t>(id.size()), colorMapType, imageType, 0, 0,
-                                 static_cast<uint8_t>(colorMapLength), static_cast<uint8_t>(colorMapLength >> 8),
-                                 colorMapEntrySize, 0, 0, 0, 0,
-                                 static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                                 static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), pixelSize,
+        std::vector<uint8_t> out{static_cast<uint8_t>(id.size()),
+                                 colorMapType,
+                                 imageType,
+                                 0,
+                                 0,
+                                 static_cast<uint8_t>(colorMapLength),
+                                 static_cast<uint8_t>(colorMapLength >> 8),
+                                 colorMapEntrySize,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 static_cast<uint8_t>(width),
+                                 static_cast<uint8_t>(width >> 8),
+                                 static_cast<uint8_t>(height),
+                                 static_cast<uint8_t>(height >> 8),
+                                 pixelSize,
                                  descriptor};
         out.insert(out.end(), id.begin(), id.end());
         out.insert(out.end(), colorMap.begin(), colorMap.end());
@@ -39,7 +51,10 @@ struct TgaBuilder {
     }
 };
 
-TBGRABitmap Decode(const std::vector<uint8_t> &bytes) { return oracle::DecodeBytes<TBGRAReaderTarga>(bytes); }
+TBGRABitmap Decode(const std::vector<uint8_t> &bytes)
+{
+    return oracle::DecodeBytes<TBGRAReaderTarga>(bytes);
+}
 
 std::vector<TBGRAPixel> Pixels(const TBGRABitmap &bitmap)
 {
@@ -129,7 +144,12 @@ TEST(TargaReader, ConvertsEachPixelLayout)
         std::vector<TBGRAPixel> expected;
     };
     const std::vector<Case> cases{
-        {"32-bit with 8 alpha bits", 2, 32, 0x28, {10, 20, 30, 40, 1, 2, 3, 0}, {BGRA(30, 20, 10, 40), BGRA(3, 2, 1, 0)}},
+        {"32-bit with 8 alpha bits",
+         2,
+         32,
+         0x28,
+         {10, 20, 30, 40, 1, 2, 3, 0},
+         {BGRA(30, 20, 10, 40), BGRA(3, 2, 1, 0)}},
         {"32-bit without alpha bits", 2, 32, 0x20, {10, 20, 30, 40, 1, 2, 3, 0}, {BGRA(30, 20, 10), BGRA(3, 2, 1)}},
         {"24-bit", 2, 24, 0x20, {10, 20, 30, 1, 2, 3}, {BGRA(30, 20, 10), BGRA(3, 2, 1)}},
         {"16-bit 5-5-5", 2, 16, 0x20, {0xFF, 0xFF, 0x21, 0x04}, {BGRA(248, 248, 248), BGRA(8, 8, 8)}},
@@ -169,7 +189,12 @@ TEST(TargaReader, LooksColourMapEntriesUp)
     };
     const std::vector<Case> cases{
         {"24-bit entries", 24, 8, {1, 2, 3, 4, 5, 6}, {1, 0}, {BGRA(6, 5, 4), BGRA(3, 2, 1)}},
-        {"32-bit entries keep their alpha", 32, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0}, {BGRA(7, 6, 5, 8), BGRA(3, 2, 1, 4)}},
+        {"32-bit entries keep their alpha",
+         32,
+         8,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         {1, 0},
+         {BGRA(7, 6, 5, 8), BGRA(3, 2, 1, 4)}},
         {"16-bit entries", 16, 8, {0x00, 0x7C, 0x1F, 0x00}, {0, 1}, {BGRA(248, 0, 0), BGRA(0, 0, 248)}},
         {"index beyond the map", 24, 8, {1, 2, 3, 4, 5, 6}, {2, 255}, {BGRAPixelTransparent, BGRAPixelTransparent}},
         {"16-bit indices", 24, 16, {1, 2, 3, 4, 5, 6}, {1, 0, 0, 1}, {BGRA(6, 5, 4), BGRAPixelTransparent}},
@@ -229,8 +254,7 @@ TEST(TargaReader, RefusesWhatItCannotRead)
         {"image type 4", [](TgaBuilder &b) { b.imageType = 4; }, "Wrong image format"},
         {"pixel size 15", [](TgaBuilder &b) { b.pixelSize = 15; }, "Wrong image format"},
         {"raw rows cut short", [](TgaBuilder &b) { b.data.resize(5); }, "Stream read error"},
-        {"a huge picture in a few bytes", [](TgaBuilder &b) { b.width = b.height = 60000; },
-         "Stream read error"},
+        {"a huge picture in a few bytes", [](TgaBuilder &b) { b.width = b.height = 60000; }, "Stream read error"},
     };
     for (const Case &c : cases) {
         TgaBuilder b;

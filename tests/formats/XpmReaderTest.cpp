@@ -11,9 +11,15 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string &text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string &text)
+{
+    return {text.begin(), text.end()};
+}
 
-TBGRABitmap Decode(const std::string &text) { return oracle::DecodeBytes<TBGRAReaderXPM>(Bytes(text)); }
+TBGRABitmap Decode(const std::string &text)
+{
+    return oracle::DecodeBytes<TBGRAReaderXPM>(Bytes(text));
+}
 
 std::vector<TBGRAPixel> Pixels(const TBGRABitmap &bitmap)
 {
@@ -52,7 +58,8 @@ TEST(XpmReader, MatchesImageMagickOnItsFiles)
         for (const QString &a : c.arguments)
             arguments << QString(a).replace("%1", xpm);
         oracle::RunConvert(arguments);
-        const TBGRABitmap decoded = Decode(QString::fromUtf8(testsupport::ReadFileBytes(xpm.toStdString())).toStdString());
+        const TBGRABitmap decoded =
+            Decode(QString::fromUtf8(testsupport::ReadFileBytes(xpm.toStdString())).toStdString());
         ASSERT_EQ(decoded.Width(), 13) << c.name;
         oracle::ExpectPixelsNear(decoded, oracle::MagickPixels(xpm), 0, c.name);
     }
@@ -60,8 +67,8 @@ TEST(XpmReader, MatchesImageMagickOnItsFiles)
     // Colour names, written by hand, as ImageMagick reads them.
     const QString names = dir.filePath("names.xpm");
     testsupport::WriteFileBytes(names.toStdString(),
-                                Bytes(Xpm3({"6 1 6 1", "a c green", "b c Gray50", "c c light slate grey",
-                                            "d c maroon", "e c None", "f c DarkGoldenrod", "abcdef"})));
+                                Bytes(Xpm3({"6 1 6 1", "a c green", "b c Gray50", "c c light slate grey", "d c maroon",
+                                            "e c None", "f c DarkGoldenrod", "abcdef"})));
     oracle::ExpectPixelsNear(Decode(QString::fromUtf8(testsupport::ReadFileBytes(names.toStdString())).toStdString()),
                              oracle::MagickPixels(names), 0, "colour names");
 }
@@ -102,13 +109,17 @@ TEST(XpmReader, ReadsTheColourTable)
         std::vector<TBGRAPixel> expected;
     };
     const std::vector<Case> cases{
-        {"other keys before and after c", {"2 1 2 1", "a s sym m white c #102030 g4 black", "b m black c Blue", "ab"},
+        {"other keys before and after c",
+         {"2 1 2 1", "a s sym m white c #102030 g4 black", "b m black c Blue", "ab"},
          {BGRA(16, 32, 48), BGRA(0, 0, 255)}},
-        {"three characters per pixel", {"2 1 2 3", "a b c red", "bbc c yellow", "bbca b"},
+        {"three characters per pixel",
+         {"2 1 2 3", "a b c red", "bbc c yellow", "bbca b"},
          {BGRA(255, 255, 0), BGRA(255, 0, 0)}},
-        {"short and long hex forms", {"3 1 3 1", "a c #F0A", "b c #FFFF00008000", "c c #123456789", "abc"},
+        {"short and long hex forms",
+         {"3 1 3 1", "a c #F0A", "b c #FFFF00008000", "c c #123456789", "abc"},
          {BGRA(255, 0, 170), BGRA(255, 0, 127), BGRA(18, 69, 120)}},
-        {"names in any case and spelling", {"3 1 3 1", "a c NONE", "b c transparent", "c c Dark Slate Grey", "abc"},
+        {"names in any case and spelling",
+         {"3 1 3 1", "a c NONE", "b c transparent", "c c Dark Slate Grey", "abc"},
          {BGRAPixelTransparent, BGRAPixelTransparent, BGRA(47, 79, 79)}},
     };
     for (const Case &c : cases)
@@ -157,10 +168,22 @@ TEST(X11ColorNames, KnowsTheDatabaseColoursAndTheirShades)
         std::optional<uint32_t> rgb;
     };
     const std::vector<Case> cases{
-        {"AliceBlue", 0xF0F8FF},  {"alice blue", 0xF0F8FF}, {"gray", 0xBEBEBE},      {"GREY", 0xBEBEBE},
-        {"green", 0x00FF00},      {"red3", 0xCD0000},       {"DarkOliveGreen3", 0xA2CD5A}, {"gray0", 0x000000},
-        {"grey50", 0x7F7F7F},     {"gray90", 0xE5E5E5},     {"gray100", 0xFFFFFF},   {"YellowGreen", 0x9ACD32},
-        {"gray101", std::nullopt}, {"red5", std::nullopt},  {"aliceblue1", std::nullopt}, {"", std::nullopt},
+        {"AliceBlue", 0xF0F8FF},
+        {"alice blue", 0xF0F8FF},
+        {"gray", 0xBEBEBE},
+        {"GREY", 0xBEBEBE},
+        {"green", 0x00FF00},
+        {"red3", 0xCD0000},
+        {"DarkOliveGreen3", 0xA2CD5A},
+        {"gray0", 0x000000},
+        {"grey50", 0x7F7F7F},
+        {"gray90", 0xE5E5E5},
+        {"gray100", 0xFFFFFF},
+        {"YellowGreen", 0x9ACD32},
+        {"gray101", std::nullopt},
+        {"red5", std::nullopt},
+        {"aliceblue1", std::nullopt},
+        {"", std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LookupX11Color(c.name), c.rgb) << c.name;
