@@ -204,14 +204,12 @@ void TBGRAReaderPSD::ReadImageData(TStream &stream, TFPCustomImage &target)
     const uint32_t layerInfoLength = ReadU32BE(stream);
     RequireRemaining(stream, layerInfoLength);
     stream.Seek(layerInfoLength);
-    const uint16_t compression = ReadU16BE(stream);
-    if (compression > 1)
-        throw Exception("Unknown compression type");
-    compressed_ = compression == 1;
+    // The value was checked before the image was sized.
+    compressed_ = ReadU16BE(stream) == 1;
     if (compressed_ && !ReadLengthTable(stream))
         return;
 
-    if (width_ > 0) {
+    if (width_ > 0 && height_ > 0) {
         BuildInputLines(stream);
         const int used = UsedChannels();
         for (uint32_t y = 0; y < height_; ++y) {
@@ -305,7 +303,8 @@ bool TBGRAReaderPSD::ReadIndexedPalette(TStream &stream, uint32_t length)
 }
 
 // Compares the sections still to come and the picture data they announce with the bytes that
-// remain, so a short file never gets a large image allocated.
+// remain, and checks the compression, so a file that cannot be decoded never gets its image
+// allocated and leaves the target as it was.
 void TBGRAReaderPSD::RequireImageData(TStream &stream) const
 {
     StreamPositionGuard restore(stream);
@@ -316,7 +315,9 @@ void TBGRAReaderPSD::RequireImageData(TStream &stream) const
     RequireRemaining(stream, layerInfoLength);
     stream.Seek(layerInfoLength);
     const uint16_t compression = ReadU16BE(stream);
-    if (compression > 1 || width_ == 0)
+    if (compression > 1)
+        throw Exception("Unknown compression type");
+    if (width_ == 0)
         return;
     const uint64_t channelRows = static_cast<uint64_t>(channelCount_) * height_;
     // A complete PackBits row takes at least two bytes per 128 bytes of samples.

@@ -54,11 +54,11 @@ void TFPReaderPCX::AnalyzeHeader(TStream &stream, TFPCustomImage &image)
     if (!IsOneOf(h.Manufacturer, {10, 12}) || !IsOneOf(h.Planes, {1, 3, 4}) || !IsOneOf(h.Version, {0, 2, 3, 5}) ||
         !IsOneOf(h.PaletteType, {1, 2}))
         RaiseUnsupported();
-    // A row must hold the whole width, or the row writer would read past the plane it decodes.
     if (h.XMax < h.XMin || h.YMax < h.YMin)
         RaiseUnsupported();
     width_ = h.XMax - h.XMin + 1;
     height_ = h.YMax - h.YMin + 1;
+    // A plane must hold the whole width, or the row writer would read past it.
     if (static_cast<uint64_t>(h.BytesPerLine) * 8 < static_cast<uint64_t>(width_) * h.BitsPerPixel)
         RaiseUnsupported();
     depth_ = h.BitsPerPixel * h.Planes;

@@ -66,7 +66,7 @@ void TFPReaderTarga::ReadImageData(TStream &stream, TFPCustomImage &image)
     pixelBytes_ = header_.PixelSize / 8;
     rowBuffer_.assign(static_cast<size_t>(pixelBytes_) * header_.Width, 0);
 
-    ReadId(stream, image);
+    const std::string id = ReadId(stream);
     ReadColorMap(stream);
     if (imageType_ == 3) {
         palette_.clear();
@@ -75,6 +75,8 @@ void TFPReaderTarga::ReadImageData(TStream &stream, TFPCustomImage &image)
     }
     RequireRowData(stream);
     image.SetSize(header_.Width, header_.Height);
+    if (!id.empty())
+        image.SetExtra("ID", id);
 
     for (int stored = 0; stored < header_.Height; ++stored) {
         FillRowBuffer(stored, stream);
@@ -82,16 +84,12 @@ void TFPReaderTarga::ReadImageData(TStream &stream, TFPCustomImage &image)
     }
 }
 
-void TFPReaderTarga::ReadId(TStream &stream, TFPCustomImage &image) const
+// Writers pad the field with zero bytes; the text ends at the first of them.
+std::string TFPReaderTarga::ReadId(TStream &stream) const
 {
-    if (header_.IdLength == 0)
-        return;
     std::vector<uint8_t> id(header_.IdLength, 0);
     stream.Read(id.data(), header_.IdLength);
-    // Writers pad the field with zero bytes; the text ends at the first of them.
-    const auto end = std::find(id.begin(), id.end(), 0);
-    if (end != id.begin())
-        image.SetExtra("ID", std::string(id.begin(), end));
+    return {id.begin(), std::find(id.begin(), id.end(), 0)};
 }
 
 void TFPReaderTarga::ReadColorMap(TStream &stream)

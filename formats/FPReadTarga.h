@@ -3,6 +3,7 @@
 #include "FPImageHandlers.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Truevision TGA: header, ID, colour map and the order of the rows. Readers built on it
@@ -41,7 +42,7 @@ protected:
 
 private:
     static TargaHeader ReadHeader(TStream &stream);
-    void ReadId(TStream &stream, TFPCustomImage &image) const;
+    std::string ReadId(TStream &stream) const;
     void ReadColorMap(TStream &stream);
     void RequireRowData(TStream &stream) const;
 };

@@ -43,6 +43,15 @@ inline QString MakeSource(const QTemporaryDir &dir, bool withAlpha = false)
     return png;
 }
 
+// The arguments with "%1" standing for the output file.
+inline QStringList WithOutput(const QStringList &arguments, const QString &output)
+{
+    QStringList result;
+    for (const QString &a : arguments)
+        result << QString(a).replace("%1", output);
+    return result;
+}
+
 // Runs ImageMagick and expects success.
 inline void RunConvert(const QStringList &arguments)
 {

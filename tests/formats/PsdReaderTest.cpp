@@ -79,8 +79,16 @@ TBGRABitmap Decode(const std::vector<uint8_t> &bytes)
     return oracle::DecodeBytes<TBGRAReaderPSD>(bytes);
 }
 
-TBGRAPixel FirstPixel(const PsdBuilder &b)
+// The first pixel of a picture in the given layout.
+TBGRAPixel FirstPixel(uint16_t mode, uint16_t depth, uint16_t channels, const std::vector<uint8_t> &data,
+                      const std::vector<uint8_t> &colorModeData = {})
 {
+    PsdBuilder b;
+    b.mode = mode;
+    b.depth = depth;
+    b.channels = channels;
+    b.colorModeData = colorModeData;
+    b.data = data;
     return Decode(b.Build()).GetPixelAt(0, 0);
 }
 
@@ -131,10 +139,7 @@ TEST(PsdReader, MatchesImageMagickOnItsFiles)
     int index = 0;
     for (const Case &c : cases) {
         const QString psd = dir.filePath(QString("case%1.psd").arg(index++));
-        QStringList arguments;
-        for (const QString &a : c.arguments)
-            arguments << QString(a).replace("%1", psd);
-        oracle::RunConvert(arguments);
+        oracle::RunConvert(oracle::WithOutput(c.arguments, psd));
         QByteArray expected;
         if (c.expectedFrom.isEmpty()) {
             expected = oracle::MagickPixels(psd + "[0]");
@@ -194,14 +199,8 @@ TEST(PsdReader, ConvertsCmykLabAndFloatSamplesByTheirFormulas)
         {"32-bit grey", Grey, 32, 1, be32(u), BGRA(grey, grey, grey)},
         {"32-bit RGB", Rgb, 32, 3, float3, BGRA(rgb, 0, 255)},
     };
-    for (const Case &c : cases) {
-        PsdBuilder b;
-        b.mode = c.mode;
-        b.depth = c.depth;
-        b.channels = c.channels;
-        b.data = c.data;
-        EXPECT_EQ(FirstPixel(b), c.expected) << c.name;
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(FirstPixel(c.mode, c.depth, c.channels, c.data), c.expected) << c.name;
 }
 
 TEST(PsdReader, ReadsEachChannelLayout)
@@ -248,15 +247,8 @@ TEST(PsdReader, ReadsEachChannelLayout)
          BGRAPixelTransparent},
         {"grey with 4 channels writes nothing", Grey, 8, 4, {}, {1, 2, 3, 4}, BGRAPixelTransparent},
     };
-    for (const Case &c : cases) {
-        PsdBuilder b;
-        b.mode = c.mode;
-        b.depth = c.depth;
-        b.channels = c.channels;
-        b.colorModeData = c.colorModeData;
-        b.data = c.data;
-        EXPECT_EQ(FirstPixel(b), c.expected) << c.name;
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(FirstPixel(c.mode, c.depth, c.channels, c.data, c.colorModeData), c.expected) << c.name;
 }
 
 TEST(PsdReader, UnpacksPackBitsRowsLocatedByTheirCounts)
@@ -358,6 +350,15 @@ TEST(PsdReader, RefusesWhatItCannotRead)
             bytes.resize(bytes.size() - 12);
         EXPECT_EQ(MessageOf([&] { Decode(bytes); }), c.message) << c.name;
     }
+    // Refused before the image is sized, so the target keeps its picture.
+    PsdBuilder zip;
+    zip.rows = 100000;
+    zip.compression = 3;
+    TMemoryStream zipStream(zip.Build());
+    TBGRABitmap target(3, 3);
+    EXPECT_THROW(TBGRAReaderPSD().ReadImage(&zipStream, &target), Exception);
+    EXPECT_EQ(target.Height(), 3);
+
     std::vector<uint8_t> wrongSignature = PsdBuilder().Build();
     wrongSignature[3] = 'X';
     TMemoryStream stream(wrongSignature);

@@ -54,10 +54,7 @@ TEST(XpmReader, MatchesImageMagickOnItsFiles)
     int index = 0;
     for (const Case &c : cases) {
         const QString xpm = dir.filePath(QString("case%1.xpm").arg(index++));
-        QStringList arguments;
-        for (const QString &a : c.arguments)
-            arguments << QString(a).replace("%1", xpm);
-        oracle::RunConvert(arguments);
+        oracle::RunConvert(oracle::WithOutput(c.arguments, xpm));
         const TBGRABitmap decoded =
             Decode(QString::fromUtf8(testsupport::ReadFileBytes(xpm.toStdString())).toStdString());
         ASSERT_EQ(decoded.Width(), 13) << c.name;
