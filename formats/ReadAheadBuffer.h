@@ -18,6 +18,9 @@ public:
         return buffer_[position_++];
     }
 
+    // Where the next byte lies in the stream.
+    int64_t StreamPosition() const { return stream_.Position() - (length_ - position_); }
+
     // Hands the bytes read ahead back to the stream, which then stands right after the consumed data.
     void GiveBack()
     {
