@@ -42,32 +42,23 @@ void ShowListing(const TExifTargets &targets, const QString &output, bool switch
     FillExifLabels(targets);
 }
 
-// Listing with one argument string.
-class TExifProcess {
+// A one-string run takes its arguments as one string, a list run ("_SL") as a list.
+QString RunToolToMemo(const TExifTargets &targets, const QString &executable, const QString &argumentString,
+                      const QPointer<QPlainTextEdit> &memo)
+{
+    return RunArgumentStringToMemo(targets, executable, argumentString, memo);
+}
+
+QString RunToolToMemo(const TExifTargets &targets, const QString &executable, const QStringList &arguments,
+                      const QPointer<QPlainTextEdit> &memo)
+{
+    return RunArgumentListToMemo(targets, executable, arguments, memo);
+}
+
+// A listing: the tool's output into Memo1, then into the list and the quick panel.
+template <class TArguments> class TExifListingRun {
 public:
-    TExifProcess(QString executable, QString argumentString, bool switchPage)
-        : targets_(ExifTargets()), executable_(std::move(executable)), argumentString_(std::move(argumentString)),
-          switchPage_(switchPage)
-    {
-    }
-
-    void Execute()
-    {
-        const QString output = RunArgumentStringToMemo(targets_, executable_, argumentString_, targets_.Memo1);
-        Synchronize([&] { ShowListing(targets_, output, switchPage_); });
-    }
-
-private:
-    TExifTargets targets_;
-    QString executable_;
-    QString argumentString_;
-    bool switchPage_;
-};
-
-// Listing with an argument list.
-class TExifProcess_SL {
-public:
-    TExifProcess_SL(QString executable, QStringList arguments, bool switchPage)
+    TExifListingRun(QString executable, TArguments arguments, bool switchPage)
         : targets_(ExifTargets()), executable_(std::move(executable)), arguments_(std::move(arguments)),
           switchPage_(switchPage)
     {
@@ -75,51 +66,38 @@ public:
 
     void Execute()
     {
-        const QString output = RunArgumentListToMemo(targets_, executable_, arguments_, targets_.Memo1);
+        const QString output = RunToolToMemo(targets_, executable_, arguments_, targets_.Memo1);
         Synchronize([&] { ShowListing(targets_, output, switchPage_); });
     }
 
 private:
     TExifTargets targets_;
     QString executable_;
-    QStringList arguments_;
+    TArguments arguments_;
     bool switchPage_;
 };
 
-// Tool run with one argument string into a memo of the caller's.
-class TExifToolCmdProcess {
+// A tool run into a memo of the caller's, nothing after it.
+template <class TArguments> class TExifToolCommandRun {
 public:
-    TExifToolCmdProcess(QString executable, QString argumentString, QPlainTextEdit *memo)
-        : targets_(ExifTargets()), executable_(std::move(executable)), argumentString_(std::move(argumentString)),
-          memo_(memo)
-    {
-    }
-
-    void Execute() { RunArgumentStringToMemo(targets_, executable_, argumentString_, memo_); }
-
-private:
-    TExifTargets targets_;
-    QString executable_;
-    QString argumentString_;
-    QPointer<QPlainTextEdit> memo_;
-};
-
-// Tool run with an argument list into a memo of the caller's.
-class TExifToolCmdProcess_SL {
-public:
-    TExifToolCmdProcess_SL(QString executable, QStringList arguments, QPlainTextEdit *memo)
+    TExifToolCommandRun(QString executable, TArguments arguments, QPlainTextEdit *memo)
         : targets_(ExifTargets()), executable_(std::move(executable)), arguments_(std::move(arguments)), memo_(memo)
     {
     }
 
-    void Execute() { RunArgumentListToMemo(targets_, executable_, arguments_, memo_); }
+    void Execute() { RunToolToMemo(targets_, executable_, arguments_, memo_); }
 
 private:
     TExifTargets targets_;
     QString executable_;
-    QStringList arguments_;
+    TArguments arguments_;
     QPointer<QPlainTextEdit> memo_;
 };
+
+using TExifProcess = TExifListingRun<QString>;
+using TExifProcess_SL = TExifListingRun<QStringList>;
+using TExifToolCmdProcess = TExifToolCommandRun<QString>;
+using TExifToolCmdProcess_SL = TExifToolCommandRun<QStringList>;
 
 template <class TRun, class... TArguments> void StartRun(TArguments &&...arguments)
 {

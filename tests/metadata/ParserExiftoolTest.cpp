@@ -87,13 +87,7 @@ public:
                 metering.text()};
     }
 
-    QList<QPair<QString, QString>> Rows() const
-    {
-        QList<QPair<QString, QString>> rows;
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            rows.append({list.topLevelItem(i)->text(0), list.topLevelItem(i)->text(1)});
-        return rows;
-    }
+    QList<QPair<QString, QString>> Rows() const { return RowsOf(list); }
 
     QLabel camera, date, iso, fNumber, shutter, ev, length, resolution, flash, exposureProgram, metering;
     QLineEdit author, copyright;

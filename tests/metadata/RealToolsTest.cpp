@@ -12,14 +12,6 @@ namespace {
 using testsupport::HaveProgram;
 using testsupport::RunProgram;
 
-QList<QPair<QString, QString>> RowsOf(const QTreeWidget &list)
-{
-    QList<QPair<QString, QString>> rows;
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        rows.append({list.topLevelItem(i)->text(0), list.topLevelItem(i)->text(1)});
-    return rows;
-}
-
 // A small PNG made with ImageMagick.
 QString MakePng(const QTemporaryDir &folder, const QString &name, const QString &size)
 {

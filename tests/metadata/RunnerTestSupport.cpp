@@ -52,6 +52,14 @@ void ProcessEventsFor(int milliseconds)
     ProcessEventsUntil([] { return false; }, milliseconds);
 }
 
+QList<QPair<QString, QString>> RowsOf(const QTreeWidget &list)
+{
+    QList<QPair<QString, QString>> rows;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        rows.append({list.topLevelItem(i)->text(0), list.topLevelItem(i)->text(1)});
+    return rows;
+}
+
 TStandardOutputCapture::TStandardOutputCapture()
 {
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ bool ProcessEventsUntil(const std::function<bool()> &done, int milliseconds = 10
 // Until every worker thread has ended.
 bool WaitForWorkers(int milliseconds = 10000);
 void ProcessEventsFor(int milliseconds);
+
+// (name, value) of every row of a two-column list.
+QList<QPair<QString, QString>> RowsOf(const QTreeWidget &list);
 
 // Sends this process's standard output to a file while it lives.
 class TStandardOutputCapture {
