@@ -15,11 +15,11 @@ std::unique_ptr<TMediaInfoLibrary> TMediaInfoLibrary::Load(const std::vector<std
 
 const TMediaInfoLibrary *TMediaInfoLibrary::Shared()
 {
-    // The Windows name first, then the soname Debian installs.
-    static std::unique_ptr<TMediaInfoLibrary> shared;
+    // Never unloaded, not even at exit. The Windows name first, then the soname Debian installs.
+    static const TMediaInfoLibrary *shared = nullptr;
     if (!shared)
-        shared = Load({"mediainfo.dll", "libmediainfo.so.0"});
-    return shared.get();
+        shared = Load({"mediainfo.dll", "libmediainfo.so.0"}).release();
+    return shared;
 }
 
 bool TMediaInfoLibrary::Bind()

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -95,24 +96,26 @@ void StartWorkerThread(std::function<void()> body)
 
 bool Synchronize(const std::function<void()> &action)
 {
-    auto worker = CurrentWorker;
-    if (!worker) {
+    auto *application = QCoreApplication::instance();
+    if (!application || application->thread() == QThread::currentThread()) {
         action();
         return true;
     }
-    auto *application = QCoreApplication::instance();
-    if (!application || worker->stopping)
+    // Any other thread waits for the GUI thread; only a worker of ours can be stopped meanwhile.
+    auto worker = CurrentWorker;
+    const auto stopping = [worker] { return worker && worker->stopping; };
+    if (stopping())
         return false;
     auto call = std::make_shared<TGuiCall>();
-    auto &registry = Registry();
-    // The action may refer to the worker's stack; it runs only while the worker still waits,
-    // which holds as long as the worker has not been stopped.
+    // The action may refer to the caller's stack; it runs only while the caller still waits,
+    // which holds as long as the caller has not been stopped.
     QMetaObject::invokeMethod(
         application,
-        [worker, call, action, &registry] {
-            const bool run = !worker->stopping;
+        [stopping, call, action] {
+            const bool run = !stopping();
             if (run)
                 action();
+            auto &registry = Registry();
             {
                 std::lock_guard lock(registry.mutex);
                 call->ran = run;
@@ -121,8 +124,9 @@ bool Synchronize(const std::function<void()> &action)
             registry.changed.notify_all();
         },
         Qt::QueuedConnection);
+    auto &registry = Registry();
     std::unique_lock lock(registry.mutex);
-    registry.changed.wait(lock, [&] { return call->finished || worker->stopping; });
+    registry.changed.wait(lock, [&] { return call->finished || stopping(); });
     return call->ran;
 }
 

@@ -11,8 +11,8 @@
 void StartWorkerThread(std::function<void()> body);
 
 // Runs `action` on the GUI thread and waits until it has run; on the GUI thread itself it
-// runs at once. From a worker whose run is being stopped the action is skipped and the
-// call returns false without waiting.
+// runs at once. For a worker whose run is being stopped the action is skipped and the call
+// returns false without waiting any longer.
 bool Synchronize(const std::function<void()> &action);
 
 // True on a worker thread that has been asked to stop.

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -134,6 +137,25 @@ TEST_F(ProcessRunnerTest, MissingWorkingFolderCountsAsFailedStart)
 {
     memo.setPlainText("left from before");
     EXPECT_EQ(RunAsynchronously("print_folder", {}, stubs.PathOf("missing")), "");
+}
+
+TEST_F(ProcessRunnerTest, MemoChangesOnlyOnTheGuiThread)
+{
+    QSet<QThread *> changedOn;
+    QObject::connect(&memo, &QPlainTextEdit::textChanged, [&] { changedOn.insert(QThread::currentThread()); });
+    const QString data = WriteData("data", PatternOf(10000));
+
+    StartProcessThread("print_file", "", {data}, &memo);
+    ASSERT_TRUE(WaitForWorkers());
+    std::atomic<bool> finished = false;
+    std::thread other([&] {
+        RunExifToolListToMemo("print_file", {data}, &memo);
+        finished = true;
+    });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return finished.load(); }));
+    other.join();
+    EXPECT_EQ(memo.toPlainText(), QString::fromLatin1(PatternOf(10000)));
+    EXPECT_EQ(changedOn, QSet<QThread *>{QThread::currentThread()});
 }
 
 TEST_F(ProcessRunnerTest, RunWithoutMemoIsOnlyStarted)
