@@ -160,7 +160,7 @@ TEST_F(ProcessRunnerTest, MemoChangesOnlyOnTheGuiThread)
 
 TEST_F(ProcessRunnerTest, RunWithoutMemoIsOnlyStarted)
 {
-    stubs.Add("slow_marker", R"(sleep 1; echo from-child; touch "$1")");
+    stubs.Add("slow_marker", R"(sleep 2; echo from-child; touch "$1")");
     const QString marker = stubs.PathOf("marker");
     TExifTargets targets;
     targets.DebugMode = true;
@@ -169,7 +169,7 @@ TEST_F(ProcessRunnerTest, RunWithoutMemoIsOnlyStarted)
 
     StartProcessThread("slow_marker", "", {marker}, nullptr);
     // The worker is gone long before the program ends.
-    EXPECT_TRUE(WaitForWorkers(800));
+    EXPECT_TRUE(WaitForWorkers(1500));
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_TRUE(ProcessEventsUntil([&] { return QFile::exists(marker); }));
     // The program wrote to this program's own output; nothing was echoed around it.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,23 @@ protected:
             return pid > 0;
         });
         return pid;
+    }
+
+    // As the program's close path does, one second into two endless runs; exit status 2 when a
+    // program outlives the close (a sanitizer report changes the status too).
+    [[noreturn]] void CloseDuringRunsAndExit()
+    {
+        TExifTargets targets;
+        targets.Memo1 = &memo;
+        AssignExifTargets(targets);
+        StartProcessThread("chatter", "", {stubs.PathOf("async.pid")}, &memo);
+        StartExifListThread("chatter", {stubs.PathOf("listing.pid")}, false);
+        ProcessEventsFor(1000);
+        ShutdownWorkerThreads();
+        const pid_t asyncChild = PidFrom(stubs.PathOf("async.pid"));
+        const pid_t listingChild = PidFrom(stubs.PathOf("listing.pid"));
+        const bool ended = ProcessEventsUntil([&] { return !Alive(asyncChild) && !Alive(listingChild); }, 3000);
+        std::exit(ended ? 0 : 2);
     }
 
     static bool Alive(pid_t pid) { return kill(pid, 0) == 0; }
@@ -74,6 +92,12 @@ TEST_F(RunnerShutdownTest, ShutdownStopsRunsAtOnceAndEndsTheirPrograms)
     ASSERT_EQ(list.topLevelItemCount(), 1);
     EXPECT_EQ(list.topLevelItem(0)->text(0), "kept");
     EXPECT_TRUE(ProcessEventsUntil([&] { return !Alive(asyncChild) && !Alive(listingChild); }, 3000));
+}
+
+TEST_F(RunnerShutdownTest, ProgramEndsCleanlyWhenClosedDuringARun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CloseDuringRunsAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RunnerShutdownTest, ProgramsStartedWithoutMemoKeepRunning)
