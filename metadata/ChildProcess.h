@@ -30,7 +30,6 @@ public:
     TChildProcess(const TChildProcess &) = delete;
     TChildProcess &operator=(const TChildProcess &) = delete;
 
-    pid_t Pid() const { return pid_; }
     // False once the child has ended.
     bool Running();
     // Reads what the pipe holds now, at most `size` bytes: the count read, or 0 when nothing is
