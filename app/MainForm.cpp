@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppIcons.h"
 #include "BGRABitmap.h"
+#include "ExifTargets.h"
 #include "FormText.h"
 #include "IniHelpers.h"
 #include "LinkLabel.h"
@@ -11,6 +12,7 @@
 #include "SpeedButton.h"
 #include "TempDir.h"
 #include "TitleBar.h"
+#include "WorkerThreads.h"
 #include "WidgetLook.h"
 
 #include <QApplication>
@@ -131,6 +133,7 @@ void TAppFrm::FormCreate()
     entryPoints_.loadOpenWithPlugins();
     entryPoints_.loadCommandBarPlugins();
     SetTextColor(pages_.LV_ExifInfo, QApplication::palette().color(QPalette::WindowText));
+    AssignOutputTargets();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     titleBar_.Btn_TitlePanel_Player->hide();
@@ -154,7 +157,19 @@ void TAppFrm::FormShow()
 
 void TAppFrm::FormClose()
 {
+    // Runs still in flight must stop writing into the controls that are about to go.
+    ShutdownWorkerThreads();
     CurrentImage.reset();
+}
+
+void TAppFrm::AssignOutputTargets()
+{
+    TExifTargets targets = ExifTargets();
+    targets.Memo1 = pages_.Memo1;
+    targets.LV_ExifInfo = pages_.LV_ExifInfo;
+    targets.TS_Exif = pages_.TS_Exif;
+    targets.DebugMode = DebugMode;
+    AssignExifTargets(targets);
 }
 
 void TAppFrm::showEvent(QShowEvent *event)
