@@ -197,8 +197,10 @@ void TImgInfo::ReadJpegSegments(TStream &stream)
             break;
         case MarkerCOM:
             if (metadataKinds_.Contains(mdkComment) && payloadSize > 0) {
+                // A file that ends inside the segment keeps the earlier comment when nothing arrived.
                 const std::vector<uint8_t> payload = stream.ReadAll(payloadSize);
-                comment_.assign(payload.begin(), payload.end());
+                if (!payload.empty())
+                    comment_.assign(payload.begin(), payload.end());
             }
             break;
         default:
