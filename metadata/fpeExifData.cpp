@@ -481,13 +481,13 @@ double MillimetresPerUnit(int32_t unitCode)
 void TExifData::TagIndex::Added(const TTag &tag, int index)
 {
     firstIndex_.try_emplace(tag.TagID(), index);
-    ++tagNumberCount_[static_cast<uint16_t>(tag.TagID() & 0xFFFF)];
+    tagNumbers_.set(tag.TagID() & 0xFFFF);
 }
 
 void TExifData::TagIndex::Rebuild(const TTagList &tags)
 {
     firstIndex_.clear();
-    tagNumberCount_.clear();
+    tagNumbers_.reset();
     for (int i = 0; i < tags.Count(); ++i)
         Added(*tags.Items(i), i);
 }
@@ -500,7 +500,7 @@ int TExifData::TagIndex::IndexOf(uint32_t tagID) const
 
 bool TExifData::TagIndex::HasTagNumber(uint16_t tagNumber) const
 {
-    return tagNumberCount_.contains(tagNumber);
+    return tagNumbers_.test(tagNumber);
 }
 
 TExifData::TExifData(bool bigEndian) : bigEndian_(bigEndian)

@@ -5,6 +5,7 @@
 #include "fpeExifTagDefs.h"
 #include "fpeTags.h"
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -230,7 +231,7 @@ public:
                              TTagType tagType, double value);
 
 private:
-    // Where each TagID first occurs and how many tags have each tag number, so that
+    // Where each TagID first occurs and which tag numbers occur, so that
     // placing a tag does not scan the list; rebuilt after anything but an append.
     class TagIndex {
     public:
@@ -241,7 +242,7 @@ private:
 
     private:
         std::unordered_map<uint32_t, int> firstIndex_;
-        std::unordered_map<uint16_t, int> tagNumberCount_;
+        std::bitset<65536> tagNumbers_;
     };
 
     TTagOptions NewTagOptions() const;

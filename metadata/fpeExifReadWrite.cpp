@@ -190,7 +190,7 @@ bool TBasicExifReader::ReadDirectoryEntries(TStream &stream, uint32_t parent)
         std::memcpy(entry.ValueField, raw + 8, 4);
         std::vector<uint8_t> data;
         if (entry.Count > 0 && ReadEntryData(stream, entry, p, data)) {
-            AddTag(stream, entry, data, parent);
+            AddTag(stream, entry, std::move(data), parent);
             const int64_t subDirectory = startPosition_ + BlockDWord(entry.ValueField);
             if (entry.TagType == ttIFD && BlockEnd(stream) > subDirectory) {
                 stream.SetPosition(subDirectory);
@@ -208,7 +208,7 @@ void TBasicExifReader::ReadIFD(TStream &stream, uint32_t parent)
     ReadDirectoryEntries(stream, parent);
 }
 
-int TBasicExifReader::AddTag(TStream &, const TIFDEntry &entry, const std::vector<uint8_t> &data, uint32_t parent)
+int TBasicExifReader::AddTag(TStream &, const TIFDEntry &entry, std::vector<uint8_t> data, uint32_t parent)
 {
     const uint32_t tagID = parent | entry.TagNumber;
     const TTagDef *definition = FindTagDef(tagID);
@@ -231,7 +231,7 @@ int TBasicExifReader::AddTag(TStream &, const TIFDEntry &entry, const std::vecto
         options = options + toDecodeValue;
     std::unique_ptr<TTag> tag = definition->TagClass->Create(*definition, options);
     tag->SetTagType(static_cast<TTagType>(entry.TagType));
-    tag->SetRawData(data);
+    tag->SetRawData(std::move(data));
     tag->SetCount(static_cast<int32_t>(std::min<uint32_t>(entry.Count, INT32_MAX)));
     return ExifData().AddOrReplaceTag(std::move(tag));
 }
@@ -310,9 +310,9 @@ void TExifReader::ReadThumbnail(TStream &stream)
     ExifData().LoadThumbnailFromStream(stream, thumbSize_, false);
 }
 
-int TExifReader::AddTag(TStream &stream, const TIFDEntry &entry, const std::vector<uint8_t> &data, uint32_t parent)
+int TExifReader::AddTag(TStream &stream, const TIFDEntry &entry, std::vector<uint8_t> data, uint32_t parent)
 {
-    const int index = TBasicExifReader::AddTag(stream, entry, data, parent);
+    const int index = TBasicExifReader::AddTag(stream, entry, std::move(data), parent);
     if (index < 0)
         return index;
     TTag *tag = ExifData().TagByIndex(index);
@@ -338,7 +338,7 @@ int TExifReader::AddTag(TStream &stream, const TIFDEntry &entry, const std::vect
         thumbSize_ = static_cast<int32_t>(BlockDWord(entry.ValueField));
         break;
     case 0x87699000:
-        exifVersion_.assign(data.begin(), data.end());
+        exifVersion_.assign(tag->RawData().begin(), tag->RawData().end());
         break;
     case 0x8769927C: {
         const TMetaDataKinds kinds = ImgInfo().MetadataKinds();

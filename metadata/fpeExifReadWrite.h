@@ -39,7 +39,7 @@ public:
 
 protected:
     // Places a tag made from the entry and its data; its index in the EXIF data or -1.
-    virtual int AddTag(TStream &stream, const TIFDEntry &entry, const std::vector<uint8_t> &data, uint32_t parent);
+    virtual int AddTag(TStream &stream, const TIFDEntry &entry, std::vector<uint8_t> data, uint32_t parent);
     virtual const TTagDef *FindTagDef(uint32_t tagID) const;
     // Reads the directory at the stream's position; `parent` is its group shifted left by 16.
     virtual void ReadIFD(TStream &stream, uint32_t parent);
@@ -89,7 +89,7 @@ public:
     const std::string &Model() const { return model_; }
 
 protected:
-    int AddTag(TStream &stream, const TIFDEntry &entry, const std::vector<uint8_t> &data, uint32_t parent) override;
+    int AddTag(TStream &stream, const TIFDEntry &entry, std::vector<uint8_t> data, uint32_t parent) override;
     const TTagDef *FindTagDef(uint32_t tagID) const override;
     void ReadIFD(TStream &stream, uint32_t parent) override;
 

@@ -4,7 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -266,11 +266,12 @@ TEST(ExifReader, MakerNoteRegistryMatching)
 }
 
 // Each hostile block must end quickly with what could be read and a warning or a message.
+// Processor time, not wall time: the sanitizer build often shares a busy machine.
 template <typename F> void ExpectQuick(F read)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     read();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
 }
 
 TEST(ExifReaderHostile, SelfReferencingDirectories)
