@@ -142,7 +142,7 @@ bool TBasicExifReader::ReadEntryData(TStream &stream, TIFDEntry &entry, int64_t 
     if (dataBytesLeft_ < 0)
         dataBytesLeft_ = BlockEnd(stream) - startPosition_ + ExtraDataBytesPerBlock;
     if (size > dataBytesLeft_) {
-        StopReading(rsTooManyDirectoryEntries());
+        StopReading(rsTooMuchTagData());
         return false;
     }
     dataBytesLeft_ -= size;

@@ -177,6 +177,10 @@ std::string rsTooManyDirectoryEntries()
 {
     return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Too many directory entries; the rest is not read."));
 }
+std::string rsTooMuchTagData()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "More tag data than the block holds; the rest is not read."));
+}
 
 namespace {
 

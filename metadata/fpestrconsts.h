@@ -56,6 +56,7 @@ std::string rsDirectoryAlreadyRead();       // stream position
 std::string rsDirectoriesNestedTooDeeply(); // stream position
 std::string rsTagDataPastEnd();             // tag number, stream position
 std::string rsTooManyDirectoryEntries();
+std::string rsTooMuchTagData();
 
 // Description of the EXIF tag with this name; empty for the tags that have none.
 std::string rsExifTagDescription(const std::string &tagName);

@@ -368,3 +368,28 @@ TEST(ExifReaderHostile, OverlappingDirectoriesStayWithinTheBudget)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExifReaderHostile, RepeatedDataStaysWithinTheBudget)
+{
+    // A thousand private tags share one 4 KiB run of data: more than the block could hold.
+    constexpr int sharing = 1000;
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    block.Add(ifd0, 0x9C9C, ttBinary, 4096, std::vector<uint8_t>(4096, 'x'));
+    const uint32_t dataOffset = 8 + 2 + 12 * (sharing + 1) + 4;
+    for (int i = 0; i < sharing; ++i)
+        block.AddRaw(ifd0, static_cast<uint16_t>(0xC000 + i), ttUInt8, 4096, dataOffset);
+    const std::vector<uint8_t> bytes = block.Build();
+    ExpectQuick([&] {
+        const auto info = ReadTiff(bytes);
+        EXPECT_EQ(info->Warnings(),
+                  (std::vector<std::string>{"More tag data than the block holds; the rest is not read."}));
+        EXPECT_GT(info->ExifData()->TagCount(), 200);
+        EXPECT_LT(info->ExifData()->TagCount(), sharing);
+        EXPECT_EQ(info->ExifData()->TagWithId(0x0001C000)->RawData(), std::vector<uint8_t>(4096, 'x'));
+    });
+}
+
+} // namespace
