@@ -39,3 +39,9 @@ class EImageTooLarge : public Exception {
 public:
     using Exception::Exception;
 };
+
+// An index outside the valid range of a list.
+class ERangeError : public Exception {
+public:
+    using Exception::Exception;
+};
