@@ -53,6 +53,18 @@ std::shared_ptr<TBGRABitmap> Part(const TBGRABitmap &source, const TRect &rect)
     return part;
 }
 
+// Whether drawing `image` at `position` over `base` shows `expected`.
+bool Reproduces(const TBGRABitmap &base, const TBGRABitmap &image, TPoint position, TDrawMode mode,
+                const TBGRABitmap &expected)
+{
+    TBGRABitmap result = base;
+    PutImage(result, position.X, position.Y, image, mode);
+    for (size_t p = 0; p < result.PixelCount(); ++p)
+        if (!SamePixel(result.Data()[p], expected.Data()[p]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void TBGRAAnimatedGif::CheckFrameIndex(int index) const
@@ -288,22 +300,41 @@ void TBGRAAnimatedGif::FlattenNextFrame(int index)
 {
     if (index < 0)
         throw ERangeError("Index out of bounds");
-    // Each flattened frame may in turn have been the base of the one after it; walk on until a
-    // frame already clears the screen, then make the frames before the flattened ones clear it.
-    int last = index;
+    // A flattened frame may in turn have been the base of the one after it: walk on until a frame
+    // already clears the screen. Every composition is taken before any frame changes, since a
+    // frame's rectangle decides what its disposal clears for the next one.
     const int remembered = currentFrame_;
+    std::vector<std::shared_ptr<TBGRABitmap>> compositions;
+    int last = index;
     while (last < CountFrames() - 1 && frames_[static_cast<size_t>(last)].DisposeMode != TDisposeMode::dmErase) {
         SetCurrentFrame(last + 1);
-        TGifSubImage &next = frames_[static_cast<size_t>(last) + 1];
-        auto composed = std::make_shared<TBGRABitmap>(ComposedBitmap());
-        next.Position = {0, 0};
-        next.Image = std::move(composed);
-        next.HasLocalPalette = true;
+        compositions.push_back(std::make_shared<TBGRABitmap>(ComposedBitmap()));
         ++last;
     }
-    for (int i = index; i < last; ++i)
-        frames_[static_cast<size_t>(i)].DisposeMode = TDisposeMode::dmErase;
+    for (size_t k = 0; k < compositions.size(); ++k) {
+        TGifSubImage &next = frames_[static_cast<size_t>(index) + k + 1];
+        next.Position = {0, 0};
+        next.Image = compositions[k];
+        next.HasLocalPalette = true;
+        frames_[static_cast<size_t>(index) + k].DisposeMode = TDisposeMode::dmErase;
+    }
     SetCurrentFrame(remembered);
+}
+
+void TBGRAAnimatedGif::ReplaceIfEquivalent(TGifSubImage &frame, const TBGRABitmap &source, const TBGRABitmap &base,
+                                           const TBGRABitmap &composed)
+{
+    // A smaller frame also erases a smaller area, and a cut-out drawn with its draw mode must
+    // still give the same picture.
+    if (frame.DisposeMode == TDisposeMode::dmEraseArea)
+        return;
+    const TRect bounds = VisibleBounds(source);
+    auto image = Part(source, bounds);
+    const TPoint position{bounds.Left, bounds.Top};
+    if (!Reproduces(base, *image, position, frame.DrawMode, composed))
+        return;
+    frame.Image = std::move(image);
+    frame.Position = position;
 }
 
 void TBGRAAnimatedGif::OptimizeFrames()
@@ -311,11 +342,16 @@ void TBGRAAnimatedGif::OptimizeFrames()
     if (CountFrames() < 2)
         return;
     const int remembered = currentFrame_;
-    SetCurrentFrame(0);
-    TBGRABitmap previous = ComposedBitmap();
+    const auto composition = [this](int index) {
+        SetCurrentFrame(index);
+        return ComposedBitmap();
+    };
+    TBGRABitmap previous = composition(0);
+    TBGRABitmap current = composition(1);
     for (int i = 0; i + 1 < CountFrames(); ++i) {
-        SetCurrentFrame(i + 1);
-        TBGRABitmap current = ComposedBitmap();
+        // The frame after next is composed before the next frame changes: what a disposal of the
+        // next frame clears depends on its rectangle.
+        TBGRABitmap afterNext = i + 2 < CountFrames() ? composition(i + 2) : TBGRABitmap();
         TGifSubImage &frame = frames_[static_cast<size_t>(i)];
         TGifSubImage &next = frames_[static_cast<size_t>(i) + 1];
         const size_t count = current.PixelCount();
@@ -332,19 +368,15 @@ void TBGRAAnimatedGif::OptimizeFrames()
             for (size_t p = 0; p < count; ++p)
                 if (SamePixel(changes.Data()[p], previous.Data()[p]))
                     changes.Data()[p] = BGRAPixelTransparent;
-            const TRect bounds = VisibleBounds(changes);
-            next.Image = Part(changes, bounds);
-            next.Position = {bounds.Left, bounds.Top};
+            ReplaceIfEquivalent(next, changes, previous, current);
         } else if (frame.DisposeMode == TDisposeMode::dmErase) {
-            const TRect bounds = VisibleBounds(current);
             const TRect own{next.Position.X, next.Position.Y, next.Position.X + next.Image->Width(),
                             next.Position.Y + next.Image->Height()};
-            if (bounds != own) {
-                next.Image = Part(current, bounds);
-                next.Position = {bounds.Left, bounds.Top};
-            }
+            if (VisibleBounds(current) != own)
+                ReplaceIfEquivalent(next, current, TBGRABitmap(width_, height_), current);
         }
         previous = std::move(current);
+        current = std::move(afterNext);
     }
     SetCurrentFrame(remembered);
 }

@@ -190,6 +190,9 @@ private:
                                 TDrawMode drawMode);
     int AddFullFrameBitmap(std::shared_ptr<TBGRABitmap> bitmap, int delayMs, bool hasLocalPalette, TDrawMode drawMode);
     void RecomputeTotalAnimationTime();
+    // Gives the frame the visible part of `source` when drawing it over `base` still shows `composed`.
+    void ReplaceIfEquivalent(TGifSubImage &frame, const TBGRABitmap &source, const TBGRABitmap &base,
+                             const TBGRABitmap &composed);
 
     // Composition.
     int ChooseTargetFrame();
