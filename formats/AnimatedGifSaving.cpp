@@ -71,9 +71,19 @@ uint8_t ApngDisposeOp(TDisposeMode mode)
     }
 }
 
-uint8_t ApngBlendOp(TDrawMode mode)
+// APNG's "over" skips fully transparent pixels and replaces with opaque ones, so it also stands
+// for dmSetExceptTransparent as long as no pixel is half transparent (every GIF frame).
+uint8_t ApngBlendOp(const TGifSubImage &frame)
 {
-    return mode == TDrawMode::dmLinearBlend || mode == TDrawMode::dmDrawWithTransparency ? 1 : 0;
+    switch (frame.DrawMode) {
+    case TDrawMode::dmLinearBlend:
+    case TDrawMode::dmDrawWithTransparency:
+        return 1;
+    case TDrawMode::dmSetExceptTransparent:
+        return HasPartialAlpha(*frame.Image) ? 0 : 1;
+    default:
+        return 0;
+    }
 }
 
 // Bitmap copies that keep the source's resolution and extra values.
@@ -189,7 +199,7 @@ TBGRAAnimatedGif::ApngFrames TBGRAAnimatedGif::PrepareApngFrames(const TBGRACust
         TPNGFrameToWrite record;
         SetApngDelay(record, frame.DelayMs);
         record.DisposeOp = ApngDisposeOp(frame.DisposeMode);
-        record.BlendOp = ApngBlendOp(frame.DrawMode);
+        record.BlendOp = ApngBlendOp(frame);
         // An APNG frame lies inside the screen; the first one covers it.
         TRect area{frame.Position.X, frame.Position.Y, frame.Position.X + frame.Image->Width(),
                    frame.Position.Y + frame.Image->Height()};

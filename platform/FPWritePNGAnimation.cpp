@@ -37,7 +37,8 @@ void WriteChunk(TStream &stream, const char *type, std::span<const uint8_t> data
     PutU32(head, static_cast<uint32_t>(data.size()));
     head.insert(head.end(), type, type + 4);
     uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
-    crc = crc32_z(crc, data.data(), data.size());
+    if (!data.empty())
+        crc = crc32_z(crc, data.data(), data.size());
     std::vector<uint8_t> tail;
     PutU32(tail, static_cast<uint32_t>(crc));
     stream.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
