@@ -14,33 +14,29 @@ struct Contribution {
     std::vector<float> weights;
 };
 
-// A triangle filter as wide as one destination pixel when shrinking, one source pixel when enlarging.
+// Shrinking: each source pixel weighs by how much of it the destination pixel covers.
+// Enlarging: linear interpolation between the two nearest source pixels.
 std::vector<Contribution> Contributions(int sourceLength, int destLength)
 {
     std::vector<Contribution> result(static_cast<size_t>(destLength));
     const double scale = static_cast<double>(sourceLength) / destLength;
-    const double radius = std::max(1.0, scale);
     for (int d = 0; d < destLength; ++d) {
-        const double center = (d + 0.5) * scale - 0.5;
-        const int first = std::max(0, static_cast<int>(std::floor(center - radius)) + 1);
-        const int last = std::min(sourceLength - 1, static_cast<int>(std::ceil(center + radius)) - 1);
         Contribution &c = result[static_cast<size_t>(d)];
-        double total = 0;
-        std::vector<double> weights;
-        for (int s = first; s <= last; ++s) {
-            const double w = std::max(0.0, 1.0 - std::abs(s - center) / radius);
-            weights.push_back(w);
-            total += w;
+        if (scale >= 1) {
+            const double start = d * scale, end = (d + 1) * scale;
+            c.first = static_cast<int>(std::floor(start));
+            const int last = std::min(sourceLength - 1, static_cast<int>(std::ceil(end)) - 1);
+            for (int s = c.first; s <= last; ++s)
+                c.weights.push_back(
+                    static_cast<float>((std::min<double>(s + 1, end) - std::max<double>(s, start)) / scale));
+        } else {
+            const double center = std::clamp((d + 0.5) * scale - 0.5, 0.0, sourceLength - 1.0);
+            c.first = static_cast<int>(std::floor(center));
+            const double fraction = center - c.first;
+            c.weights.push_back(static_cast<float>(1 - fraction));
+            if (c.first + 1 < sourceLength)
+                c.weights.push_back(static_cast<float>(fraction));
         }
-        if (total <= 0) {
-            // The filter missed every sample (only at the very edges): take the nearest one.
-            c.first = std::clamp(static_cast<int>(std::lround(center)), 0, sourceLength - 1);
-            c.weights = {1.0f};
-            continue;
-        }
-        c.first = first;
-        for (double w : weights)
-            c.weights.push_back(static_cast<float>(w / total));
     }
     return result;
 }
