@@ -54,6 +54,17 @@ uint8_t Narrow(uint32_t v)
     return static_cast<uint8_t>(v);
 }
 
+// An invisible source changes nothing; an opaque one, or any source over nothing, replaces.
+bool BlendedTrivially(TBGRAPixel &dest, TBGRAPixel source)
+{
+    if (source.alpha == 0)
+        return true;
+    if (source.alpha != 255 && dest.alpha != 0)
+        return false;
+    dest = source;
+    return true;
+}
+
 void XorPixel(TBGRAPixel &dest, TBGRAPixel source)
 {
     dest.red ^= source.red;
@@ -89,12 +100,8 @@ uint8_t GammaCompression(uint16_t value)
 
 void DrawPixelWithTransparency(TBGRAPixel &dest, TBGRAPixel source)
 {
-    if (source.alpha == 0)
+    if (BlendedTrivially(dest, source))
         return;
-    if (source.alpha == 255 || dest.alpha == 0) {
-        dest = source;
-        return;
-    }
     if (dest.alpha == 255) {
         const uint32_t weight = source.alpha + (source.alpha >= 128 ? 1 : 0);
         const auto mix = [weight](uint8_t s, uint8_t d) {
@@ -110,12 +117,8 @@ void DrawPixelWithTransparency(TBGRAPixel &dest, TBGRAPixel source)
 
 void LinearBlendPixel(TBGRAPixel &dest, TBGRAPixel source)
 {
-    if (source.alpha == 0)
+    if (BlendedTrivially(dest, source))
         return;
-    if (source.alpha == 255 || dest.alpha == 0) {
-        dest = source;
-        return;
-    }
     dest = Composite(dest, source, Identity, Narrow);
 }
 

@@ -54,23 +54,6 @@ void ExpectSameFrames(TBGRAAnimatedGif &saved, TBGRAAnimatedGif &reloaded)
     }
 }
 
-// Keeps every colour; enough for pictures of at most 256 colours.
-class ExactQuantizer : public TBGRACustomColorQuantizer {
-public:
-    explicit ExactQuantizer(const TBGRAPalette &source) : palette_(source) {}
-    const TBGRAPalette &ReducedPalette() const override { return palette_; }
-    std::vector<uint8_t> GetDitheredBitmapIndexedData(TDitheringAlgorithm, const TBGRABitmap &bitmap) const override
-    {
-        std::vector<uint8_t> indices;
-        for (size_t i = 0; i < bitmap.PixelCount(); ++i)
-            indices.push_back(static_cast<uint8_t>(palette_.FindNearestColorIndex(bitmap.Data()[i])));
-        return indices;
-    }
-
-private:
-    TBGRAPalette palette_;
-};
-
 TBGRABitmap ManyColors(int count, bool withTransparentPixel)
 {
     TBGRABitmap picture(count, 1);
@@ -224,10 +207,10 @@ TEST_F(Saving, PalettedApngNeedsAQuantizer)
         animation->WriteInFormat(stream, BGRAColorQuantizerFactory, TDitheringAlgorithm::daFloydSteinberg, ifPng),
         EColorQuantizerMissing);
 
-    const TColorQuantizerFactory exact = [](const TBGRAPalette &source, bool, int) {
-        return std::make_unique<ExactQuantizer>(source);
+    const TColorQuantizerFactory firstColors = [](const TBGRAPalette &source, bool, int) {
+        return std::make_unique<giftest::FirstColorsQuantizer>(source);
     };
-    animation->EncodeApng(stream, exact, TDitheringAlgorithm::daNearestNeighbor);
+    animation->EncodeApng(stream, firstColors, TDitheringAlgorithm::daNearestNeighbor);
     const std::vector<uint8_t> &bytes = stream.Bytes();
     ASSERT_GT(bytes.size(), 26u);
     EXPECT_EQ(bytes[25], 3) << "colour type: palette";
