@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -31,7 +32,7 @@ TBGRABitmap ReadCanvas(QPainter &canvas, const QRect &rect)
             pixels = static_cast<QPixmap *>(device)->copy(rect).toImage();
     }
     if (pixels.isNull())
-        return TBGRABitmap(rect.width(), rect.height());
+        return TBGRABitmap(std::max(0, rect.width()), std::max(0, rect.height()));
     return TBGRABitmap::FromQImage(pixels);
 }
 
