@@ -1,5 +1,6 @@
 #include "RegisterFormats.h"
 
+#include "BGRAGifReaderWriter.h"
 #include "BGRAReadAvif.h"
 #include "BGRAReadBMP.h"
 #include "BGRAReadBmpMioMap.h"
@@ -60,4 +61,5 @@ void RegisterImageFormats()
     RegisterImageReader(ifAvif, ReaderFactoryOf<TBGRAReaderAvif>());
     RegisterImageWriter(ifAvif, WriterFactoryOf<TBGRAWriterAvif>());
     RegisterGifWriter();
+    RegisterAnimatedPictureFormats();
 }
