@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppIcons.h"
 #include "BGRABitmap.h"
+#include "ExifTargets.h"
 #include "FormText.h"
 #include "ImageLoader.h"
 #include "ImageViewPage.h"
@@ -14,6 +15,7 @@
 #include "TempDir.h"
 #include "TitleBar.h"
 #include "UserPrompts.h"
+#include "WorkerThreads.h"
 #include "WidgetLook.h"
 
 #include <QApplication>
@@ -161,6 +163,7 @@ void TAppFrm::FormCreate()
     entryPoints_.loadOpenWithPlugins();
     entryPoints_.loadCommandBarPlugins();
     SetTextColor(pages_.LV_ExifInfo, QApplication::palette().color(QPalette::WindowText));
+    AssignOutputTargets();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     titleBar_.Btn_TitlePanel_Player->hide();
@@ -184,7 +187,19 @@ void TAppFrm::FormShow()
 
 void TAppFrm::FormClose()
 {
+    // Runs still in flight must stop writing into the controls that are about to go.
+    ShutdownWorkerThreads();
     CurrentImage.reset();
+}
+
+void TAppFrm::AssignOutputTargets()
+{
+    TExifTargets targets = ExifTargets();
+    targets.Memo1 = pages_.Memo1;
+    targets.LV_ExifInfo = pages_.LV_ExifInfo;
+    targets.TS_Exif = pages_.TS_Exif;
+    targets.DebugMode = DebugMode;
+    AssignExifTargets(targets);
 }
 
 void TAppFrm::showEvent(QShowEvent *event)

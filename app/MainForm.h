@@ -61,6 +61,7 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    void AssignOutputTargets();
 
     void ClearStatusText() override;
     void ActivatePage(MainPage page) override;

@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
+#include "ReadAheadBuffer.h"
 #include "UniversalDrawer.h"
 
 #include <algorithm>
@@ -73,43 +74,15 @@ int ShiftForMask(uint32_t mask)
 
 } // namespace
 
-// RLE input is read through a 2048-byte window; past the end of the stream every byte reads as 0,
-// which decodes as end-of-row codes, so a truncated file cannot make the decoder loop.
-class TBGRAReaderBMP::RleInput {
+// RLE input past the end of the stream reads as 0, which decodes as end-of-row codes, so a
+// truncated file cannot make the decoder loop.
+class TBGRAReaderBMP::RleInput : public ReadAheadBuffer {
 public:
-    explicit RleInput(TStream &stream) : stream_(stream) {}
-
-    uint8_t Next()
-    {
-        if (position_ == length_) {
-            length_ = static_cast<int>(stream_.Read(buffer_.data(), static_cast<int64_t>(buffer_.size())));
-            position_ = 0;
-            if (length_ <= 0) {
-                length_ = 0;
-                return 0;
-            }
-        }
-        return buffer_[position_++];
-    }
-
-    int64_t StreamPosition() const { return stream_.Position() - (length_ - position_); }
-
-    // Hands the bytes read ahead back to the stream, which then ends right after the consumed data.
-    void GiveBack()
-    {
-        stream_.Seek(-(length_ - position_));
-        length_ = position_ = 0;
-    }
+    using ReadAheadBuffer::ReadAheadBuffer;
 
     int SkipRows = 0;
     int ResumeColumn = 0;
     bool PictureEnded = false;
-
-private:
-    TStream &stream_;
-    std::array<uint8_t, 2048> buffer_{};
-    int length_ = 0;
-    int position_ = 0;
 };
 
 TBGRAReaderBMP::TBGRAReaderBMP() = default;

@@ -1,13 +1,18 @@
 #include "RegisterFormats.h"
 
+#include "BGRAGifReaderWriter.h"
 #include "BGRAReadAvif.h"
 #include "BGRAReadBMP.h"
 #include "BGRAReadBmpMioMap.h"
 #include "BGRAReadIco.h"
 #include "BGRAReadJpeg.h"
+#include "BGRAReadPCX.h"
+#include "BGRAReadPSD.h"
 #include "BGRAReadPng.h"
+#include "BGRAReadTGA.h"
 #include "BGRAReadTiff.h"
 #include "BGRAReadWebP.h"
+#include "BGRAReadXPM.h"
 #include "BGRAWriteAvif.h"
 #include "BGRAWriteWebP.h"
 #include "FPReadPNM.h"
@@ -39,11 +44,15 @@ void RegisterImageFormats()
     RegisterImageReader(ifBmpMioMap, ReaderFactoryOf<TBGRAReaderBmpMioMap>());
     RegisterImageReader(ifIco, ReaderFactoryOf<TBGRAReaderIco>());
     RegisterImageReader(ifCur, ReaderFactoryOf<TBGRAReaderCur>());
+    RegisterImageReader(ifPcx, ReaderFactoryOf<TBGRAReaderPCX>());
     RegisterImageWriter(ifPcx, WriterFactoryOf<TBGRAWriterPCX>());
+    RegisterImageReader(ifPsd, ReaderFactoryOf<TBGRAReaderPSD>());
+    RegisterImageReader(ifTarga, ReaderFactoryOf<TBGRAReaderTarga>());
     RegisterImageWriter(ifTarga, WriterFactoryOf<TFPWriterTarga>());
     RegisterImageReader(ifTiff, ReaderFactoryOf<TBGRAReaderTiff>());
     RegisterImageWriter(ifTiff, WriterFactoryOf<TBGRAWriterTiff>());
     RegisterImageReader(ifXwd, ReaderFactoryOf<TFPReaderXWD>());
+    RegisterImageReader(ifXPixMap, ReaderFactoryOf<TBGRAReaderXPM>());
     RegisterImageWriter(ifXPixMap, WriterFactoryOf<TFPWriterXPM>());
     RegisterImageReader(ifPortableAnyMap, ReaderFactoryOf<TFPReaderPNM>());
     RegisterImageWriter(ifPortableAnyMap, WriterFactoryOf<TFPWriterPNM>());
@@ -52,4 +61,5 @@ void RegisterImageFormats()
     RegisterImageReader(ifAvif, ReaderFactoryOf<TBGRAReaderAvif>());
     RegisterImageWriter(ifAvif, WriterFactoryOf<TBGRAWriterAvif>());
     RegisterGifWriter();
+    RegisterAnimatedPictureFormats();
 }

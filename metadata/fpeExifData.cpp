@@ -439,3 +439,452 @@ TMakerNoteFloatTag::TMakerNoteFloatTag(uint32_t tagID, int32_t index, const std:
 {
     SetAsFloat(value);
 }
+
+// ---------------------------------------------------------------------------- TExifData
+
+namespace {
+
+constexpr uint32_t FocalLengthIn35mmFilmID = 0x8769A405;
+
+struct GpsCoordinateNames {
+    const char *ValueTag;
+    const char *ReferenceTag;
+    const char *Positive;
+    const char *Negative;
+};
+
+constexpr GpsCoordinateNames GpsCoordinates[3] = {
+    {"GPSLongitude", "GPSLongitudeRef", "E", "W"},
+    {"GPSLatitude", "GPSLatitudeRef", "N", "S"},
+    {"GPSAltitude", "GPSAltitudeRef", "0", "1"},
+};
+
+// Millimetres per resolution unit code (2 inches, 3 cm, 4 mm, 5 um); 0 for "None" and unknown codes.
+double MillimetresPerUnit(int32_t unitCode)
+{
+    switch (unitCode) {
+    case 2:
+        return 25.4;
+    case 3:
+        return 10;
+    case 4:
+        return 1;
+    case 5:
+        return 0.001;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void TExifData::TagIndex::Added(const TTag &tag, int index)
+{
+    firstIndex_.try_emplace(tag.TagID(), index);
+    tagNumbers_.set(tag.TagID() & 0xFFFF);
+}
+
+void TExifData::TagIndex::Rebuild(const TTagList &tags)
+{
+    firstIndex_.clear();
+    tagNumbers_.reset();
+    for (int i = 0; i < tags.Count(); ++i)
+        Added(*tags.Items(i), i);
+}
+
+int TExifData::TagIndex::IndexOf(uint32_t tagID) const
+{
+    const auto found = firstIndex_.find(tagID);
+    return found == firstIndex_.end() ? -1 : found->second;
+}
+
+bool TExifData::TagIndex::HasTagNumber(uint16_t tagNumber) const
+{
+    return tagNumbers_.test(tagNumber);
+}
+
+TExifData::TExifData(bool bigEndian) : bigEndian_(bigEndian)
+{
+    FillExifTagDefinitions();
+}
+
+TExifData::~TExifData() = default;
+
+void TExifData::Clear()
+{
+    tags_.Clear();
+    index_.Rebuild(tags_);
+}
+
+TTagOptions TExifData::NewTagOptions() const
+{
+    TTagOptions options;
+    if (exportOptions_.Contains(eoDecodeValue))
+        options = options + toDecodeValue;
+    if (exportOptions_.Contains(eoTruncateBinary))
+        options = options + toTruncateBinary;
+    if (exportOptions_.Contains(eoBinaryAsASCII))
+        options = options + toBinaryAsASCII;
+    if (bigEndian_)
+        options = options + toBigEndian;
+    return options;
+}
+
+int TExifData::AppendTag(std::unique_ptr<TTag> tag)
+{
+    const TTag &added = *tag;
+    const int index = tags_.Add(std::move(tag));
+    index_.Added(added, index);
+    return index;
+}
+
+void TExifData::ReplaceTagAt(int index, std::unique_ptr<TTag> tag)
+{
+    const bool sameID = tags_.Items(index)->TagID() == tag->TagID();
+    tags_.Replace(index, std::move(tag));
+    if (!sameID)
+        index_.Rebuild(tags_);
+}
+
+void TExifData::DeleteTagAt(int index)
+{
+    tags_.Delete(index);
+    index_.Rebuild(tags_);
+}
+
+void TExifData::DeleteTagsOfGroup(TTagGroup group)
+{
+    for (int i = tags_.Count() - 1; i >= 0; --i)
+        if (tags_.Items(i)->Group() == group)
+            tags_.Delete(i);
+    index_.Rebuild(tags_);
+}
+
+TTag *TExifData::TagWithId(uint32_t tagID) const
+{
+    const int index = index_.IndexOf(tagID);
+    return index < 0 ? nullptr : tags_.Items(index);
+}
+
+TTag *TExifData::TagNamed(const std::string &name) const
+{
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos) {
+        for (int i = 0; i < tags_.Count(); ++i)
+            if (CompareTextIgnoreCase(tags_.Items(i)->Name(), name))
+                return tags_.Items(i);
+        return nullptr;
+    }
+    const std::string groupPart = name.substr(0, dot);
+    const std::string tagName = name.substr(dot + 1);
+    for (int group = tgUnknown; group < TagGroupCount; ++group) {
+        if (!CompareTextIgnoreCase(GroupNames[group], groupPart) &&
+            !CompareTextIgnoreCase(GroupDescriptions[group], groupPart))
+            continue;
+        for (int i = 0; i < tags_.Count(); ++i) {
+            TTag *tag = tags_.Items(i);
+            if (tag->Group() == group && CompareTextIgnoreCase(tag->Name(), tagName))
+                return tag;
+        }
+    }
+    return nullptr;
+}
+
+TTag *TExifData::TagWithIdOrNew(uint32_t tagID)
+{
+    TTag *tag = TagWithId(tagID);
+    return tag ? tag : AddTagFromDef(FindExifTagDef(tagID));
+}
+
+TTag *TExifData::TagNamedOrNew(const std::string &name)
+{
+    TTag *tag = TagNamed(name);
+    return tag ? tag : AddTagFromDef(FindExifTagDefByName(name));
+}
+
+TTag *TExifData::AddTagFromDef(const TTagDef *definition)
+{
+    if (!definition)
+        return nullptr;
+    const int index = AddOrReplaceTag(definition->TagClass->Create(*definition, NewTagOptions()));
+    return index < 0 ? nullptr : tags_.Items(index);
+}
+
+int TExifData::AddOrReplaceTag(std::unique_ptr<TTag> tag)
+{
+    if (!tag)
+        return -1;
+    const int existing = index_.IndexOf(tag->TagID());
+    if (existing >= 0) {
+        ReplaceTagAt(existing, std::move(tag));
+        return existing;
+    }
+    const uint16_t parent = static_cast<uint16_t>(tag->TagID() >> 16);
+    while (parent != 0x0001 && parent != 0x0002 && !index_.HasTagNumber(parent)) {
+        const TTagDef *pointer = FindExifTagDefWithoutParent(parent);
+        if (!pointer)
+            return -1;
+        TTagOptions options = bigEndian_ ? TTagOptions{toBigEndian} : TTagOptions{};
+        if (pointer->ReadOnly)
+            options = options + toReadOnly;
+        if (AddOrReplaceTag(std::make_unique<TSubIFDTag>(*pointer, options)) < 0)
+            return -1;
+    }
+    return AppendTag(std::move(tag));
+}
+
+void TExifData::ReplaceExisting(TTag *existing, std::unique_ptr<TTag> tag)
+{
+    if ((tag && tag->ReadOnly()) || (existing && existing->ReadOnly()))
+        return;
+    if (!existing) {
+        AddOrReplaceTag(std::move(tag));
+        return;
+    }
+    const int index = tags_.IndexOf(existing);
+    if (tag)
+        ReplaceTagAt(index, std::move(tag));
+    else
+        DeleteTagAt(index);
+}
+
+void TExifData::ReplaceTagWithId(uint32_t tagID, std::unique_ptr<TTag> tag)
+{
+    ReplaceExisting(TagWithId(tagID), std::move(tag));
+}
+
+void TExifData::ReplaceTagNamed(const std::string &name, std::unique_ptr<TTag> tag)
+{
+    ReplaceExisting(TagNamed(name), std::move(tag));
+}
+
+bool TExifData::HasTagsOfGroup(TTagGroup group) const
+{
+    for (int i = 0; i < tags_.Count(); ++i)
+        if (tags_.Items(i)->Group() == group)
+            return true;
+    return false;
+}
+
+int32_t TExifData::ImageWidth() const
+{
+    const TTag *tag = TagNamed("ImageWidth");
+    if (!tag)
+        tag = TagNamed("Exif.ExifImageWidth");
+    return tag ? tag->GetAsInteger() : 0;
+}
+
+int32_t TExifData::ImageHeight() const
+{
+    const TTag *tag = TagNamed("ImageHeight");
+    if (!tag)
+        tag = TagNamed("Exif.ExifImageHeight");
+    return tag ? tag->GetAsInteger() : 0;
+}
+
+TExifOrientation TExifData::Orientation() const
+{
+    const TTag *tag = TagNamed("Orientation");
+    if (!tag)
+        return eoUnknown;
+    const int32_t value = tag->GetAsInteger();
+    return value >= eoNormal && value <= eoRotate270 ? static_cast<TExifOrientation>(value) : eoUnknown;
+}
+
+double TExifData::GetGPSPosition(TGpsCoordType kind) const
+{
+    const GpsCoordinateNames &names = GpsCoordinates[kind];
+    const TTag *valueTag = TagNamed(names.ValueTag);
+    if (!valueTag)
+        return std::numeric_limits<double>::quiet_NaN();
+    double value = valueTag->GetAsFloat();
+    const TTag *reference = TagNamed(names.ReferenceTag);
+    if (!reference)
+        return value;
+    if (kind == ctAltitude) {
+        if (reference->GetAsInteger() == 1)
+            value = -value;
+    } else {
+        const std::string text = reference->GetAsString();
+        if (!text.empty() && text[0] == names.Negative[0])
+            value = -value;
+    }
+    return value;
+}
+
+void TExifData::SetGPSPosition(TGpsCoordType kind, double value)
+{
+    const GpsCoordinateNames &names = GpsCoordinates[kind];
+    const bool negative = value < 0 || std::isnan(value);
+    if (TTag *valueTag = TagNamedOrNew(names.ValueTag))
+        valueTag->SetAsFloat(std::fabs(value));
+    TTag *reference = TagNamedOrNew(names.ReferenceTag);
+    if (!reference)
+        return;
+    if (kind == ctAltitude)
+        reference->SetAsInteger(negative ? 1 : 0);
+    else
+        reference->SetAsString(negative ? names.Negative : names.Positive);
+}
+
+void TExifData::LoadThumbnailFromStream(TStream &stream, int64_t size, bool updateTags)
+{
+    thumbnail_.clear();
+    if (updateTags)
+        DeleteTagsOfGroup(tgExifThumbnail);
+    int width = 0;
+    int height = 0;
+    if (!GetJpegImageSize(stream, width, height))
+        throw EFpExif(rsOnlyJpegThumbnails());
+    const int64_t count = size < 0 ? stream.Size() : size;
+    if (count > MaxThumbnailSize)
+        throw EFpExif(rsThumbnailTooLarge());
+    thumbnail_.resize(static_cast<size_t>(count));
+    if (stream.Read(thumbnail_.data(), count) < count)
+        throw EFpExif(rsCouldNotReadThumbnail());
+    if (!updateTags)
+        return;
+    TagWithIdOrNew(0x00020103)->SetAsInteger(6);
+    TagWithIdOrNew(0x00020100)->SetAsInteger(width);
+    TagWithIdOrNew(0x00020101)->SetAsInteger(height);
+    TagWithIdOrNew(0x00020201)->SetAsInteger(0);
+    TagWithIdOrNew(0x00020202)->SetAsInteger(static_cast<int32_t>(count));
+}
+
+void TExifData::RemoveThumbnail()
+{
+    thumbnail_.clear();
+    DeleteTagsOfGroup(tgExifThumbnail);
+}
+
+void TExifData::SaveThumbnailToStream(TStream &stream) const
+{
+    if (thumbnail_.empty())
+        return;
+    const auto size = static_cast<int64_t>(thumbnail_.size());
+    if (stream.Write(thumbnail_.data(), size) < size)
+        throw EFpExif(rsErrorWritingThumbnail());
+}
+
+void TExifData::ExportToStrings(std::vector<std::string> &list, const std::string &separator, TTagGroup group) const
+{
+    if (group == tgUnknown) {
+        for (TTagGroup each : {tgExifPrimary, tgExifThumbnail, tgExifSub, tgExifGps, tgExifInterop, tgExifMakerNote})
+            ExportToStrings(list, separator, each);
+        return;
+    }
+    if (!HasTagsOfGroup(group))
+        return;
+    if (!list.empty())
+        list.emplace_back();
+    list.push_back(std::string("*** ") + GroupDescriptions[group] + " ***");
+    const bool decimalID = exportOptions_.Contains(eoShowDecimalTagID);
+    const bool hexID = exportOptions_.Contains(eoShowHexTagID);
+    for (int i = 0; i < tags_.Count(); ++i) {
+        const TTag *tag = tags_.Items(i);
+        if (tag->Group() != group)
+            continue;
+        const std::string value = tag->GetAsString();
+        if (value.empty())
+            continue;
+        std::string caption = tag->GetDescription();
+        const uint32_t parent = tag->TagID() >> 16;
+        const uint32_t number = tag->TagID() & 0xFFFF;
+        if (decimalID && !hexID)
+            caption = Format("[%d %d] %s", {parent, number, caption});
+        else if (hexID && !decimalID)
+            caption = Format("[$%.4x %.4x] %s", {parent, number, caption});
+        list.push_back(caption + separator + value);
+    }
+}
+
+void TExifData::SetExportOptions(TExportOptions options)
+{
+    const TExportOptions valueOptions{eoDecodeValue, eoTruncateBinary, eoBinaryAsASCII};
+    const bool changed = (options.Bits() & valueOptions.Bits()) != (exportOptions_.Bits() & valueOptions.Bits());
+    exportOptions_ = options;
+    if (!changed)
+        return;
+    for (int i = 0; i < tags_.Count(); ++i) {
+        TTag *tag = tags_.Items(i);
+        tag->SetDecodeValue(options.Contains(eoDecodeValue));
+        tag->SetTruncateBinary(options.Contains(eoTruncateBinary));
+        tag->SetBinaryAsASCII(options.Contains(eoBinaryAsASCII));
+    }
+}
+
+void TExifData::BeginReading()
+{
+    if (++readingDepth_ == 1 && OnBeginReading)
+        OnBeginReading();
+}
+
+void TExifData::EndReading()
+{
+    if (readingDepth_ == 0)
+        return;
+    if (--readingDepth_ > 0)
+        return;
+    AddDerivedFocalLengthIn35mmFilm();
+    if (OnEndReading)
+        OnEndReading();
+}
+
+// Cameras that do not store the 35 mm equivalent still give the sensor size through
+// the focal-plane resolutions; the value is rounded to whole millimetres, as cameras
+// store it, and never written back.
+void TExifData::AddDerivedFocalLengthIn35mmFilm()
+{
+    try {
+        if (TagWithId(FocalLengthIn35mmFilmID))
+            return;
+        const TTag *focalLength = TagNamed("Exif.FocalLength");
+        const TTag *unit = TagNamed("Exif.FocalPlaneResolutionUnit");
+        if (!unit)
+            unit = TagNamed("ResolutionUnit");
+        const TTag *xResolution = TagNamed("Exif.FocalPlaneXResolution");
+        const TTag *yResolution = TagNamed("Exif.FocalPlaneYResolution");
+        if (!focalLength || !unit || !xResolution || !yResolution)
+            return;
+        const double millimetres = MillimetresPerUnit(unit->GetAsInteger());
+        const double focal = focalLength->GetAsFloat();
+        const double xRes = xResolution->GetAsFloat();
+        const double yRes = yResolution->GetAsFloat();
+        const double width = ImageWidth();
+        const double height = ImageHeight();
+        if (!(millimetres > 0 && focal > 0 && xRes > 0 && yRes > 0 && width > 0 && height > 0))
+            return;
+        const double diagonal = std::hypot(width * millimetres / xRes, height * millimetres / yRes);
+        const double equivalent = std::round(focal * 43.266615305567871518 / diagonal);
+        if (!(equivalent >= 1 && equivalent <= 65535))
+            return;
+        auto tag = std::make_unique<TFloatTag>(*FindExifTagDef(FocalLengthIn35mmFilmID),
+                                               NewTagOptions() + toReadOnly + toVolatile);
+        tag->SetTagType(ttURational);
+        tag->SetAsFloat(equivalent);
+        AddOrReplaceTag(std::move(tag));
+    } catch (const Exception &) {
+        // A tag of an unexpected type gives no derived value.
+    }
+}
+
+int TExifData::AddMakerNoteStringTag(int32_t index, uint32_t tagID, const std::string &name,
+                                     const std::vector<uint8_t> &bytes, int32_t count, const std::string &lookupList)
+{
+    return AppendTag(
+        std::make_unique<TMakerNoteStringTag>(tagID, index, name, bytes, count, lookupList, NewTagOptions()));
+}
+
+int TExifData::AddMakerNoteIntegerTag(int32_t index, uint32_t tagID, const std::string &name, int32_t value,
+                                      const std::string &lookupList, const std::string &formatString, TTagType tagType)
+{
+    return AppendTag(std::make_unique<TMakerNoteIntegerTag>(tagID, index, name, value, lookupList, formatString,
+                                                            tagType, NewTagOptions()));
+}
+
+int TExifData::AddMakerNoteFloatTag(int32_t index, uint32_t tagID, const std::string &name,
+                                    const std::string &formatString, TTagType tagType, double value)
+{
+    return AppendTag(
+        std::make_unique<TMakerNoteFloatTag>(tagID, index, name, formatString, value, tagType, NewTagOptions()));
+}

@@ -195,9 +195,9 @@ std::string TTag::GetDescription() const
     return rsUnknown();
 }
 
-void TTag::SetRawData(const std::vector<uint8_t> &bytes)
+void TTag::SetRawData(std::vector<uint8_t> bytes)
 {
-    rawData_ = bytes;
+    rawData_ = std::move(bytes);
     count_ = ElementsInData();
 }
 

@@ -102,7 +102,7 @@ public:
     std::string GetDescription() const;
     bool HasData() const { return !rawData_.empty(); }
     // Takes a copy of the bytes; the count becomes the number of whole elements.
-    void SetRawData(const std::vector<uint8_t> &bytes);
+    void SetRawData(std::vector<uint8_t> bytes);
     // What a file says about the value, which may differ from the definition.
     void SetTagType(TTagType tagType) { tagType_ = tagType; }
     void SetCount(int32_t count) { count_ = count; }

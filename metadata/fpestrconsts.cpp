@@ -119,6 +119,275 @@ std::string rsUnknown()
     return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Unknown"));
 }
 
+std::string rsOnlyJpegThumbnails()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Only jpeg images accepted for thumbnail."));
+}
+std::string rsThumbnailTooLarge()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Thumbnail too large."));
+}
+std::string rsCouldNotReadThumbnail()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Could not read thumbnail image."));
+}
+std::string rsErrorWritingThumbnail()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Error writing thumbnail image to stream."));
+}
+
+std::string rsFileNotFound()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "File \"%s\" not found."));
+}
+std::string rsUnknownImageFormat()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Unknown image format."));
+}
+
+std::string rsMoreThumbnailTagsThanExpected()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "More thumbnail tags than expected."));
+}
+std::string rsIncompleteIFDRecord()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Read incomplete IFD record at stream position %d."));
+}
+std::string rsIncorrectTagType()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Incorrect tag type %d: Index=%d, TagID=$%.04x, File:\"%s\""));
+}
+std::string rsUnknownTagInvalidType()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Unknown tag $%.4x has invalid datatype (%d)"));
+}
+std::string rsDirectoryAlreadyRead()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Directory at stream position %d was read before; skipped."));
+}
+std::string rsDirectoriesNestedTooDeeply()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Directory at stream position %d is nested too deeply; skipped."));
+}
+std::string rsTagDataPastEnd()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Data of tag $%.4x at stream position %d runs past the end; skipped."));
+}
+std::string rsTooManyDirectoryEntries()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Too many directory entries; the rest is not read."));
+}
+std::string rsTooMuchTagData()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "More tag data than the block holds; the rest is not read."));
+}
+
+namespace {
+
+struct TagDescription {
+    const char *TagName;
+    const char *Text;
+};
+
+// clang-format off
+constexpr TagDescription ExifTagDescriptions[] = {
+    {"InterOpIndex", QT_TRANSLATE_NOOP("fpestrconsts", "Interoperabiliy index")},
+    {"InterOpVersion", QT_TRANSLATE_NOOP("fpestrconsts", "Interoperability version")},
+    {"ImageWidth", QT_TRANSLATE_NOOP("fpestrconsts", "Image width")},
+    {"ThumbnailWidth", QT_TRANSLATE_NOOP("fpestrconsts", "Thumbnail width")},
+    {"ImageHeight", QT_TRANSLATE_NOOP("fpestrconsts", "Image height")},
+    {"ThumbnailHeight", QT_TRANSLATE_NOOP("fpestrconsts", "Thumbnail height")},
+    {"ImageLength", QT_TRANSLATE_NOOP("fpestrconsts", "Image height")},
+    {"ThumbnailLength", QT_TRANSLATE_NOOP("fpestrconsts", "Thumbnail height")},
+    {"BitsPerSample", QT_TRANSLATE_NOOP("fpestrconsts", "Bits per sample")},
+    {"Compression", QT_TRANSLATE_NOOP("fpestrconsts", "Compression")},
+    {"ThumbnailCompression", QT_TRANSLATE_NOOP("fpestrconsts", "Compression")},
+    {"PhotometricInterpretation", QT_TRANSLATE_NOOP("fpestrconsts", "Photometric interpretation")},
+    {"Thresholding", QT_TRANSLATE_NOOP("fpestrconsts", "Thresholding")},
+    {"CellWidth", QT_TRANSLATE_NOOP("fpestrconsts", "Cell width")},
+    {"CellHeight", QT_TRANSLATE_NOOP("fpestrconsts", "Cell height")},
+    {"FillOrder", QT_TRANSLATE_NOOP("fpestrconsts", "Fill order")},
+    {"DocumentName", QT_TRANSLATE_NOOP("fpestrconsts", "Document name")},
+    {"ImageDescription", QT_TRANSLATE_NOOP("fpestrconsts", "Image description")},
+    {"Make", QT_TRANSLATE_NOOP("fpestrconsts", "Make")},
+    {"Model", QT_TRANSLATE_NOOP("fpestrconsts", "Model")},
+    {"StripOffsets", QT_TRANSLATE_NOOP("fpestrconsts", "Strip offsets")},
+    {"Orientation", QT_TRANSLATE_NOOP("fpestrconsts", "Orientation")},
+    {"SamplesPerPixel", QT_TRANSLATE_NOOP("fpestrconsts", "Samples per pixel")},
+    {"RowsPerStrip", QT_TRANSLATE_NOOP("fpestrconsts", "Rows per strip")},
+    {"StripByteCounts", QT_TRANSLATE_NOOP("fpestrconsts", "Strip byte counts")},
+    {"MinSampleValue", QT_TRANSLATE_NOOP("fpestrconsts", "Min sample value")},
+    {"MaxSampleValue", QT_TRANSLATE_NOOP("fpestrconsts", "Max sample value")},
+    {"XResolution", QT_TRANSLATE_NOOP("fpestrconsts", "X resolution")},
+    {"ThumbnailXResolution", QT_TRANSLATE_NOOP("fpestrconsts", "X resolution")},
+    {"YResolution", QT_TRANSLATE_NOOP("fpestrconsts", "Y resolution")},
+    {"ThumbnailYResolution", QT_TRANSLATE_NOOP("fpestrconsts", "Y resolution")},
+    {"PlanarConfiguration", QT_TRANSLATE_NOOP("fpestrconsts", "Planar configuration")},
+    {"PageName", QT_TRANSLATE_NOOP("fpestrconsts", "Page name")},
+    {"XPosition", QT_TRANSLATE_NOOP("fpestrconsts", "X position")},
+    {"YPosition", QT_TRANSLATE_NOOP("fpestrconsts", "Y position")},
+    {"ResolutionUnit", QT_TRANSLATE_NOOP("fpestrconsts", "Resolution unit")},
+    {"ThumbnailResolutionUnit", QT_TRANSLATE_NOOP("fpestrconsts", "Resolution unit")},
+    {"PageNumber", QT_TRANSLATE_NOOP("fpestrconsts", "Page number")},
+    {"TransferFunction", QT_TRANSLATE_NOOP("fpestrconsts", "Transfer function")},
+    {"Software", QT_TRANSLATE_NOOP("fpestrconsts", "Software")},
+    {"DateTime", QT_TRANSLATE_NOOP("fpestrconsts", "Date/time")},
+    {"Artist", QT_TRANSLATE_NOOP("fpestrconsts", "Artist")},
+    {"HostComputer", QT_TRANSLATE_NOOP("fpestrconsts", "Host computer")},
+    {"Predictor", QT_TRANSLATE_NOOP("fpestrconsts", "Predictor")},
+    {"WhitePoint", QT_TRANSLATE_NOOP("fpestrconsts", "White point")},
+    {"PrimaryChromaticities", QT_TRANSLATE_NOOP("fpestrconsts", "Primary chromaticities")},
+    {"HalftoneHints", QT_TRANSLATE_NOOP("fpestrconsts", "Half-tone hints")},
+    {"TileWidth", QT_TRANSLATE_NOOP("fpestrconsts", "Tile width")},
+    {"TileLength", QT_TRANSLATE_NOOP("fpestrconsts", "Tile length")},
+    {"InkSet", QT_TRANSLATE_NOOP("fpestrconsts", "Ink set")},
+    {"TargetPrinter", QT_TRANSLATE_NOOP("fpestrconsts", "Target printer")},
+    {"ThumbnailOffset", QT_TRANSLATE_NOOP("fpestrconsts", "Thumbnail offset")},
+    {"ThumbnailSize", QT_TRANSLATE_NOOP("fpestrconsts", "Thumbnail size")},
+    {"YCbCrCoefficients", QT_TRANSLATE_NOOP("fpestrconsts", "YCbCr coefficients")},
+    {"YCbCrSubsamping", QT_TRANSLATE_NOOP("fpestrconsts", "YCbCr subsampling")},
+    {"YCbCrPositioning", QT_TRANSLATE_NOOP("fpestrconsts", "YCbCr positioning")},
+    {"ReferenceBlackWhite", QT_TRANSLATE_NOOP("fpestrconsts", "Reference black & white")},
+    {"ExtensibleMetadataPlatform", QT_TRANSLATE_NOOP("fpestrconsts", "Extensible metadata platform")},
+    {"RelatedImageFileFormat", QT_TRANSLATE_NOOP("fpestrconsts", "Related image file format")},
+    {"RelatedImageWidth", QT_TRANSLATE_NOOP("fpestrconsts", "Related image width")},
+    {"RelatedImageHeight", QT_TRANSLATE_NOOP("fpestrconsts", "Related image height")},
+    {"Rating", QT_TRANSLATE_NOOP("fpestrconsts", "Rating")},
+    {"RatingPercent", QT_TRANSLATE_NOOP("fpestrconsts", "Rating (%)")},
+    {"Copyright", QT_TRANSLATE_NOOP("fpestrconsts", "Copyright")},
+    {"ExposureTime", QT_TRANSLATE_NOOP("fpestrconsts", "Exposure time")},
+    {"FNumber", QT_TRANSLATE_NOOP("fpestrconsts", "F number")},
+    {"IPTC/NAA", QT_TRANSLATE_NOOP("fpestrconsts", "IPTC/NAA")},
+    {"SEMInfo", QT_TRANSLATE_NOOP("fpestrconsts", "SEM info")},
+    {"ExifOffset", QT_TRANSLATE_NOOP("fpestrconsts", "EXIF offset")},
+    {"IPTC", QT_TRANSLATE_NOOP("fpestrconsts", "IPTC/NAA")},
+    {"ExposureProgram", QT_TRANSLATE_NOOP("fpestrconsts", "Exposure program")},
+    {"SpectralSensitivity", QT_TRANSLATE_NOOP("fpestrconsts", "Spectral sensitivity")},
+    {"GPSInfo", QT_TRANSLATE_NOOP("fpestrconsts", "GPS info")},
+    {"ISO", QT_TRANSLATE_NOOP("fpestrconsts", "ISO")},
+    {"TimeZoneOffset", QT_TRANSLATE_NOOP("fpestrconsts", "Time zone offset")},
+    {"SelfTimerMode", QT_TRANSLATE_NOOP("fpestrconsts", "Self-timer mode")},
+    {"SensitivityType", QT_TRANSLATE_NOOP("fpestrconsts", "Sensitivity type")},
+    {"StandardOutputSensitivity", QT_TRANSLATE_NOOP("fpestrconsts", "Standard output sensitivity")},
+    {"RecommendedExposureIndex", QT_TRANSLATE_NOOP("fpestrconsts", "Recommended exposure index")},
+    {"ISOSpeed", QT_TRANSLATE_NOOP("fpestrconsts", "ISO speed")},
+    {"ISOSpeedLatitudeYYY", QT_TRANSLATE_NOOP("fpestrconsts", "ISO latitude yyy")},
+    {"ISOSpeedLatitudeZZZ", QT_TRANSLATE_NOOP("fpestrconsts", "ISO speed latitude zzz")},
+    {"ExifVersion", QT_TRANSLATE_NOOP("fpestrconsts", "EXIF version")},
+    {"DateTimeOriginal", QT_TRANSLATE_NOOP("fpestrconsts", "Date/time original")},
+    {"DateTimeDigitized", QT_TRANSLATE_NOOP("fpestrconsts", "Date/time digitized")},
+    {"OffsetTime", QT_TRANSLATE_NOOP("fpestrconsts", "Time zone for date/time")},
+    {"OffsetTimeOriginal", QT_TRANSLATE_NOOP("fpestrconsts", "Time zone for date/time original")},
+    {"OffsetTimeDigitized", QT_TRANSLATE_NOOP("fpestrconsts", "Time zone for date/time digitized")},
+    {"ComponentsConfiguration", QT_TRANSLATE_NOOP("fpestrconsts", "Components configuration")},
+    {"CompressedBitsPerPixel", QT_TRANSLATE_NOOP("fpestrconsts", "Compressed bits per pixel")},
+    {"ShutterSpeedValue", QT_TRANSLATE_NOOP("fpestrconsts", "Shutter speed value")},
+    {"ApertureValue", QT_TRANSLATE_NOOP("fpestrconsts", "Aperture value")},
+    {"BrightnessValue", QT_TRANSLATE_NOOP("fpestrconsts", "Brightness value")},
+    {"ExposureBiasValue", QT_TRANSLATE_NOOP("fpestrconsts", "Exposure bias value")},
+    {"MaxApertureValue", QT_TRANSLATE_NOOP("fpestrconsts", "Max aperture value")},
+    {"SubjectDistance", QT_TRANSLATE_NOOP("fpestrconsts", "Subject distance")},
+    {"MeteringMode", QT_TRANSLATE_NOOP("fpestrconsts", "Metering mode")},
+    {"LightSource", QT_TRANSLATE_NOOP("fpestrconsts", "Light source")},
+    {"Flash", QT_TRANSLATE_NOOP("fpestrconsts", "Flash")},
+    {"FocalLength", QT_TRANSLATE_NOOP("fpestrconsts", "Focal length")},
+    {"ImageNumber", QT_TRANSLATE_NOOP("fpestrconsts", "Image number")},
+    {"SecurityClassification", QT_TRANSLATE_NOOP("fpestrconsts", "Security classification")},
+    {"ImageHistory", QT_TRANSLATE_NOOP("fpestrconsts", "Image history")},
+    {"SubjectArea", QT_TRANSLATE_NOOP("fpestrconsts", "Subject area")},
+    {"MakerNote", QT_TRANSLATE_NOOP("fpestrconsts", "Maker note")},
+    {"UserComment", QT_TRANSLATE_NOOP("fpestrconsts", "User comment")},
+    {"SubSecTime", QT_TRANSLATE_NOOP("fpestrconsts", "Fractional seconds of date/time")},
+    {"SubSecTimeOriginal", QT_TRANSLATE_NOOP("fpestrconsts", "Fractional seconds of date/time original")},
+    {"SubSecTimeDigitized", QT_TRANSLATE_NOOP("fpestrconsts", "Fractional seconds of date/time digitized")},
+    {"Temperature", QT_TRANSLATE_NOOP("fpestrconsts", "Temperature")},
+    {"Humidity", QT_TRANSLATE_NOOP("fpestrconsts", "Humidity")},
+    {"Pressure", QT_TRANSLATE_NOOP("fpestrconsts", "Pressure")},
+    {"WaterDepth", QT_TRANSLATE_NOOP("fpestrconsts", "Water depth")},
+    {"Acceleration", QT_TRANSLATE_NOOP("fpestrconsts", "Acceleration")},
+    {"CameraElevationAngle", QT_TRANSLATE_NOOP("fpestrconsts", "Camera elevation angle")},
+    {"FlashPixVersion", QT_TRANSLATE_NOOP("fpestrconsts", "FlashPix version")},
+    {"ColorSpace", QT_TRANSLATE_NOOP("fpestrconsts", "Color space")},
+    {"ExifImageWidth", QT_TRANSLATE_NOOP("fpestrconsts", "EXIF image width")},
+    {"ExifImageHeight", QT_TRANSLATE_NOOP("fpestrconsts", "EXIF image height")},
+    {"RelatedSoundFile", QT_TRANSLATE_NOOP("fpestrconsts", "Related sound file")},
+    {"InterOperabilityOffset", QT_TRANSLATE_NOOP("fpestrconsts", "Interoperability offset")},
+    {"FlashEnergy", QT_TRANSLATE_NOOP("fpestrconsts", "Flash energy")},
+    {"SpatialFrequencyResponse", QT_TRANSLATE_NOOP("fpestrconsts", "Spatial frequency response")},
+    {"FocalPlaneXResolution", QT_TRANSLATE_NOOP("fpestrconsts", "Focal plane X resolution")},
+    {"FocalPlaneYResolution", QT_TRANSLATE_NOOP("fpestrconsts", "Focal plane Y resolution")},
+    {"FocalPlaneResolutionUnit", QT_TRANSLATE_NOOP("fpestrconsts", "Focal plane resolution unit")},
+    {"SubjectLocation", QT_TRANSLATE_NOOP("fpestrconsts", "Subject location")},
+    {"ExposureIndex", QT_TRANSLATE_NOOP("fpestrconsts", "Exposure index")},
+    {"SensingMethod", QT_TRANSLATE_NOOP("fpestrconsts", "Sensing method")},
+    {"FileSource", QT_TRANSLATE_NOOP("fpestrconsts", "File source")},
+    {"SceneType", QT_TRANSLATE_NOOP("fpestrconsts", "Scene type")},
+    {"CFAPattern", QT_TRANSLATE_NOOP("fpestrconsts", "CFA pattern")},
+    {"CustomRendered", QT_TRANSLATE_NOOP("fpestrconsts", "Custom rendered")},
+    {"ExposureMode", QT_TRANSLATE_NOOP("fpestrconsts", "Exposure mode")},
+    {"WhiteBalance", QT_TRANSLATE_NOOP("fpestrconsts", "White balance")},
+    {"DigitalZoomRatio", QT_TRANSLATE_NOOP("fpestrconsts", "Digital zoom ratio")},
+    {"FocalLengthIn35mmFilm", QT_TRANSLATE_NOOP("fpestrconsts", "Focal length in35mm film")},
+    {"SceneCaptureType", QT_TRANSLATE_NOOP("fpestrconsts", "Scene capture type")},
+    {"GainControl", QT_TRANSLATE_NOOP("fpestrconsts", "Gain control")},
+    {"Contrast", QT_TRANSLATE_NOOP("fpestrconsts", "Contrast")},
+    {"Saturation", QT_TRANSLATE_NOOP("fpestrconsts", "Saturation")},
+    {"Sharpness", QT_TRANSLATE_NOOP("fpestrconsts", "Sharpness")},
+    {"DeviceSettingDescription", QT_TRANSLATE_NOOP("fpestrconsts", "Device setting description")},
+    {"SubjectDistanceRange", QT_TRANSLATE_NOOP("fpestrconsts", "Subject distance range")},
+    {"ImageUniqueID", QT_TRANSLATE_NOOP("fpestrconsts", "Unique image ID")},
+    {"OwnerName", QT_TRANSLATE_NOOP("fpestrconsts", "Owner name")},
+    {"SerialNumber", QT_TRANSLATE_NOOP("fpestrconsts", "Serial number")},
+    {"LensInfo", QT_TRANSLATE_NOOP("fpestrconsts", "Lens info")},
+    {"LensMake", QT_TRANSLATE_NOOP("fpestrconsts", "Lens make")},
+    {"LensModel", QT_TRANSLATE_NOOP("fpestrconsts", "Lens model")},
+    {"LensSerialNumber", QT_TRANSLATE_NOOP("fpestrconsts", "Lens serial number")},
+    {"Gamma", QT_TRANSLATE_NOOP("fpestrconsts", "Gamma")},
+    {"GPSVersionID", QT_TRANSLATE_NOOP("fpestrconsts", "GPS version ID")},
+    {"GPSLatitudeRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS latitude reference")},
+    {"GPSLatitude", QT_TRANSLATE_NOOP("fpestrconsts", "GPS latitude")},
+    {"GPSLongitudeRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS longitude reference")},
+    {"GPSLongitude", QT_TRANSLATE_NOOP("fpestrconsts", "GPS longitude")},
+    {"GPSAltitudeRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS altitude reference")},
+    {"GPSAltitude", QT_TRANSLATE_NOOP("fpestrconsts", "GPS altitude")},
+    {"GPSTimeStamp", QT_TRANSLATE_NOOP("fpestrconsts", "GPS time stamp")},
+    {"GPSSatellites", QT_TRANSLATE_NOOP("fpestrconsts", "GPS satellites")},
+    {"GPSStatus", QT_TRANSLATE_NOOP("fpestrconsts", "GPS status")},
+    {"GPSMeasureMode", QT_TRANSLATE_NOOP("fpestrconsts", "GPS measurement mode")},
+    {"GPSDOP", QT_TRANSLATE_NOOP("fpestrconsts", "GPS DOP")},
+    {"GPSSpeedRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS speed reference")},
+    {"GPSSpeed", QT_TRANSLATE_NOOP("fpestrconsts", "GPS speed")},
+    {"GPSTrackRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS track reference")},
+    {"GPSTrack", QT_TRANSLATE_NOOP("fpestrconsts", "GPS track")},
+    {"GPSImageDirectionRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS image direction reference")},
+    {"GPSImageDirection", QT_TRANSLATE_NOOP("fpestrconsts", "GPS image direction")},
+    {"GPSMapDatum", QT_TRANSLATE_NOOP("fpestrconsts", "GPS map datum")},
+    {"GPSDestLatitudeRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS destination latitude reference")},
+    {"GPSDestLatitude", QT_TRANSLATE_NOOP("fpestrconsts", "GPS destination latitude")},
+    {"GPSDestLongitudeRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS destination longitude reference")},
+    {"GPSDestLongitude", QT_TRANSLATE_NOOP("fpestrconsts", "GPS destination longitude")},
+    {"GPSDestBearingRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS destination bearing reference")},
+    {"GPSDestBearing", QT_TRANSLATE_NOOP("fpestrconsts", "GPS destination bearing")},
+    {"GPSDestDistanceRef", QT_TRANSLATE_NOOP("fpestrconsts", "GPS destination distance reference")},
+    {"GPSDestDistance", QT_TRANSLATE_NOOP("fpestrconsts", "GPS destination distance")},
+    {"GPSProcessingMode", QT_TRANSLATE_NOOP("fpestrconsts", "GPS processing mode")},
+    {"GPSAreaInformation", QT_TRANSLATE_NOOP("fpestrconsts", "Area information")},
+    {"GPSDateStamp", QT_TRANSLATE_NOOP("fpestrconsts", "GPS date stamp")},
+    {"GPSDifferential", QT_TRANSLATE_NOOP("fpestrconsts", "GPS date differential")},
+    {"GPSHPositioningError", QT_TRANSLATE_NOOP("fpestrconsts", "GPS H positioning error")},
+};
+// clang-format on
+
+} // namespace
+
+std::string rsExifTagDescription(const std::string &tagName)
+{
+    for (const TagDescription &entry : ExifTagDescriptions)
+        if (tagName == entry.TagName)
+            return Tr(entry.Text);
+    return std::string();
+}
+
 // SubfileType
 std::string rssubfiletypelkup()
 {

@@ -37,6 +37,30 @@ std::string rsTagTypeNotAllowedForMakerNoteFloatTag();
 // Description of a tag that has neither a description nor a name.
 std::string rsUnknown();
 
+// Messages of the EXIF container and the thumbnail it holds.
+std::string rsOnlyJpegThumbnails();
+std::string rsThumbnailTooLarge();
+std::string rsCouldNotReadThumbnail();
+std::string rsErrorWritingThumbnail();
+
+// Messages of the metadata container.
+std::string rsFileNotFound(); // the file name
+std::string rsUnknownImageFormat();
+
+// Messages and warnings of the EXIF reader.
+std::string rsMoreThumbnailTagsThanExpected();
+std::string rsIncompleteIFDRecord();        // stream position
+std::string rsIncorrectTagType();           // type, entry number, tag number, file name
+std::string rsUnknownTagInvalidType();      // tag number, type
+std::string rsDirectoryAlreadyRead();       // stream position
+std::string rsDirectoriesNestedTooDeeply(); // stream position
+std::string rsTagDataPastEnd();             // tag number, stream position
+std::string rsTooManyDirectoryEntries();
+std::string rsTooMuchTagData();
+
+// Description of the EXIF tag with this name; empty for the tags that have none.
+std::string rsExifTagDescription(const std::string &tagName);
+
 // Lookup lists of the EXIF tags (the source names the tags that use each).
 std::string rssubfiletypelkup();
 std::string rscompressionlkup();

@@ -46,7 +46,7 @@ public:
     using Exception::Exception;
 };
 
-// A number outside the range of the integer type it must fit ("Range check error.").
+// A number outside the range of its integer type ("Range check error."), or an index outside a list.
 class ERangeError : public Exception {
 public:
     using Exception::Exception;

@@ -110,6 +110,14 @@ void Fill16BitRow(void *context, int y, png_bytep row) noexcept
 
 void TFPWriterPNG::InternalWrite(TStream &stream, TFPCustomImage &image)
 {
+    if (pendingFrames_)
+        WritePendingAnimation(stream, image);
+    else
+        WriteStill(stream, image);
+}
+
+void TFPWriterPNG::WriteStill(TStream &stream, TFPCustomImage &image)
+{
     RequireWritableImage(image, "PNG");
     SourceRows rows(image);
     const bool alpha = UseAlpha && rows.HasTransparentPixels();

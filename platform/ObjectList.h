@@ -28,6 +28,12 @@ public:
             throw std::out_of_range("List index out of bounds");
         items_.insert(items_.begin() + index, std::move(item));
     }
+    // Frees the item at `index` and puts `item` in its place.
+    void Replace(int index, std::unique_ptr<T> item)
+    {
+        Items(index);
+        items_[static_cast<size_t>(index)] = std::move(item);
+    }
     void Delete(int index)
     {
         Items(index);

@@ -300,31 +300,6 @@ TEST(GifCodecWrite, MoreThan256ColoursWithoutQuantizer)
     EXPECT_EQ(partial.Bytes(), earlier) << "header, screen and the earlier frames stay written";
 }
 
-namespace {
-
-// Keeps the first 256 colours of the source and maps every pixel to the nearest of them.
-class FirstColorsQuantizer : public TBGRACustomColorQuantizer {
-public:
-    explicit FirstColorsQuantizer(const TBGRAPalette &source)
-    {
-        for (int i = 0; i < std::min(source.Count(), 256); ++i)
-            reduced_.AddColor(source.Color(i));
-    }
-    const TBGRAPalette &ReducedPalette() const override { return reduced_; }
-    std::vector<uint8_t> GetDitheredBitmapIndexedData(TDitheringAlgorithm, const TBGRABitmap &bitmap) const override
-    {
-        std::vector<uint8_t> indices;
-        for (size_t i = 0; i < bitmap.PixelCount(); ++i)
-            indices.push_back(static_cast<uint8_t>(reduced_.FindNearestColorIndex(bitmap.Data()[i])));
-        return indices;
-    }
-
-private:
-    TBGRAPalette reduced_;
-};
-
-} // namespace
-
 TEST(GifCodecWrite, AQuantizerReducesLargeTables)
 {
     int made = 0;
@@ -332,7 +307,7 @@ TEST(GifCodecWrite, AQuantizerReducesLargeTables)
         EXPECT_FALSE(separateAlpha);
         EXPECT_EQ(colorCount, 256);
         ++made;
-        return std::make_unique<FirstColorsQuantizer>(source);
+        return std::make_unique<giftest::FirstColorsQuantizer>(source);
     };
     TGIFData data{300, 1, 1.0f, 0x000001, 1, {Frame(ManyColors())}};
     const TGIFData read = Load(Save(data, factory));

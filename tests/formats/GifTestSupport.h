@@ -1,8 +1,10 @@
 #pragma once
 
 #include "BGRABitmap.h"
+#include "BGRAPalette.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -75,5 +77,26 @@ struct GifsicleInfo {
     std::vector<GifsicleFrame> frames;
 };
 GifsicleInfo ReadGifsicleInfo(const QString &path);
+
+// Keeps the first 256 colours of the source and maps every pixel to the nearest of them.
+class FirstColorsQuantizer : public TBGRACustomColorQuantizer {
+public:
+    explicit FirstColorsQuantizer(const TBGRAPalette &source)
+    {
+        for (int i = 0; i < std::min(source.Count(), 256); ++i)
+            reduced_.AddColor(source.Color(i));
+    }
+    const TBGRAPalette &ReducedPalette() const override { return reduced_; }
+    std::vector<uint8_t> GetDitheredBitmapIndexedData(TDitheringAlgorithm, const TBGRABitmap &bitmap) const override
+    {
+        std::vector<uint8_t> indices;
+        for (size_t i = 0; i < bitmap.PixelCount(); ++i)
+            indices.push_back(static_cast<uint8_t>(reduced_.FindNearestColorIndex(bitmap.Data()[i])));
+        return indices;
+    }
+
+private:
+    TBGRAPalette reduced_;
+};
 
 } // namespace giftest

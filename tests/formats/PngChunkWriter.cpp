@@ -62,15 +62,15 @@ PngChunkWriter &PngChunkWriter::AnimationControl(uint32_t frames, uint32_t loops
 }
 
 PngChunkWriter &PngChunkWriter::FrameControl(uint32_t sequence, uint32_t width, uint32_t height, uint32_t x, uint32_t y,
-                                             uint16_t delayNum, uint16_t delayDen)
+                                             uint16_t delayNum, uint16_t delayDen, uint8_t disposeOp, uint8_t blendOp)
 {
     Bytes data;
     for (uint32_t v : {sequence, width, height, x, y}) {
         const Bytes b = U32(v);
         data.insert(data.end(), b.begin(), b.end());
     }
-    data.insert(data.end(),
-                {uint8_t(delayNum >> 8), uint8_t(delayNum), uint8_t(delayDen >> 8), uint8_t(delayDen), 0, 0});
+    data.insert(data.end(), {uint8_t(delayNum >> 8), uint8_t(delayNum), uint8_t(delayDen >> 8), uint8_t(delayDen),
+                             disposeOp, blendOp});
     return Chunk("fcTL", data);
 }
 

@@ -21,7 +21,8 @@ public:
     PngChunkWriter &End() { return Chunk("IEND", {}); }
     PngChunkWriter &AnimationControl(uint32_t frames, uint32_t loops);
     PngChunkWriter &FrameControl(uint32_t sequence, uint32_t width, uint32_t height, uint32_t x = 0, uint32_t y = 0,
-                                 uint16_t delayNum = 1, uint16_t delayDen = 10);
+                                 uint16_t delayNum = 1, uint16_t delayDen = 10, uint8_t disposeOp = 0,
+                                 uint8_t blendOp = 0);
     PngChunkWriter &FrameData(uint32_t sequence, const Bytes &scanlines);
 
     const Bytes &Data() const { return bytes_; }

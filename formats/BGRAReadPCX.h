@@ -1,0 +1,20 @@
+#pragma once
+
+#include "FPReadPCX.h"
+#include "ReadAheadBuffer.h"
+
+#include <memory>
+
+// PCX pictures of 1, 4, 8 and 24 bits, raw or run-length encoded.
+class TBGRAReaderPCX : public TFPReaderPCX {
+protected:
+    bool ProbeImageData(TStream &stream) override;
+    void ReadImageData(TStream &stream, TFPCustomImage &image) override;
+    void FillRowBuffer(int row, TStream &stream) override;
+    void StoreRowPixels(int row, TFPCustomImage &image) override;
+
+private:
+    void ApplyResolution(TFPCustomImage &image) const;
+
+    std::unique_ptr<ReadAheadBuffer> input_;
+};

@@ -1,0 +1,155 @@
+#include "ChildProcess.h"
+
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// Collects a zombie without making anybody wait for it.
+void ReapInBackground(pid_t pid)
+{
+    std::thread([pid] {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+class TSpawnSetup {
+public:
+    TSpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        // The child starts with no signal blocked or ignored whatever this program's threads do.
+        sigset_t signalSet;
+        sigemptyset(&signalSet);
+        posix_spawnattr_setsigmask(&attributes, &signalSet);
+        sigfillset(&signalSet);
+        posix_spawnattr_setsigdefault(&attributes, &signalSet);
+        flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    }
+    ~TSpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    TSpawnSetup(const TSpawnSetup &) = delete;
+    TSpawnSetup &operator=(const TSpawnSetup &) = delete;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    short flags;
+};
+
+[[noreturn]] void ThrowStartError(const QString &executable, int error)
+{
+    throw EProcessStartError("Failed to execute \"" + executable.toStdString() + "\": " + std::strerror(error));
+}
+
+} // namespace
+
+TChildProcess::TChildProcess(const QString &executable, const QStringList &arguments, const QString &workingFolder,
+                             TOutput output)
+{
+    std::vector<QByteArray> words;
+    words.push_back(QFile::encodeName(executable));
+    for (const auto &argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (auto &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    TSpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    int pipeEnds[2] = {-1, -1};
+    if (output == TOutput::Piped) {
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+            ThrowStartError(executable, errno);
+        posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_setpgroup(&setup.attributes, 0);
+        setup.flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    const QByteArray folder = QFile::encodeName(workingFolder);
+    if (!folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&setup.actions, folder.constData());
+    posix_spawnattr_setflags(&setup.attributes, setup.flags);
+
+    const int error = posix_spawnp(&pid_, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
+    if (pipeEnds[1] >= 0)
+        close(pipeEnds[1]);
+    if (error != 0) {
+        if (pipeEnds[0] >= 0)
+            close(pipeEnds[0]);
+        ThrowStartError(executable, error);
+    }
+    outputPipe_ = pipeEnds[0];
+    leadsGroup_ = output == TOutput::Piped;
+    if (outputPipe_ >= 0)
+        fcntl(outputPipe_, F_SETFL, fcntl(outputPipe_, F_GETFL) | O_NONBLOCK);
+}
+
+TChildProcess::~TChildProcess()
+{
+    if (outputPipe_ >= 0)
+        close(outputPipe_);
+    if (!ended_)
+        ReapInBackground(pid_);
+}
+
+bool TChildProcess::Running()
+{
+    if (ended_)
+        return false;
+    pid_t result;
+    do
+        result = waitpid(pid_, nullptr, WNOHANG);
+    while (result < 0 && errno == EINTR);
+    ended_ = result != 0;
+    return !ended_;
+}
+
+size_t TChildProcess::ReadAvailable(char *buffer, size_t size)
+{
+    if (outputPipe_ < 0 || outputAtEnd_)
+        return 0;
+    ssize_t count;
+    do
+        count = read(outputPipe_, buffer, size);
+    while (count < 0 && errno == EINTR);
+    if (count > 0)
+        return static_cast<size_t>(count);
+    // End of file, or a failed read: both mean nothing more will come.
+    outputAtEnd_ = count == 0 || errno != EAGAIN;
+    return 0;
+}
+
+void TChildProcess::WaitForOutput(int milliseconds)
+{
+    if (outputPipe_ < 0 || outputAtEnd_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    pollfd watch{outputPipe_, POLLIN, 0};
+    poll(&watch, 1, milliseconds);
+}
+
+void TChildProcess::End()
+{
+    if (ended_)
+        return;
+    // Not yet collected, so the number cannot belong to another process yet.
+    kill(leadsGroup_ ? -pid_ : pid_, SIGTERM);
+}

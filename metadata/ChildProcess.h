@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+// A program that could not be started (not found, not executable, or its folder missing).
+class EProcessStartError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// One outside program started with an argument list (never through a shell). Standard input
+// reads from /dev/null. With piped output its standard output is read here, its standard error
+// is discarded so that it cannot block, and it leads a process group of its own so that End
+// reaches whatever it started; otherwise it writes to this program's own output streams.
+class TChildProcess {
+public:
+    enum class TOutput { Inherited, Piped };
+
+    // Throws EProcessStartError. An empty working folder keeps this program's current folder;
+    // an executable without a slash is looked up on the search path.
+    TChildProcess(const QString &executable, const QStringList &arguments, const QString &workingFolder,
+                  TOutput output);
+    // Never waits: a child still running is left to a background reaper.
+    ~TChildProcess();
+    TChildProcess(const TChildProcess &) = delete;
+    TChildProcess &operator=(const TChildProcess &) = delete;
+
+    // False once the child has ended.
+    bool Running();
+    // Reads what the pipe holds now, at most `size` bytes: the count read, or 0 when nothing is
+    // waiting or the pipe is at its end.
+    size_t ReadAvailable(char *buffer, size_t size);
+    // Waits at most `milliseconds` for output to arrive.
+    void WaitForOutput(int milliseconds);
+    // Asks the child and everything it started to end; does not wait.
+    void End();
+
+private:
+    pid_t pid_ = -1;
+    int outputPipe_ = -1;
+    bool outputAtEnd_ = false;
+    bool leadsGroup_ = false;
+    bool ended_ = false;
+};

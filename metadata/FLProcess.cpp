@@ -1,0 +1,200 @@
+#include "FLProcess.h"
+
+#include "ChildProcess.h"
+#include "DebugEcho.h"
+#include "WorkerThreads.h"
+
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <functional>
+
+namespace {
+
+constexpr size_t OutputBlockSize = 2048;
+constexpr int IdlePollMilliseconds = 100;
+
+// The memo of one run: cleared at the start, then each block of output appended, always on
+// the GUI thread. Keeps what this run appended for callers that parse it.
+class TMemoOutput {
+public:
+    explicit TMemoOutput(QPointer<QPlainTextEdit> memo) : memo_(std::move(memo)) {}
+
+    void Clear()
+    {
+        Synchronize([this] {
+            if (memo_)
+                memo_->clear();
+        });
+    }
+
+    void AppendOutput(const QByteArray &block)
+    {
+        const QString text = decoder_.decode(block);
+        runText_ += text;
+        Synchronize([this, &text] {
+            if (!memo_)
+                return;
+            QTextCursor end(memo_->document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(text);
+        });
+    }
+
+    const QString &RunText() const { return runText_; }
+
+private:
+    QPointer<QPlainTextEdit> memo_;
+    QStringDecoder decoder_{QStringDecoder::Utf8};
+    QString runText_;
+};
+
+// Hands each block of the child's output to `deliver` while it runs (waiting up to 100 ms
+// when nothing is there), then drains what it left in the pipe. A stopped worker ends the
+// child instead and returns.
+void ReadChildOutput(TChildProcess &child, const std::function<void(const QByteArray &)> &deliver)
+{
+    QByteArray block(OutputBlockSize, Qt::Uninitialized);
+    while (child.Running()) {
+        if (WorkerStopping()) {
+            child.End();
+            return;
+        }
+        const size_t count = child.ReadAvailable(block.data(), OutputBlockSize);
+        if (count > 0)
+            deliver(block.first(static_cast<qsizetype>(count)));
+        else
+            child.WaitForOutput(IdlePollMilliseconds);
+    }
+    // What is still waiting now was written before the child ended; a grandchild that keeps
+    // the pipe open is not waited for.
+    while (!WorkerStopping()) {
+        const size_t count = child.ReadAvailable(block.data(), OutputBlockSize);
+        if (count == 0)
+            return;
+        deliver(block.first(static_cast<qsizetype>(count)));
+    }
+}
+
+// Starts the child with its output on a pipe and reads it into the memo; the result is the
+// run's own output.
+QString RunPipedToMemo(const QString &executable, const QStringList &arguments, const QString &workingFolder,
+                       TMemoOutput &output, bool debugMode)
+{
+    if (WorkerStopping())
+        return {};
+    TChildProcess child(executable, arguments, workingFolder, TChildProcess::TOutput::Piped);
+    ReadChildOutput(child, [&](const QByteArray &block) {
+        output.AppendOutput(block);
+        if (debugMode)
+            DebugEcho::Bytes(block);
+    });
+    return output.RunText();
+}
+
+// One asynchronous run; the body of its worker thread.
+class TFLProcess {
+public:
+    TFLProcess(QString executable, QString workingFolder, QStringList arguments, QPlainTextEdit *outputMemo,
+               bool debugMode)
+        : executable_(std::move(executable)), workingFolder_(std::move(workingFolder)),
+          arguments_(std::move(arguments)), outputMemo_(outputMemo), hasMemo_(outputMemo != nullptr),
+          debugMode_(debugMode)
+    {
+    }
+
+    void Execute()
+    {
+        if (!hasMemo_) {
+            TChildProcess started(executable_, arguments_, workingFolder_, TChildProcess::TOutput::Inherited);
+            return;
+        }
+        TMemoOutput output(outputMemo_);
+        output.Clear();
+        if (debugMode_)
+            EchoRun();
+        RunPipedToMemo(executable_, arguments_, workingFolder_, output, debugMode_);
+    }
+
+private:
+    void EchoRun() const
+    {
+        DebugEcho::Line(DebugEcho::Separator());
+        DebugEcho::Line(executable_);
+        for (const auto &argument : arguments_)
+            DebugEcho::Line(argument);
+        DebugEcho::Line(DebugEcho::Separator());
+    }
+
+    QString executable_;
+    QString workingFolder_;
+    QStringList arguments_;
+    QPointer<QPlainTextEdit> outputMemo_;
+    bool hasMemo_;
+    bool debugMode_;
+};
+
+QString ShellTreeFolder(const TExifTargets &targets)
+{
+    QString folder;
+    Synchronize([&] {
+        if (targets.ShellTreeFolder)
+            folder = targets.ShellTreeFolder();
+    });
+    return folder;
+}
+
+} // namespace
+
+void StartProcessThread(const QString &executable, const QString &workingFolder, const QStringList &arguments,
+                        QPlainTextEdit *outputMemo)
+{
+    StartWorkerThread([run = std::make_shared<TFLProcess>(executable, workingFolder, arguments, outputMemo,
+                                                          ExifTargets().DebugMode)] { run->Execute(); });
+}
+
+QString RunArgumentStringToMemo(const TExifTargets &targets, const QString &executable, const QString &argumentString,
+                                const QPointer<QPlainTextEdit> &memo)
+{
+    TMemoOutput output(memo);
+    output.Clear();
+    if (targets.DebugMode) {
+        DebugEcho::Line(DebugEcho::Separator());
+        DebugEcho::Line(executable + ' ' + argumentString);
+    }
+    return RunPipedToMemo(executable, {argumentString}, ShellTreeFolder(targets), output, targets.DebugMode);
+}
+
+QString RunArgumentListToMemo(const TExifTargets &targets, const QString &executable, const QStringList &arguments,
+                              const QPointer<QPlainTextEdit> &memo)
+{
+    // List runs keep this program's current folder, and the echo says so.
+    const QString workingFolder;
+    TMemoOutput output(memo);
+    output.Clear();
+    if (targets.DebugMode) {
+        DebugEcho::Line(DebugEcho::Separator());
+        DebugEcho::Line(executable);
+        DebugEcho::Line("Working Dir: " + workingFolder);
+    }
+    return RunPipedToMemo(executable, arguments, workingFolder, output, targets.DebugMode);
+}
+
+void RunExifToolToMemo(const QString &executable, const QString &argumentString, QPlainTextEdit *memo)
+{
+    RunArgumentStringToMemo(ExifTargets(), executable, argumentString, memo);
+}
+
+void RunExifToolToMemo(const QString &executable, const QString &argumentString)
+{
+    RunExifToolToMemo(executable, argumentString, ExifTargets().Memo1);
+}
+
+void RunExifToolListToMemo(const QString &executable, const QStringList &arguments, QPlainTextEdit *memo)
+{
+    RunArgumentListToMemo(ExifTargets(), executable, arguments, memo);
+}
+
+void RunExifToolListToMemo(const QString &executable, const QStringList &arguments)
+{
+    RunExifToolListToMemo(executable, arguments, ExifTargets().Memo1);
+}

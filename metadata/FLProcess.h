@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ExifTargets.h"
+
+#include <QString>
+#include <QStringList>
+
+// Running outside programs and bringing their standard output into a memo. Arguments are
+// always handed to the program one by one, never through a shell. Memos are only touched on
+// the GUI thread; output is read in blocks of at most 2048 bytes and appended as UTF-8 text,
+// a character split between two blocks arriving whole.
+
+// Starts the program on a worker thread and returns at once. With a memo, the memo is
+// cleared and receives the output while the program runs; a program that cannot be started
+// leaves it cleared and is not reported. Without a memo the program is only started: it
+// writes to this program's own output, nothing is echoed, and nobody waits for it. An empty
+// working folder keeps this program's current folder. Debug echo as the targets say.
+void StartProcessThread(const QString &executable, const QString &workingFolder, const QStringList &arguments,
+                        QPlainTextEdit *outputMemo);
+
+// Run the program to its end on the calling thread (a worker's memo changes go through the
+// GUI thread) and throw EProcessStartError when it cannot be started. The memo is cleared
+// first and holds all the output afterwards; the exit status is not looked at.
+// The argument string is one single argument, and the program starts in the folder shown
+// by the explorer's folder tree.
+void RunExifToolToMemo(const QString &executable, const QString &argumentString, QPlainTextEdit *memo);
+void RunExifToolToMemo(const QString &executable, const QString &argumentString);
+// One argument per entry; the program starts in this program's current folder.
+void RunExifToolListToMemo(const QString &executable, const QStringList &arguments, QPlainTextEdit *memo);
+void RunExifToolListToMemo(const QString &executable, const QStringList &arguments);
+
+// The same two runs with the targets given (workers pass the copy they started with, and
+// the memo as a guarded pointer taken on the GUI thread); the result is this run's own
+// output, which the memo may have received interleaved with the output of other runs.
+QString RunArgumentStringToMemo(const TExifTargets &targets, const QString &executable, const QString &argumentString,
+                                const QPointer<QPlainTextEdit> &memo);
+QString RunArgumentListToMemo(const TExifTargets &targets, const QString &executable, const QStringList &arguments,
+                              const QPointer<QPlainTextEdit> &memo);

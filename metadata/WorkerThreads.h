@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+// Worker threads that run outside programs. They are never waited for while the program
+// runs, but every one is registered until its body returns, so that the close path can
+// stop them before the windows go away.
+
+// Runs `body` on a new thread with a 4 MiB stack and returns at once. An exception that
+// escapes `body` ends the thread quietly.
+void StartWorkerThread(std::function<void()> body);
+
+// Runs `action` on the GUI thread and waits until it has run; on the GUI thread itself it
+// runs at once. For a worker whose run is being stopped the action is skipped and the call
+// returns false without waiting any longer.
+bool Synchronize(const std::function<void()> &action);
+
+// True on a worker thread that has been asked to stop.
+bool WorkerStopping();
+
+// The close path of the main window calls this on the GUI thread before any window goes
+// away: every running worker is asked to stop, stops touching widgets at once and ends the
+// program it runs; the call returns once the workers have ended (they do within a few
+// hundred milliseconds, the programs they ended are not waited for).
+void ShutdownWorkerThreads();
+
+// Number of workers whose body has not yet returned.
+int RunningWorkerCount();

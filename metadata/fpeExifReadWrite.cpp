@@ -1,0 +1,457 @@
+#include "fpeExifReadWrite.h"
+
+#include "ByteReader.h"
+#include "Format.h"
+#include "fpeUtils.h"
+#include "fpestrconsts.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace fpestrconsts;
+
+namespace {
+
+constexpr uint32_t PrimaryGroup = 0x00010000;
+constexpr uint32_t ThumbnailGroup = 0x00020000;
+constexpr uint32_t MakerNoteGroup = 0x927C0000;
+constexpr int MaxThumbnailDirectoryEntries = 10;
+
+class ReadingBracket {
+public:
+    explicit ReadingBracket(TExifData &data) : data_(data) { data_.BeginReading(); }
+    ~ReadingBracket() { data_.EndReading(); }
+    ReadingBracket(const ReadingBracket &) = delete;
+    ReadingBracket &operator=(const ReadingBracket &) = delete;
+
+private:
+    TExifData &data_;
+};
+
+class DepthScope {
+public:
+    explicit DepthScope(int &depth) : depth_(++depth) {}
+    ~DepthScope() { --depth_; }
+    DepthScope(const DepthScope &) = delete;
+    DepthScope &operator=(const DepthScope &) = delete;
+
+private:
+    int &depth_;
+};
+
+TTagClass DefaultClassOfType(uint16_t tagType)
+{
+    switch (tagType) {
+    case ttString:
+        return TagClassOf<TStringTag>();
+    case ttURational:
+    case ttSRational:
+        return TagClassOf<TFloatTag>();
+    case ttBinary:
+        return TagClassOf<TBinaryTag>();
+    default:
+        return TagClassOf<TIntegerTag>();
+    }
+}
+
+std::string UpperCaseAscii(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::unique_ptr<std::vector<TReaderItem>> &MakerNoteRegistry()
+{
+    static std::unique_ptr<std::vector<TReaderItem>> registry;
+    return registry;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------- TBasicExifReader
+
+TExifData &TBasicExifReader::ExifData() const
+{
+    return *ImgInfo().ExifData();
+}
+
+int64_t TBasicExifReader::BlockEnd(const TStream &stream) const
+{
+    return blockEnd_ < 0 ? stream.Size() : std::min(blockEnd_, stream.Size());
+}
+
+uint16_t TBasicExifReader::BlockWord(const uint8_t *bytes) const
+{
+    return bigEndian_ ? LoadU16BE(bytes) : LoadU16LE(bytes);
+}
+
+uint32_t TBasicExifReader::BlockDWord(const uint8_t *bytes) const
+{
+    return bigEndian_ ? LoadU32BE(bytes) : LoadU32LE(bytes);
+}
+
+const TTagDef *TBasicExifReader::FindTagDef(uint32_t) const
+{
+    return nullptr;
+}
+
+void TBasicExifReader::StopReading(const std::string &warning)
+{
+    if (!stopped_)
+        AddWarning(warning);
+    stopped_ = true;
+}
+
+bool TBasicExifReader::MayEnterDirectory(int64_t position, uint32_t parent, const TStream &stream)
+{
+    if (stopped_)
+        return false;
+    if (position >= BlockEnd(stream))
+        return false;
+    const auto [read, isNew] = directoriesRead_.try_emplace(position, parent);
+    if (!isNew) {
+        // The same directory read again as the same group would only repeat its tags.
+        if (read->second != parent)
+            AddWarning(Format(rsDirectoryAlreadyRead(), {position}));
+        return false;
+    }
+    if (depth_ >= MaxDirectoryDepth) {
+        AddWarning(Format(rsDirectoriesNestedTooDeeply(), {position}));
+        return false;
+    }
+    return true;
+}
+
+bool TBasicExifReader::ReadEntryData(TStream &stream, TIFDEntry &entry, int64_t entryPosition,
+                                     std::vector<uint8_t> &data)
+{
+    const auto size =
+        static_cast<int64_t>(uint64_t{entry.Count} * static_cast<uint64_t>(TagElementSize(entry.TagType)));
+    if (size <= 4) {
+        entry.DataPosition = entryPosition + 8;
+        data.assign(entry.ValueField, entry.ValueField + size);
+        return true;
+    }
+    const int64_t position = startPosition_ + BlockDWord(entry.ValueField);
+    if (position + size > BlockEnd(stream)) {
+        AddWarning(Format(rsTagDataPastEnd(), {entry.TagNumber, position}));
+        return false;
+    }
+    if (dataBytesLeft_ < 0)
+        dataBytesLeft_ = BlockEnd(stream) - startPosition_ + ExtraDataBytesPerBlock;
+    if (size > dataBytesLeft_) {
+        StopReading(rsTooMuchTagData());
+        return false;
+    }
+    dataBytesLeft_ -= size;
+    entry.DataPosition = position;
+    data.resize(static_cast<size_t>(size));
+    stream.SetPosition(position);
+    stream.Read(data.data(), size);
+    return true;
+}
+
+bool TBasicExifReader::ReadDirectoryEntries(TStream &stream, uint32_t parent)
+{
+    if (!MayEnterDirectory(stream.Position(), parent, stream))
+        return false;
+    DepthScope depth(depth_);
+    uint8_t countBytes[2] = {0, 0};
+    const uint16_t count = stream.Read(countBytes, 2) == 2 ? BlockWord(countBytes) : 0;
+    if (parent == ThumbnailGroup && count > MaxThumbnailDirectoryEntries) {
+        AddWarning(rsMoreThumbnailTagsThanExpected());
+        return true;
+    }
+    int64_t p = stream.Position();
+    for (int i = 1; i <= count && !stopped_; ++i) {
+        if (--entriesLeft_ < 0) {
+            StopReading(rsTooManyDirectoryEntries());
+            break;
+        }
+        stream.SetPosition(p);
+        uint8_t raw[12];
+        if (p + 12 > BlockEnd(stream) || stream.Read(raw, 12) < 12)
+            Error(Format(rsIncompleteIFDRecord(), {p}));
+        static constexpr uint8_t zeros[12] = {};
+        if (std::memcmp(raw, zeros, 12) == 0) {
+            p += 12;
+            continue;
+        }
+        TIFDEntry entry;
+        entry.TagNumber = BlockWord(raw);
+        entry.TagType = BlockWord(raw + 2);
+        if (entry.TagNumber == 0 && entry.TagType == 0)
+            break;
+        if (entry.TagType < ttUInt8 || entry.TagType > ttIFD)
+            Error(Format(rsIncorrectTagType(), {entry.TagType, i, entry.TagNumber, ImgInfo().FileName()}));
+        entry.Count = BlockDWord(raw + 4);
+        std::memcpy(entry.ValueField, raw + 8, 4);
+        std::vector<uint8_t> data;
+        if (entry.Count > 0 && ReadEntryData(stream, entry, p, data)) {
+            AddTag(stream, entry, std::move(data), parent);
+            const int64_t subDirectory = startPosition_ + BlockDWord(entry.ValueField);
+            if (entry.TagType == ttIFD && BlockEnd(stream) > subDirectory) {
+                stream.SetPosition(subDirectory);
+                ReadIFD(stream, static_cast<uint32_t>(entry.TagNumber) << 16);
+            }
+        }
+        p += 12;
+    }
+    stream.SetPosition(p);
+    return true;
+}
+
+void TBasicExifReader::ReadIFD(TStream &stream, uint32_t parent)
+{
+    ReadDirectoryEntries(stream, parent);
+}
+
+int TBasicExifReader::AddTag(TStream &, const TIFDEntry &entry, std::vector<uint8_t> data, uint32_t parent)
+{
+    const uint32_t tagID = parent | entry.TagNumber;
+    const TTagDef *definition = FindTagDef(tagID);
+    TTagDef unknown;
+    if (!definition) {
+        if (entry.TagType > ttSRational)
+            Error(Format(rsUnknownTagInvalidType(), {entry.TagNumber, entry.TagType}));
+        unknown.TagID = tagID;
+        unknown.TagType = static_cast<TTagType>(entry.TagType);
+        unknown.TagClass = DefaultClassOfType(entry.TagType);
+        definition = &unknown;
+    }
+    TTagOptions options;
+    if (bigEndian_)
+        options = options + toBigEndian;
+    const TExportOptions exportOptions = ExifData().ExportOptions();
+    if (exportOptions.Contains(eoTruncateBinary))
+        options = options + toTruncateBinary;
+    if (exportOptions.Contains(eoDecodeValue))
+        options = options + toDecodeValue;
+    std::unique_ptr<TTag> tag = definition->TagClass->Create(*definition, options);
+    tag->SetTagType(static_cast<TTagType>(entry.TagType));
+    tag->SetRawData(std::move(data));
+    tag->SetCount(static_cast<int32_t>(std::min<uint32_t>(entry.Count, INT32_MAX)));
+    return ExifData().AddOrReplaceTag(std::move(tag));
+}
+
+// ---------------------------------------------------------------------------- TExifReader
+
+bool TExifReader::CheckSignature(TStream &stream)
+{
+    static constexpr uint8_t signature[6] = {'E', 'x', 'i', 'f', 0, 0};
+    const int64_t start = stream.Position();
+    uint8_t bytes[6];
+    if (stream.Read(bytes, 6) == 6 && std::memcmp(bytes, signature, 6) == 0)
+        return true;
+    stream.SetPosition(start);
+    return false;
+}
+
+bool TExifReader::ReadExifHeader(TStream &stream, bool &bigEndian)
+{
+    startPosition_ = stream.Position();
+    uint8_t header[8];
+    if (stream.Read(header, 8) < 8)
+        return false;
+    if (header[0] == 'M' && header[1] == 'M')
+        bigEndian_ = true;
+    else if (header[0] == 'I' && header[1] == 'I')
+        bigEndian_ = false;
+    else
+        return false;
+    bigEndian = bigEndian_;
+    if (BlockWord(header + 2) != 42)
+        return false;
+    stream.SetPosition(startPosition_ + BlockDWord(header + 4));
+    return true;
+}
+
+void TExifReader::ReadFromStream(TStream &stream, TImgFormat format)
+{
+    thumbPos_ = -1;
+    thumbSize_ = 0;
+    imgFormat_ = format;
+    ReadingBracket bracket(ExifData());
+    ReadIFD(stream, PrimaryGroup);
+}
+
+const TTagDef *TExifReader::FindTagDef(uint32_t tagID) const
+{
+    return FindExifTagDef(tagID);
+}
+
+void TExifReader::ReadIFD(TStream &stream, uint32_t parent)
+{
+    if (!ReadDirectoryEntries(stream, parent))
+        return;
+    if (parent == PrimaryGroup) {
+        uint8_t offsetBytes[4];
+        if (stream.Read(offsetBytes, 4) < 4)
+            return;
+        const uint32_t offset = BlockDWord(offsetBytes);
+        if (offset > 0 && BlockEnd(stream) > startPosition_ + offset) {
+            stream.SetPosition(startPosition_ + offset);
+            ReadIFD(stream, ThumbnailGroup);
+        }
+    } else if (parent == ThumbnailGroup && thumbPos_ >= 0 && thumbSize_ > 0) {
+        ReadThumbnail(stream);
+    }
+}
+
+void TExifReader::ReadThumbnail(TStream &stream)
+{
+    if (thumbPos_ + thumbSize_ > BlockEnd(stream)) {
+        AddWarning(Format(rsTagDataPastEnd(), {0x0201, thumbPos_}));
+        return;
+    }
+    stream.SetPosition(thumbPos_);
+    ExifData().LoadThumbnailFromStream(stream, thumbSize_, false);
+}
+
+int TExifReader::AddTag(TStream &stream, const TIFDEntry &entry, std::vector<uint8_t> data, uint32_t parent)
+{
+    const int index = TBasicExifReader::AddTag(stream, entry, std::move(data), parent);
+    if (index < 0)
+        return index;
+    TTag *tag = ExifData().TagByIndex(index);
+    if (auto *offsetTag = dynamic_cast<TOffsetTag *>(tag))
+        offsetTag->SetTiffHeaderOffset(startPosition_);
+    switch (tag->TagID()) {
+    case 0x0001010F:
+    case 0x8769010F:
+        make_ = tag->GetAsString();
+        break;
+    case 0x00010110:
+    case 0x87690110:
+        model_ = tag->GetAsString();
+        break;
+    case 0x000183BB:
+        if (tag->HasData())
+            ReadIptcFromTiffTag(*tag);
+        break;
+    case 0x00020201:
+        thumbPos_ = startPosition_ + BlockDWord(entry.ValueField);
+        break;
+    case 0x00020202:
+        thumbSize_ = static_cast<int32_t>(BlockDWord(entry.ValueField));
+        break;
+    case 0x87699000:
+        exifVersion_.assign(tag->RawData().begin(), tag->RawData().end());
+        break;
+    case 0x8769927C: {
+        const TMetaDataKinds kinds = ImgInfo().MetadataKinds();
+        if (kinds.Contains(mdkExif) && !kinds.Contains(mdkExifNoMakerNotes))
+            ReadMakerNote(stream, entry.DataPosition);
+        break;
+    }
+    default:
+        break;
+    }
+    if (dynamic_cast<TSubIFDTag *>(tag))
+        ReadSubIFD(stream, entry);
+    return index;
+}
+
+void TExifReader::ReadMakerNote(TStream &stream, int64_t dataPosition)
+{
+    const std::unique_ptr<TMakerNoteReader> reader =
+        GetMakerNoteReaderClass(make_, model_)(ImgInfo(), startPosition_, make_, model_, exifVersion_, bigEndian_);
+    reader->SetBlockEnd(blockEnd_);
+    stream.SetPosition(dataPosition);
+    reader->ReadFromStream(stream, imgFormat_);
+}
+
+void TExifReader::ReadSubIFD(TStream &stream, const TIFDEntry &entry)
+{
+    StreamPositionGuard restore(stream);
+    stream.SetPosition(startPosition_ + BlockDWord(entry.ValueField));
+    ReadIFD(stream, static_cast<uint32_t>(entry.TagNumber) << 16);
+}
+
+void TExifReader::ReadIptcFromTiffTag(const TTag &)
+{
+    // The IPTC reader takes these datasets once it exists; until then the tag keeps its bytes.
+}
+
+// ---------------------------------------------------------------------------- TMakerNoteReader
+
+TMakerNoteReader::TMakerNoteReader(TImgInfo &imgInfo, int64_t startPosition, const std::string &make,
+                                   const std::string &model, const std::string &exifVersion, bool bigEndian)
+    : TBasicExifReader(imgInfo), exifVersion_(exifVersion), make_(make), model_(model)
+{
+    startPosition_ = startPosition;
+    bigEndian_ = bigEndian;
+}
+
+void TMakerNoteReader::ReadFromStream(TStream &stream, TImgFormat format)
+{
+    if (dataStartPosition_ == -1)
+        dataStartPosition_ = stream.Position();
+    imgFormat_ = format;
+    try {
+        GetTagDefs(stream);
+        if (tagDefs_.Count() == 0)
+            return;
+        stream.SetPosition(dataStartPosition_);
+        if (Prepare(stream))
+            ReadIFD(stream, MakerNoteGroup);
+    } catch (const EFpExif &e) {
+        AddWarning(e.what());
+    }
+}
+
+const TTagDef *TMakerNoteReader::FindTagDef(uint32_t tagID) const
+{
+    return tagDefs_.FindByID(tagID);
+}
+
+void TMakerNoteReader::GetTagDefs(TStream &)
+{
+}
+
+bool TMakerNoteReader::Prepare(TStream &)
+{
+    return true;
+}
+
+// ---------------------------------------------------------------------------- registry
+
+void RegisterMakerNoteReader(TMakerNoteReaderClass readerClass, const std::string &makers, const std::string &model)
+{
+    auto &registry = MakerNoteRegistry();
+    if (!registry)
+        registry = std::make_unique<std::vector<TReaderItem>>();
+    const int index = FindMakerNoteReader(makers, model);
+    if (index >= 0)
+        (*registry)[static_cast<size_t>(index)] = {readerClass, makers, model};
+    else
+        registry->push_back({readerClass, makers, model});
+}
+
+int FindMakerNoteReader(const std::string &make, const std::string &model)
+{
+    const auto &registry = MakerNoteRegistry();
+    if (!registry)
+        return -1;
+    const std::string upperMake = UpperCaseAscii(make);
+    for (size_t i = 0; i < registry->size(); ++i) {
+        const TReaderItem &item = (*registry)[i];
+        for (const std::string &word : SplitText(item.Makers, ";")) {
+            if (word.empty() || upperMake.find(UpperCaseAscii(word)) == std::string::npos)
+                continue;
+            if (!item.Model.empty() && !model.empty() && !CompareTextIgnoreCase(item.Model, model))
+                continue;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+TMakerNoteReaderClass GetMakerNoteReaderClass(const std::string &make, const std::string &model)
+{
+    const int index = FindMakerNoteReader(make, model);
+    return index >= 0 ? (*MakerNoteRegistry())[static_cast<size_t>(index)].ReaderClass
+                      : MakerNoteReaderClassOf<TMakerNoteReader>();
+}

@@ -1,0 +1,271 @@
+#include "fpeMetadata.h"
+
+#include "ByteReader.h"
+#include "Format.h"
+#include "fpeExifReadWrite.h"
+#include "fpestrconsts.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+using namespace fpestrconsts;
+
+namespace {
+
+constexpr uint8_t MarkerSOF0 = 0xC0;
+constexpr uint8_t MarkerEOI = 0xD9;
+constexpr uint8_t MarkerSOS = 0xDA;
+constexpr uint8_t MarkerAPP0 = 0xE0;
+constexpr uint8_t MarkerAPP1 = 0xE1;
+constexpr uint8_t MarkerAPP13 = 0xED;
+constexpr uint8_t MarkerCOM = 0xFE;
+
+bool StartsWith(const std::vector<uint8_t> &bytes, const char *prefix)
+{
+    const size_t length = std::strlen(prefix);
+    return bytes.size() >= length && std::memcmp(bytes.data(), prefix, length) == 0;
+}
+
+TDateTime ToDateTime(const QDateTime &moment)
+{
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    TDateTime day = 0;
+    TDateTime timeOfDay = 0;
+    if (!TryEncodeDate(date.year(), date.month(), date.day(), day) ||
+        !TryEncodeTime(time.hour(), time.minute(), time.second(), time.msec(), timeOfDay))
+        return 0;
+    return day + timeOfDay;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------- reader and writer bases
+
+void TBasicMetadataReader::Error(const std::string &message) const
+{
+    throw EFpExifReader(message);
+}
+
+void TBasicMetadataReader::ReadFromStream(TStream &, TImgFormat format)
+{
+    imgFormat_ = format;
+}
+
+void TBasicMetadataWriter::Error(const std::string &message) const
+{
+    throw EFpExifWriter(message);
+}
+
+void TBasicMetadataWriter::WriteToStream(TStream &, TImgFormat format)
+{
+    imgFormat_ = format;
+}
+
+// ---------------------------------------------------------------------------- TImgInfo
+
+TImgInfo::TImgInfo() = default;
+TImgInfo::~TImgInfo() = default;
+
+bool TImgInfo::ContainsExif() const
+{
+    return exifData_ && exifData_->TagCount() > 0;
+}
+
+bool TImgInfo::ContainsThumbnail() const
+{
+    return (exifData_ && exifData_->HasThumbnail()) || !jfxxThumbnail_.empty();
+}
+
+void TImgInfo::SaveThumbnailToStream(TStream &stream) const
+{
+    if (exifData_ && exifData_->HasThumbnail())
+        exifData_->SaveThumbnailToStream(stream);
+    else if (!jfxxThumbnail_.empty())
+        stream.WriteBuffer(jfxxThumbnail_.data(), static_cast<int64_t>(jfxxThumbnail_.size()));
+}
+
+std::string TImgInfo::GetWarnings()
+{
+    std::string text;
+    for (const std::string &warning : warnings_)
+        text += warning + "\n";
+    warnings_.clear();
+    return text;
+}
+
+TExifData *TImgInfo::CreateExifData(bool bigEndian)
+{
+    warnings_.clear();
+    exifData_.reset();
+    exifData_ = std::make_unique<TExifData>(bigEndian);
+    return exifData_.get();
+}
+
+void TImgInfo::SetFileName(const std::string &fileName)
+{
+    const QFileInfo info(QString::fromStdString(fileName));
+    if (!info.exists())
+        return;
+    fileName_ = fileName;
+    fileDate_ = ToDateTime(info.lastModified());
+    fileSize_ = info.size();
+}
+
+void TImgInfo::LoadMetadataFile(const std::string &fileName)
+{
+    if (!QFileInfo::exists(QString::fromStdString(fileName)))
+        throw EFpExif(Format(rsFileNotFound(), {fileName}));
+    warnings_.clear();
+    SetFileName(fileName);
+    TFileStream stream(fileName, TFileMode::fmOpenRead);
+    LoadFromStream(stream);
+}
+
+void TImgInfo::LoadFromStream(TStream &stream)
+{
+    warnings_.clear();
+    imgFormat_ = DetectImgFormat(stream);
+    switch (imgFormat_) {
+    case TImgFormat::ifJpeg:
+        ReadJpegSegments(stream);
+        break;
+    case TImgFormat::ifTiff:
+        ReadExifBlock(stream, TImgFormat::ifTiff, -1);
+        break;
+    case TImgFormat::ifUnknown:
+        throw EFpExif(rsUnknownImageFormat());
+    }
+}
+
+TImgFormat TImgInfo::DetectImgFormat(TStream &stream)
+{
+    StreamPositionGuard restore(stream);
+    uint8_t head[8];
+    if (stream.Read(head, 8) < 8)
+        return TImgFormat::ifUnknown;
+    if (head[0] == 0xFF && head[1] == 0xD8)
+        return TImgFormat::ifJpeg;
+    if ((head[0] == 'I' && head[1] == 'I' && LoadU16LE(head + 2) == 42) ||
+        (head[0] == 'M' && head[1] == 'M' && LoadU16BE(head + 2) == 42))
+        return TImgFormat::ifTiff;
+    return TImgFormat::ifUnknown;
+}
+
+// Every read checks how many bytes arrived, so a file that ends inside fill bytes or a
+// segment head ends the walk with what was read so far.
+void TImgInfo::ReadJpegSegments(TStream &stream)
+{
+    uint8_t soi[2];
+    if (stream.Read(soi, 2) < 2 || soi[0] != 0xFF || soi[1] != 0xD8)
+        return;
+    bool app0Seen = false;
+    while (stream.Position() < stream.Size()) {
+        uint8_t marker = 0xFF;
+        while (marker == 0xFF)
+            if (stream.Read(&marker, 1) < 1)
+                break;
+        uint8_t lengthBytes[2];
+        if (marker == 0xFF || stream.Read(lengthBytes, 2) < 2)
+            break;
+        const uint16_t length = LoadU16BE(lengthBytes);
+        if (length < 2)
+            continue;
+        const int64_t payloadSize = length - 2;
+        const int64_t cursor = stream.Position();
+        if (marker == MarkerEOI || marker == MarkerSOS)
+            break;
+        switch (marker) {
+        case MarkerSOF0:
+            ReadJpegFrameHeader(stream, payloadSize);
+            break;
+        case MarkerAPP0:
+            if (!ReadApp0Segment(stream, payloadSize))
+                return;
+            app0Seen = true;
+            break;
+        case MarkerAPP1:
+            if (metadataKinds_.Contains(mdkExif) || metadataKinds_.Contains(mdkExifNoMakerNotes) ||
+                metadataKinds_.Contains(mdkXMP))
+                ReadApp1Segment(stream, payloadSize);
+            break;
+        case MarkerAPP13:
+            if (metadataKinds_.Contains(mdkIPTC))
+                ReadIptcSegment(stream, payloadSize);
+            break;
+        case MarkerCOM:
+            if (metadataKinds_.Contains(mdkComment) && payloadSize > 0) {
+                // A file that ends inside the segment keeps the earlier comment when nothing arrived.
+                const std::vector<uint8_t> payload = stream.ReadAll(payloadSize);
+                if (!payload.empty())
+                    comment_.assign(payload.begin(), payload.end());
+            }
+            break;
+        default:
+            break;
+        }
+        stream.SetPosition(cursor + payloadSize);
+    }
+    app0WithExif_ = app0Seen && ContainsExif();
+}
+
+void TImgInfo::ReadJpegFrameHeader(TStream &stream, int64_t payloadSize)
+{
+    const std::vector<uint8_t> payload = stream.ReadAll(payloadSize);
+    if (payload.size() < 5)
+        return;
+    imgHeight_ = LoadU16BE(payload.data() + 1);
+    imgWidth_ = LoadU16BE(payload.data() + 3);
+}
+
+bool TImgInfo::ReadApp0Segment(TStream &stream, int64_t payloadSize)
+{
+    std::vector<uint8_t> payload = stream.ReadAll(payloadSize);
+    // A payload too short for the bytes examined is neither JFIF nor JFXX.
+    if (payload.size() < 6)
+        return true;
+    if (StartsWith(payload, "JFIF")) {
+        jfifSegment_ = payload;
+        return payload[5] == 1;
+    }
+    if (StartsWith(payload, "JFXX"))
+        jfxxThumbnail_.assign(payload.begin() + 6, payload.end());
+    return true;
+}
+
+void TImgInfo::ReadApp1Segment(TStream &stream, int64_t payloadSize)
+{
+    const int64_t segmentEnd = stream.Position() + payloadSize;
+    if (TExifReader::CheckSignature(stream))
+        ReadExifBlock(stream, TImgFormat::ifJpeg, segmentEnd);
+    else if (metadataKinds_.Contains(mdkXMP))
+        ReadXmpSegment(stream, payloadSize);
+}
+
+void TImgInfo::ReadExifBlock(TStream &stream, TImgFormat format, int64_t blockEnd)
+{
+    TExifReader reader(*this);
+    reader.SetBlockEnd(blockEnd);
+    bool bigEndian = false;
+    if (!reader.ReadExifHeader(stream, bigEndian))
+        return;
+    CreateExifData(bigEndian);
+    try {
+        reader.ReadFromStream(stream, format);
+    } catch (...) {
+        exifData_.reset();
+        throw;
+    }
+}
+
+void TImgInfo::ReadIptcSegment(TStream &, int64_t)
+{
+    // The IPTC reader takes the APP13 payload here once it exists.
+}
+
+void TImgInfo::ReadXmpSegment(TStream &, int64_t)
+{
+    // The XMP reader takes an APP1 packet after its signature here once it exists.
+}

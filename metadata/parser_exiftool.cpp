@@ -1,0 +1,233 @@
+#include "parser_exiftool.h"
+
+#include "FLProcess.h"
+#include "WorkerThreads.h"
+
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype ToolDescriptionWidth = 32;
+
+// Brings the page to front in the page control that holds it, whether that shows tabs or not.
+void ShowPage(QWidget *page)
+{
+    if (!page)
+        return;
+    for (QWidget *holder = page->parentWidget(); holder; holder = holder->parentWidget()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(holder); tabs && tabs->indexOf(page) >= 0) {
+            tabs->setCurrentWidget(page);
+            return;
+        }
+        auto *stack = qobject_cast<QStackedWidget *>(holder);
+        if (stack && stack->indexOf(page) >= 0 && !qobject_cast<QTabWidget *>(stack->parentWidget())) {
+            stack->setCurrentWidget(page);
+            return;
+        }
+    }
+}
+
+// The GUI half of a listing: the list, the page and the quick panel from this run's output.
+void ShowListing(const TExifTargets &targets, const QString &output, bool switchPage)
+{
+    if (targets.LV_ExifInfo) {
+        targets.LV_ExifInfo->clear();
+        AddToolOutputRows(targets.LV_ExifInfo, output);
+    }
+    if (switchPage)
+        ShowPage(targets.TS_Exif);
+    FillExifLabels(targets);
+}
+
+// A one-string run takes its arguments as one string, a list run ("_SL") as a list.
+QString RunToolToMemo(const TExifTargets &targets, const QString &executable, const QString &argumentString,
+                      const QPointer<QPlainTextEdit> &memo)
+{
+    return RunArgumentStringToMemo(targets, executable, argumentString, memo);
+}
+
+QString RunToolToMemo(const TExifTargets &targets, const QString &executable, const QStringList &arguments,
+                      const QPointer<QPlainTextEdit> &memo)
+{
+    return RunArgumentListToMemo(targets, executable, arguments, memo);
+}
+
+// A listing: the tool's output into Memo1, then into the list and the quick panel.
+template <class TArguments> class TExifListingRun {
+public:
+    TExifListingRun(QString executable, TArguments arguments, bool switchPage)
+        : targets_(ExifTargets()), executable_(std::move(executable)), arguments_(std::move(arguments)),
+          switchPage_(switchPage)
+    {
+    }
+
+    void Execute()
+    {
+        const QString output = RunToolToMemo(targets_, executable_, arguments_, targets_.Memo1);
+        Synchronize([&] { ShowListing(targets_, output, switchPage_); });
+    }
+
+private:
+    TExifTargets targets_;
+    QString executable_;
+    TArguments arguments_;
+    bool switchPage_;
+};
+
+// A tool run into a memo of the caller's, nothing after it.
+template <class TArguments> class TExifToolCommandRun {
+public:
+    TExifToolCommandRun(QString executable, TArguments arguments, QPlainTextEdit *memo)
+        : targets_(ExifTargets()), executable_(std::move(executable)), arguments_(std::move(arguments)), memo_(memo)
+    {
+    }
+
+    void Execute() { RunToolToMemo(targets_, executable_, arguments_, memo_); }
+
+private:
+    TExifTargets targets_;
+    QString executable_;
+    TArguments arguments_;
+    QPointer<QPlainTextEdit> memo_;
+};
+
+using TExifProcess = TExifListingRun<QString>;
+using TExifProcess_SL = TExifListingRun<QStringList>;
+using TExifToolCmdProcess = TExifToolCommandRun<QString>;
+using TExifToolCmdProcess_SL = TExifToolCommandRun<QStringList>;
+
+template <class TRun, class... TArguments> void StartRun(TArguments &&...arguments)
+{
+    StartWorkerThread([run = std::make_shared<TRun>(std::forward<TArguments>(arguments)...)] { run->Execute(); });
+}
+
+void SetText(QLabel *label, const QString &text)
+{
+    if (label)
+        label->setText(text);
+}
+
+void SetText(QLineEdit *edit, const QString &text)
+{
+    if (edit)
+        edit->setText(text);
+}
+
+QString Text(const QLabel *label)
+{
+    return label ? label->text() : QString();
+}
+
+// Which quick-panel field a tool description fills, and how.
+struct TQuickPanelRule {
+    const char *description;
+    void (*apply)(const TQuickPanelControls &panel, const QString &value);
+};
+
+const std::array<TQuickPanelRule, 15> QuickPanelRules{{
+    {"Camera Model Name", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Camera, v); }},
+    {"Date/Time Original", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Date, v); }},
+    {"Create Date", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Date, v); }},
+    {"ISO", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Iso, "ISO " + v); }},
+    {"Aperture", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_FNumber, "f/" + v); }},
+    {"Exposure Time", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Shutter, v); }},
+    {"Exposure Compensation",
+     [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Ev, v + " EV"); }},
+    {"Focal Length", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Length, v); }},
+    {"Image Width", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_LBL_Res, v); }},
+    {"Image Height",
+     [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_LBL_Res, Text(p.Exif_LBL_Res) + "x" + v); }},
+    {"Artist", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Edt_Author, v); }},
+    {"Copyright", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Edt_Copy, v); }},
+    {"Flash", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Flash, v); }},
+    {"Exposure Program", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_ExposureProg, v); }},
+    {"Metering Mode", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Metering, v); }},
+}};
+
+void ClearQuickPanel(const TQuickPanelControls &panel)
+{
+    for (QLabel *label : {panel.Exif_Lbl_Camera, panel.Exif_Lbl_Date, panel.Exif_Lbl_Iso, panel.Exif_Lbl_FNumber,
+                          panel.Exif_Lbl_Shutter, panel.Exif_Lbl_Ev, panel.Exif_Lbl_Length, panel.Exif_LBL_Res,
+                          panel.Exif_Lbl_Flash, panel.Exif_Lbl_ExposureProg, panel.Exif_Lbl_Metering})
+        SetText(label, QString());
+    SetText(panel.Exif_Edt_Author, QString());
+    SetText(panel.Exif_Edt_Copy, QString());
+}
+
+} // namespace
+
+void StartExifThread(const QString &executable, const QString &argumentString, bool switchPage)
+{
+    StartRun<TExifProcess>(executable, argumentString, switchPage);
+}
+
+void StartExifListThread(const QString &executable, const QStringList &arguments, bool switchPage)
+{
+    StartRun<TExifProcess_SL>(executable, arguments, switchPage);
+}
+
+void StartExifCmdThread(const QString &executable, const QString &argumentString, QPlainTextEdit *memo)
+{
+    StartRun<TExifToolCmdProcess>(executable, argumentString, memo);
+}
+
+void StartExifCmdListThread(const QString &executable, const QStringList &arguments, QPlainTextEdit *memo)
+{
+    StartRun<TExifToolCmdProcess_SL>(executable, arguments, memo);
+}
+
+TToolOutputRow SplitToolOutputLine(const QString &line)
+{
+    static const QString Separator = QStringLiteral(": ");
+    const qsizetype nameEnd = line.indexOf(Separator);
+    if (nameEnd < 0)
+        return {line, QString()};
+    const qsizetype valueStart = nameEnd + Separator.size();
+    const qsizetype valueEnd = line.indexOf(Separator, valueStart);
+    return {line.left(nameEnd), line.mid(valueStart, valueEnd < 0 ? -1 : valueEnd - valueStart)};
+}
+
+QStringList SplitToolOutputLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines << text.mid(lineStart, i - lineStart);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        lineStart = i + 1;
+    }
+    if (lineStart < text.size())
+        lines << text.mid(lineStart);
+    return lines;
+}
+
+void AddToolOutputRows(QTreeWidget *list, const QString &text)
+{
+    QList<QTreeWidgetItem *> rows;
+    for (const auto &line : SplitToolOutputLines(text)) {
+        const TToolOutputRow row = SplitToolOutputLine(line);
+        rows << new QTreeWidgetItem(QStringList{row.Name, row.Value});
+    }
+    list->addTopLevelItems(rows);
+}
+
+void FillExifLabels(const TExifTargets &targets)
+{
+    const TQuickPanelControls &panel = targets.QuickPanel;
+    ClearQuickPanel(panel);
+    if (!targets.LV_ExifInfo)
+        return;
+    for (int i = 0; i < targets.LV_ExifInfo->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = targets.LV_ExifInfo->topLevelItem(i);
+        for (const auto &rule : QuickPanelRules)
+            if (row->text(0) == QString::fromLatin1(rule.description).leftJustified(ToolDescriptionWidth))
+                rule.apply(panel, row->text(1));
+    }
+}

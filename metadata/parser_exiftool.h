@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ExifTargets.h"
+
+#include <QString>
+#include <QStringList>
+
+// Metadata listings made by the outside tool exiftool. The tool prints one tag per line: the
+// tag's description padded with blanks to 32 characters, ": ", then the value. A listing runs
+// the tool on a worker thread into Memo1, then, on the GUI thread, fills LV_ExifInfo from this
+// run's own output, brings the metadata page to front when asked, and fills the quick panel.
+// Each run works with the targets and arguments it was started with.
+
+void StartExifThread(const QString &executable, const QString &argumentString, bool switchPage);
+void StartExifListThread(const QString &executable, const QStringList &arguments, bool switchPage);
+// Only run the tool into the given memo.
+void StartExifCmdThread(const QString &executable, const QString &argumentString, QPlainTextEdit *memo);
+void StartExifCmdListThread(const QString &executable, const QStringList &arguments, QPlainTextEdit *memo);
+
+struct TToolOutputRow {
+    QString Name;
+    QString Value;
+};
+
+// Name: the text before the first ": ", padding kept; value: the text after it up to the
+// second ": " or the line's end. A line without ": " is all name.
+TToolOutputRow SplitToolOutputLine(const QString &line);
+// Lines at CR, LF or CR LF; a line break at the very end starts no further line.
+QStringList SplitToolOutputLines(const QString &text);
+// One row per line of `text`, appended to the list.
+void AddToolOutputRows(QTreeWidget *list, const QString &text);
+
+// Sets the quick-panel fields from the rows of LV_ExifInfo whose names are the wanted tag
+// descriptions padded to exactly 32 characters; fields without a row are left empty.
+void FillExifLabels(const TExifTargets &targets = ExifTargets());

@@ -1,0 +1,395 @@
+#include "ExifTestSupport.h"
+#include "TagTestSupport.h"
+#include "fpeExifReadWrite.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TImgInfo> ReadTiff(const std::vector<uint8_t> &block)
+{
+    auto info = std::make_unique<TImgInfo>();
+    LoadBytes(*info, block);
+    return info;
+}
+
+std::vector<uint32_t> TagIDs(const TImgInfo &info)
+{
+    std::vector<uint32_t> ids;
+    for (int i = 0; info.ExifData() && i < info.ExifData()->TagCount(); ++i)
+        ids.push_back(info.ExifData()->TagByIndex(i)->TagID());
+    return ids;
+}
+
+std::vector<uint8_t> SmallJpeg()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return std::vector<uint8_t>(encoded.begin(), encoded.end());
+}
+
+TEST(ExifReader, HeaderDecidesByteOrder)
+{
+    for (bool bigEndian : {false, true}) {
+        TiffBlockBuilder block(bigEndian);
+        const int ifd0 = block.AddDirectory();
+        block.Add(ifd0, 0x0112, ttUInt16, 1, block.U16s({6}));
+        TImgInfo info;
+        LoadBytes(info, JpegWith({ExifApp1(block.Build())}));
+        ASSERT_TRUE(info.ContainsExif());
+        EXPECT_EQ(info.ExifData()->BigEndian(), bigEndian);
+        EXPECT_EQ(info.ExifData()->TagNamed("Orientation")->GetAsInteger(), 6);
+    }
+    TiffBlockBuilder wrongMagic(false);
+    wrongMagic.Add(wrongMagic.AddDirectory(), 0x0112, ttUInt16, 1, wrongMagic.U16s({6}));
+    wrongMagic.SetMagic(43);
+    TImgInfo info;
+    LoadBytes(info, JpegWith({ExifApp1(wrongMagic.Build())}));
+    EXPECT_EQ(info.ExifData(), nullptr);
+}
+
+TEST(ExifReader, DirectoryEntryRules)
+{
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    block.Add(ifd0, 0x010F, ttString, 4, TiffBlockBuilder::Ascii("One"));
+    block.AddRaw(ifd0, 0, 0, 0, 0);                                       // twelve zero bytes: skipped
+    block.Add(ifd0, 0x0110, ttString, 0, {});                             // no data: no tag
+    block.Add(ifd0, 0xC000, ttUInt32, 1, block.U32s({77}));               // unknown private tag
+    block.Add(ifd0, 0x010F, ttString, 4, TiffBlockBuilder::Ascii("Two")); // same tag again
+    block.AddRaw(ifd0, 0, 0, 1, 0);                                       // tag 0, type 0: the end
+    block.Add(ifd0, 0x0131, ttString, 4, TiffBlockBuilder::Ascii("Not"));
+    const auto info = ReadTiff(block.Build());
+    EXPECT_EQ(TagIDs(*info), (std::vector<uint32_t>{0x0001010F, 0x0001C000}));
+    const TExifData &data = *info->ExifData();
+    EXPECT_EQ(data.TagByIndex(0)->GetAsString(), "Two");
+    const TTag *unknown = data.TagByIndex(1);
+    EXPECT_NE(dynamic_cast<const TIntegerTag *>(unknown), nullptr);
+    EXPECT_EQ(unknown->Name(), "");
+    EXPECT_EQ(unknown->Group(), tgUnknown);
+    EXPECT_EQ(unknown->GetAsInteger(), 77);
+}
+
+TEST(ExifReader, SubDirectoriesGiveTheirGroups)
+{
+    TiffBlockBuilder block(true);
+    const int ifd0 = block.AddDirectory();
+    const int exif = block.AddDirectory();
+    const int gps = block.AddDirectory();
+    const int interop = block.AddDirectory();
+    block.Add(ifd0, 0x010F, ttString, 6, TiffBlockBuilder::Ascii("Maker"));
+    block.AddPointer(ifd0, 0x8769, exif);
+    block.AddPointer(ifd0, 0x8825, gps);
+    block.Add(exif, 0x829A, ttURational, 1, block.Rationals({{1, 250}}));
+    // Stored as text though the definition says ASCII; the class still comes from the definition.
+    block.Add(exif, 0x9003, ttBinary, 20, TiffBlockBuilder::Ascii("2023:07:14 18:05:09"));
+    block.AddPointer(exif, 0xA005, interop);
+    block.Add(gps, 0x0001, ttString, 2, TiffBlockBuilder::Ascii("S"));
+    block.Add(interop, 0x0001, ttString, 4, TiffBlockBuilder::Ascii("R98"));
+    const auto info = ReadTiff(block.Build());
+    EXPECT_EQ(TagIDs(*info), (std::vector<uint32_t>{0x0001010F, 0x00018769, 0x8769829A, 0x87699003, 0x8769A005,
+                                                    0xA0050001, 0x00018825, 0x88250001}));
+    const TExifData &data = *info->ExifData();
+    const auto *dateTime = dynamic_cast<const TDateTimeTag *>(data.TagNamed("DateTimeOriginal"));
+    ASSERT_NE(dateTime, nullptr);
+    EXPECT_EQ(dateTime->TagType(), ttBinary);
+    EXPECT_EQ(dateTime->GetAsString(), "2023-07-14 18:05:09");
+    EXPECT_EQ(data.TagNamed("GPSLatitudeRef")->Group(), tgExifGps);
+    EXPECT_EQ(data.TagNamed("InterOpIndex")->GetAsString(), "R98");
+    const auto *pointer = dynamic_cast<const TSubIFDTag *>(data.TagNamed("ExifOffset"));
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(pointer->TiffHeaderOffset(), 0);
+    EXPECT_FALSE(info->HasWarnings());
+}
+
+TEST(ExifReader, EmptyPrimaryDirectoryStillLeadsToTheThumbnail)
+{
+    const std::vector<uint8_t> jpeg = SmallJpeg();
+    for (bool bigEndian : {false, true}) {
+        TiffBlockBuilder block(bigEndian);
+        const int ifd0 = block.AddDirectory();
+        const int ifd1 = block.AddDirectory();
+        block.SetNext(ifd0, ifd1);
+        block.Add(ifd1, 0x0103, ttUInt16, 1, block.U16s({6}));
+        // The thumbnail follows the block: its offset is the block's size.
+        std::vector<uint8_t> bytes = block.Build();
+        TiffBlockBuilder sized(bigEndian);
+        const int first = sized.AddDirectory();
+        const int second = sized.AddDirectory();
+        sized.SetNext(first, second);
+        sized.Add(second, 0x0103, ttUInt16, 1, sized.U16s({6}));
+        sized.Add(second, 0x0201, ttUInt32, 1, sized.U32s({static_cast<uint32_t>(bytes.size() + 24)}));
+        sized.Add(second, 0x0202, ttUInt32, 1, sized.U32s({static_cast<uint32_t>(jpeg.size())}));
+        bytes = sized.Build();
+        bytes.insert(bytes.end(), jpeg.begin(), jpeg.end());
+        const auto info = ReadTiff(bytes);
+        EXPECT_EQ(TagIDs(*info), (std::vector<uint32_t>{0x00020103, 0x00020201, 0x00020202}));
+        EXPECT_EQ(info->ExifData()->ThumbnailBuffer(), jpeg) << bigEndian;
+        EXPECT_TRUE(info->ContainsThumbnail());
+    }
+}
+
+TEST(ExifReader, ThumbnailDirectoryOfMoreThanTenEntriesIsSkipped)
+{
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    const int ifd1 = block.AddDirectory();
+    block.Add(ifd0, 0x010F, ttString, 2, TiffBlockBuilder::Ascii("M"));
+    block.SetNext(ifd0, ifd1);
+    for (uint16_t tag = 0x0100; tag < 0x010B; ++tag)
+        block.Add(ifd1, tag, ttUInt16, 1, block.U16s({1}));
+    const auto info = ReadTiff(block.Build());
+    EXPECT_EQ(TagIDs(*info), (std::vector<uint32_t>{0x0001010F}));
+    EXPECT_EQ(info->Warnings(), (std::vector<std::string>{"More thumbnail tags than expected."}));
+}
+
+TEST(ExifReader, ReaderMessages)
+{
+    const auto messageOf = [](const std::vector<uint8_t> &bytes) { return MessageOf([&] { ReadTiff(bytes); }); };
+    TiffBlockBuilder wrongType(false);
+    wrongType.Add(wrongType.AddDirectory(), 0x0100, 14, 1, {});
+    EXPECT_EQ(messageOf(wrongType.Build()), "Incorrect tag type 14: Index=1, TagID=$0100, File:\"\"");
+
+    TiffBlockBuilder unknownDouble(true);
+    const int ifd0 = unknownDouble.AddDirectory();
+    unknownDouble.Add(ifd0, 0x010F, ttString, 2, TiffBlockBuilder::Ascii("M"));
+    unknownDouble.Add(ifd0, 0xC000, ttDouble, 1, std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(messageOf(unknownDouble.Build()), "Unknown tag $C000 has invalid datatype (12)");
+
+    // Three entries claimed, one present.
+    TiffBlockBuilder cut(false);
+    cut.Add(cut.AddDirectory(), 0x010F, ttString, 2, TiffBlockBuilder::Ascii("M"));
+    std::vector<uint8_t> bytes = cut.Build();
+    bytes[8] = 3;
+    bytes.resize(8 + 2 + 12 + 6);
+    EXPECT_EQ(messageOf(bytes), "Read incomplete IFD record at stream position 22.");
+
+    // A failed read leaves no EXIF data behind.
+    TImgInfo info;
+    EXPECT_THROW(LoadBytes(info, unknownDouble.Build()), EFpExifReader);
+    EXPECT_EQ(info.ExifData(), nullptr);
+}
+
+// A maker-note reader with one tag of its own, for the registry and the note's group.
+class TestMakerNoteReader : public TMakerNoteReader {
+public:
+    using TMakerNoteReader::TMakerNoteReader;
+    static inline std::string seenMake, seenModel, seenVersion;
+
+protected:
+    void GetTagDefs(TStream &) override
+    {
+        seenMake = make_;
+        seenModel = model_;
+        seenVersion = exifVersion_;
+        tagDefs_.AddUInt16Tag(0x927C0001, "Quality", 1, "Quality", "1:Fine,2:Normal");
+    }
+};
+
+// The maker note holds a directory of its own, as many cameras write it.
+std::vector<uint8_t> BlockWithMakerNote(const std::string &make, bool brokenNote)
+{
+    TiffBlockBuilder note(false);
+    const int noteDirectory = note.AddDirectory();
+    note.Add(noteDirectory, 0x0001, brokenNote ? 14 : ttUInt16, 1, note.U16s({2}));
+    std::vector<uint8_t> noteBytes = note.Build();
+    noteBytes.erase(noteBytes.begin(), noteBytes.begin() + 8); // the directory without a header
+
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    const int exif = block.AddDirectory();
+    block.Add(ifd0, 0x010F, ttString, static_cast<uint32_t>(make.size() + 1), TiffBlockBuilder::Ascii(make));
+    block.Add(ifd0, 0x0110, ttString, 5, TiffBlockBuilder::Ascii("X100"));
+    block.AddPointer(ifd0, 0x8769, exif);
+    block.Add(exif, 0x9000, ttBinary, 4, TextBytes("0232"));
+    block.Add(exif, 0x927C, ttBinary, static_cast<uint32_t>(noteBytes.size()), noteBytes);
+    std::vector<uint8_t> bytes = block.Build();
+    // Offsets inside the note count from the TIFF header, as the note's tags are inline here.
+    return bytes;
+}
+
+TEST(ExifReader, MakerNotesGoToTheRegisteredReader)
+{
+    RegisterMakerNoteReader(MakerNoteReaderClassOf<TestMakerNoteReader>(), "Testmaker;Othermaker", "");
+    const auto info = ReadTiff(BlockWithMakerNote("TESTMAKER Corp.", false));
+    EXPECT_EQ(TestMakerNoteReader::seenMake, "TESTMAKER Corp.");
+    EXPECT_EQ(TestMakerNoteReader::seenModel, "X100");
+    EXPECT_EQ(TestMakerNoteReader::seenVersion, "0232");
+    const TTag *quality = info->ExifData()->TagWithId(0x927C0001);
+    ASSERT_NE(quality, nullptr);
+    EXPECT_EQ(quality->Group(), tgExifMakerNote);
+    EXPECT_EQ(quality->GetAsString(), "Normal");
+
+    // Its errors are warnings; the rest of the block stays.
+    const auto broken = ReadTiff(BlockWithMakerNote("Othermaker", true));
+    EXPECT_EQ(broken->Warnings(), (std::vector<std::string>{"Incorrect tag type 14: Index=1, TagID=$0001, File:\"\""}));
+    EXPECT_NE(broken->ExifData()->TagNamed("MakerNote"), nullptr);
+
+    // Unregistered makes and the setting without maker notes read no note.
+    const auto other = ReadTiff(BlockWithMakerNote("Nobody", false));
+    EXPECT_EQ(other->ExifData()->TagWithId(0x927C0001), nullptr);
+    TImgInfo without;
+    without.SetMetadataKinds({mdkExif, mdkExifNoMakerNotes});
+    LoadBytes(without, BlockWithMakerNote("Testmaker", false));
+    EXPECT_EQ(without.ExifData()->TagWithId(0x927C0001), nullptr);
+}
+
+TEST(ExifReader, MakerNoteRegistryMatching)
+{
+    RegisterMakerNoteReader(MakerNoteReaderClassOf<TestMakerNoteReader>(), "Alpha;Beta", "");
+    RegisterMakerNoteReader(MakerNoteReaderClassOf<TestMakerNoteReader>(), "Gamma", "G1");
+    const int alpha = FindMakerNoteReader("Alpha;Beta", "");
+    const int gamma = FindMakerNoteReader("Gamma", "G1");
+    ASSERT_GE(alpha, 0);
+    ASSERT_GE(gamma, 0);
+    const struct {
+        const char *make;
+        const char *model;
+        int index;
+    } cases[] = {
+        {"BETA Photo", "", alpha}, {"alpha", "any", alpha}, {"GAMMA", "g1", gamma},
+        {"Gamma", "", gamma},      {"Gamma", "G2", -1},     {"Delta", "", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FindMakerNoteReader(c.make, c.model), c.index) << c.make << "/" << c.model;
+    // Registering the same makers again updates the entry.
+    RegisterMakerNoteReader(MakerNoteReaderClassOf<TMakerNoteReader>(), "Alpha;Beta", "");
+    EXPECT_EQ(FindMakerNoteReader("Beta", ""), alpha);
+    EXPECT_EQ(GetMakerNoteReaderClass("Beta", ""), MakerNoteReaderClassOf<TMakerNoteReader>());
+}
+
+// Each hostile block must end quickly with what could be read and a warning or a message.
+// Processor time, not wall time: the sanitizer build often shares a busy machine.
+template <typename F> void ExpectQuick(F read)
+{
+    const std::clock_t start = std::clock();
+    read();
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+}
+
+TEST(ExifReaderHostile, SelfReferencingDirectories)
+{
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    const int exif = block.AddDirectory();
+    block.AddPointer(ifd0, 0x8769, exif);
+    block.AddPointer(ifd0, 0x8825, ifd0); // GPS directory is IFD0 itself
+    block.AddPointer(exif, 0xA005, exif); // interoperability directory is the EXIF one
+    block.SetNext(ifd0, ifd0);
+    ExpectQuick([&] {
+        const auto info = ReadTiff(block.Build());
+        EXPECT_TRUE(info->ContainsExif());
+        const std::string exifAgain = "Directory at stream position " + std::to_string(block.DirectoryOffset(exif)) +
+                                      " was read before; skipped.";
+        const std::string ifd0Again = "Directory at stream position 8 was read before; skipped.";
+        EXPECT_EQ(info->Warnings(), (std::vector<std::string>{exifAgain, ifd0Again, ifd0Again}));
+    });
+}
+
+TEST(ExifReaderHostile, LongChainOfDirectories)
+{
+    // IFD0 -> EXIF -> interoperability, whose InterOpIndex stored as a directory entry leads
+    // to a new primary directory, and so on: every directory is new, the nesting grows.
+    TiffBlockBuilder block(true);
+    int current = block.AddDirectory();
+    for (int round = 0; round < 30; ++round) {
+        const int exif = block.AddDirectory();
+        const int interop = block.AddDirectory();
+        const int next = block.AddDirectory();
+        block.AddPointer(current, 0x8769, exif);
+        block.AddPointer(exif, 0xA005, interop);
+        block.AddPointer(interop, 0x0001, next, ttIFD);
+        current = next;
+    }
+    const std::vector<uint8_t> bytes = block.Build();
+    ExpectQuick([&] {
+        const auto info = ReadTiff(bytes);
+        ASSERT_EQ(info->Warnings().size(), 1u);
+        EXPECT_NE(info->Warnings()[0].find("is nested too deeply; skipped."), std::string::npos);
+        EXPECT_NE(info->ExifData()->TagNamed("InterOpIndex"), nullptr);
+    });
+}
+
+TEST(ExifReaderHostile, DataPastTheEndIsSkipped)
+{
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    block.Add(ifd0, 0x010F, ttString, 6, TiffBlockBuilder::Ascii("Maker"));
+    block.AddRaw(ifd0, 0x010E, ttString, 100, 0x7FFFFFF0);  // offset past the end
+    block.AddRaw(ifd0, 0x0111, ttUInt32, 0xFFFFFFFF, 8);    // count wraps in 32 bits
+    block.AddRaw(ifd0, 0x013E, ttURational, 0x20000000, 8); // 8 * 2^29 = 2^32 bytes
+    block.AddRaw(ifd0, 0x8769, ttUInt32, 1, 0xFFFFFF00);    // sub-directory past the end
+    block.Add(ifd0, 0x0110, ttString, 6, TiffBlockBuilder::Ascii("Model"));
+    block.SetNextRaw(ifd0, 0xFFFFFFF0);
+    ExpectQuick([&] {
+        const auto info = ReadTiff(block.Build());
+        EXPECT_EQ(info->ExifData()->TagNamed("Make")->GetAsString(), "Maker");
+        EXPECT_EQ(info->ExifData()->TagNamed("Model")->GetAsString(), "Model");
+        EXPECT_EQ(info->ExifData()->TagNamed("ImageDescription"), nullptr);
+        EXPECT_EQ(info->Warnings().size(), 3u);
+    });
+}
+
+TEST(ExifReaderHostile, DirectoryOf65535Entries)
+{
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    for (uint32_t i = 0; i < 65535; ++i)
+        block.Add(ifd0, static_cast<uint16_t>(i + 1), ttUInt16, 1, block.U16s({static_cast<uint16_t>(i)}));
+    const std::vector<uint8_t> bytes = block.Build();
+    ExpectQuick([&] {
+        const auto info = ReadTiff(bytes);
+        EXPECT_EQ(info->ExifData()->TagCount(), 65535);
+        EXPECT_EQ(info->ExifData()->TagWithId(0x0001FFFF)->GetAsInteger(), 65534);
+    });
+}
+
+TEST(ExifReaderHostile, OverlappingDirectoriesStayWithinTheBudget)
+{
+    // Many pointers to directories that overlap each other, each claiming thousands of entries.
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    for (int i = 0; i < 4000; ++i)
+        block.AddRaw(ifd0, 0x8825, ttUInt32, 1, static_cast<uint32_t>(10 + 2 * i));
+    ExpectQuick([&] {
+        try {
+            const auto info = ReadTiff(block.Build());
+            EXPECT_TRUE(info->HasWarnings());
+        } catch (const EFpExif &) {
+        }
+    });
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExifReaderHostile, RepeatedDataStaysWithinTheBudget)
+{
+    // A thousand private tags share one 4 KiB run of data: more than the block could hold.
+    constexpr int sharing = 1000;
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    block.Add(ifd0, 0x9C9C, ttBinary, 4096, std::vector<uint8_t>(4096, 'x'));
+    const uint32_t dataOffset = 8 + 2 + 12 * (sharing + 1) + 4;
+    for (int i = 0; i < sharing; ++i)
+        block.AddRaw(ifd0, static_cast<uint16_t>(0xC000 + i), ttUInt8, 4096, dataOffset);
+    const std::vector<uint8_t> bytes = block.Build();
+    ExpectQuick([&] {
+        const auto info = ReadTiff(bytes);
+        EXPECT_EQ(info->Warnings(),
+                  (std::vector<std::string>{"More tag data than the block holds; the rest is not read."}));
+        EXPECT_GT(info->ExifData()->TagCount(), 200);
+        EXPECT_LT(info->ExifData()->TagCount(), sharing);
+        EXPECT_EQ(info->ExifData()->TagWithId(0x0001C000)->RawData(), std::vector<uint8_t>(4096, 'x'));
+    });
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include "FLProcess.h"
+#include "RunnerTestSupport.h"
+#include "WorkerThreads.h"
+#include "parser_exiftool.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+class RunnerShutdownTest : public RunnerTest {
+protected:
+    void SetUp() override
+    {
+        // Writes its process number, then keeps talking until it is ended.
+        stubs.Add("chatter",
+                  R"(echo $$ > "$1"; while :; do echo "Tick                            : $$"; sleep 0.05; done)");
+        stubs.Add("quiet_sleeper", R"(echo $$ > "$1"; exec sleep 30)");
+    }
+
+    // The process number the stub wrote into `file`, once it has.
+    pid_t PidFrom(const QString &file)
+    {
+        pid_t pid = 0;
+        ProcessEventsUntil([&] {
+            QFile in(file);
+            if (in.open(QIODevice::ReadOnly))
+                pid = in.readAll().trimmed().toInt();
+            return pid > 0;
+        });
+        return pid;
+    }
+
+    // As the program's close path does, one second into two endless runs; exit status 2 when a
+    // program outlives the close (a sanitizer report changes the status too).
+    [[noreturn]] void CloseDuringRunsAndExit()
+    {
+        TExifTargets targets;
+        targets.Memo1 = &memo;
+        AssignExifTargets(targets);
+        StartProcessThread("chatter", "", {stubs.PathOf("async.pid")}, &memo);
+        StartExifListThread("chatter", {stubs.PathOf("listing.pid")}, false);
+        ProcessEventsFor(1000);
+        ShutdownWorkerThreads();
+        const pid_t asyncChild = PidFrom(stubs.PathOf("async.pid"));
+        const pid_t listingChild = PidFrom(stubs.PathOf("listing.pid"));
+        const bool ended = ProcessEventsUntil([&] { return !Alive(asyncChild) && !Alive(listingChild); }, 3000);
+        std::exit(ended ? 0 : 2);
+    }
+
+    static bool Alive(pid_t pid) { return kill(pid, 0) == 0; }
+
+    TStubPrograms stubs;
+    QPlainTextEdit memo;
+};
+
+TEST_F(RunnerShutdownTest, ShutdownStopsRunsAtOnceAndEndsTheirPrograms)
+{
+    QTreeWidget list;
+    list.setColumnCount(2);
+    list.addTopLevelItem(new QTreeWidgetItem(QStringList{"kept", ""}));
+    TExifTargets targets;
+    targets.Memo1 = &memo;
+    targets.LV_ExifInfo = &list;
+    AssignExifTargets(targets);
+    QPlainTextEdit ownMemo;
+    StartProcessThread("chatter", "", {stubs.PathOf("async.pid")}, &ownMemo);
+    StartExifListThread("chatter", {stubs.PathOf("listing.pid")}, true);
+    const pid_t asyncChild = PidFrom(stubs.PathOf("async.pid"));
+    const pid_t listingChild = PidFrom(stubs.PathOf("listing.pid"));
+    ASSERT_GT(asyncChild, 0);
+    ASSERT_GT(listingChild, 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !memo.toPlainText().isEmpty() && !ownMemo.toPlainText().isEmpty(); }));
+
+    // With no events processed for a while, the workers wait for the GUI thread when the close comes.
+    usleep(300000);
+    QElapsedTimer timer;
+    timer.start();
+    ShutdownWorkerThreads();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(RunningWorkerCount(), 0);
+
+    const QString memoText = memo.toPlainText();
+    const QString ownMemoText = ownMemo.toPlainText();
+    ProcessEventsFor(300);
+    EXPECT_EQ(memo.toPlainText(), memoText);
+    EXPECT_EQ(ownMemo.toPlainText(), ownMemoText);
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(list.topLevelItem(0)->text(0), "kept");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !Alive(asyncChild) && !Alive(listingChild); }, 3000));
+}
+
+TEST_F(RunnerShutdownTest, ProgramEndsCleanlyWhenClosedDuringARun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CloseDuringRunsAndExit(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RunnerShutdownTest, ProgramsStartedWithoutMemoKeepRunning)
+{
+    StartProcessThread("quiet_sleeper", "", {stubs.PathOf("detached.pid")}, nullptr);
+    const pid_t child = PidFrom(stubs.PathOf("detached.pid"));
+    ASSERT_GT(child, 0);
+    ShutdownWorkerThreads();
+    ProcessEventsFor(300);
+    EXPECT_TRUE(Alive(child));
+    kill(child, SIGTERM);
+}
+
+TEST_F(RunnerShutdownTest, RunsStartedAfterShutdownWorkAsBefore)
+{
+    StartProcessThread("chatter", "", {stubs.PathOf("first.pid")}, &memo);
+    ASSERT_GT(PidFrom(stubs.PathOf("first.pid")), 0);
+    ShutdownWorkerThreads();
+    stubs.Add("say", "echo again");
+    StartProcessThread("say", "", {}, &memo);
+    EXPECT_TRUE(WaitForWorkers());
+    EXPECT_EQ(memo.toPlainText(), "again\n");
+}
+
+} // namespace
