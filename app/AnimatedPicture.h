@@ -17,6 +17,5 @@ public:
     virtual int TimeUntilNextFrameMs() = 0;
 };
 
-// Reads a GIF or PNG file (animated or not) as an animation; raises the reader's error for a damaged
-// file. Answers nothing in a build without the animation reader, so callers show the still picture.
+// Reads a GIF or PNG file (animated or not) as an animation; raises the reader's error for a damaged file.
 std::unique_ptr<TAnimatedPicture> LoadAnimatedPicture(const std::string &fileName);

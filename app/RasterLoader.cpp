@@ -39,20 +39,17 @@ TRasterPicture ByContent(const QString &path)
     return picture;
 }
 
-// The still picture is the animation's first frame. A GIF without frames gives an empty picture; a PNG
-// without frames and a build without the animation reader go by content.
+// The still picture is the animation's first frame; only an animation with frames plays. A GIF without
+// frames gives the empty picture, a PNG without frames is read by content.
 TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 {
     std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(path.toStdString());
-    if (!animation)
+    if (animation->CountFrames() == 0 && !emptyWithoutFrames)
         return ByContent(path);
     TRasterPicture picture;
-    if (animation->CountFrames() > 0) {
-        picture.still = animation->ComposedBitmap();
+    picture.still = animation->ComposedBitmap();
+    if (animation->CountFrames() > 0)
         picture.animation = std::move(animation);
-    } else if (!emptyWithoutFrames) {
-        return ByContent(path);
-    }
     return picture;
 }
 

@@ -3,6 +3,15 @@
 #include "PictureView.h"
 
 #include <QPainter>
+#include <algorithm>
+
+namespace {
+
+// Frames whose time is already up are drawn at this pace at most, so that a file of frames without delays
+// cannot keep the event loop busy.
+constexpr int ShortestFrameWaitMs = 10;
+
+} // namespace
 
 TBGRASpriteAnimation::TBGRASpriteAnimation(QWidget *parent) : QWidget(parent)
 {
@@ -37,5 +46,5 @@ void TBGRASpriteAnimation::paintEvent(QPaintEvent *)
     DrawFitted(painter, animation_->ComposedBitmap(), size(), false);
     const int wait = animation_->TimeUntilNextFrameMs();
     if (wait >= 0)
-        nextFrame_.start(wait);
+        nextFrame_.start(std::max(wait, ShortestFrameWaitMs));
 }

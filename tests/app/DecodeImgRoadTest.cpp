@@ -27,6 +27,8 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
     // A PNG under the wrong name is still read by its content.
     const QString misnamed = dir.filePath("photo.jpg");
     ASSERT_EQ(testsupport::RunProgram(Convert, {"-size", "3x5", "xc:orange", "PNG24:" + misnamed}), 0);
+    const QString gif = dir.filePath("two.gif");
+    ASSERT_EQ(testsupport::RunProgram(Convert, {"-delay", "10", "-size", "4x3", "xc:red", "xc:blue", gif}), 0);
     const QString drawing = dir.filePath("drawing.wmf");
     testsupport::WriteFileBytes(
         drawing.toStdString(),
@@ -38,16 +40,17 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
         QString file;
         int status;
         QString output;
-        int width;
+        QString expectedPixelsOf; // as ImageMagick reads it
     };
     const Case cases[] = {
-        {tiff, 0, "", 6},
-        {misnamed, 0, "", 3},
-        {drawing, 0, "", 8},
-        {dir.filePath("vector.emf"), 1, "", 0},
-        {dir.filePath("broken.wmf"), 1, "", 0},
-        {dir.filePath("layers.pdn"), 1, "Files of type \".PDN\" cannot be opened yet.\n", 0},
-        {dir.filePath("grey.pgm"), 1, "Files of type \".PGM\" cannot be opened yet.\n", 0},
+        {tiff, 0, "", tiff},
+        {misnamed, 0, "", misnamed},
+        {gif, 0, "", gif + "[0]"}, // an animation gives its first frame
+        {drawing, 0, "", ""},
+        {dir.filePath("vector.emf"), 1, "", ""},
+        {dir.filePath("broken.wmf"), 1, "", ""},
+        {dir.filePath("layers.pdn"), 1, "Files of type \".PDN\" cannot be opened yet.\n", ""},
+        {dir.filePath("grey.pgm"), 1, "Files of type \".PGM\" cannot be opened yet.\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -62,8 +65,8 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
             EXPECT_EQ(testsupport::RunProgram(Convert, {pam, "-format", "%wx%h %[pixel:p{4,3}]", "info:"}, &described),
                       0);
             EXPECT_EQ(described, "8x6 srgba(0,128,0,1)");
-        } else if (c.status == 0) {
-            EXPECT_EQ(Rgba(pam), Rgba(c.file));
+        } else if (!c.expectedPixelsOf.isEmpty()) {
+            EXPECT_EQ(Rgba(pam), Rgba(c.expectedPixelsOf));
         }
     }
 }

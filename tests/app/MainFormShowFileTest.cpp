@@ -6,6 +6,7 @@
 #include "MainWindowSpies.h"
 #include "PictureView.h"
 #include "RegisterFormats.h"
+#include "SpeedButton.h"
 #include "UniversalDrawer.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,18 @@ TEST_F(MainFormShowFileTest, AFileGivenAtStartOpensOnceTheWindowShows)
     MakeWindow(WritePng("start.png", 3, 7)).show();
     EXPECT_EQ(window_->CurrentImage->Height(), 7);
     EXPECT_EQ(ActivePage(), "TS_ImgView");
+}
+
+TEST_F(MainFormShowFileTest, RotatingAShownPngHidesTheSpriteAndShowsTheTurnedPicture)
+{
+    MakeWindow().show();
+    Drop(WritePng("tall.png", 2, 6));
+    auto *sprite = window_->findChild<QWidget *>("BGRASpriteAnimation1");
+    EXPECT_TRUE(sprite->isVisible());
+    window_->findChild<TSpeedButton *>("SpeedButton21")->click();
+    EXPECT_TRUE(sprite->isHidden());
+    EXPECT_EQ(window_->CurrentImage->Width(), 6);
+    EXPECT_EQ(ViewPicture().Width(), 6);
 }
 
 // The error reaches the user as a message; the page and the picture stay.
