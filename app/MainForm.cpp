@@ -15,8 +15,8 @@
 #include "TempDir.h"
 #include "TitleBar.h"
 #include "UserPrompts.h"
-#include "WorkerThreads.h"
 #include "WidgetLook.h"
+#include "WorkerThreads.h"
 
 #include <QApplication>
 #include <QCloseEvent>
