@@ -1,6 +1,7 @@
 #include "BGRABitmap.h"
 #include "BGRAReadBMP.h"
 #include "Exceptions.h"
+#include "LittleEndianBytes.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-void PutU16(std::vector<uint8_t> &out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t> &out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
 
 // A BMP file with a 40-byte (or longer) information header, assembled field by field.
 struct BmpBuilder {

@@ -1,6 +1,7 @@
 #include "BGRABitmap.h"
 #include "BGRAReadIco.h"
 #include "Exceptions.h"
+#include "LittleEndianBytes.h"
 #include "RegisterFormats.h"
 #include "TestSupport.h"
 
@@ -11,18 +12,6 @@
 #include <vector>
 
 namespace {
-
-void PutU16(std::vector<uint8_t> &out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t> &out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
 
 // A headerless DIB entry of one solid colour (blue byte = tag) with an empty AND mask.
 std::vector<uint8_t> DibEntry(int size, int bits, uint8_t tag)
