@@ -1,13 +1,14 @@
+#include "IptcTestSupport.h"
 #include "LocaleFixture.h"
 #include "fpeIptcData.h"
 #include "fpestrconsts.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <set>
 
 using namespace fpestrconsts;
+
+using iptctest::ScopedTimeZone;
 
 namespace {
 
@@ -29,32 +30,6 @@ std::string Stored(const TTag &tag)
 {
     return std::string(tag.RawData().begin(), tag.RawData().end());
 }
-
-// Sets the zone of this process for one test.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *zone)
-    {
-        const char *old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (hadOld_)
-            old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (hadOld_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
-};
 
 TEST(IptcDefinitions, TableOfFortyNineDatasets)
 {
