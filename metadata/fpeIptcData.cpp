@@ -317,7 +317,8 @@ TTag *TIptcData::AddTagFromDef(const TTagDef *definition)
 {
     if (!definition)
         return nullptr;
-    std::unique_ptr<TTag> tag = definition->TagClass->Create(*definition, TTagOptions{toBigEndian});
+    const TTagClass tagClass = definition->TagClass ? definition->TagClass : TagClassOf<TTag>();
+    std::unique_ptr<TTag> tag = tagClass->Create(*definition, TTagOptions{toBigEndian});
     TTag *placed = tag.get();
     AddOrReplaceTag(std::move(tag));
     return placed;

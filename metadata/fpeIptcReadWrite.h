@@ -22,7 +22,9 @@ public:
 
     // The APP13 payload from the stream's position to its end: the signature, then the
     // resource blocks. Every block is kept; the IPTC block ($0404) is kept without data
-    // and its datasets become tags. The stream is left after the last block read.
+    // and its datasets become tags. The stream's end bounds the blocks, so a JPEG walk
+    // hands over a stream holding just the segment's payload. The stream is left after
+    // the last block read.
     void ReadFromStream(TStream &stream, TImgFormat format);
     // One block after its "8BIM" signature; false, with nothing read, when the stream
     // ends inside its head or the block claims more bytes than remain.
