@@ -20,15 +20,31 @@ std::string NodeName(const pugi::xml_node &node)
     }
 }
 
-// The text of the node and all its descendants in document order.
-std::string TextContent(const pugi::xml_node &node)
+bool IsText(const pugi::xml_node &node)
 {
-    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
-        return node.value();
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// Collects the texts below a node in document order, without recursion however deep the packet nests.
+class TextCollector : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node &node) override
+    {
+        if (IsText(node))
+            text += node.value();
+        return true;
+    }
     std::string text;
-    for (const pugi::xml_node &child : node.children())
-        text += TextContent(child);
-    return text;
+};
+
+// The text of the node and all its descendants.
+std::string TextContent(pugi::xml_node node)
+{
+    if (IsText(node))
+        return node.value();
+    TextCollector collector;
+    node.traverse(collector);
+    return collector.text;
 }
 
 void AddDescriptionEntries(const pugi::xml_node &description, std::vector<std::string> &properties)

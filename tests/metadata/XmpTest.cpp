@@ -62,6 +62,20 @@ TEST(XmpData, ValuesHoldingEqualSignsAndEscapes)
     EXPECT_EQ(xmp.GetValue("c:d"), "1<2");
 }
 
+TEST(XmpData, DeeplyNestedValue)
+{
+    const int depth = 200000;
+    std::string nested;
+    for (int i = 0; i < depth; ++i)
+        nested += "<a>";
+    nested += "deep";
+    for (int i = 0; i < depth; ++i)
+        nested += "</a>";
+    TXMPData xmp;
+    ReadPacket(xmp, "<x><rdf:RDF><rdf:Description><c:d>" + nested + "</c:d></rdf:Description></rdf:RDF></x>");
+    EXPECT_EQ(xmp.GetValue("c:d"), "deep");
+}
+
 TEST(XmpData, PacketsWithoutProperties)
 {
     const std::string cases[] = {
