@@ -1,6 +1,7 @@
 #include "Exceptions.h"
 #include "Streams.h"
 #include "fpeIptcReadWrite.h"
+#include "fpeMetadata.h"
 #include "fpeXMPData.h"
 
 #include <cstddef>
@@ -12,20 +13,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::vector<uint8_t> bytes(data, data + size);
     std::vector<std::string> lines;
-    std::vector<std::string> warnings;
     {
-        TIptcData iptc;
+        TImgInfo info;
+        TIptcData &iptc = *info.CreateIptcData();
         TMemoryStream stream(bytes);
         try {
-            TIPTCReader(iptc, warnings).ReadFromStream(stream, TImgFormat::ifJpeg);
+            TIPTCReader(info).ReadFromStream(stream, TImgFormat::ifJpeg);
         } catch (const Exception &) {
         }
         iptc.ExportToStrings(lines, {eoShowHexTagID}, ": ");
     }
     {
-        TIptcData iptc;
+        TImgInfo info;
+        TIptcData &iptc = *info.CreateIptcData();
         try {
-            TIPTCReader(iptc, warnings).ReadIPTCData(bytes);
+            TIPTCReader(info).ReadIPTCData(bytes);
         } catch (const Exception &) {
         }
         iptc.ExportToStrings(lines, {}, ": ");

@@ -35,16 +35,6 @@ void SkipPadByte(TStream &stream)
 
 } // namespace
 
-TIPTCReader::TIPTCReader(TIptcData &iptcData, std::vector<std::string> &warnings)
-    : iptcData_(iptcData), warnings_(warnings)
-{
-}
-
-void TIPTCReader::Error(const std::string &message) const
-{
-    throw EFpExifReader(message);
-}
-
 bool TIPTCReader::CheckSignature(TStream &stream)
 {
     StreamPositionGuard restore(stream);
@@ -74,10 +64,10 @@ void TIPTCReader::ReadFromStream(TStream &stream, TImgFormat format)
         }
         if (id == IptcResourceID) {
             // Marks where a writer puts the datasets back.
-            iptcData_.AddImageResourceBlock(id, name, {});
+            IptcData().AddImageResourceBlock(id, name, {});
             ReadIPTCData(data);
         } else {
-            iptcData_.AddImageResourceBlock(id, name, data);
+            IptcData().AddImageResourceBlock(id, name, data);
         }
     }
 }
@@ -119,7 +109,7 @@ bool TIPTCReader::ReadImageResourceBlock(TStream &stream, uint16_t &id, std::str
 
 void TIPTCReader::ReadIPTCData(std::span<const uint8_t> bytes)
 {
-    iptcData_.ClearTags();
+    IptcData().ClearTags();
     size_t i = 0;
     while (i + 1 < bytes.size()) {
         if (bytes[i] == 0)
@@ -130,11 +120,11 @@ void TIPTCReader::ReadIPTCData(std::span<const uint8_t> bytes)
         std::unique_ptr<TTag> tag = ReadIptcDataset(bytes, i);
         if (!tag)
             continue;
-        TTag *existing = iptcData_.TagWithId(tag->TagID());
+        TTag *existing = IptcData().TagWithId(tag->TagID());
         if (existing && dynamic_cast<TIptcMultiStringTag *>(tag.get()))
-            iptcData_.AppendToMultiStringTag(existing, *tag);
+            IptcData().AppendToMultiStringTag(existing, *tag);
         else
-            iptcData_.AddOrReplaceTag(std::move(tag));
+            IptcData().AddOrReplaceTag(std::move(tag));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Streams.h"
 #include "fpeIptcData.h"
+#include "fpeMetadata.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,12 +10,12 @@
 #include <string>
 #include <vector>
 
-// Reads IPTC datasets into a TIptcData: from the Photoshop resource blocks of a JPEG's
-// APP13 segment, or from the bytes of a TIFF file's IPTC tag.
-class TIPTCReader {
+// Reads IPTC datasets into the container's TIptcData, which is created before the reader
+// runs: from the Photoshop resource blocks of a JPEG's APP13 segment, or from the bytes
+// of a TIFF file's IPTC tag.
+class TIPTCReader : public TBasicMetadataReader {
 public:
-    // Problems the reader can live with are appended to `warnings`.
-    TIPTCReader(TIptcData &iptcData, std::vector<std::string> &warnings);
+    using TBasicMetadataReader::TBasicMetadataReader;
 
     // Whether the bytes at the stream's position begin with the Photoshop signature;
     // the position is kept.
@@ -25,7 +26,7 @@ public:
     // and its datasets become tags. The stream's end bounds the blocks, so a JPEG walk
     // hands over a stream holding just the segment's payload. The stream is left after
     // the last block read.
-    void ReadFromStream(TStream &stream, TImgFormat format);
+    void ReadFromStream(TStream &stream, TImgFormat format) override;
     // One block after its "8BIM" signature; false, with nothing read, when the stream
     // ends inside its head or the block claims more bytes than remain.
     bool ReadImageResourceBlock(TStream &stream, uint16_t &id, std::string &name, std::vector<uint8_t> &data);
@@ -35,14 +36,7 @@ public:
     // that runs past the end moves `position` to the end.
     std::unique_ptr<TTag> ReadIptcDataset(std::span<const uint8_t> bytes, size_t &position);
 
-    TImgFormat ImgFormat() const { return imgFormat_; }
-    [[noreturn]] void Error(const std::string &message) const;
-    void AddWarning(const std::string &message) { warnings_.push_back(message); }
-
 private:
+    TIptcData &IptcData() const { return *ImgInfo().IptcData(); }
     void StoreText(TTag &tag, const std::string &text) const;
-
-    TIptcData &iptcData_;
-    std::vector<std::string> &warnings_;
-    TImgFormat imgFormat_ = TImgFormat::ifUnknown;
 };

@@ -25,20 +25,12 @@ bool CheckXmpSignature(TStream &stream, int64_t payloadSize)
     return false;
 }
 
-TXMPWriter::TXMPWriter(const TXMPData &xmpData) : xmpData_(xmpData)
-{
-}
-
-void TXMPWriter::Error(const std::string &message) const
-{
-    throw EFpExifWriter(message);
-}
-
 void TXMPWriter::WriteToStream(TStream &stream, TImgFormat format)
 {
     imgFormat_ = format;
     TMemoryStream packet;
-    xmpData_.SaveToStream(packet);
+    if (const TXMPData *xmpData = ImgInfo().XmpData())
+        xmpData->SaveToStream(packet);
     WriteXMPHeader(stream, packet.Size());
     stream.WriteBuffer(packet.Memory(), packet.Size());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Streams.h"
+#include "fpeMetadata.h"
 #include "fpeXMPData.h"
 
 #include <cstdint>
@@ -15,19 +16,12 @@ inline constexpr int64_t XmpSignatureSize = sizeof(XmpSignature);
 // otherwise its position is kept. A payload smaller than the signature is never XMP.
 bool CheckXmpSignature(TStream &stream, int64_t payloadSize = std::numeric_limits<int64_t>::max());
 
-// Writes an XMP packet as a JPEG APP1 segment.
-class TXMPWriter {
+// Writes the container's XMP packet as a JPEG APP1 segment.
+class TXMPWriter : public TBasicMetadataWriter {
 public:
-    explicit TXMPWriter(const TXMPData &xmpData);
+    using TBasicMetadataWriter::TBasicMetadataWriter;
 
-    void WriteToStream(TStream &stream, TImgFormat format);
+    void WriteToStream(TStream &stream, TImgFormat format) override;
     // FF E1, the segment length and the signature; raises when the packet cannot fit one segment.
     void WriteXMPHeader(TStream &stream, int64_t packetSize);
-
-    TImgFormat ImgFormat() const { return imgFormat_; }
-    [[noreturn]] void Error(const std::string &message) const;
-
-private:
-    const TXMPData &xmpData_;
-    TImgFormat imgFormat_ = TImgFormat::ifUnknown;
 };

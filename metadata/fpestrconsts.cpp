@@ -420,6 +420,10 @@ std::string rsXmpDataSizeTooLarge()
 {
     return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "[TXMPWriter.WriteXMPHeader] Data size too large."));
 }
+std::string rsErrorReadingXmpData()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Error reading XMP data: "));
+}
 
 std::string rsIptcCodedCharacterSet()
 {

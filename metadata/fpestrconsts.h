@@ -70,6 +70,7 @@ std::string rsIptcDatatypeNotSupported();         // the tag's name
 std::string rsOnlyNumericUrgency();
 std::string rsImageResourceBlockTooLarge(); // the block's ID
 std::string rsXmpDataSizeTooLarge();
+std::string rsErrorReadingXmpData(); // the XML parser's message follows
 
 // Descriptions of the IPTC datasets, named after the datasets.
 std::string rsIptcCodedCharacterSet();

@@ -52,9 +52,10 @@ protected:
         return bytes;
     }
 
-    TIptcData data;
-    std::vector<std::string> warnings;
-    TIPTCReader reader{data, warnings};
+    TImgInfo info;
+    TIptcData &data = *info.CreateIptcData();
+    const std::vector<std::string> &warnings = info.Warnings();
+    TIPTCReader reader{info};
 
 private:
     template <typename F> static std::string Read(F read)
@@ -146,15 +147,16 @@ TEST_F(IptcReader, TheSegmentBoundsTheWalk)
         {"another signature", Text("MeSa") + U16BE(0x0425) + Bytes{0, 0} + U32BE(0), 0},
     };
     for (const Case &c : cases) {
-        TIptcData fresh;
-        std::vector<std::string> freshWarnings;
-        TIPTCReader freshReader(fresh, freshWarnings);
+        TImgInfo freshInfo;
+        TIptcData &fresh = *freshInfo.CreateIptcData();
+        const std::vector<std::string> &freshWarnings = freshInfo.Warnings();
+        TIPTCReader freshReader(freshInfo);
         TMemoryStream stream(PhotoshopSignature() + first + c.tail);
         EXPECT_NO_THROW(freshReader.ReadFromStream(stream, TImgFormat::ifJpeg)) << c.what;
         ASSERT_GE(fresh.ImageResourceBlockCount(), 1) << c.what;
         EXPECT_EQ(freshWarnings.size(), c.warningCount) << c.what;
     }
-    warnings.clear();
+    info.GetWarnings();
     ReadSegment(PhotoshopSignature() + first + Text("8BIM") + U16BE(0x0425) + Bytes{0, 0} + U32BE(100));
     EXPECT_EQ(warnings,
               (std::vector<std::string>{"Image resource block 1061 claims more bytes than its segment holds."}));
@@ -215,9 +217,9 @@ TEST_F(IptcReader, Datasets)
         {"an extended size past the end", Dataset(2, 5, "n") + Bytes{0x1C, 2, 120, 0x80, 0x04, 0}, "ObjectName", "n"},
     };
     for (const Case &c : cases) {
-        TIptcData fresh;
-        std::vector<std::string> freshWarnings;
-        TIPTCReader freshReader(fresh, freshWarnings);
+        TImgInfo freshInfo;
+        TIptcData &fresh = *freshInfo.CreateIptcData();
+        TIPTCReader freshReader(freshInfo);
         EXPECT_NO_THROW(freshReader.ReadIPTCData(c.bytes)) << c.what;
         const TTag *tag = fresh.TagNamed(c.name);
         EXPECT_EQ(tag ? tag->GetAsString() : "(none)", c.value) << c.what;

@@ -218,11 +218,11 @@ TEST_F(IptcXmpAgainstExiftool, JpegIptcAndXmp)
     const Bytes file = ReadFileBytes(path);
     const QJsonObject oracle = Exiftool(path);
 
-    TIptcData data;
-    std::vector<std::string> warnings;
+    TImgInfo info;
+    TIptcData &data = *info.CreateIptcData();
     TMemoryStream app13(SegmentStartingWith(file, 0xED, "Photoshop 3.0"));
-    TIPTCReader(data, warnings).ReadFromStream(app13, TImgFormat::ifJpeg);
-    EXPECT_TRUE(warnings.empty());
+    TIPTCReader(info).ReadFromStream(app13, TImgFormat::ifJpeg);
+    EXPECT_FALSE(info.HasWarnings());
     ExpectSameIptc(oracle, data);
     EXPECT_EQ(OurValues(*data.TagNamed("KeyWords")).size(), 3u);
 
@@ -230,6 +230,20 @@ TEST_F(IptcXmpAgainstExiftool, JpegIptcAndXmp)
     ASSERT_TRUE(CheckXmpSignature(app1, app1.Size()));
     TXMPData xmp;
     xmp.ReadFromStream(app1, static_cast<uint32_t>(app1.Size() - XmpSignatureSize));
+
+    // The same through the container's walk of the whole file.
+    TImgInfo loaded;
+    loaded.LoadMetadataFile(path);
+    ASSERT_TRUE(loaded.ContainsIptc());
+    ExpectSameIptc(oracle, *loaded.IptcData());
+    ASSERT_TRUE(loaded.ContainsXmp());
+    EXPECT_EQ(loaded.XmpData()->Properties(), xmp.Properties());
+
+    QByteArray listing;
+    ASSERT_EQ(RunProgram(FEROLUX_BINARY_DIR "/tools/metadump", {QString::fromStdString(path)}, &listing), 0);
+    for (const char *line : {"*** IPTC ***\n", "Keywords: alpha, beta, gamma, d\u00e9lta\n", "Time created: 18:05:09\n",
+                             "*** XMP ***\n", "dc:title: My title\n", "dc:subject: onetwo\n"})
+        EXPECT_TRUE(listing.contains(line)) << line << listing.toStdString();
     EXPECT_EQ(xmp.GetValue("dc:title"), oracle["XMP-dc:Title"].toString().toStdString());
     std::string subjects;
     for (const std::string &subject : JsonValues(oracle["XMP-dc:Subject"]))
@@ -241,10 +255,18 @@ TEST_F(IptcXmpAgainstExiftool, JpegIptcAndXmp)
 TEST_F(IptcXmpAgainstExiftool, TiffIptcTag)
 {
     const std::string path = MakeTagged("tagged.tif", utf8Tags);
-    TIptcData data;
-    std::vector<std::string> warnings;
-    TIPTCReader(data, warnings).ReadIPTCData(TiffIptcBytes(ReadFileBytes(path)));
-    ExpectSameIptc(Exiftool(path), data);
+    TImgInfo info;
+    TIptcData &data = *info.CreateIptcData();
+    TIPTCReader(info).ReadIPTCData(TiffIptcBytes(ReadFileBytes(path)));
+    const QJsonObject oracle = Exiftool(path);
+    ExpectSameIptc(oracle, data);
+
+    // The EXIF reader hands the tag's bytes over while it reads the file.
+    TImgInfo loaded;
+    loaded.LoadMetadataFile(path);
+    ASSERT_TRUE(loaded.ContainsIptc());
+    ExpectSameIptc(oracle, *loaded.IptcData());
+    EXPECT_FALSE(loaded.ContainsXmp());
 }
 
 TEST_F(IptcXmpAgainstExiftool, Latin1Caption)
@@ -253,10 +275,10 @@ TEST_F(IptcXmpAgainstExiftool, Latin1Caption)
     const Bytes app13 = SegmentStartingWith(ReadFileBytes(path), 0xED, "Photoshop 3.0");
     // exiftool writes Latin-1 when no character set is announced.
     ASSERT_NE(std::find(app13.begin(), app13.end(), 0xE9), app13.end());
-    TIptcData data;
-    std::vector<std::string> warnings;
+    TImgInfo info;
+    TIptcData &data = *info.CreateIptcData();
     TMemoryStream stream(app13);
-    TIPTCReader(data, warnings).ReadFromStream(stream, TImgFormat::ifJpeg);
+    TIPTCReader(info).ReadFromStream(stream, TImgFormat::ifJpeg);
     ExpectSameIptc(Exiftool(path), data);
     EXPECT_EQ(data.TagNamed("ImageCaption")->GetAsString(), "Caf\u00e9 cr\u00e8me");
 }

@@ -1,3 +1,4 @@
+#include "fpeMetadata.h"
 #include "fpeXMPData.h"
 #include "fpeXMPReadWrite.h"
 
@@ -177,10 +178,11 @@ TEST(XmpSignature, CheckedAtTheStreamPosition)
 
 TEST(XmpWriter, SegmentLayout)
 {
-    TXMPData xmp;
+    TImgInfo info;
+    TXMPData &xmp = *info.CreateXmpData();
     ReadPacket(xmp, TwoDescriptions);
     TMemoryStream out;
-    TXMPWriter writer(xmp);
+    TXMPWriter writer(info);
     writer.WriteToStream(out, TImgFormat::ifJpeg);
     EXPECT_EQ(writer.ImgFormat(), TImgFormat::ifJpeg);
     const std::vector<uint8_t> &bytes = out.Bytes();
@@ -202,14 +204,14 @@ TEST(XmpWriter, SegmentLayout)
 TEST(XmpWriter, LargestPacket)
 {
     const auto packetOfSize = [](size_t size) { return "<a>" + std::string(size - 7, 'x') + "</a>"; };
-    TXMPData fits;
-    ReadPacket(fits, packetOfSize(65504));
+    TImgInfo fits;
+    ReadPacket(*fits.CreateXmpData(), packetOfSize(65504));
     TMemoryStream out;
     TXMPWriter(fits).WriteToStream(out, TImgFormat::ifJpeg);
     EXPECT_EQ((out.Bytes()[2] << 8) | out.Bytes()[3], 65535);
 
-    TXMPData tooLarge;
-    ReadPacket(tooLarge, packetOfSize(65505));
+    TImgInfo tooLarge;
+    ReadPacket(*tooLarge.CreateXmpData(), packetOfSize(65505));
     TMemoryStream rejected;
     try {
         TXMPWriter(tooLarge).WriteToStream(rejected, TImgFormat::ifJpeg);
@@ -222,7 +224,8 @@ TEST(XmpWriter, LargestPacket)
 
 TEST(XmpWriter, EmptyDataWritesTheHeadAlone)
 {
-    TXMPData empty;
+    TImgInfo empty;
+    empty.CreateXmpData();
     TMemoryStream out;
     TXMPWriter(empty).WriteToStream(out, TImgFormat::ifJpeg);
     EXPECT_EQ(out.Size(), 33);
