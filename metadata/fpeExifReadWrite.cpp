@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "Format.h"
+#include "fpeIptcReadWrite.h"
 #include "fpeUtils.h"
 #include "fpestrconsts.h"
 
@@ -370,9 +371,10 @@ void TExifReader::ReadSubIFD(TStream &stream, const TIFDEntry &entry)
     ReadIFD(stream, static_cast<uint32_t>(entry.TagNumber) << 16);
 }
 
-void TExifReader::ReadIptcFromTiffTag(const TTag &)
+void TExifReader::ReadIptcFromTiffTag(const TTag &tag)
 {
-    // The IPTC reader takes these datasets once it exists; until then the tag keeps its bytes.
+    ImgInfo().CreateIptcData();
+    TIPTCReader(ImgInfo()).ReadIPTCData(tag.RawData());
 }
 
 // ---------------------------------------------------------------------------- TMakerNoteReader

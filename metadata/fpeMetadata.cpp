@@ -3,6 +3,8 @@
 #include "ByteReader.h"
 #include "Format.h"
 #include "fpeExifReadWrite.h"
+#include "fpeIptcReadWrite.h"
+#include "fpeXMPReadWrite.h"
 #include "fpestrconsts.h"
 
 #include <QDateTime>
@@ -74,6 +76,11 @@ bool TImgInfo::ContainsExif() const
     return exifData_ && exifData_->TagCount() > 0;
 }
 
+bool TImgInfo::ContainsIptc() const
+{
+    return iptcData_ && iptcData_->TagCount() > 0;
+}
+
 bool TImgInfo::ContainsThumbnail() const
 {
     return (exifData_ && exifData_->HasThumbnail()) || !jfxxThumbnail_.empty();
@@ -102,6 +109,22 @@ TExifData *TImgInfo::CreateExifData(bool bigEndian)
     exifData_.reset();
     exifData_ = std::make_unique<TExifData>(bigEndian);
     return exifData_.get();
+}
+
+TIptcData *TImgInfo::CreateIptcData()
+{
+    warnings_.clear();
+    iptcData_.reset();
+    iptcData_ = std::make_unique<TIptcData>();
+    return iptcData_.get();
+}
+
+TXMPData *TImgInfo::CreateXmpData()
+{
+    warnings_.clear();
+    xmpData_.reset();
+    xmpData_ = std::make_unique<TXMPData>();
+    return xmpData_.get();
 }
 
 void TImgInfo::SetFileName(const std::string &fileName)
@@ -260,12 +283,32 @@ void TImgInfo::ReadExifBlock(TStream &stream, TImgFormat format, int64_t blockEn
     }
 }
 
-void TImgInfo::ReadIptcSegment(TStream &, int64_t)
+// Other programs also keep APP13 segments of their own: only Photoshop's hold IPTC.
+void TImgInfo::ReadIptcSegment(TStream &stream, int64_t payloadSize)
 {
-    // The IPTC reader takes the APP13 payload here once it exists.
+    if (!TIPTCReader::CheckSignature(stream))
+        return;
+    // The reader takes the stream's end for the segment's.
+    TMemoryStream payload(stream.ReadAll(payloadSize));
+    TIPTCReader reader(*this);
+    CreateIptcData();
+    try {
+        reader.ReadFromStream(payload, TImgFormat::ifJpeg);
+    } catch (...) {
+        iptcData_.reset();
+        throw;
+    }
 }
 
-void TImgInfo::ReadXmpSegment(TStream &, int64_t)
+void TImgInfo::ReadXmpSegment(TStream &stream, int64_t payloadSize)
 {
-    // The XMP reader takes an APP1 packet after its signature here once it exists.
+    if (!CheckXmpSignature(stream, payloadSize))
+        return;
+    CreateXmpData();
+    try {
+        xmpData_->ReadFromStream(stream, static_cast<uint32_t>(payloadSize - XmpSignatureSize));
+    } catch (const std::exception &e) {
+        xmpData_.reset();
+        throw EFpExifReader(rsErrorReadingXmpData() + e.what());
+    }
 }

@@ -4,6 +4,8 @@
 #include "Streams.h"
 #include "fpeExifData.h"
 #include "fpeGlobal.h"
+#include "fpeIptcData.h"
+#include "fpeXMPData.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,8 @@ public:
     void LoadFromStream(TStream &stream);
 
     bool ContainsExif() const;
+    bool ContainsIptc() const;
+    bool ContainsXmp() const { return xmpData_ != nullptr; }
     bool ContainsThumbnail() const;
     // The EXIF thumbnail, else the JFXX one; nothing when there is none.
     void SaveThumbnailToStream(TStream &stream) const;
@@ -41,6 +45,9 @@ public:
 
     // Empties the warnings and replaces the EXIF data with an empty container.
     TExifData *CreateExifData(bool bigEndian);
+    // The same for the IPTC and the XMP data.
+    TIptcData *CreateIptcData();
+    TXMPData *CreateXmpData();
 
     // Takes the name, date and size of an existing file; a missing file changes nothing.
     void SetFileName(const std::string &fileName);
@@ -59,6 +66,8 @@ public:
     const std::vector<uint8_t> &JFXXThumbnail() const { return jfxxThumbnail_; }
     bool App0WithExif() const { return app0WithExif_; }
     TExifData *ExifData() const { return exifData_.get(); }
+    TIptcData *IptcData() const { return iptcData_.get(); }
+    TXMPData *XmpData() const { return xmpData_.get(); }
 
 private:
     static TImgFormat DetectImgFormat(TStream &stream);
@@ -85,6 +94,8 @@ private:
     bool app0WithExif_ = false;
     std::string comment_;
     std::unique_ptr<TExifData> exifData_;
+    std::unique_ptr<TIptcData> iptcData_;
+    std::unique_ptr<TXMPData> xmpData_;
 };
 
 // What every metadata reader and writer shares: the container it works for.

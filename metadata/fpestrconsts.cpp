@@ -388,6 +388,253 @@ std::string rsExifTagDescription(const std::string &tagName)
     return std::string();
 }
 
+std::string rsIncorrectFileStructure()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Incorrect file structure"));
+}
+std::string rsNoValidIptcSignature()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "No valid IPTC signature"));
+}
+std::string rsNoValidIptcFile()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "No valid IPTC file"));
+}
+std::string rsIptcExtendedDataSizeNotSupported()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Data size %d not supported for an IPTC extended dataset."));
+}
+std::string rsIptcDatatypeNotSupported()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Tag \"%s\" has an unsupported type."));
+}
+std::string rsOnlyNumericUrgency()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Tag \"Urgency\" can only contain one numeric character 0..9"));
+}
+std::string rsImageResourceBlockTooLarge()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Image resource block %d claims more bytes than its segment holds."));
+}
+std::string rsXmpDataSizeTooLarge()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "[TXMPWriter.WriteXMPHeader] Data size too large."));
+}
+std::string rsErrorReadingXmpData()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Error reading XMP data: "));
+}
+
+std::string rsIptcCodedCharacterSet()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Coded character set"));
+}
+std::string rsIptcRecordVersion()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Record version"));
+}
+std::string rsIptcObjectType()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Object type reference"));
+}
+std::string rsIptcObjectAttr()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Object attribute reference"));
+}
+std::string rsIptcObjectName()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Object name"));
+}
+std::string rsIptcEditStatus()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Edit status"));
+}
+std::string rsIptcEditorialUpdate()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Editorial update"));
+}
+std::string rsIptcUrgency()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Urgency"));
+}
+std::string rsIptcSubRef()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Subject reference"));
+}
+std::string rsIptcCategory()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Category"));
+}
+std::string rsIptcSuppCategory()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Supplemental category"));
+}
+std::string rsIptcFixtureID()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Fixture ID"));
+}
+std::string rsIptcKeyWords()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Keywords"));
+}
+std::string rsIptcContentLocCode()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Content location code"));
+}
+std::string rsIptcContentLocName()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Content location name"));
+}
+std::string rsIptcReleaseDate()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Release date"));
+}
+std::string rsIptcReleaseTime()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Release time"));
+}
+std::string rsIptcExpireDate()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Expiration date"));
+}
+std::string rsIptcExpireTime()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Expiration time"));
+}
+std::string rsIptcSpecialInstruct()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Special instructions"));
+}
+std::string rsIptcActionAdvised()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Action advised"));
+}
+std::string rsIptcRefService()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Reference service"));
+}
+std::string rsIptcRefDate()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Reference date"));
+}
+std::string rsIptcRefNumber()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Reference number"));
+}
+std::string rsIptcDateCreated()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Date created"));
+}
+std::string rsIptcTimeCreated()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Time created"));
+}
+std::string rsIptcDigitizeDate()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Digital creation date"));
+}
+std::string rsIptcDigitizeTime()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Digital creation time"));
+}
+std::string rsIptcOriginatingProgram()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Originating program"));
+}
+std::string rsIptcProgramVersion()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Program version"));
+}
+std::string rsIptcObjectCycle()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Object cycle"));
+}
+std::string rsIptcByLine()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "ByLine"));
+}
+std::string rsIptcByLineTitle()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "ByLine title"));
+}
+std::string rsIptcCity()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "City"));
+}
+std::string rsIptcSubLocation()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Sublocation"));
+}
+std::string rsIptcState()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Province/State"));
+}
+std::string rsIptcLocationCode()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Country/primary location code"));
+}
+std::string rsIptcLocationName()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Country/primary location name"));
+}
+std::string rsIptcTransmissionRef()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Original transmission reference"));
+}
+std::string rsIptcImageHeadline()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Image headline"));
+}
+std::string rsIptcImageCredit()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Image credit"));
+}
+std::string rsIptcSource()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Source"));
+}
+std::string rsIptcCopyright()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Copyright"));
+}
+std::string rsIptcContact()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Contact"));
+}
+std::string rsIptcImageCaption()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Image caption"));
+}
+std::string rsIptcImageCaptionWriter()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Image caption writer"));
+}
+std::string rsIptcImageType()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Image type"));
+}
+std::string rsIptcOrientation()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Orientation"));
+}
+std::string rsIptcLangID()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Language ID"));
+}
+
+std::string rsurgencylkup()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "0:reserved,1:most urgent,5:normal,8:least urgent,9:reserved"));
+}
+std::string rsobjectcyclelkup()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "a:morning,p:evening,b:both"));
+}
+std::string rsiptcorientationlkup()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "P:Portrait,L:Landscape,S:Square"));
+}
+
 // SubfileType
 std::string rssubfiletypelkup()
 {

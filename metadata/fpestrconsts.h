@@ -61,6 +61,73 @@ std::string rsTooMuchTagData();
 // Description of the EXIF tag with this name; empty for the tags that have none.
 std::string rsExifTagDescription(const std::string &tagName);
 
+// Messages of the IPTC and XMP units.
+std::string rsIncorrectFileStructure();
+std::string rsNoValidIptcSignature();
+std::string rsNoValidIptcFile();
+std::string rsIptcExtendedDataSizeNotSupported(); // the number of size bytes
+std::string rsIptcDatatypeNotSupported();         // the tag's name
+std::string rsOnlyNumericUrgency();
+std::string rsImageResourceBlockTooLarge(); // the block's ID
+std::string rsXmpDataSizeTooLarge();
+std::string rsErrorReadingXmpData(); // the XML parser's message follows
+
+// Descriptions of the IPTC datasets, named after the datasets.
+std::string rsIptcCodedCharacterSet();
+std::string rsIptcRecordVersion();
+std::string rsIptcObjectType();
+std::string rsIptcObjectAttr();
+std::string rsIptcObjectName();
+std::string rsIptcEditStatus();
+std::string rsIptcEditorialUpdate();
+std::string rsIptcUrgency();
+std::string rsIptcSubRef();
+std::string rsIptcCategory();
+std::string rsIptcSuppCategory();
+std::string rsIptcFixtureID();
+std::string rsIptcKeyWords();
+std::string rsIptcContentLocCode();
+std::string rsIptcContentLocName();
+std::string rsIptcReleaseDate();
+std::string rsIptcReleaseTime();
+std::string rsIptcExpireDate();
+std::string rsIptcExpireTime();
+std::string rsIptcSpecialInstruct();
+std::string rsIptcActionAdvised();
+std::string rsIptcRefService();
+std::string rsIptcRefDate();
+std::string rsIptcRefNumber();
+std::string rsIptcDateCreated();
+std::string rsIptcTimeCreated();
+std::string rsIptcDigitizeDate();
+std::string rsIptcDigitizeTime();
+std::string rsIptcOriginatingProgram();
+std::string rsIptcProgramVersion();
+std::string rsIptcObjectCycle();
+std::string rsIptcByLine();
+std::string rsIptcByLineTitle();
+std::string rsIptcCity();
+std::string rsIptcSubLocation();
+std::string rsIptcState();
+std::string rsIptcLocationCode();
+std::string rsIptcLocationName();
+std::string rsIptcTransmissionRef();
+std::string rsIptcImageHeadline();
+std::string rsIptcImageCredit();
+std::string rsIptcSource();
+std::string rsIptcCopyright();
+std::string rsIptcContact();
+std::string rsIptcImageCaption();
+std::string rsIptcImageCaptionWriter();
+std::string rsIptcImageType();
+std::string rsIptcOrientation();
+std::string rsIptcLangID();
+
+// Lookup lists of the IPTC datasets Urgency, ObjectCycle and Orientation.
+std::string rsurgencylkup();
+std::string rsobjectcyclelkup();
+std::string rsiptcorientationlkup();
+
 // Lookup lists of the EXIF tags (the source names the tags that use each).
 std::string rssubfiletypelkup();
 std::string rscompressionlkup();

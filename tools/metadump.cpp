@@ -29,6 +29,10 @@ int main(int argc, char **argv)
         std::vector<std::string> lines;
         if (info.ExifData())
             info.ExifData()->ExportToStrings(lines, ": ");
+        if (info.IptcData())
+            info.IptcData()->ExportToStrings(lines, {}, ": ");
+        if (info.XmpData())
+            info.XmpData()->ExportToStrings(lines, {}, ": ");
         for (const std::string &line : lines)
             std::cout << line << "\n";
     } catch (const Exception &e) {

@@ -341,8 +341,10 @@ TEST(ExifReaderHostile, DirectoryOf65535Entries)
 {
     TiffBlockBuilder block(false);
     const int ifd0 = block.AddDirectory();
+    // The IPTC tag ($83BB) goes to the IPTC reader: a zero there is an empty dataset sequence.
     for (uint32_t i = 0; i < 65535; ++i)
-        block.Add(ifd0, static_cast<uint16_t>(i + 1), ttUInt16, 1, block.U16s({static_cast<uint16_t>(i)}));
+        block.Add(ifd0, static_cast<uint16_t>(i + 1), ttUInt16, 1,
+                  block.U16s({static_cast<uint16_t>(i + 1 == 0x83BB ? 0 : i)}));
     const std::vector<uint8_t> bytes = block.Build();
     ExpectQuick([&] {
         const auto info = ReadTiff(bytes);

@@ -1,0 +1,184 @@
+#include "fpeIptcReadWrite.h"
+
+#include "ByteReader.h"
+#include "Format.h"
+#include "TextConversion.h"
+#include "fpestrconsts.h"
+
+#include <cstring>
+
+using namespace fpestrconsts;
+
+namespace {
+
+// "Photoshop 3.0" and its terminating zero.
+constexpr char PhotoshopSignature[] = "Photoshop 3.0";
+constexpr int64_t PhotoshopSignatureSize = sizeof(PhotoshopSignature);
+constexpr char ResourceBlockSignature[4] = {'8', 'B', 'I', 'M'};
+constexpr uint16_t IptcResourceID = 0x0404;
+constexpr uint8_t DatasetMarker = 0x1C;
+
+bool ReadExactly(TStream &stream, void *buffer, int64_t count)
+{
+    return stream.Read(buffer, count) == count;
+}
+
+// Block data is padded to an even size with a zero byte its size does not count. A byte
+// other than zero is the next block's, from a writer that did not pad.
+void SkipPadByte(TStream &stream)
+{
+    uint8_t pad = 1;
+    const int64_t position = stream.Position();
+    if (stream.Read(&pad, 1) != 1 || pad != 0)
+        stream.SetPosition(position);
+}
+
+} // namespace
+
+bool TIPTCReader::CheckSignature(TStream &stream)
+{
+    StreamPositionGuard restore(stream);
+    char signature[PhotoshopSignatureSize];
+    return ReadExactly(stream, signature, PhotoshopSignatureSize) &&
+           std::memcmp(signature, PhotoshopSignature, PhotoshopSignatureSize) == 0;
+}
+
+void TIPTCReader::ReadFromStream(TStream &stream, TImgFormat format)
+{
+    imgFormat_ = format;
+    char signature[PhotoshopSignatureSize];
+    if (!ReadExactly(stream, signature, PhotoshopSignatureSize))
+        Error(rsIncorrectFileStructure());
+    if (std::memcmp(signature, PhotoshopSignature, PhotoshopSignatureSize) != 0)
+        Error(rsNoValidIptcSignature());
+    while (stream.Position() < stream.Size()) {
+        const int64_t blockStart = stream.Position();
+        char blockSignature[4];
+        uint16_t id = 0;
+        std::string name;
+        std::vector<uint8_t> data;
+        if (!ReadExactly(stream, blockSignature, 4) || std::memcmp(blockSignature, ResourceBlockSignature, 4) != 0 ||
+            !ReadImageResourceBlock(stream, id, name, data)) {
+            stream.SetPosition(blockStart);
+            return;
+        }
+        if (id == IptcResourceID) {
+            // Marks where a writer puts the datasets back.
+            IptcData().AddImageResourceBlock(id, name, {});
+            ReadIPTCData(data);
+        } else {
+            IptcData().AddImageResourceBlock(id, name, data);
+        }
+    }
+}
+
+bool TIPTCReader::ReadImageResourceBlock(TStream &stream, uint16_t &id, std::string &name, std::vector<uint8_t> &data)
+{
+    uint8_t head[3];
+    if (!ReadExactly(stream, head, 3))
+        return false;
+    const uint16_t blockID = LoadU16BE(head);
+    std::string blockName(head[2], '\0');
+    if (!ReadExactly(stream, blockName.data(), head[2]))
+        return false;
+    // The length byte and the name together take an even number of bytes.
+    uint8_t namePad = 0;
+    if (head[2] % 2 == 0 && !ReadExactly(stream, &namePad, 1))
+        return false;
+    // Some writers count the pad byte in the name's length.
+    if (!blockName.empty() && blockName.back() == '\0')
+        blockName.pop_back();
+    uint8_t sizeBytes[4];
+    if (!ReadExactly(stream, sizeBytes, 4))
+        return false;
+    const uint32_t size = LoadU32BE(sizeBytes);
+    if (size > static_cast<uint64_t>(stream.Remaining())) {
+        AddWarning(Format(rsImageResourceBlockTooLarge(), {blockID}));
+        return false;
+    }
+    std::vector<uint8_t> blockData(size);
+    if (!ReadExactly(stream, blockData.data(), size))
+        return false;
+    if (size % 2 == 1)
+        SkipPadByte(stream);
+    id = blockID;
+    name = std::move(blockName);
+    data = std::move(blockData);
+    return true;
+}
+
+void TIPTCReader::ReadIPTCData(std::span<const uint8_t> bytes)
+{
+    IptcData().ClearTags();
+    size_t i = 0;
+    while (i + 1 < bytes.size()) {
+        if (bytes[i] == 0)
+            return;
+        if (bytes[i] != DatasetMarker)
+            Error(rsNoValidIptcFile());
+        ++i;
+        std::unique_ptr<TTag> tag = ReadIptcDataset(bytes, i);
+        if (!tag)
+            continue;
+        TTag *existing = IptcData().TagWithId(tag->TagID());
+        if (existing && dynamic_cast<TIptcMultiStringTag *>(tag.get()))
+            IptcData().AppendToMultiStringTag(existing, *tag);
+        else
+            IptcData().AddOrReplaceTag(std::move(tag));
+    }
+}
+
+std::unique_ptr<TTag> TIPTCReader::ReadIptcDataset(std::span<const uint8_t> bytes, size_t &position)
+{
+    ByteReader reader(bytes);
+    reader.Seek(std::min(position, bytes.size()));
+    position = bytes.size();
+    if (reader.Remaining() < 4)
+        return nullptr;
+    const uint8_t record = reader.readU8();
+    const uint8_t dataset = reader.readU8();
+    uint32_t size = reader.readU16BE();
+    if (size & 0x8000) {
+        const uint32_t sizeBytes = size & 0x7FFF;
+        if (sizeBytes != 2 && sizeBytes != 4)
+            Error(Format(rsIptcExtendedDataSizeNotSupported(), {sizeBytes}));
+        if (reader.Remaining() < sizeBytes)
+            return nullptr;
+        size = sizeBytes == 2 ? reader.readU16BE() : reader.readU32BE();
+    }
+    if (size > reader.Remaining())
+        return nullptr;
+    const std::span<const uint8_t> data = reader.readBytes(size);
+    position = reader.Position();
+
+    if (record != 1 && record != 2 && record != 8)
+        return nullptr;
+    const TTagDef *definition = FindIptcTagDef(IptcTagID(record, dataset));
+    if (!definition)
+        return nullptr;
+    std::unique_ptr<TTag> tag = TTag::CreateFromDef(*definition, true);
+    switch (definition->TagType) {
+    case ttString:
+        StoreText(*tag, EightBitTextToUtf8(std::string_view(reinterpret_cast<const char *>(data.data()), data.size())));
+        break;
+    case ttUInt16:
+        // Bytes the dataset lacks count as zeros.
+        tag->SetAsInteger((data.size() > 0 ? data[0] << 8 : 0) | (data.size() > 1 ? data[1] : 0));
+        break;
+    default:
+        AddWarning(Format(rsIptcDatatypeNotSupported(), {definition->Name}));
+    }
+    return tag;
+}
+
+void TIPTCReader::StoreText(TTag &tag, const std::string &text) const
+{
+    if (auto *multi = dynamic_cast<TIptcMultiStringTag *>(&tag))
+        // One value per dataset, even when it holds the ", " that SetAsString splits at.
+        multi->AddString(text);
+    else if (dynamic_cast<TIptcDateTag *>(&tag) || dynamic_cast<TIptcTimeTag *>(&tag))
+        // As the file wrote it: a time keeps its own zone, a date with an unknown month stays readable.
+        static_cast<TIptcStringTag &>(tag).SetAsWritten(text);
+    else
+        tag.SetAsString(text);
+}
