@@ -89,7 +89,8 @@ void SwapNumbers(std::vector<uint8_t> &bytes, int tagType)
 {
     if (tagType == ttString || tagType == ttBinary)
         return;
-    const size_t unit = tagType == ttURational || tagType == ttSRational ? 4 : static_cast<size_t>(TagElementSize(tagType));
+    const size_t unit =
+        tagType == ttURational || tagType == ttSRational ? 4 : static_cast<size_t>(TagElementSize(tagType));
     if (unit < 2)
         return;
     for (size_t i = 0; i + unit <= bytes.size(); i += unit)

@@ -4,8 +4,8 @@
 #include "Format.h"
 #include "OrderedWrites.h"
 #include "TextConversion.h"
-#include "fpestrconsts.h"
 #include "fpeUtils.h"
+#include "fpestrconsts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +20,9 @@ constexpr int64_t PhotoshopSignatureSize = sizeof(PhotoshopSignature);
 constexpr char ResourceBlockSignature[4] = {'8', 'B', 'I', 'M'};
 constexpr uint16_t IptcResourceID = 0x0404;
 constexpr uint8_t DatasetMarker = 0x1C;
-constexpr uint32_t CodedCharacterSetID = IptcTagID(1, 90);
+constexpr uint8_t EnvelopeRecord = 1;
+constexpr uint32_t CodedCharacterSetID = IptcTagID(EnvelopeRecord, 90);
+constexpr uint8_t EnvelopeRecordVersion[2] = {0, 4};
 constexpr size_t MaxResourceNameLength = 255;
 // Dataset sizes above this take the extended form.
 constexpr size_t MaxPlainDatasetSize = 0x7FFF;
@@ -64,15 +66,9 @@ bool NeedsUtf8Announcement(const TIptcData &data)
     return false;
 }
 
-// Records ascending and datasets ascending within them, as the IPTC model wants, in
-// whatever order the tags were added.
-std::vector<const TTag *> TagsInRecordOrder(const TIptcData &data)
+uint8_t RecordOf(const TTag &tag)
 {
-    std::vector<const TTag *> tags;
-    for (int i = 0; i < data.TagCount(); ++i)
-        tags.push_back(data.TagByIndex(i));
-    std::stable_sort(tags.begin(), tags.end(), [](const TTag *a, const TTag *b) { return a->TagID() < b->TagID(); });
-    return tags;
+    return static_cast<uint8_t>(tag.TagID() >> 8);
 }
 
 std::span<const uint8_t> BytesOf(const std::string &text)
@@ -288,12 +284,26 @@ void TIPTCWriter::WriteIptcImageResource(TStream &stream, const std::string &nam
     WriteImageResourceHeader(stream, IptcResourceID, name);
     TMemoryStream datasets;
     if (const TIptcData *data = ImgInfo().IptcData()) {
+        // Records go in ascending order: the envelope's datasets, closed by its version
+        // (which the container keeps no tag for), then the others in the order a load found them.
         const bool announceUtf8 = NeedsUtf8Announcement(*data);
+        std::vector<const TTag *> envelope;
+        std::vector<const TTag *> others;
+        for (int i = 0; i < data->TagCount(); ++i) {
+            const TTag *tag = data->TagByIndex(i);
+            if (RecordOf(*tag) != EnvelopeRecord)
+                others.push_back(tag);
+            else if (!(announceUtf8 && tag->TagID() == CodedCharacterSetID))
+                envelope.push_back(tag);
+        }
         if (announceUtf8)
-            WriteDataset(datasets, {DatasetMarker, 1, 90}, BytesOf(IptcUtf8Escape));
-        for (const TTag *tag : TagsInRecordOrder(*data))
-            if (!(announceUtf8 && tag->TagID() == CodedCharacterSetID))
-                WriteIptcTag(datasets, *tag);
+            WriteDataset(datasets, {DatasetMarker, EnvelopeRecord, 90}, BytesOf(IptcUtf8Escape));
+        for (const TTag *tag : envelope)
+            WriteIptcTag(datasets, *tag);
+        if (announceUtf8 || !envelope.empty())
+            WriteDataset(datasets, {DatasetMarker, EnvelopeRecord, 0}, EnvelopeRecordVersion);
+        for (const TTag *tag : others)
+            WriteIptcTag(datasets, *tag);
     }
     WriteResourceData(stream, datasets.Bytes());
 }
@@ -308,7 +318,7 @@ void TIPTCWriter::WriteResourceData(TStream &stream, std::span<const uint8_t> da
 
 void TIPTCWriter::WriteIptcTag(TStream &stream, const TTag &tag)
 {
-    const uint8_t header[3] = {DatasetMarker, static_cast<uint8_t>(tag.TagID() >> 8), static_cast<uint8_t>(tag.TagID())};
+    const uint8_t header[3] = {DatasetMarker, RecordOf(tag), static_cast<uint8_t>(tag.TagID())};
     switch (tag.TagType()) {
     case ttString:
         if (dynamic_cast<const TIptcMultiStringTag *>(&tag)) {

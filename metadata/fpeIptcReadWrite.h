@@ -54,7 +54,7 @@ public:
 
     // "8BIM", the ID and the name; a name longer than 255 bytes is cut, with a warning.
     void WriteImageResourceHeader(TStream &stream, uint16_t id, const std::string &name);
-    // The $0404 block with every tag as datasets, sorted by record and dataset number.
+    // The $0404 block with every tag as datasets.
     void WriteIptcImageResource(TStream &stream, const std::string &name);
     // One dataset per value; raises for a type a dataset cannot hold.
     void WriteIptcTag(TStream &stream, const TTag &tag);

@@ -443,7 +443,9 @@ std::string rsImageResourceNameTooLong()
 }
 std::string rsNotLinkedToImage()
 {
-    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "The metadata structure is not linked to an image. Specify the name of the file providing the image data."));
+    return Tr(QT_TRANSLATE_NOOP(
+        "fpestrconsts",
+        "The metadata structure is not linked to an image. Specify the name of the file providing the image data."));
 }
 std::string rsImageDataFileNotExisting()
 {
@@ -451,7 +453,8 @@ std::string rsImageDataFileNotExisting()
 }
 std::string rsUnsupportedSaveFormat()
 {
-    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "The metadata structure cannot be saved because the file format of the receiving file is not known or not supported."));
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "The metadata structure cannot be saved because the file format of the "
+                                                "receiving file is not known or not supported."));
 }
 std::string rsWritingNotImplemented()
 {

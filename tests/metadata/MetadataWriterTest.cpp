@@ -181,8 +181,9 @@ TEST(ExifWriter, DirectoriesThumbnailAndPointers)
         const TTag *read = again.ExifData()->TagWithId(tag->TagID());
         ASSERT_NE(read, nullptr) << tag->Name();
         // Pointers of the container keep their values; the written ones were checked above.
-        if (!dynamic_cast<const TSubIFDTag *>(tag))
+        if (!dynamic_cast<const TSubIFDTag *>(tag)) {
             EXPECT_EQ(read->GetAsString(), tag->GetAsString()) << tag->Name();
+        }
     }
     EXPECT_EQ(again.ExifData()->ThumbnailBuffer(), Thumbnail);
 }
@@ -306,16 +307,15 @@ TEST(IptcWriter, SegmentBytes)
         Bytes blocks;
     };
     const Case cases[] = {
-        {"one keyword and no blocks",
-         [](TIptcData &data) { Keywords(data).AddString("abc"); },
+        {"one keyword and no blocks", [](TIptcData &data) { Keywords(data).AddString("abc"); },
          Block(0x0404, NoName, Dataset(2, 25, "abc"))},
-        {"an odd-length caption: true sizes, one pad byte after the block; datasets by number",
+        {"an odd-length caption: true sizes, one pad byte after the block",
          [](TIptcData &data) {
              data.AddImageResourceBlock(0x0404, "", {});
              data.TagNamedOrNew("ImageCaption")->SetAsString("odd");
              data.TagNamedOrNew("RecordVersion")->SetAsInteger(4);
          },
-         Block(0x0404, NoName, Bytes{0x1C, 2, 0, 0, 2, 0, 4} + Dataset(2, 120, "odd"))},
+         Block(0x0404, NoName, Dataset(2, 120, "odd") + Bytes{0x1C, 2, 0, 0, 2, 0, 4})},
         {"other blocks keep their place and bytes",
          [](TIptcData &data) {
              data.AddImageResourceBlock(0x03ED, "", {1, 2, 3});
@@ -331,8 +331,7 @@ TEST(IptcWriter, SegmentBytes)
              Keywords(data).AddString("k");
          },
          Block(0x03ED, NoName, {1, 2}) + Block(0x0404, NoName, Dataset(2, 25, "k"))},
-        {"blocks without datasets",
-         [](TIptcData &data) { data.AddImageResourceBlock(0x03ED, "", {9}); },
+        {"blocks without datasets", [](TIptcData &data) { data.AddImageResourceBlock(0x03ED, "", {9}); },
          Block(0x03ED, NoName, {9})},
         {"repeated values, one holding the separator text, one dataset each",
          [](TIptcData &data) {
@@ -378,10 +377,13 @@ TEST(IptcWriter, AnnouncesUtf8WhenATextNeedsIt)
         const char *characterSet;
         Bytes datasets;
     };
-    const Bytes utf8 = Dataset(1, 90, "\x1B%G");
+    // The envelope record's version 4 closes it.
+    const Bytes envelope = Dataset(1, 0, Bytes{0, 4});
+    const Bytes utf8 = Dataset(1, 90, "\x1B%G") + envelope;
     const Case cases[] = {
         {"plain ASCII needs nothing", "plain", nullptr, Dataset(2, 120, "plain")},
-        {"plain ASCII keeps a set the file had", "plain", "\x1B(B", Dataset(1, 90, "\x1B(B") + Dataset(2, 120, "plain")},
+        {"plain ASCII keeps a set the file had", "plain", "\x1B(B",
+         Dataset(1, 90, "\x1B(B") + envelope + Dataset(2, 120, "plain")},
         {"UTF-8 text", "caf\u00e9", nullptr, utf8 + Dataset(2, 120, "caf\u00e9")},
         {"UTF-8 text replaces another set", "caf\u00e9", "\x1B(B", utf8 + Dataset(2, 120, "caf\u00e9")},
         {"UTF-8 text keeps its announcement once", "caf\u00e9", "\x1B%G", utf8 + Dataset(2, 120, "caf\u00e9")},
