@@ -11,19 +11,9 @@
 #include <string_view>
 
 using namespace fpestrconsts;
+using namespace jpegmarker;
 
 namespace {
-
-constexpr uint8_t MarkerTEM = 0x01;
-constexpr uint8_t MarkerRST0 = 0xD0;
-constexpr uint8_t MarkerRST7 = 0xD7;
-constexpr uint8_t MarkerSOI = 0xD8;
-constexpr uint8_t MarkerEOI = 0xD9;
-constexpr uint8_t MarkerSOS = 0xDA;
-constexpr uint8_t MarkerAPP0 = 0xE0;
-constexpr uint8_t MarkerAPP1 = 0xE1;
-constexpr uint8_t MarkerAPP13 = 0xED;
-constexpr uint8_t MarkerCOM = 0xFE;
 
 constexpr std::string_view ExifSignature("Exif\0\0", 6);
 constexpr std::string_view PhotoshopSignature("Photoshop 3.0\0", 14);
@@ -42,13 +32,13 @@ TJpegSegmentKind KindOf(uint8_t marker, const std::vector<uint8_t> &payloadHead)
 {
     using enum TJpegSegmentKind;
     switch (marker) {
-    case MarkerAPP0:
+    case APP0:
         return StartsWith(payloadHead, "JFIF") ? Jfif : StartsWith(payloadHead, "JFXX") ? Jfxx : OtherApp0;
-    case MarkerAPP1:
+    case APP1:
         return StartsWith(payloadHead, ExifSignature) ? Exif : StartsWith(payloadHead, XmpNamespace) ? Xmp : OtherApp1;
-    case MarkerAPP13:
+    case APP13:
         return StartsWith(payloadHead, PhotoshopSignature) ? PhotoshopResources : OtherApp13;
-    case MarkerCOM:
+    case COM:
         return Comment;
     default:
         return Other;
@@ -58,7 +48,7 @@ TJpegSegmentKind KindOf(uint8_t marker, const std::vector<uint8_t> &payloadHead)
 // Markers without a length field.
 bool StandsAlone(uint8_t marker)
 {
-    return marker == MarkerTEM || (marker >= MarkerRST0 && marker <= MarkerRST7);
+    return marker == TEM || (marker >= RST0 && marker <= RST7);
 }
 
 // Position of the first FF after `position`.
@@ -117,11 +107,11 @@ TJpegLayout ReadJpegLayout(TStream &image)
         if (pair[0] != 0xFF)
             throw EFpExif(rsJpegSegmentMarkerExpected());
         const uint8_t marker = pair[1];
-        if (marker == 0xFF || marker == MarkerSOI) {
+        if (marker == 0xFF || marker == SOI) {
             position += marker == 0xFF ? 1 : 2;
             continue;
         }
-        if (marker == MarkerSOS || marker == MarkerEOI) {
+        if (marker == SOS || marker == EOI) {
             layout.TailStart = position;
             return layout;
         }

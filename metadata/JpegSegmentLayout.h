@@ -7,6 +7,21 @@
 
 // The segments of a JPEG file in front of its scan data, as rewriting its metadata sees them.
 
+// The markers the metadata units look at.
+namespace jpegmarker {
+inline constexpr uint8_t TEM = 0x01;
+inline constexpr uint8_t SOF0 = 0xC0;
+inline constexpr uint8_t RST0 = 0xD0;
+inline constexpr uint8_t RST7 = 0xD7;
+inline constexpr uint8_t SOI = 0xD8;
+inline constexpr uint8_t EOI = 0xD9;
+inline constexpr uint8_t SOS = 0xDA;
+inline constexpr uint8_t APP0 = 0xE0;
+inline constexpr uint8_t APP1 = 0xE1;
+inline constexpr uint8_t APP13 = 0xED;
+inline constexpr uint8_t COM = 0xFE;
+} // namespace jpegmarker
+
 // What a segment carries, by its marker and the signature its payload starts with.
 enum class TJpegSegmentKind : uint8_t {
     Jfif,

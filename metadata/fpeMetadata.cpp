@@ -15,16 +15,9 @@
 #include <cstring>
 
 using namespace fpestrconsts;
+using namespace jpegmarker;
 
 namespace {
-
-constexpr uint8_t MarkerSOF0 = 0xC0;
-constexpr uint8_t MarkerEOI = 0xD9;
-constexpr uint8_t MarkerSOS = 0xDA;
-constexpr uint8_t MarkerAPP0 = 0xE0;
-constexpr uint8_t MarkerAPP1 = 0xE1;
-constexpr uint8_t MarkerAPP13 = 0xED;
-constexpr uint8_t MarkerCOM = 0xFE;
 
 // Written when a container without EXIF data has no JFIF segment of its own: version 1.2, 72 dots per inch.
 constexpr uint8_t DefaultJfifPayload[14] = {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 72, 0, 72, 0, 0};
@@ -228,27 +221,27 @@ void TImgInfo::ReadJpegSegments(TStream &stream)
             continue;
         const int64_t payloadSize = length - 2;
         const int64_t cursor = stream.Position();
-        if (marker == MarkerEOI || marker == MarkerSOS)
+        if (marker == EOI || marker == SOS)
             break;
         switch (marker) {
-        case MarkerSOF0:
+        case SOF0:
             ReadJpegFrameHeader(stream, payloadSize);
             break;
-        case MarkerAPP0:
+        case APP0:
             if (!ReadApp0Segment(stream, payloadSize))
                 return;
             app0Seen = true;
             break;
-        case MarkerAPP1:
+        case APP1:
             if (metadataKinds_.Contains(mdkExif) || metadataKinds_.Contains(mdkExifNoMakerNotes) ||
                 metadataKinds_.Contains(mdkXMP))
                 ReadApp1Segment(stream, payloadSize);
             break;
-        case MarkerAPP13:
+        case APP13:
             if (metadataKinds_.Contains(mdkIPTC))
                 ReadIptcSegment(stream, payloadSize);
             break;
-        case MarkerCOM:
+        case COM:
             if (metadataKinds_.Contains(mdkComment) && payloadSize > 0) {
                 // A file that ends inside the segment keeps the earlier comment when nothing arrived.
                 const std::vector<uint8_t> payload = stream.ReadAll(payloadSize);
@@ -453,9 +446,9 @@ void TImgInfo::WriteJpegStart(TStream &output) const
     if (!WritesJfifSegment())
         return;
     if (jfifSegment_.empty())
-        WriteSegment(output, MarkerAPP0, DefaultJfifPayload, sizeof DefaultJfifPayload);
+        WriteSegment(output, APP0, DefaultJfifPayload, sizeof DefaultJfifPayload);
     else
-        WriteSegment(output, MarkerAPP0, jfifSegment_.data(), jfifSegment_.size());
+        WriteSegment(output, APP0, jfifSegment_.data(), jfifSegment_.size());
 }
 
 void TImgInfo::WriteMetadataSegments(TStream &output)
@@ -470,5 +463,5 @@ void TImgInfo::WriteMetadataSegments(TStream &output)
     if (WritesIptcSegment())
         TIPTCWriter(*this).WriteToStream(output, TImgFormat::ifJpeg);
     if (WritesCommentSegment())
-        WriteSegment(output, MarkerCOM, comment_.data(), comment_.size());
+        WriteSegment(output, COM, comment_.data(), comment_.size());
 }
