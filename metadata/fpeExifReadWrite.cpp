@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "Format.h"
+#include "OrderedWrites.h"
 #include "fpeIptcReadWrite.h"
 #include "fpeUtils.h"
 #include "fpestrconsts.h"
@@ -17,6 +18,11 @@ constexpr uint32_t PrimaryGroup = 0x00010000;
 constexpr uint32_t ThumbnailGroup = 0x00020000;
 constexpr uint32_t MakerNoteGroup = 0x927C0000;
 constexpr int MaxThumbnailDirectoryEntries = 10;
+constexpr uint32_t ThumbnailOffsetTagID = 0x00020201;
+constexpr uint32_t MakerNoteTagID = 0x8769927C;
+constexpr uint16_t TiffMagic = 42;
+constexpr uint32_t FirstDirectoryOffset = 8;
+constexpr size_t MaxDirectoryEntries = 0xFFFF;
 
 class ReadingBracket {
 public:
@@ -61,6 +67,42 @@ std::string UpperCaseAscii(std::string text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return text;
+}
+
+// How many whole elements of a tag's data are written: its count, as far as the data holds them.
+uint32_t WrittenCount(const TTag &tag)
+{
+    const int elementSize = TagElementSize(tag.TagType());
+    if (elementSize <= 0 || tag.Count() <= 0)
+        return 0;
+    return static_cast<uint32_t>(
+        std::min<size_t>(static_cast<size_t>(tag.Count()), tag.RawData().size() / static_cast<size_t>(elementSize)));
+}
+
+bool IsWritten(const TTag &tag)
+{
+    return !tag.Volatile() && WrittenCount(tag) > 0;
+}
+
+// The data of a tag held in the other byte order: every number turned round, a rational's two halves each.
+void SwapNumbers(std::vector<uint8_t> &bytes, int tagType)
+{
+    if (tagType == ttString || tagType == ttBinary)
+        return;
+    const size_t unit =
+        tagType == ttURational || tagType == ttSRational ? 4 : static_cast<size_t>(TagElementSize(tagType));
+    if (unit < 2)
+        return;
+    for (size_t i = 0; i + unit <= bytes.size(); i += unit)
+        std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(i + unit));
+}
+
+// Values and directories start at even offsets.
+void PadToEven(TStream &stream, int64_t size)
+{
+    if (size % 2 != 0)
+        stream.WriteByte(0);
 }
 
 std::unique_ptr<std::vector<TReaderItem>> &MakerNoteRegistry()
@@ -456,4 +498,121 @@ TMakerNoteReaderClass GetMakerNoteReaderClass(const std::string &make, const std
     const int index = FindMakerNoteReader(make, model);
     return index >= 0 ? (*MakerNoteRegistry())[static_cast<size_t>(index)].ReaderClass
                       : MakerNoteReaderClassOf<TMakerNoteReader>();
+}
+
+// ---------------------------------------------------------------------------- TExifWriter
+
+void TExifWriter::WriteToStream(TStream &stream, TImgFormat format)
+{
+    imgFormat_ = format;
+    if (format != TImgFormat::ifJpeg)
+        Error(rsImageFormatNotSupported());
+    segmentStart_ = stream.Position();
+    static constexpr uint8_t segmentHead[10] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    stream.WriteBuffer(segmentHead, sizeof segmentHead);
+    tiffHeaderPosition_ = stream.Position();
+    stream.WriteBuffer(bigEndian_ ? "MM" : "II", 2);
+    WriteU16(stream, TiffMagic, bigEndian_);
+    WriteU32(stream, FirstDirectoryOffset, bigEndian_);
+    TPointerList pointers;
+    WriteIFD(stream, pointers, PrimaryGroup);
+    if (WritesThumbnail())
+        WriteIFD(stream, pointers, ThumbnailGroup);
+    WriteSubIFDs(stream, pointers);
+    UpdateSegmentSize(stream, segmentStart_);
+}
+
+// IFD1 exists for the thumbnail only; a JFXX thumbnail of the container has its own segment.
+bool TExifWriter::WritesThumbnail() const
+{
+    const TExifData *data = ImgInfo().ExifData();
+    return data && data->HasThumbnail();
+}
+
+std::vector<TTag *> TExifWriter::DirectoryTags(uint32_t group) const
+{
+    std::vector<TTag *> tags;
+    const TExifData *data = ImgInfo().ExifData();
+    if (!data)
+        return tags;
+    for (int i = 0; i < data->TagCount(); ++i) {
+        TTag *tag = data->TagByIndex(i);
+        if ((tag->TagID() & 0xFFFF0000) == group && IsWritten(*tag))
+            tags.push_back(tag);
+    }
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const TTag *a, const TTag *b) { return (a->TagID() & 0xFFFF) < (b->TagID() & 0xFFFF); });
+    return tags;
+}
+
+void TExifWriter::WriteIFD(TStream &stream, TPointerList &pointers, uint32_t group)
+{
+    if (group == MakerNoteGroup)
+        return;
+    const std::vector<TTag *> tags = DirectoryTags(group);
+    if (tags.size() > MaxDirectoryEntries)
+        Error(rsDataSizeTooLarge());
+    const bool withThumbnail = group == ThumbnailGroup && WritesThumbnail();
+    const int64_t dataStart = stream.Position() + 2 + 12 * static_cast<int64_t>(tags.size()) + 4;
+    const int64_t thumbnailSpace = withThumbnail ? ImgInfo().ExifData()->ThumbnailSize() : 0;
+    const uint32_t dataOffset = OffsetFromTiffHeader(dataStart + thumbnailSpace + thumbnailSpace % 2);
+
+    WriteU16(stream, static_cast<uint16_t>(tags.size()), bigEndian_);
+    TMemoryStream data;
+    for (TTag *tag : tags) {
+        if (withThumbnail && tag->TagID() == ThumbnailOffsetTagID)
+            tag->SetAsInteger(static_cast<int32_t>(OffsetFromTiffHeader(dataStart)));
+        if (dynamic_cast<TSubIFDTag *>(tag) && tag->TagID() != MakerNoteTagID)
+            pointers.push_back({stream.Position(), static_cast<uint16_t>(tag->TagID())});
+        WriteTag(stream, data, dataOffset, *tag);
+    }
+    const bool thumbnailFollows = group == PrimaryGroup && WritesThumbnail();
+    WriteU32(stream, thumbnailFollows ? OffsetFromTiffHeader(stream.Position() + 4 + data.Size()) : 0, bigEndian_);
+    if (withThumbnail) {
+        ImgInfo().ExifData()->SaveThumbnailToStream(stream);
+        PadToEven(stream, thumbnailSpace);
+    }
+    stream.WriteBuffer(data.Memory(), data.Size());
+}
+
+void TExifWriter::WriteTag(TStream &stream, TMemoryStream &data, uint32_t dataOffset, const TTag &tag)
+{
+    if (!IsWritten(tag))
+        return;
+    const uint32_t count = WrittenCount(tag);
+    const size_t size = count * static_cast<size_t>(TagElementSize(tag.TagType()));
+    std::vector<uint8_t> bytes(tag.RawData().begin(), tag.RawData().begin() + static_cast<std::ptrdiff_t>(size));
+    if (tag.BigEndian() != bigEndian_)
+        SwapNumbers(bytes, tag.TagType());
+    WriteU16(stream, static_cast<uint16_t>(tag.TagID()), bigEndian_);
+    WriteU16(stream, tag.TagType(), bigEndian_);
+    WriteU32(stream, count, bigEndian_);
+    if (size > 4) {
+        WriteU32(stream, dataOffset + static_cast<uint32_t>(data.Position()), bigEndian_);
+        data.WriteBuffer(bytes.data(), static_cast<int64_t>(size));
+        PadToEven(data, static_cast<int64_t>(size));
+    } else {
+        bytes.resize(4, 0);
+        stream.WriteBuffer(bytes.data(), 4);
+    }
+}
+
+void TExifWriter::WriteSubIFDs(TStream &stream, TPointerList &pointers)
+{
+    while (!pointers.empty()) {
+        const TPointerEntry entry = pointers.front();
+        const int64_t directoryStart = stream.Position();
+        stream.SetPosition(entry.Position + 8);
+        WriteU32(stream, OffsetFromTiffHeader(directoryStart), bigEndian_);
+        stream.SetPosition(directoryStart);
+        WriteIFD(stream, pointers, static_cast<uint32_t>(entry.TagNumber) << 16);
+        pointers.pop_front();
+    }
+}
+
+uint32_t TExifWriter::OffsetFromTiffHeader(int64_t position) const
+{
+    if (position <= tiffHeaderPosition_)
+        Error(rsIncorrectStreamPosition());
+    return static_cast<uint32_t>(position - tiffHeaderPosition_);
 }

@@ -4,6 +4,7 @@
 #include "fpeTags.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -155,3 +156,45 @@ void RegisterMakerNoteReader(TMakerNoteReaderClass readerClass, const std::strin
 int FindMakerNoteReader(const std::string &make, const std::string &model);
 // The registered class, else TMakerNoteReader.
 TMakerNoteReaderClass GetMakerNoteReaderClass(const std::string &make, const std::string &model);
+
+// Writes the container's EXIF data as the APP1 segment of a JPEG file: IFD0, IFD1 with the
+// thumbnail, then the sub-directories breadth first. Each directory's entries are sorted by
+// tag number, and every directory and value starts at an even offset, as TIFF wants.
+// The maker note is written as the bytes it is; offsets inside it that count from the TIFF
+// header keep their old values.
+class TExifWriter : public TBasicMetadataWriter {
+public:
+    using TBasicMetadataWriter::TBasicMetadataWriter;
+
+    // Only JPEG is accepted.
+    void WriteToStream(TStream &stream, TImgFormat format) override;
+
+    bool BigEndian() const { return bigEndian_; }
+    void SetBigEndian(bool bigEndian) { bigEndian_ = bigEndian; }
+    int64_t TiffHeaderPosition() const { return tiffHeaderPosition_; }
+    int64_t SegmentStart() const { return segmentStart_; }
+
+protected:
+    // An entry whose value becomes the offset of its sub-directory once that is written.
+    struct TPointerEntry {
+        int64_t Position = 0;
+        uint16_t TagNumber = 0;
+    };
+    using TPointerList = std::deque<TPointerEntry>;
+
+    // `group` is the directory's group shifted left by 16.
+    void WriteIFD(TStream &stream, TPointerList &pointers, uint32_t group);
+    void WriteSubIFDs(TStream &stream, TPointerList &pointers);
+    // The entry goes to `stream`; a value longer than 4 bytes goes to `data`, which will be
+    // written at `dataOffset` from the TIFF header.
+    void WriteTag(TStream &stream, TMemoryStream &data, uint32_t dataOffset, const TTag &tag);
+    uint32_t OffsetFromTiffHeader(int64_t position) const;
+
+private:
+    bool WritesThumbnail() const;
+    std::vector<TTag *> DirectoryTags(uint32_t group) const;
+
+    bool bigEndian_ = false;
+    int64_t tiffHeaderPosition_ = 0;
+    int64_t segmentStart_ = -1;
+};

@@ -10,9 +10,6 @@ using namespace fpestrconsts;
 
 namespace {
 
-// The escape sequence that announces UTF-8 texts.
-const std::string Utf8Escape = "\x1B%G";
-
 std::unique_ptr<TTagDefList> &IptcTagDefs()
 {
     static std::unique_ptr<TTagDefList> list;
@@ -174,7 +171,7 @@ std::string TIptcStringTag::StoredText() const
 std::string TIptcCodedCharacterSetTag::GetAsString() const
 {
     const std::string text = StoredText();
-    if (text == Utf8Escape)
+    if (text == IptcUtf8Escape)
         return "UTF8";
     std::string result;
     for (char c : text) {
@@ -190,7 +187,7 @@ std::string TIptcCodedCharacterSetTag::GetAsString() const
 
 void TIptcCodedCharacterSetTag::SetAsString(const std::string &value)
 {
-    TIptcStringTag::SetAsString(CompareTextIgnoreCase(value, "UTF8") ? Utf8Escape : value);
+    TIptcStringTag::SetAsString(CompareTextIgnoreCase(value, "UTF8") ? IptcUtf8Escape : value);
 }
 
 // ---------------------------------------------------------------------------- TIptcMultiStringTag

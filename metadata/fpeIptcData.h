@@ -17,6 +17,9 @@ constexpr uint32_t IptcTagID(int record, int dataset)
     return 0x83BB0000u | (static_cast<uint32_t>(record) << 8) | static_cast<uint32_t>(dataset);
 }
 
+// The CodedCharacterSet value that announces UTF-8 texts.
+inline const std::string IptcUtf8Escape = "\x1B%G";
+
 // The process-wide definition list: emptied and filled again on every call.
 void FillIptcTagDefinitions();
 // Both fill the list when it does not exist yet; none (nullptr) when nothing matches.

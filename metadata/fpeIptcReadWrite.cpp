@@ -2,9 +2,12 @@
 
 #include "ByteReader.h"
 #include "Format.h"
+#include "OrderedWrites.h"
 #include "TextConversion.h"
+#include "fpeUtils.h"
 #include "fpestrconsts.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace fpestrconsts;
@@ -17,6 +20,14 @@ constexpr int64_t PhotoshopSignatureSize = sizeof(PhotoshopSignature);
 constexpr char ResourceBlockSignature[4] = {'8', 'B', 'I', 'M'};
 constexpr uint16_t IptcResourceID = 0x0404;
 constexpr uint8_t DatasetMarker = 0x1C;
+constexpr uint8_t EnvelopeRecord = 1;
+constexpr uint32_t CodedCharacterSetID = IptcTagID(EnvelopeRecord, 90);
+constexpr uint8_t EnvelopeRecordVersion[2] = {0, 4};
+constexpr size_t MaxResourceNameLength = 255;
+// Dataset sizes above this take the extended form.
+constexpr size_t MaxPlainDatasetSize = 0x7FFF;
+constexpr uint16_t ExtendedSize16 = 0x8002;
+constexpr uint16_t ExtendedSize32 = 0x8004;
 
 bool ReadExactly(TStream &stream, void *buffer, int64_t count)
 {
@@ -31,6 +42,38 @@ void SkipPadByte(TStream &stream)
     const int64_t position = stream.Position();
     if (stream.Read(&pad, 1) != 1 || pad != 0)
         stream.SetPosition(position);
+}
+
+// A text tag's bytes without the terminating NULs its raw data keeps.
+std::string TextOf(const TTag &tag)
+{
+    std::string text(tag.RawData().begin(), tag.RawData().end());
+    while (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+// The reader turned every text into UTF-8; other readers take IPTC texts in their own
+// default code page unless the first dataset says otherwise.
+bool NeedsUtf8Announcement(const TIptcData &data)
+{
+    for (int i = 0; i < data.TagCount(); ++i) {
+        const TTag *tag = data.TagByIndex(i);
+        if (tag->TagType() == ttString && tag->TagID() != CodedCharacterSetID &&
+            std::any_of(tag->RawData().begin(), tag->RawData().end(), [](uint8_t byte) { return byte >= 0x80; }))
+            return true;
+    }
+    return false;
+}
+
+uint8_t RecordOf(const TTag &tag)
+{
+    return static_cast<uint8_t>(tag.TagID() >> 8);
+}
+
+std::span<const uint8_t> BytesOf(const std::string &text)
+{
+    return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};
 }
 
 } // namespace
@@ -181,4 +224,132 @@ void TIPTCReader::StoreText(TTag &tag, const std::string &text) const
         static_cast<TIptcStringTag &>(tag).SetAsWritten(text);
     else
         tag.SetAsString(text);
+}
+
+// ---------------------------------------------------------------------------- TIPTCWriter
+
+void TIPTCWriter::WriteToStream(TStream &stream, TImgFormat format)
+{
+    imgFormat_ = format;
+    if (format != TImgFormat::ifJpeg)
+        Error(rsImageFormatNotSupported());
+    segmentStart_ = stream.Position();
+    static constexpr uint8_t segmentHead[4] = {0xFF, 0xED, 0, 0};
+    stream.WriteBuffer(segmentHead, sizeof segmentHead);
+    stream.WriteBuffer(PhotoshopSignature, PhotoshopSignatureSize);
+    if (const TIptcData *data = ImgInfo().IptcData()) {
+        bool datasetsWritten = false;
+        for (int i = 0; i < data->ImageResourceBlockCount(); ++i) {
+            uint16_t id = 0;
+            std::string name;
+            std::vector<uint8_t> bytes;
+            data->GetImageResourceBlock(i, id, name, bytes);
+            if (id != IptcResourceID) {
+                WriteImageResourceHeader(stream, id, name);
+                WriteResourceData(stream, bytes);
+            } else if (!datasetsWritten) {
+                // A second IPTC block would repeat the datasets.
+                WriteIptcImageResource(stream, name);
+                datasetsWritten = true;
+            }
+        }
+        if (!datasetsWritten && data->TagCount() > 0)
+            WriteIptcImageResource(stream, std::string());
+    }
+    UpdateSegmentSize(stream, segmentStart_);
+}
+
+void TIPTCWriter::WriteImageResourceHeader(TStream &stream, uint16_t id, const std::string &name)
+{
+    stream.WriteBuffer(ResourceBlockSignature, sizeof ResourceBlockSignature);
+    WriteU16(stream, id, true);
+    if (name.empty()) {
+        WriteU16(stream, 0, true);
+        return;
+    }
+    std::string field = name;
+    if (field.size() > MaxResourceNameLength) {
+        field.resize(MaxResourceNameLength);
+        AddWarning(Format(rsImageResourceNameTooLong(), {name}));
+    }
+    // The length byte and the name take an even number of bytes.
+    if (field.size() % 2 == 0)
+        field.push_back('\0');
+    stream.WriteByte(static_cast<uint8_t>(field.size()));
+    stream.WriteBuffer(field.data(), static_cast<int64_t>(field.size()));
+}
+
+void TIPTCWriter::WriteIptcImageResource(TStream &stream, const std::string &name)
+{
+    WriteImageResourceHeader(stream, IptcResourceID, name);
+    TMemoryStream datasets;
+    if (const TIptcData *data = ImgInfo().IptcData()) {
+        // Records go in ascending order: the envelope's datasets, closed by its version
+        // (which the container keeps no tag for), then the others in the order a load found them.
+        const bool announceUtf8 = NeedsUtf8Announcement(*data);
+        std::vector<const TTag *> envelope;
+        std::vector<const TTag *> others;
+        for (int i = 0; i < data->TagCount(); ++i) {
+            const TTag *tag = data->TagByIndex(i);
+            if (RecordOf(*tag) != EnvelopeRecord)
+                others.push_back(tag);
+            else if (!(announceUtf8 && tag->TagID() == CodedCharacterSetID))
+                envelope.push_back(tag);
+        }
+        if (announceUtf8)
+            WriteDataset(datasets, {DatasetMarker, EnvelopeRecord, 90}, BytesOf(IptcUtf8Escape));
+        for (const TTag *tag : envelope)
+            WriteIptcTag(datasets, *tag);
+        if (announceUtf8 || !envelope.empty())
+            WriteDataset(datasets, {DatasetMarker, EnvelopeRecord, 0}, EnvelopeRecordVersion);
+        for (const TTag *tag : others)
+            WriteIptcTag(datasets, *tag);
+    }
+    WriteResourceData(stream, datasets.Bytes());
+}
+
+void TIPTCWriter::WriteResourceData(TStream &stream, std::span<const uint8_t> data)
+{
+    WriteU32(stream, static_cast<uint32_t>(data.size()), true);
+    stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    if (data.size() % 2 != 0)
+        stream.WriteByte(0);
+}
+
+void TIPTCWriter::WriteIptcTag(TStream &stream, const TTag &tag)
+{
+    const uint8_t header[3] = {DatasetMarker, RecordOf(tag), static_cast<uint8_t>(tag.TagID())};
+    switch (tag.TagType()) {
+    case ttString:
+        if (dynamic_cast<const TIptcMultiStringTag *>(&tag)) {
+            for (const std::string &value : SplitText(TextOf(tag), std::string(1, TIptcMultiStringTag::ValueSeparator)))
+                WriteDataset(stream, header, BytesOf(value));
+        } else {
+            WriteDataset(stream, header, BytesOf(TextOf(tag)));
+        }
+        break;
+    case ttUInt16: {
+        uint8_t value[2] = {0, 0};
+        std::copy_n(tag.RawData().begin(), std::min<size_t>(2, tag.RawData().size()), value);
+        WriteDataset(stream, header, value);
+        break;
+    }
+    default:
+        Error(Format(rsIptcDatatypeNotSupported(), {tag.Name()}));
+    }
+}
+
+void TIPTCWriter::WriteDataset(TStream &stream, const uint8_t (&header)[3], std::span<const uint8_t> bytes)
+{
+    stream.WriteBuffer(header, 3);
+    if (bytes.size() <= MaxPlainDatasetSize) {
+        WriteU16(stream, static_cast<uint16_t>(bytes.size()), true);
+    } else if (bytes.size() <= 0xFFFF) {
+        WriteU16(stream, ExtendedSize16, true);
+        WriteU16(stream, static_cast<uint16_t>(bytes.size()), true);
+    } else {
+        WriteU16(stream, ExtendedSize32, true);
+        WriteU32(stream, static_cast<uint32_t>(bytes.size()), true);
+    }
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }

@@ -40,3 +40,29 @@ private:
     TIptcData &IptcData() const { return *ImgInfo().IptcData(); }
     void StoreText(TTag &tag, const std::string &text) const;
 };
+
+// Writes the container's IPTC data as a JPEG APP13 segment: the Photoshop signature, then
+// the resource blocks in list order, the IPTC block ($0404) holding the datasets. Sizes are
+// the true ones, and odd-sized block data is followed by a pad byte they do not count.
+class TIPTCWriter : public TBasicMetadataWriter {
+public:
+    using TBasicMetadataWriter::TBasicMetadataWriter;
+
+    // Only JPEG is accepted.
+    void WriteToStream(TStream &stream, TImgFormat format) override;
+    int64_t SegmentStart() const { return segmentStart_; }
+
+    // "8BIM", the ID and the name; a name longer than 255 bytes is cut, with a warning.
+    void WriteImageResourceHeader(TStream &stream, uint16_t id, const std::string &name);
+    // The $0404 block with every tag as datasets.
+    void WriteIptcImageResource(TStream &stream, const std::string &name);
+    // One dataset per value; raises for a type a dataset cannot hold.
+    void WriteIptcTag(TStream &stream, const TTag &tag);
+    // The 3-byte head (marker, record, dataset), the size, extended when it needs more than 15 bits, the bytes.
+    void WriteDataset(TStream &stream, const uint8_t (&header)[3], std::span<const uint8_t> bytes);
+
+private:
+    void WriteResourceData(TStream &stream, std::span<const uint8_t> data);
+
+    int64_t segmentStart_ = -1;
+};

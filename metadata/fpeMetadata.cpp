@@ -2,6 +2,8 @@
 
 #include "ByteReader.h"
 #include "Format.h"
+#include "OrderedWrites.h"
+#include "SafeFileWriter.h"
 #include "fpeExifReadWrite.h"
 #include "fpeIptcReadWrite.h"
 #include "fpeXMPReadWrite.h"
@@ -13,16 +15,23 @@
 #include <cstring>
 
 using namespace fpestrconsts;
+using namespace jpegmarker;
 
 namespace {
 
-constexpr uint8_t MarkerSOF0 = 0xC0;
-constexpr uint8_t MarkerEOI = 0xD9;
-constexpr uint8_t MarkerSOS = 0xDA;
-constexpr uint8_t MarkerAPP0 = 0xE0;
-constexpr uint8_t MarkerAPP1 = 0xE1;
-constexpr uint8_t MarkerAPP13 = 0xED;
-constexpr uint8_t MarkerCOM = 0xFE;
+// Written when a container without EXIF data has no JFIF segment of its own: version 1.2, 72 dots per inch.
+constexpr uint8_t DefaultJfifPayload[14] = {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 72, 0, 72, 0, 0};
+
+void WriteSegment(TStream &output, uint8_t marker, const void *payload, size_t size)
+{
+    const int64_t length = static_cast<int64_t>(size) + 2;
+    if (length > MaxJpegSegmentLength)
+        throw EFpExifWriter(rsDataSizeTooLarge());
+    const uint8_t head[2] = {0xFF, marker};
+    output.WriteBuffer(head, 2);
+    WriteU16(output, static_cast<uint16_t>(length), true);
+    output.WriteBuffer(payload, static_cast<int64_t>(size));
+}
 
 bool StartsWith(const std::vector<uint8_t> &bytes, const char *prefix)
 {
@@ -64,6 +73,19 @@ void TBasicMetadataWriter::Error(const std::string &message) const
 void TBasicMetadataWriter::WriteToStream(TStream &, TImgFormat format)
 {
     imgFormat_ = format;
+}
+
+void TBasicMetadataWriter::UpdateSegmentSize(TStream &stream, int64_t segmentStart) const
+{
+    if (segmentStart < 0)
+        return;
+    const int64_t end = stream.Position();
+    const int64_t length = end - (segmentStart + 2);
+    if (length > MaxJpegSegmentLength)
+        Error(rsDataSizeTooLarge());
+    stream.SetPosition(segmentStart + 2);
+    WriteU16(stream, static_cast<uint16_t>(length), true);
+    stream.SetPosition(end);
 }
 
 // ---------------------------------------------------------------------------- TImgInfo
@@ -150,6 +172,7 @@ void TImgInfo::LoadMetadataFile(const std::string &fileName)
 void TImgInfo::LoadFromStream(TStream &stream)
 {
     warnings_.clear();
+    segmentsRead_ = {};
     imgFormat_ = DetectImgFormat(stream);
     switch (imgFormat_) {
     case TImgFormat::ifJpeg:
@@ -198,32 +221,34 @@ void TImgInfo::ReadJpegSegments(TStream &stream)
             continue;
         const int64_t payloadSize = length - 2;
         const int64_t cursor = stream.Position();
-        if (marker == MarkerEOI || marker == MarkerSOS)
+        if (marker == EOI || marker == SOS)
             break;
         switch (marker) {
-        case MarkerSOF0:
+        case SOF0:
             ReadJpegFrameHeader(stream, payloadSize);
             break;
-        case MarkerAPP0:
+        case APP0:
             if (!ReadApp0Segment(stream, payloadSize))
                 return;
             app0Seen = true;
             break;
-        case MarkerAPP1:
+        case APP1:
             if (metadataKinds_.Contains(mdkExif) || metadataKinds_.Contains(mdkExifNoMakerNotes) ||
                 metadataKinds_.Contains(mdkXMP))
                 ReadApp1Segment(stream, payloadSize);
             break;
-        case MarkerAPP13:
+        case APP13:
             if (metadataKinds_.Contains(mdkIPTC))
                 ReadIptcSegment(stream, payloadSize);
             break;
-        case MarkerCOM:
+        case COM:
             if (metadataKinds_.Contains(mdkComment) && payloadSize > 0) {
                 // A file that ends inside the segment keeps the earlier comment when nothing arrived.
                 const std::vector<uint8_t> payload = stream.ReadAll(payloadSize);
-                if (!payload.empty())
+                if (!payload.empty()) {
                     comment_.assign(payload.begin(), payload.end());
+                    segmentsRead_ = segmentsRead_ + srComment;
+                }
             }
             break;
         default:
@@ -251,6 +276,7 @@ bool TImgInfo::ReadApp0Segment(TStream &stream, int64_t payloadSize)
         return true;
     if (StartsWith(payload, "JFIF")) {
         jfifSegment_ = payload;
+        segmentsRead_ = segmentsRead_ + srJfif;
         return payload[5] == 1;
     }
     if (StartsWith(payload, "JFXX"))
@@ -281,6 +307,7 @@ void TImgInfo::ReadExifBlock(TStream &stream, TImgFormat format, int64_t blockEn
         exifData_.reset();
         throw;
     }
+    segmentsRead_ = segmentsRead_ + srExif;
 }
 
 // Other programs also keep APP13 segments of their own: only Photoshop's hold IPTC.
@@ -298,6 +325,7 @@ void TImgInfo::ReadIptcSegment(TStream &stream, int64_t payloadSize)
         iptcData_.reset();
         throw;
     }
+    segmentsRead_ = segmentsRead_ + srIptc;
 }
 
 void TImgInfo::ReadXmpSegment(TStream &stream, int64_t payloadSize)
@@ -311,4 +339,129 @@ void TImgInfo::ReadXmpSegment(TStream &stream, int64_t payloadSize)
         xmpData_.reset();
         throw EFpExifReader(rsErrorReadingXmpData() + e.what());
     }
+    segmentsRead_ = segmentsRead_ + srXmp;
+}
+
+// ---------------------------------------------------------------------------- writing a JPEG
+
+void TImgInfo::Save()
+{
+    SaveToFile(fileName_, fileName_);
+}
+
+void TImgInfo::SaveToFile(const std::string &fileName, const std::string &imageFileName)
+{
+    const std::string imageFile = imageFileName.empty() ? fileName_ : imageFileName;
+    if (imageFile.empty())
+        throw EFpExif(rsNotLinkedToImage());
+    if (!QFileInfo(QString::fromStdString(imageFile)).isFile())
+        throw EFpExif(Format(rsImageDataFileNotExisting(), {imageFile}));
+    warnings_.clear();
+    TMemoryStream output;
+    {
+        TFileStream image(imageFile, TFileMode::fmOpenRead);
+        const TImgFormat format = imgFormat_ == TImgFormat::ifUnknown ? DetectImgFormat(image) : imgFormat_;
+        switch (format) {
+        case TImgFormat::ifJpeg:
+            CopyJpegWithMetadata(image, output);
+            break;
+        case TImgFormat::ifTiff:
+            throw EFpExif(Format(rsWritingNotImplemented(), {"TIFF"}));
+        case TImgFormat::ifUnknown:
+            throw EFpExif(rsUnsupportedSaveFormat());
+        }
+    }
+    WriteFileAtomically(fileName, [&output](TStream &target) { target.WriteBuffer(output.Memory(), output.Size()); });
+}
+
+void TImgInfo::WriteJpegMetadataSegments(TStream &output)
+{
+    WriteJpegStart(output);
+    WriteMetadataSegments(output);
+}
+
+void TImgInfo::CopyJpegWithMetadata(TStream &image, TStream &output)
+{
+    const TJpegLayout layout = ReadJpegLayout(image);
+    output.SetPosition(0);
+    WriteJpegStart(output);
+    // JFIF extension segments belong right behind the JFIF segment.
+    for (const TJpegSegment &segment : layout.Segments)
+        if (segment.Kind == TJpegSegmentKind::Jfxx)
+            CopyJpegSegment(image, output, segment);
+    WriteMetadataSegments(output);
+    for (const TJpegSegment &segment : layout.Segments)
+        if (segment.Kind != TJpegSegmentKind::Jfxx && !ReplacesSourceSegment(segment.Kind))
+            CopyJpegSegment(image, output, segment);
+    CopyJpegTail(image, output, layout.TailStart);
+    output.SetSize(output.Position());
+}
+
+// With EXIF data, a JFIF segment is written only when the file loaded had both.
+bool TImgInfo::WritesJfifSegment() const
+{
+    const bool exifSelected = metadataKinds_.Contains(mdkExif) || metadataKinds_.Contains(mdkExifNoMakerNotes);
+    return !(ContainsExif() && exifSelected && !app0WithExif_);
+}
+
+bool TImgInfo::WritesXmpSegment() const
+{
+    return metadataKinds_.Contains(mdkXMP) && ContainsXmp();
+}
+
+bool TImgInfo::WritesIptcSegment() const
+{
+    return metadataKinds_.Contains(mdkIPTC) && iptcData_ &&
+           (iptcData_->TagCount() > 0 || iptcData_->ImageResourceBlockCount() > 0);
+}
+
+bool TImgInfo::WritesCommentSegment() const
+{
+    return metadataKinds_.Contains(mdkComment) && !comment_.empty();
+}
+
+// A kind the container read and no longer holds was deleted; it must not come back from the source.
+bool TImgInfo::ReplacesSourceSegment(TJpegSegmentKind kind) const
+{
+    switch (kind) {
+    case TJpegSegmentKind::Jfif:
+        return WritesJfifSegment() || segmentsRead_.Contains(srJfif);
+    case TJpegSegmentKind::Exif:
+        return ContainsExif() || segmentsRead_.Contains(srExif);
+    case TJpegSegmentKind::Xmp:
+        return WritesXmpSegment() || segmentsRead_.Contains(srXmp);
+    case TJpegSegmentKind::PhotoshopResources:
+        return WritesIptcSegment() || segmentsRead_.Contains(srIptc);
+    case TJpegSegmentKind::Comment:
+        return WritesCommentSegment() || segmentsRead_.Contains(srComment);
+    default:
+        return false;
+    }
+}
+
+void TImgInfo::WriteJpegStart(TStream &output) const
+{
+    static constexpr uint8_t startOfImage[2] = {0xFF, 0xD8};
+    output.WriteBuffer(startOfImage, 2);
+    if (!WritesJfifSegment())
+        return;
+    if (jfifSegment_.empty())
+        WriteSegment(output, APP0, DefaultJfifPayload, sizeof DefaultJfifPayload);
+    else
+        WriteSegment(output, APP0, jfifSegment_.data(), jfifSegment_.size());
+}
+
+void TImgInfo::WriteMetadataSegments(TStream &output)
+{
+    if (ContainsExif()) {
+        TExifWriter writer(*this);
+        writer.SetBigEndian(exifData_->BigEndian());
+        writer.WriteToStream(output, TImgFormat::ifJpeg);
+    }
+    if (WritesXmpSegment())
+        TXMPWriter(*this).WriteToStream(output, TImgFormat::ifJpeg);
+    if (WritesIptcSegment())
+        TIPTCWriter(*this).WriteToStream(output, TImgFormat::ifJpeg);
+    if (WritesCommentSegment())
+        WriteSegment(output, COM, comment_.data(), comment_.size());
 }

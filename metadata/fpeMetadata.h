@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateTime.h"
+#include "JpegSegmentLayout.h"
 #include "Streams.h"
 #include "fpeExifData.h"
 #include "fpeGlobal.h"
@@ -52,6 +53,19 @@ public:
     // Takes the name, date and size of an existing file; a missing file changes nothing.
     void SetFileName(const std::string &fileName);
 
+    // Writes `fileName` anew: the container's metadata with the picture of `imageFileName`
+    // (FileName when empty), which may be the same file. The target is replaced only once
+    // the whole file is built, so a failure leaves it as it was.
+    void SaveToFile(const std::string &fileName, const std::string &imageFileName = std::string());
+    // Writes the metadata into the file it was loaded from.
+    void Save();
+    // The start of image and the metadata segments.
+    void WriteJpegMetadataSegments(TStream &output);
+    // Writes the metadata segments, then the segments and the scan data of the image that
+    // the container does not replace. A source segment of a kind the container writes, or
+    // read at its last load, is replaced; every other segment is kept.
+    void CopyJpegWithMetadata(TStream &image, TStream &output);
+
     const std::string &FileName() const { return fileName_; }
     TDateTime FileDate() const { return fileDate_; }
     int64_t FileSize() const { return fileSize_; }
@@ -70,7 +84,18 @@ public:
     TXMPData *XmpData() const { return xmpData_.get(); }
 
 private:
+    // The kinds of segment a load took its data from.
+    enum TSegmentRead : uint8_t { srJfif, srExif, srXmp, srIptc, srComment };
+
     static TImgFormat DetectImgFormat(TStream &stream);
+    bool WritesJfifSegment() const;
+    bool WritesXmpSegment() const;
+    bool WritesIptcSegment() const;
+    bool WritesCommentSegment() const;
+    void WriteJpegStart(TStream &output) const;
+    // The EXIF, XMP, IPTC and comment segments.
+    void WriteMetadataSegments(TStream &output);
+    bool ReplacesSourceSegment(TJpegSegmentKind kind) const;
     void ReadJpegSegments(TStream &stream);
     void ReadJpegFrameHeader(TStream &stream, int64_t payloadSize);
     // False when a JFIF header of another major version ends the load.
@@ -96,7 +121,11 @@ private:
     std::unique_ptr<TExifData> exifData_;
     std::unique_ptr<TIptcData> iptcData_;
     std::unique_ptr<TXMPData> xmpData_;
+    TSmallSet<TSegmentRead> segmentsRead_;
 };
+
+// The most a JPEG segment's 16-bit length field can count: itself and the payload.
+inline constexpr int64_t MaxJpegSegmentLength = 0xFFFF;
 
 // What every metadata reader and writer shares: the container it works for.
 class TBasicMetadataReaderWriter {
@@ -136,6 +165,11 @@ public:
     // Appends the writer's segment at the stream's position.
     virtual void WriteToStream(TStream &stream, TImgFormat format);
     TImgFormat ImgFormat() const { return imgFormat_; }
+
+    // For a segment whose marker lies at `segmentStart` and which ends at the stream's
+    // position: writes its length field; nothing for a negative start. Raises when the
+    // segment is too long for its 16-bit length.
+    void UpdateSegmentSize(TStream &stream, int64_t segmentStart) const;
 
 protected:
     TImgFormat imgFormat_ = TImgFormat::ifUnknown;

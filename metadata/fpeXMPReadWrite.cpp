@@ -8,7 +8,6 @@ namespace {
 
 // Two length bytes and the signature come before the packet.
 constexpr int64_t SegmentHeadSize = 2 + XmpSignatureSize;
-constexpr int64_t MaxSegmentLength = 0xFFFF;
 
 } // namespace
 
@@ -38,7 +37,7 @@ void TXMPWriter::WriteToStream(TStream &stream, TImgFormat format)
 void TXMPWriter::WriteXMPHeader(TStream &stream, int64_t packetSize)
 {
     const int64_t length = packetSize + SegmentHeadSize;
-    if (length > MaxSegmentLength)
+    if (length > MaxJpegSegmentLength)
         Error(fpestrconsts::rsXmpDataSizeTooLarge());
     const uint8_t head[4] = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
     stream.WriteBuffer(head, 4);

@@ -425,6 +425,58 @@ std::string rsErrorReadingXmpData()
     return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Error reading XMP data: "));
 }
 
+std::string rsImageFormatNotSupported()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Image format not supported."));
+}
+std::string rsIncorrectStreamPosition()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Incorrect stream position"));
+}
+std::string rsDataSizeTooLarge()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Data size too large."));
+}
+std::string rsImageResourceNameTooLong()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Image resource name \"%s\" too long."));
+}
+std::string rsNotLinkedToImage()
+{
+    return Tr(QT_TRANSLATE_NOOP(
+        "fpestrconsts",
+        "The metadata structure is not linked to an image. Specify the name of the file providing the image data."));
+}
+std::string rsImageDataFileNotExisting()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "File \"%s\" providing the image data does not exist."));
+}
+std::string rsUnsupportedSaveFormat()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "The metadata structure cannot be saved because the file format of the "
+                                                "receiving file is not known or not supported."));
+}
+std::string rsWritingNotImplemented()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Writing of %s files not yet implemented."));
+}
+std::string rsIncompleteJpegSegmentHeader()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Defective JPEG structure: Incomplete segment header"));
+}
+std::string rsJpegSegmentMarkerExpected()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Defective JPEG structure: Segment marker ($FF) expected."));
+}
+std::string rsJpegReadWriteErrorInSegment()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Read/write error in segment $FF%.2x"));
+}
+std::string rsJpegCompressedDataWriteError()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Writing error of compressed data."));
+}
+
 std::string rsIptcCodedCharacterSet()
 {
     return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Coded character set"));

@@ -72,6 +72,20 @@ std::string rsImageResourceBlockTooLarge(); // the block's ID
 std::string rsXmpDataSizeTooLarge();
 std::string rsErrorReadingXmpData(); // the XML parser's message follows
 
+// Messages of the writers and of writing a JPEG file with its metadata.
+std::string rsImageFormatNotSupported();
+std::string rsIncorrectStreamPosition();
+std::string rsDataSizeTooLarge();
+std::string rsImageResourceNameTooLong(); // the whole name
+std::string rsNotLinkedToImage();
+std::string rsImageDataFileNotExisting(); // the file name
+std::string rsUnsupportedSaveFormat();
+std::string rsWritingNotImplemented(); // the format's name
+std::string rsIncompleteJpegSegmentHeader();
+std::string rsJpegSegmentMarkerExpected();
+std::string rsJpegReadWriteErrorInSegment(); // the marker byte
+std::string rsJpegCompressedDataWriteError();
+
 // Descriptions of the IPTC datasets, named after the datasets.
 std::string rsIptcCodedCharacterSet();
 std::string rsIptcRecordVersion();

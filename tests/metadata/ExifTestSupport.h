@@ -3,6 +3,7 @@
 #include "Streams.h"
 #include "fpeMetadata.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -172,6 +173,23 @@ inline std::vector<uint8_t> JpegWith(std::initializer_list<std::vector<uint8_t>>
     const std::vector<uint8_t> tail{0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9};
     bytes.insert(bytes.end(), tail.begin(), tail.end());
     return bytes;
+}
+
+// The segments of a JPEG between its start of image and its first scan, each whole, then
+// everything from the scan on.
+inline std::vector<std::vector<uint8_t>> JpegSegmentsOf(const std::vector<uint8_t> &file)
+{
+    std::vector<std::vector<uint8_t>> segments;
+    size_t position = 2;
+    while (position + 4 <= file.size() && file[position + 1] != 0xDA) {
+        const size_t size =
+            std::min<size_t>(2 + (file[position + 2] << 8 | file[position + 3]), file.size() - position);
+        segments.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(position),
+                              file.begin() + static_cast<std::ptrdiff_t>(position + size));
+        position += size;
+    }
+    segments.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(std::min(position, file.size())), file.end());
+    return segments;
 }
 
 inline std::vector<uint8_t> TextBytes(const std::string &text)
