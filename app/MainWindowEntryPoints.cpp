@@ -4,16 +4,6 @@
 #include "FLBatchMainForm.h"
 #include "qrgenerator.h"
 
-namespace {
-
-template <typename Function, typename Fallback> void FillIfEmpty(Function &entryPoint, Fallback fallback)
-{
-    if (!entryPoint)
-        entryPoint = fallback;
-}
-
-} // namespace
-
 // Until their pages and windows exist, the entry points do nothing: no file is loaded, nothing is listed.
 void CompleteWithPlaceholders(MainWindowEntryPoints &entryPoints)
 {
