@@ -72,6 +72,13 @@ TExplorerPage::TExplorerPage(ExplorerPageContext context, QWidget *parent)
     ConnectHandlers();
 }
 
+// An editor still open commits when the list goes; its caption is no longer handled then.
+TExplorerPage::~TExplorerPage()
+{
+    ShellListView1->disconnect(this);
+    ShellTreeView1->disconnect(this);
+}
+
 QIcon TExplorerPage::Icon(int entry) const
 {
     TImageList &icons = *context_.icons;

@@ -39,6 +39,7 @@ class TExplorerPage : public QWidget {
     Q_OBJECT
 public:
     TExplorerPage(ExplorerPageContext context, QWidget *parent);
+    ~TExplorerPage() override;
 
     ExplorerPreviewWidgets Preview;
     TShellTreeView *ShellTreeView1 = nullptr;

@@ -122,6 +122,13 @@ TShellListView::TShellListView(QWidget *parent) : QStackedWidget(parent)
     SetViewStyle(viewStyle_);
 }
 
+// The views go first, while the list they report to is still whole: an editor they close may commit.
+TShellListView::~TShellListView()
+{
+    delete reportView_;
+    delete iconView_;
+}
+
 void TShellListView::WatchView(QAbstractItemView *view)
 {
     view->installEventFilter(this);

@@ -19,6 +19,7 @@ class TShellListView : public QStackedWidget {
     Q_OBJECT
 public:
     explicit TShellListView(QWidget *parent);
+    ~TShellListView() override;
 
     QString Folder() const;
     // Empty shows nothing.
