@@ -47,10 +47,9 @@ QWidget *BuildQuickPanel(QWidget *parent, TImageList &icons, ExplorerPreviewWidg
 {
     auto *Panel9 = Named(new QWidget(parent), "Panel9");
     SetBackgroundColor(Panel9, QColor(53, 53, 53));
-    SetTextColor(Panel9, Qt::white);
-    QPalette fieldColours = Panel9->palette();
-    fieldColours.setColor(QPalette::Base, QColor(53, 53, 53));
-    Panel9->setPalette(fieldColours);
+    // A style sheet, since the main window's own one would override palette colours.
+    Panel9->setStyleSheet("QLabel { color: white; } "
+                          "QLineEdit { color: white; background: rgb(53, 53, 53); border: none; }");
 
     auto *grid = new QGridLayout(Panel9);
     grid->setContentsMargins(6, 4, 6, 4);

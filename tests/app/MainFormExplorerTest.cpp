@@ -38,8 +38,10 @@ protected:
         qputenv("HOME", QFile::encodeName(home_.path()));
         savedFolder_ = QDir::currentPath();
         QDir::setCurrent(home_.path());
+        savedCfgDir_ = CfgDir;
         savedCfgFile_ = CFGFile;
-        CFGFile = home_.filePath("config/Ferolux2.cfg");
+        CfgDir = home_.filePath("config/");
+        CFGFile = CfgDir + "Ferolux2.cfg";
         QFile table(home_.filePath("flformats.ini"));
         ASSERT_TRUE(table.open(QIODevice::WriteOnly));
         table.write("[Formats]\n.PNG=0\n");
@@ -50,6 +52,7 @@ protected:
             window_->close();
         window_.reset();
         AssignExifTargets({});
+        CfgDir = savedCfgDir_;
         CFGFile = savedCfgFile_;
         QDir::setCurrent(savedFolder_);
         qputenv("HOME", savedHome_);
@@ -82,7 +85,10 @@ protected:
     // Waits for the list to show `count` entries, then selects the one named `caption`.
     void Select(const QString &caption, int count)
     {
-        ASSERT_TRUE(ProcessEventsUntil([&] { return View()->model()->rowCount(View()->rootIndex()) == count; }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return View()->model()->rowCount(View()->rootIndex()) == count; }))
+            << "the list of " << List()->Folder().toStdString() << " shows "
+            << View()->model()->rowCount(View()->rootIndex()) << " entries, the first "
+            << View()->model()->index(0, 0, View()->rootIndex()).data().toString().toStdString();
         for (int row = 0; row < count; ++row) {
             const QModelIndex index = View()->model()->index(row, 0, View()->rootIndex());
             if (index.data().toString() == caption)
@@ -102,6 +108,7 @@ protected:
     QTemporaryDir home_;
     QByteArray savedHome_;
     QString savedFolder_;
+    QString savedCfgDir_;
     QString savedCfgFile_;
     FakePrompts prompts_;
     CallLog log_;
