@@ -38,17 +38,6 @@ constexpr QSize ActionPanelSize(242, 165);
 constexpr int ActionButtonHeight = 21;
 constexpr int ActionSeparatorHeight = 9;
 
-template <typename Control> Control *Named(Control *control, const char *name)
-{
-    control->setObjectName(name);
-    return control;
-}
-
-QWidget *NamedWidget(QWidget *parent, const char *name)
-{
-    return Named(new QWidget(parent), name);
-}
-
 } // namespace
 
 TExplorerPage::TExplorerPage(ExplorerPageContext context, QWidget *parent)

@@ -18,12 +18,6 @@ constexpr int PreviewHeight = 200;
 constexpr int QuickPanelHeight = 188;
 constexpr int SignSize = 16;
 
-template <typename Control> Control *Named(Control *control, const char *name)
-{
-    control->setObjectName(name);
-    return control;
-}
-
 // A field's sign: a small picture that names the field in its hint.
 QLabel *Sign(QWidget *parent, TImageList &icons, int icon, const QString &hint)
 {

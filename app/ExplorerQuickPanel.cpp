@@ -30,18 +30,6 @@ QString CaptureDate(const TExifData &exif)
     return value == 0 ? QString() : QString::fromStdString(DateTimeToStr(value));
 }
 
-void SetText(QLabel *label, const QString &text)
-{
-    if (label)
-        label->setText(text);
-}
-
-void SetText(QLineEdit *edit, const QString &text)
-{
-    if (edit)
-        edit->setText(text);
-}
-
 } // namespace
 
 QuickPanelTexts QuickPanelTextsOf(const TExifData &exif)
@@ -70,19 +58,19 @@ QuickPanelTexts QuickPanelTextsOf(const TExifData &exif)
 
 void ShowQuickPanelTexts(const TQuickPanelControls &panel, const QuickPanelTexts &texts)
 {
-    SetText(panel.Exif_Lbl_Camera, texts.camera);
-    SetText(panel.Exif_LBL_Res, texts.resolution);
-    SetText(panel.Exif_Lbl_Date, texts.date);
-    SetText(panel.Exif_Lbl_Iso, texts.iso);
-    SetText(panel.Exif_Lbl_FNumber, texts.fNumber);
-    SetText(panel.Exif_Lbl_Shutter, texts.shutter);
-    SetText(panel.Exif_Lbl_Ev, texts.ev);
-    SetText(panel.Exif_Lbl_Length, texts.length);
-    SetText(panel.Exif_Lbl_Flash, texts.flash);
-    SetText(panel.Exif_Lbl_ExposureProg, texts.exposureProgram);
-    SetText(panel.Exif_Lbl_Metering, texts.metering);
-    SetText(panel.Exif_Edt_Author, texts.author);
-    SetText(panel.Exif_Edt_Copy, texts.copyright);
+    SetFieldText(panel.Exif_Lbl_Camera, texts.camera);
+    SetFieldText(panel.Exif_LBL_Res, texts.resolution);
+    SetFieldText(panel.Exif_Lbl_Date, texts.date);
+    SetFieldText(panel.Exif_Lbl_Iso, texts.iso);
+    SetFieldText(panel.Exif_Lbl_FNumber, texts.fNumber);
+    SetFieldText(panel.Exif_Lbl_Shutter, texts.shutter);
+    SetFieldText(panel.Exif_Lbl_Ev, texts.ev);
+    SetFieldText(panel.Exif_Lbl_Length, texts.length);
+    SetFieldText(panel.Exif_Lbl_Flash, texts.flash);
+    SetFieldText(panel.Exif_Lbl_ExposureProg, texts.exposureProgram);
+    SetFieldText(panel.Exif_Lbl_Metering, texts.metering);
+    SetFieldText(panel.Exif_Edt_Author, texts.author);
+    SetFieldText(panel.Exif_Edt_Copy, texts.copyright);
 }
 
 bool ReadsOwnMetadata(const QString &path)
