@@ -4,7 +4,6 @@
 #include "ExplorerPreview.h"
 #include "MainWindowEntryPoints.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 

@@ -4,6 +4,8 @@
 #include "ExplorerQuickPanel.h"
 #include "ExplorerSortOrder.h"
 
+#include "QtPrinters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

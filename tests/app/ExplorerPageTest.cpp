@@ -4,6 +4,7 @@
 #include "EventLoopWaits.h"
 #include "ExifTargets.h"
 #include "FakePrompts.h"
+#include "QtPrinters.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -26,11 +27,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
-
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

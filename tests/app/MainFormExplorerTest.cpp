@@ -14,6 +14,8 @@
 #include "UniversalDrawer.h"
 #include "WorkerThreads.h"
 
+#include "QtPrinters.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
