@@ -121,6 +121,60 @@ void PaintPrinter(QPainter &painter)
     painter.drawRect(QRectF(7.5, 14.5, 9, 6));
 }
 
+// A folder lying open: its front flap tilted down.
+void PaintOpenFolder(QPainter &painter)
+{
+    QPainterPath back;
+    back.moveTo(2.5, 19.5);
+    back.lineTo(2.5, 6.5);
+    back.lineTo(9.5, 6.5);
+    back.lineTo(11.5, 8.5);
+    back.lineTo(19.5, 8.5);
+    back.lineTo(19.5, 11.5);
+    painter.drawPath(back);
+    painter.drawPolygon(QPolygonF({QPointF(2.5, 19.5), QPointF(6.5, 11.5), QPointF(22.5, 11.5), QPointF(18.5, 19.5)}));
+}
+
+// A sheet with its top-right corner folded.
+void PaintFile(QPainter &painter)
+{
+    painter.drawPolygon(QPolygonF(
+        {QPointF(5.5, 2.5), QPointF(14.5, 2.5), QPointF(19.5, 7.5), QPointF(19.5, 21.5), QPointF(5.5, 21.5)}));
+    painter.drawPolyline(QPolygonF({QPointF(14.5, 2.5), QPointF(14.5, 7.5), QPointF(19.5, 7.5)}));
+}
+
+void PaintCamera(QPainter &painter)
+{
+    painter.drawRoundedRect(QRectF(2.5, 7.5, 19, 13), 2, 2);
+    painter.drawRect(QRectF(8.5, 4.5, 7, 3));
+    painter.drawEllipse(QPointF(12, 14), 3.5, 3.5);
+}
+
+void PaintFlash(QPainter &painter)
+{
+    painter.setBrush(IconInk);
+    painter.drawPolygon(QPolygonF({QPointF(14, 2), QPointF(6, 13), QPointF(11, 13), QPointF(9, 22), QPointF(18, 10),
+                                   QPointF(13, 10), QPointF(16, 2)}));
+}
+
+// A mode dial: a ring with a pointer at the top.
+void PaintExposureProgram(QPainter &painter)
+{
+    painter.drawEllipse(QPointF(12, 13), 8.5, 8.5);
+    painter.drawEllipse(QPointF(12, 13), 4, 4);
+    painter.drawLine(QPointF(12, 2), QPointF(12, 6));
+}
+
+// A frame with a centre spot and the corner marks of a metering field.
+void PaintMetering(QPainter &painter)
+{
+    painter.drawRect(QRectF(3.5, 5.5, 17, 13));
+    painter.setBrush(IconInk);
+    painter.drawEllipse(QPointF(12, 12), 2.5, 2.5);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(12, 12), 5.5, 5.5);
+}
+
 } // namespace
 
 TImageList MakeImageViewIcons()
@@ -144,7 +198,8 @@ TImageList MakeImageViewIcons()
 TImageList MakeAppImgList16()
 {
     TImageList list(24, 24);
-    for (const auto paint : {PaintImageView, PaintFolder, PaintQRCode, PaintPlayer})
+    for (const auto paint : {PaintImageView, PaintFolder, PaintQRCode, PaintPlayer, PaintFolder, PaintOpenFolder,
+                             PaintFile, PaintCamera, PaintFlash, PaintExposureProgram, PaintMetering})
         list.Add({DrawIcon(24, paint)});
     return list;
 }

@@ -5,7 +5,20 @@
 // The main window's icon lists. The pictures are drawn here, so the program needs no picture files for them.
 
 // Entries of the 24 x 24 list of the title bar and the pages.
-enum AppImgList16Entry { IconImageView, IconExplorer, IconQRCode, IconPlayer };
+enum AppImgList16Entry {
+    IconImageView,
+    IconExplorer,
+    IconQRCode,
+    IconPlayer,
+    // The explorer's folders and files, a folder selected in its tree, and the quick panel's signs.
+    IconFolder,
+    IconOpenFolder,
+    IconFile,
+    IconCamera,
+    IconFlash,
+    IconExposureProgram,
+    IconMetering
+};
 
 TImageList MakeAppImgList16();
 // The menus' 15 x 15 list; its width sets where menu captions start.

@@ -27,19 +27,6 @@ constexpr int ToolRowHeight = 32;
 constexpr int NarrowSideBarWidth = 226;
 constexpr int PrintingSideBarWidth = 450;
 
-QWidget *NamedWidget(QWidget *parent, const char *name)
-{
-    auto *widget = new QWidget(parent);
-    widget->setObjectName(name);
-    return widget;
-}
-
-template <typename Control> Control *Named(Control *control, const char *name)
-{
-    control->setObjectName(name);
-    return control;
-}
-
 } // namespace
 
 TImageViewPage::TImageViewPage(ImageViewPageContext context, QWidget *parent)

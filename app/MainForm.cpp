@@ -4,6 +4,7 @@
 #include "AppIcons.h"
 #include "BGRABitmap.h"
 #include "ExifTargets.h"
+#include "ExplorerPage.h"
 #include "FormText.h"
 #include "ImageLoader.h"
 #include "ImageViewPage.h"
@@ -11,6 +12,8 @@
 #include "LinkLabel.h"
 #include "OwnerDrawnMenu.h"
 #include "ProgramVersion.h"
+#include "ShellListView.h"
+#include "ShellTreeView.h"
 #include "SpeedButton.h"
 #include "TempDir.h"
 #include "TitleBar.h"
@@ -20,6 +23,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -30,6 +34,9 @@
 TAppFrm *AppFrm = nullptr;
 
 namespace {
+
+// The explorer's file list draws its large icons this wide.
+constexpr int LargeIconSize = 32;
 
 constexpr const char *FormStyleSheet = R"(
 TSpeedButton { color: white; background: transparent; border: none; padding: 0px 14px; text-align: left; }
@@ -57,16 +64,31 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
     : QWidget(parent), AppImgList16(MakeAppImgList16()), ImageList1(MakeImageList1()), ImgList_16(MakeImgList16()),
       entryPoints_(std::move(entryPoints)), dispatcher_(*this, entryPoints_), fileToShow_(std::move(fileToShow))
 {
-    if (!entryPoints_.showFile)
+    const bool showsFilesItself = !entryPoints_.showFile;
+    if (showsFilesItself)
         entryPoints_.showFile = [this](const QString &path, int target) { ShowFileReportingErrors(path, target); };
+    CompleteExplorerEntryPoints();
     CompleteWithPlaceholders(entryPoints_);
-    BuildForm();
+    BuildForm(showsFilesItself);
     FormCreate();
 }
 
 TAppFrm::~TAppFrm() = default;
 
-void TAppFrm::BuildForm()
+// The explorer's commands act on the page, which exists from BuildForm on.
+void TAppFrm::CompleteExplorerEntryPoints()
+{
+    FillIfEmpty(entryPoints_.setExplorerViewStyle, [this](ExplorerViewStyle style) { explorer_->SetViewStyle(style); });
+    FillIfEmpty(entryPoints_.explorerOpen, [this] { explorer_->Open(); });
+    FillIfEmpty(entryPoints_.explorerDelete, [this] { explorer_->Delete(); });
+    FillIfEmpty(entryPoints_.explorerRename, [this] { explorer_->Rename(); });
+    FillIfEmpty(entryPoints_.listMetadata, [this] { return explorer_->ListMetadata(); });
+    FillIfEmpty(entryPoints_.listMediaInfo, [this] { return explorer_->ListMediaInfo(); });
+    FillIfEmpty(entryPoints_.sortFileList, [this] { explorer_->SortFileList(); });
+    FillIfEmpty(entryPoints_.refreshFolderTree, [this] { explorer_->MenuItem1Click(); });
+}
+
+void TAppFrm::BuildForm(bool showsFilesItself)
 {
     setObjectName("AppFrm");
     setWindowTitle("Qor :: Ferolux2");
@@ -91,7 +113,8 @@ void TAppFrm::BuildForm()
     Panel20 = new QWidget(this);
     Panel20->setObjectName("Panel20");
     pages_ = BuildMainPages(Panel20);
-    preview_ = BuildExplorerPreview(pages_.TS_Explorer);
+    BuildPopupMenu();
+    BuildExplorer(dispatch, showsFilesItself);
     BuildImageView(dispatch);
     auto *pageArea = TightColumn(Panel20);
     pageArea->addWidget(pages_.PageControl1);
@@ -104,7 +127,24 @@ void TAppFrm::BuildForm()
     frame->activate();
 
     appPanel_ = BuildAppPanel(this, dispatch);
-    BuildPopupMenu();
+}
+
+// The explorer's preview reports the loader's errors itself, so it opens files through the raising loader
+// unless a caller put its own opener in place.
+void TAppFrm::BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself)
+{
+    ExplorerPageContext context;
+    context.dispatch = dispatch;
+    if (showsFilesItself)
+        context.showFile = [this](const QString &path, int target) { ShowFile(path, target); };
+    else
+        context.showFile = entryPoints_.showFile;
+    context.exifToolPath = [this] { return ExifToolPath; };
+    context.Memo1 = pages_.Memo1;
+    context.TV_popup = TV_popup;
+    context.icons = &AppImgList16;
+    explorer_ = new TExplorerPage(std::move(context), pages_.TS_Explorer);
+    TightColumn(pages_.TS_Explorer)->addWidget(explorer_);
 }
 
 void TAppFrm::BuildImageView(const DispatchClick &dispatch)
@@ -119,8 +159,8 @@ void TAppFrm::BuildImageView(const DispatchClick &dispatch)
 
     ImageLoaderControls controls;
     controls.CurrentImage = &CurrentImage;
-    controls.Image3 = preview_.Image3;
-    controls.FastInfo_Lbl_RawRGB = preview_.FastInfo_Lbl_RawRGB;
+    controls.Image3 = explorer_->Preview.Image3;
+    controls.FastInfo_Lbl_RawRGB = explorer_->Preview.FastInfo_Lbl_RawRGB;
     controls.Image8 = imageView_->Image8;
     controls.BGRASpriteAnimation1 = imageView_->BGRASpriteAnimation1;
     controls.showImagePageAt = [this](const QString &folder) {
@@ -156,13 +196,17 @@ void TAppFrm::FormCreate()
     ExifToolPath = "exiftool";
     appPanel_.AppPanel->hide();
     appPanel_.AppPanel->move(0, titleBar_.TitleBar->geometry().bottom() + 1);
+    explorer_->ShellTreeView1->SetSelectedFolder(QDir::homePath());
     CurrentImage = std::make_unique<TBGRABitmap>();
     CreateTempDirIfConfigExists();
     entryPoints_.initScriptEngine();
     entryPoints_.loadPluginList();
     entryPoints_.loadOpenWithPlugins();
     entryPoints_.loadCommandBarPlugins();
-    SetTextColor(pages_.LV_ExifInfo, QApplication::palette().color(QPalette::WindowText));
+    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    SetTextColor(explorer_->ShellListView1, windowText);
+    SetTextColor(pages_.LV_ExifInfo, windowText);
+    explorer_->SetListIcons(LargeIconSize);
     AssignOutputTargets();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
@@ -198,6 +242,10 @@ void TAppFrm::AssignOutputTargets()
     targets.Memo1 = pages_.Memo1;
     targets.LV_ExifInfo = pages_.LV_ExifInfo;
     targets.TS_Exif = pages_.TS_Exif;
+    targets.QuickPanel = explorer_->Preview.QuickPanel;
+    targets.ShellTreeFolder = [explorer = QPointer<TExplorerPage>(explorer_)] {
+        return explorer ? explorer->TreeFolder() : QString();
+    };
     targets.DebugMode = DebugMode;
     AssignExifTargets(targets);
 }
@@ -241,6 +289,11 @@ void TAppFrm::FormDropFiles(const QStringList &fileNames)
 void TAppFrm::ShowFile(const QString &path, int target)
 {
     loader_->ShowFile(path, target);
+}
+
+QString TAppFrm::ExplorerSelectedFile() const
+{
+    return explorer_->SelectedFilePath();
 }
 
 void TAppFrm::ShowFileReportingErrors(const QString &path, int target)

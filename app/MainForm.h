@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppPanelBuilder.h"
-#include "ExplorerPreview.h"
 #include "FrameBarsBuilder.h"
 #include "ImageList.h"
 #include "MainPagesBuilder.h"
@@ -15,6 +14,7 @@
 
 class QMenu;
 class TBGRABitmap;
+class TExplorerPage;
 class TImageLoader;
 class TImageViewPage;
 
@@ -47,6 +47,9 @@ public:
     void FormDropFiles(const QStringList &fileNames);
     // Opens a file in the explorer preview (target 0) or the image view (target 1); raises the loader's error.
     void ShowFile(const QString &path, int target);
+    // The file the "Open with" buttons run their programs on: the first entry selected in the explorer's
+    // file list, empty when none is.
+    QString ExplorerSelectedFile() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,8 +58,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void BuildForm();
+    void BuildForm(bool showsFilesItself);
+    void BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself);
     void BuildImageView(const DispatchClick &dispatch);
+    void CompleteExplorerEntryPoints();
     void BuildPopupMenu();
     void FormCreate();
     void FormShow();
@@ -81,7 +86,7 @@ private:
     StatusBarWidgets statusBar_;
     QWidget *Panel20 = nullptr;
     MainPages pages_;
-    ExplorerPreviewWidgets preview_;
+    TExplorerPage *explorer_ = nullptr;
     TImageViewPage *imageView_ = nullptr;
     std::unique_ptr<TImageLoader> loader_;
     OpenWithPanelWidgets openWith_;

@@ -4,30 +4,10 @@
 #include "FLBatchMainForm.h"
 #include "qrgenerator.h"
 
-namespace {
-
-template <typename Function, typename Fallback> void FillIfEmpty(Function &entryPoint, Fallback fallback)
-{
-    if (!entryPoint)
-        entryPoint = fallback;
-}
-
-} // namespace
-
-// Until their pages and windows exist, the entry points do nothing: no file is loaded, nothing is listed.
+// Until their pages and windows exist, the entry points do nothing.
 void CompleteWithPlaceholders(MainWindowEntryPoints &entryPoints)
 {
     const auto nothing = [] {};
-    const auto nothingListed = [] { return false; };
-    FillIfEmpty(entryPoints.showFile, [](const QString &, int) {});
-    FillIfEmpty(entryPoints.setExplorerViewStyle, [](ExplorerViewStyle) {});
-    FillIfEmpty(entryPoints.explorerOpen, nothing);
-    FillIfEmpty(entryPoints.explorerDelete, nothing);
-    FillIfEmpty(entryPoints.explorerRename, nothing);
-    FillIfEmpty(entryPoints.listMetadata, nothingListed);
-    FillIfEmpty(entryPoints.listMediaInfo, nothingListed);
-    FillIfEmpty(entryPoints.sortFileList, nothing);
-    FillIfEmpty(entryPoints.refreshFolderTree, nothing);
     FillIfEmpty(entryPoints.showSettingsPage, [](SettingsPage) {});
     FillIfEmpty(entryPoints.showStartPageChoice, [](int) {});
     FillIfEmpty(entryPoints.initScriptEngine, nothing);

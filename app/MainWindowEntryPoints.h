@@ -49,6 +49,15 @@ struct MainWindowEntryPoints {
     std::function<void(const QString &url)> openLink;
 };
 
-// Sets every entry point still empty: the QR and batch windows are shown, links open with the desktop's
-// default application, and the rest do nothing until their pages exist.
+// Gives an entry point its implementation unless a caller has set it already.
+template <typename Function, typename Implementation>
+void FillIfEmpty(Function &entryPoint, Implementation implementation)
+{
+    if (!entryPoint)
+        entryPoint = implementation;
+}
+
+// Sets every entry point still empty apart from the file opener and the explorer's, which the main window
+// fills itself: the QR and batch windows are shown, links open with the desktop's default application, and
+// the rest do nothing until their pages exist.
 void CompleteWithPlaceholders(MainWindowEntryPoints &entryPoints);

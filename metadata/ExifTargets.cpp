@@ -19,3 +19,15 @@ const TExifTargets &ExifTargets()
 {
     return Targets();
 }
+
+void SetFieldText(QLabel *label, const QString &text)
+{
+    if (label)
+        label->setText(text);
+}
+
+void SetFieldText(QLineEdit *edit, const QString &text)
+{
+    if (edit)
+        edit->setText(text);
+}

@@ -24,6 +24,10 @@ struct TQuickPanelControls {
     QPointer<QLabel> Exif_Lbl_Metering;
 };
 
+// Sets the text of a quick-panel field that still exists.
+void SetFieldText(QLabel *label, const QString &text);
+void SetFieldText(QLineEdit *edit, const QString &text);
+
 // What the outside-program runs and the metadata listings write to and read from the main
 // window. A control that is missing (or already gone) is simply not written.
 struct TExifTargets {

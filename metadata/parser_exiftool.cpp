@@ -104,18 +104,6 @@ template <class TRun, class... TArguments> void StartRun(TArguments &&...argumen
     StartWorkerThread([run = std::make_shared<TRun>(std::forward<TArguments>(arguments)...)] { run->Execute(); });
 }
 
-void SetText(QLabel *label, const QString &text)
-{
-    if (label)
-        label->setText(text);
-}
-
-void SetText(QLineEdit *edit, const QString &text)
-{
-    if (edit)
-        edit->setText(text);
-}
-
 QString Text(const QLabel *label)
 {
     return label ? label->text() : QString();
@@ -128,23 +116,24 @@ struct TQuickPanelRule {
 };
 
 const std::array<TQuickPanelRule, 15> QuickPanelRules{{
-    {"Camera Model Name", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Camera, v); }},
-    {"Date/Time Original", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Date, v); }},
-    {"Create Date", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Date, v); }},
-    {"ISO", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Iso, "ISO " + v); }},
-    {"Aperture", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_FNumber, "f/" + v); }},
-    {"Exposure Time", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Shutter, v); }},
+    {"Camera Model Name", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_Camera, v); }},
+    {"Date/Time Original", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_Date, v); }},
+    {"Create Date", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_Date, v); }},
+    {"ISO", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_Iso, "ISO " + v); }},
+    {"Aperture", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_FNumber, "f/" + v); }},
+    {"Exposure Time", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_Shutter, v); }},
     {"Exposure Compensation",
-     [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Ev, v + " EV"); }},
-    {"Focal Length", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Length, v); }},
-    {"Image Width", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_LBL_Res, v); }},
-    {"Image Height",
-     [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_LBL_Res, Text(p.Exif_LBL_Res) + "x" + v); }},
-    {"Artist", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Edt_Author, v); }},
-    {"Copyright", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Edt_Copy, v); }},
-    {"Flash", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Flash, v); }},
-    {"Exposure Program", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_ExposureProg, v); }},
-    {"Metering Mode", [](const TQuickPanelControls &p, const QString &v) { SetText(p.Exif_Lbl_Metering, v); }},
+     [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_Ev, v + " EV"); }},
+    {"Focal Length", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_Length, v); }},
+    {"Image Width", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_LBL_Res, v); }},
+    {"Image Height", [](const TQuickPanelControls &p,
+                        const QString &v) { SetFieldText(p.Exif_LBL_Res, Text(p.Exif_LBL_Res) + "x" + v); }},
+    {"Artist", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Edt_Author, v); }},
+    {"Copyright", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Edt_Copy, v); }},
+    {"Flash", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_Flash, v); }},
+    {"Exposure Program",
+     [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_ExposureProg, v); }},
+    {"Metering Mode", [](const TQuickPanelControls &p, const QString &v) { SetFieldText(p.Exif_Lbl_Metering, v); }},
 }};
 
 void ClearQuickPanel(const TQuickPanelControls &panel)
@@ -152,9 +141,9 @@ void ClearQuickPanel(const TQuickPanelControls &panel)
     for (QLabel *label : {panel.Exif_Lbl_Camera, panel.Exif_Lbl_Date, panel.Exif_Lbl_Iso, panel.Exif_Lbl_FNumber,
                           panel.Exif_Lbl_Shutter, panel.Exif_Lbl_Ev, panel.Exif_Lbl_Length, panel.Exif_LBL_Res,
                           panel.Exif_Lbl_Flash, panel.Exif_Lbl_ExposureProg, panel.Exif_Lbl_Metering})
-        SetText(label, QString());
-    SetText(panel.Exif_Edt_Author, QString());
-    SetText(panel.Exif_Edt_Copy, QString());
+        SetFieldText(label, QString());
+    SetFieldText(panel.Exif_Edt_Author, QString());
+    SetFieldText(panel.Exif_Edt_Copy, QString());
 }
 
 } // namespace

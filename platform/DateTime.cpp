@@ -353,6 +353,15 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFor
     return result;
 }
 
+std::string DateTimeToStr(TDateTime value, const TFormatSettings &settings)
+{
+    const TDateTimeParts p = DecodeDateTime(value);
+    std::string text = FormatDateTime(settings.ShortDateFormat, value, settings);
+    if (p.hour != 0 || p.minute != 0 || p.second != 0 || p.millisecond != 0)
+        text += " " + FormatDateTime(settings.LongTimeFormat, value, settings);
+    return text;
+}
+
 TDateTime ScanDateTime(std::string_view pattern, std::string_view text, const TFormatSettings &settings)
 {
     return DateTimeScanner(pattern, text, settings).Run();

@@ -34,6 +34,9 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 // every other character.
 std::string FormatDateTime(std::string_view pattern, TDateTime value,
                            const TFormatSettings &settings = DefaultFormatSettings());
+// The date in the short date format and, unless the time is exactly midnight, a blank and the time in the
+// long time format.
+std::string DateTimeToStr(TDateTime value, const TFormatSettings &settings = DefaultFormatSettings());
 
 // Reads a date-time written with `pattern`. Numbers may have fewer digits than
 // their letters; a blank in the pattern matches any run of blanks. Raises

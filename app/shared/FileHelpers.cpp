@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -92,8 +94,11 @@ void DeleteFileConfirmed(const QString &fileName)
     const auto answer = Prompts().MessageDlg(QCoreApplication::translate("FileHelpers", "Remove File"),
                                              QCoreApplication::translate("FileHelpers", "Remove File?"),
                                              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        ::unlink(LocalName(fileName).constData());
+    if (answer != QMessageBox::Yes || ::unlink(LocalName(fileName).constData()) == 0)
+        return;
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    Prompts().ShowMessage(
+        QCoreApplication::translate("FileHelpers", "\"%1\" could not be removed: %2").arg(fileName, reason));
 }
 
 void ForceDirectories(const QString &folder)

@@ -22,7 +22,7 @@ QString GetAppDirectory();
 // Appends the names of the entries matching folder + "*.ini" that are not folders. The folder
 // text is used as it stands, so it must end with a separator to name a folder.
 void ListIniFiles(const QString &folder, QStringList &list);
-// Asks "Remove File?" and deletes the file on Yes; what the deletion does is not reported.
+// Asks "Remove File?" and deletes the file on Yes; a deletion that fails is reported to the user.
 void DeleteFileConfirmed(const QString &fileName);
 // Creates a folder and every missing folder above it; raises EInOutError naming `folder` on failure.
 void ForceDirectories(const QString &folder);

@@ -48,3 +48,29 @@ expect_clean_exit() {
   app=
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
+
+# start_in_home HOME: starts the program with HOME as the user's home folder, which the explorer shows, and
+# waits until its main window is up; sets `left` and `top` to the window's position on the screen.
+start_in_home() {
+  (cd "$work" && HOME=$1 exec "$program") >"$work/stdout" 2>"$work/stderr" &
+  app=$!
+  wait_for '^map 950x600 Qor :: Ferolux2$' 60
+  local info
+  info=$(xwininfo -name "Qor :: Ferolux2") || fail "xwininfo does not find the main window"
+  left=$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
+  top=$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
+  sleep 1
+}
+
+# select_first_entry: clicks the first entry of the explorer's file list, whose report view starts below
+# the 34-high top bar, the 56-high tool strip and its column header.
+select_first_entry() {
+  local window
+  window=$(xdotool search --name '^Qor :: Ferolux2$' | head -1)
+  xdotool mousemove --window "$window" 600 123 click 1
+}
+
+# no_sanitizer_report: the program's error output holds no report of the address or behaviour sanitizers.
+no_sanitizer_report() {
+  ! grep -qE 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$work/stderr" || fail "the sanitizers reported an error"
+}

@@ -166,6 +166,17 @@ TEST_P(FormatLayer, DateTimesFormatByPattern)
     EXPECT_EQ(FormatDateTime("hh:nn:ss", EncodeTime(18, 5, 8, 0) + 0.99999999 / 86400), "18:05:09");
 }
 
+TEST_P(FormatLayer, DateTimeToStrShowsTheTimeUnlessItIsMidnight)
+{
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2023, 7, 14) + EncodeTime(18, 5, 9, 0)), "14-7-23 18:05:09");
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2023, 7, 14)), "14-7-23");
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2023, 7, 14) + EncodeTime(0, 0, 0, 1)), "14-7-23 00:00:00");
+    TFormatSettings iso;
+    iso.ShortDateFormat = "yyyy/mm/dd";
+    iso.DateSeparator = '.';
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2001, 2, 3), iso), "2001.02.03");
+}
+
 TEST_P(FormatLayer, DateTimesScanByPattern)
 {
     const TDateTime expected = EncodeDate(2023, 7, 14) + EncodeTime(18, 5, 9, 0);

@@ -10,46 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-TStubPrograms::TStubPrograms() : oldPath_(qgetenv("PATH"))
-{
-    qputenv("PATH", QFile::encodeName(folder_.path()) + ':' + oldPath_);
-}
-
-TStubPrograms::~TStubPrograms()
-{
-    qputenv("PATH", oldPath_);
-}
-
-void TStubPrograms::Add(const QString &name, const QByteArray &body)
-{
-    QFile script(PathOf(name));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n" + body + "\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-bool ProcessEventsUntil(const std::function<bool()> &done, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        usleep(2000);
-    }
-    return true;
-}
-
 bool WaitForWorkers(int milliseconds)
 {
     return ProcessEventsUntil([] { return RunningWorkerCount() == 0; }, milliseconds);
-}
-
-void ProcessEventsFor(int milliseconds)
-{
-    ProcessEventsUntil([] { return false; }, milliseconds);
 }
 
 QList<QPair<QString, QString>> RowsOf(const QTreeWidget &list)

@@ -124,9 +124,10 @@ TEST(FileHelpers, DeleteFileConfirmedAsksFirst)
     prompts.answers = {QMessageBox::Yes};
     DeleteFileConfirmed(file);
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
-TEST(FileHelpers, DeleteFileConfirmedLeavesFoldersAndIgnoresMissingFiles)
+TEST(FileHelpers, DeleteFileConfirmedLeavesFoldersAndReportsWhatItCannotRemove)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
@@ -135,6 +136,10 @@ TEST(FileHelpers, DeleteFileConfirmedLeavesFoldersAndIgnoresMissingFiles)
     DeleteFileConfirmed(dir.filePath("folder"));
     DeleteFileConfirmed(dir.filePath("missing"));
     EXPECT_TRUE(QDir(dir.filePath("folder")).exists());
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_TRUE(prompts.messages[0].startsWith("\"" + dir.filePath("folder") + "\" could not be removed: "));
+    EXPECT_EQ(prompts.messages[1],
+              "\"" + dir.filePath("missing") + "\" could not be removed: No such file or directory");
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// One entry of the explorer's file list as its sort order sees it.
+struct ExplorerEntry {
+    QString caption;
+    bool isFolder = false;
+};
+
+// Negative, zero or positive as `a` comes before, with or after `b`: folders before files, then the
+// captions by CompareCaptions.
+int CompareExplorerEntries(const ExplorerEntry &a, const ExplorerEntry &b);
+
+// Byte by byte over the UTF-8 texts, with only the ASCII letters a to z folded to upper case; every other
+// byte, those above 127 included, counts by its value, and a caption that begins the other comes first.
+int CompareCaptions(const QString &a, const QString &b);

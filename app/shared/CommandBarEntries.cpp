@@ -1,0 +1,4 @@
+#include "CommandBarEntries.h"
+
+QStringList CommandExecPaths;
+QList<int32_t> CommandUseCmd;

@@ -1,0 +1,181 @@
+#include "ActionPanelPlacement.h"
+#include "CommandBarRun.h"
+#include "EntryRename.h"
+#include "ExplorerQuickPanel.h"
+#include "ExplorerSortOrder.h"
+
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+int Sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+TEST(ExplorerSortOrder, FoldersFirstThenCaptionsWithOnlyAsciiLettersFolded)
+{
+    struct Case {
+        ExplorerEntry a, b;
+        int order;
+    };
+    const Case cases[] = {
+        {{"b", true}, {"A.jpg", false}, -1},
+        {{"A.jpg", false}, {"b", true}, 1},
+        {{"A.jpg", false}, {"c.png", false}, -1},
+        {{"abc", false}, {"ABC", false}, 0},
+        {{"ab", false}, {"abc", false}, -1},
+        {{"abc", true}, {"ab", true}, 1},
+        // '_' lies between the upper- and lower-case letters: only the folded letter comes before it.
+        {{"a", false}, {"_", false}, -1},
+        {{"[", false}, {"z", false}, 1},
+        // UTF-8 bytes above 127 count by value, after every ASCII byte and unfolded.
+        {{"z", false}, {"\u00e9", false}, -1},
+        {{"\u00e9", false}, {"\u00c9", false}, 1},
+        {{"\u00c9", false}, {"\u00e9", false}, -1},
+        {{"", false}, {"a", false}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.a.caption + " / " + c.b.caption).toStdString());
+        EXPECT_EQ(Sign(CompareExplorerEntries(c.a, c.b)), c.order);
+    }
+
+    std::vector<ExplorerEntry> entries{{"c.png", false}, {"A.jpg", false}, {"b", true}};
+    std::sort(entries.begin(), entries.end(),
+              [](const ExplorerEntry &a, const ExplorerEntry &b) { return CompareExplorerEntries(a, b) < 0; });
+    EXPECT_EQ(entries[0].caption, "b");
+    EXPECT_EQ(entries[1].caption, "A.jpg");
+    EXPECT_EQ(entries[2].caption, "c.png");
+}
+
+TEST(ActionPanelPlacement, OpensBelowRightOfThePointUnlessAnEdgeIsNear)
+{
+    // A list 400 x 300 at (245, 0) of its parent, the panel 242 x 165: there is room to the right up to
+    // x 158 and below up to y 135.
+    const QRect list(245, 0, 400, 300);
+    const QSize panel(242, 165);
+    struct Case {
+        QPoint point;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {{20, 20}, {265, 20}},
+        {{158, 134}, {403, 134}},
+        {{159, 20}, {245 + 159 - 242, 20}},
+        {{390, 20}, {245 + 390 - 242, 20}},
+        {{20, 135}, {265, 135 - 165}},
+        {{20, 290}, {265, 290 - 165}},
+        {{390, 290}, {245 + 390 - 242, 290 - 165}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point.x() << "," << c.point.y());
+        EXPECT_EQ(ActionPanelTopLeft(c.point, list, panel), c.topLeft);
+    }
+}
+
+TEST(CommandBarRun, OneWholeArgumentAndNothingWithoutAProgram)
+{
+    const QStringList programs{"/opt/tool", "/opt/console-tool"};
+    const QList<int32_t> useCmd{0, 1};
+
+    const CommandBarRun run = PlanCommandBarRun(0, "  two words ", programs, useCmd);
+    EXPECT_EQ(run.kind, CommandBarRun::Kind::Start);
+    EXPECT_EQ(run.program, "/opt/tool");
+    EXPECT_EQ(run.arguments, QStringList{"  two words "});
+    EXPECT_EQ(PlanCommandBarRun(0, "", programs, useCmd).arguments, QStringList{""});
+
+    const CommandBarRun shown = PlanCommandBarRun(1, "x", programs, useCmd);
+    EXPECT_EQ(shown.kind, CommandBarRun::Kind::ShowProgramPath);
+    EXPECT_EQ(shown.program, "/opt/console-tool");
+
+    for (int index : {-1, 2})
+        EXPECT_EQ(PlanCommandBarRun(index, "x", programs, useCmd).kind, CommandBarRun::Kind::Nothing) << index;
+    // Entries the plugin loader gave no mode are not run either.
+    EXPECT_EQ(PlanCommandBarRun(1, "x", programs, {0}).kind, CommandBarRun::Kind::Nothing);
+}
+
+TEST(ExplorerQuickPanel, OwnReaderByExtensionAndTheToolsArguments)
+{
+    for (const char *path : {"/p/a.jpg", "/p/a.JPEG", "/p/a.tif", "/p/b.TiFf"})
+        EXPECT_TRUE(ReadsOwnMetadata(path)) << path;
+    for (const char *path : {"/p/a.png", "/p/a.jpe", "/p/jpg", "/p/a.jpg.png", "/p/a"})
+        EXPECT_FALSE(ReadsOwnMetadata(path)) << path;
+
+    EXPECT_EQ(QuickListingArguments("/p/a b.png"),
+              (QStringList{"-model", "-iso", "-ImageWidth", "-ImageHeight", "-ExposureTime", "-DateTimeOriginal",
+                           "-Artist", "-Copyright", "-ExposureCompensation", "-ExposureProgram", "-MeteringMode",
+                           "-FocalLength", "-Aperture", "-Flash", "-CreateDate", "/p/a b.png"}));
+}
+
+class EntryRenameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        Write("photo.jpg", "picture");
+        Write("other.jpg", "other picture");
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
+    }
+    void Write(const QString &name, const QByteArray &content)
+    {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QByteArray Read(const QString &name)
+    {
+        QFile file(dir_.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(EntryRenameTest, RenamesInsideItsFolder)
+{
+    EXPECT_EQ(RenameEntry(dir_.filePath("photo.jpg"), "holiday 1.jpg"), "");
+    EXPECT_EQ(Read("holiday 1.jpg"), "picture");
+    EXPECT_FALSE(QFile::exists(dir_.filePath("photo.jpg")));
+    EXPECT_EQ(RenameEntry(dir_.filePath("folder"), "album"), "");
+    EXPECT_TRUE(QDir(dir_.filePath("album")).exists());
+}
+
+TEST_F(EntryRenameTest, RefusesNamesThatLeaveTheFolderOrReplaceAnEntry)
+{
+    struct Case {
+        QString name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"", "\"\" is not a valid file name."},
+        {".", "\".\" is not a valid file name."},
+        {"..", "\"..\" is not a valid file name."},
+        {"folder/photo.jpg", "\"folder/photo.jpg\" is not a valid file name."},
+        {"../photo.jpg", "\"../photo.jpg\" is not a valid file name."},
+        {QString("a") + QChar() + "b", QString("\"a") + QChar() + "b\" is not a valid file name."},
+        {"other.jpg", "\"other.jpg\" already exists."},
+        {"folder", "\"folder\" already exists."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(RenameEntry(dir_.filePath("photo.jpg"), c.name), c.message);
+        EXPECT_EQ(Read("photo.jpg"), "picture");
+    }
+    EXPECT_EQ(Read("other.jpg"), "other picture");
+    EXPECT_EQ(QDir(dir_.filePath("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+TEST_F(EntryRenameTest, ReportsARenameThatFails)
+{
+    EXPECT_EQ(RenameEntry(dir_.filePath("gone.jpg"), "new.jpg"),
+              "\"gone.jpg\" could not be renamed: No such file or directory");
+    EXPECT_FALSE(QFile::exists(dir_.filePath("new.jpg")));
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// Small programs written by a test as shell scripts into a temporary folder that is put in
+// front of PATH for the test's lifetime.
+class TStubPrograms {
+public:
+    TStubPrograms();
+    ~TStubPrograms();
+    TStubPrograms(const TStubPrograms &) = delete;
+    TStubPrograms &operator=(const TStubPrograms &) = delete;
+
+    // Writes an executable script `name` whose body (after "#!/bin/sh") is `body`.
+    void Add(const QString &name, const QByteArray &body);
+    QString Folder() const { return folder_.path(); }
+    // A file path inside the stub folder, for data the stubs read or leave behind.
+    QString PathOf(const QString &name) const { return folder_.filePath(name); }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray oldPath_;
+};
