@@ -3,6 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Paths below the checkout are hashed relative to it, so a fresh clone elsewhere (as CI makes)
+# still finds earlier compilations in ccache.
+export CCACHE_BASEDIR=$(pwd) CCACHE_NOHASHDIR=1
+
 flavour=${1:-release}
 jobs=$(nproc)
 case "$flavour" in
