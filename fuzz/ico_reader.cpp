@@ -1,20 +1,7 @@
-#include "BGRABitmap.h"
 #include "BGRAReadIco.h"
-#include "Exceptions.h"
-#include "RegisterFormats.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <vector>
+#include "FuzzReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    RegisterImageFormats();
-    TMemoryStream stream(std::vector<uint8_t>(data, data + size));
-    TBGRABitmap bitmap;
-    try {
-        TBGRAReaderIco().ReadImage(&stream, &bitmap);
-    } catch (const Exception &) {
-    }
-    return 0;
+    return FuzzReader<TBGRAReaderIco>(data, size);
 }

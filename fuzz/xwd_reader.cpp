@@ -1,21 +1,7 @@
-#include "BGRABitmap.h"
 #include "FPReadXWD.h"
-#include "RegisterFormats.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <exception>
-#include <vector>
+#include "FuzzReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool registered = (RegisterImageFormats(), true);
-    (void)registered;
-    TMemoryStream stream(std::vector<uint8_t>(data, data + size));
-    TBGRABitmap bitmap;
-    try {
-        TFPReaderXWD().ReadImage(&stream, &bitmap);
-    } catch (const std::exception &) {
-    }
-    return 0;
+    return FuzzReader<TFPReaderXWD>(data, size);
 }
