@@ -578,20 +578,21 @@ int32_t TMPVBasePlayer::SetVolume(double value)
 
 int32_t TMPVBasePlayer::SetVolumeLimited(double value)
 {
-    if (handle_ == nullptr)
-        return ErrorUninitialized;
-    if (value <= 0 || value > 1000)
-        return ErrorInvalidParameter;
-    return SetPropertyDouble("volume", value);
+    return SetDoubleWithin("volume", value, 1000);
 }
 
 int32_t TMPVBasePlayer::SetSpeed(double value)
 {
+    return SetDoubleWithin("speed", value, 100);
+}
+
+int32_t TMPVBasePlayer::SetDoubleWithin(const std::string &name, double value, double maximum)
+{
     if (handle_ == nullptr)
         return ErrorUninitialized;
-    if (value <= 0 || value > 100)
+    if (value <= 0 || value > maximum)
         return ErrorInvalidParameter;
-    return SetPropertyDouble("speed", value);
+    return SetPropertyDouble(name, value);
 }
 
 int32_t TMPVBasePlayer::SetAudioDelay(double value)

@@ -229,6 +229,8 @@ protected:
 private:
     int32_t SetProperty(const std::string &name, mpv_format format, void *value, uint64_t requestNumber,
                         const char *kind);
+    // Sets the property only for 0 < value <= maximum; -4 otherwise.
+    int32_t SetDoubleWithin(const std::string &name, double value, double maximum);
     int32_t GetProperty(const std::string &name, mpv_format format, void *value, bool report, const char *kind);
     void SetOptions(const std::string &windowId, const std::string &screenshotFolder, const std::string &configFolder,
                     const std::string &logFile);
