@@ -167,6 +167,29 @@ std::string DecodeFailure(const std::vector<uint8_t> &bytes)
     return "";
 }
 
+std::pair<int, int> OrientedPlace(int orientation, int x, int y, int storedWidth, int storedHeight)
+{
+    const int w = storedWidth, h = storedHeight;
+    switch (orientation) {
+    case 2:
+        return {w - 1 - x, y};
+    case 3:
+        return {w - 1 - x, h - 1 - y};
+    case 4:
+        return {x, h - 1 - y};
+    case 5:
+        return {y, x};
+    case 6:
+        return {h - 1 - y, x};
+    case 7:
+        return {h - 1 - y, w - 1 - x};
+    case 8:
+        return {y, w - 1 - x};
+    default:
+        return {x, y};
+    }
+}
+
 RgbaPicture LibTiffRGBA(const std::string &path, int directory)
 {
     RgbaPicture picture;
