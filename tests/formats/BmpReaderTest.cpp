@@ -2,6 +2,7 @@
 #include "BGRAReadBMP.h"
 #include "BmpBuilder.h"
 #include "Exceptions.h"
+#include "OracleImages.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -449,8 +450,8 @@ TEST(BmpReader, MatchesImageMagickOnFilesOfEveryLayout)
     if (!testsupport::HaveProgram("/usr/bin/convert") || !testsupport::HaveProgram("ppmtobmp"))
         GTEST_FAIL() << "ImageMagick and netpbm are needed";
     QTemporaryDir dir;
-    const QString source = dir.filePath("source.png");
-    ASSERT_EQ(testsupport::RunProgram("/usr/bin/convert", {"-size", "13x7", "-seed", "4", "plasma:", source}), 0);
+    const QString source = oracle::MakeSource(dir);
+    const QString sourceWithAlpha = oracle::MakeSource(dir, true);
     struct Case {
         const char *name;
         QStringList arguments;
@@ -483,15 +484,7 @@ TEST(BmpReader, MatchesImageMagickOnFilesOfEveryLayout)
                                                                "' > '" + bmp + "' 2>/dev/null"}),
                       0);
         } else {
-            QStringList arguments{source};
-            if (c.withAlpha)
-                arguments << "-alpha"
-                          << "set"
-                          << "-channel"
-                          << "A"
-                          << "-fx"
-                          << "(i+j*13)/90"
-                          << "+channel";
+            QStringList arguments{c.withAlpha ? sourceWithAlpha : source};
             for (const QString &a : c.arguments)
                 arguments << QString(a).replace("%1", bmp);
             ASSERT_EQ(testsupport::RunProgram("/usr/bin/convert", arguments), 0) << c.name;

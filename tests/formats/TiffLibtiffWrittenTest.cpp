@@ -147,13 +147,7 @@ TEST(TiffLibtiffWritten, SubsampledYCbCrTurnsWithTheOrientation)
         const TBGRABitmap turned = DecodeTiff(ReadFileBytes(WriteWithLibtiff(dir, "turned.tif", f, YCbCrChunks(f))));
         ASSERT_EQ(turned.Width(), h) << orientation;
         ASSERT_EQ(turned.Height(), w) << orientation;
-        int mismatches = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const auto [tx, ty] = OrientedPlace(orientation, x, y, w, h);
-                mismatches += !(turned.GetPixelAt(tx, ty) == stored.GetPixelAt(x, y));
-            }
-        EXPECT_EQ(mismatches, 0) << orientation;
+        EXPECT_EQ(OrientationMismatches(orientation, stored, turned), 0) << orientation;
     }
 }
 

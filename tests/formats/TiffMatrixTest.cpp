@@ -174,13 +174,7 @@ TEST(TiffMatrix, OrientationsTransformTheStoredPicture)
         ASSERT_EQ(RunProgram("tiffset", {"-s", "274", QString::number(orientation), file}), 0);
         const TBGRABitmap turned = DecodeTiff(ReadFileBytes(Path(file)));
         ASSERT_EQ(turned.Width(), orientation >= 5 ? h : w);
-        int mismatches = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const auto [tx, ty] = OrientedPlace(orientation, x, y, w, h);
-                mismatches += !(turned.GetPixelAt(tx, ty) == stored.GetPixelAt(x, y));
-            }
-        EXPECT_EQ(mismatches, 0) << orientation;
+        EXPECT_EQ(OrientationMismatches(orientation, stored, turned), 0) << orientation;
         EXPECT_EQ(turned.Extra("TiffOrientation"), std::to_string(orientation));
     }
 }

@@ -190,6 +190,18 @@ std::pair<int, int> OrientedPlace(int orientation, int x, int y, int storedWidth
     }
 }
 
+int OrientationMismatches(int orientation, const TBGRABitmap &stored, const TBGRABitmap &turned)
+{
+    const int w = stored.Width(), h = stored.Height();
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto [tx, ty] = OrientedPlace(orientation, x, y, w, h);
+            mismatches += !(turned.GetPixelAt(tx, ty) == stored.GetPixelAt(x, y));
+        }
+    return mismatches;
+}
+
 RgbaPicture LibTiffRGBA(const std::string &path, int directory)
 {
     RgbaPicture picture;
