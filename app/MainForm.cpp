@@ -66,7 +66,9 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
 {
     const bool showsFilesItself = !entryPoints_.showFile;
     if (showsFilesItself)
-        entryPoints_.showFile = [this](const QString &path, int target) { ShowFileReportingErrors(path, target); };
+        entryPoints_.showFile = [this](const QString &path, int target) {
+            ShowingErrors([&] { ShowFile(path, target); });
+        };
     CompleteExplorerEntryPoints();
     CompleteWithPlaceholders(entryPoints_);
     BuildForm(showsFilesItself);
@@ -294,15 +296,6 @@ void TAppFrm::ShowFile(const QString &path, int target)
 QString TAppFrm::ExplorerSelectedFile() const
 {
     return explorer_->SelectedFilePath();
-}
-
-void TAppFrm::ShowFileReportingErrors(const QString &path, int target)
-{
-    try {
-        ShowFile(path, target);
-    } catch (const std::exception &error) {
-        Prompts().ShowMessage(QString::fromStdString(error.what()));
-    }
 }
 
 void TAppFrm::Btn_TitlePanel_ImgViewClick(QObject *sender)

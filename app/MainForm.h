@@ -74,8 +74,6 @@ private:
     void ShowFilePanelHelp() override;
     void SetOpenWithPanelVisible(bool visible) override;
     void CloseMainWindow() override;
-    // The entry point every caller opens files through: a loader's error is shown to the user.
-    void ShowFileReportingErrors(const QString &path, int target);
 
     MainWindowEntryPoints entryPoints_;
     TagDispatcher dispatcher_;

@@ -2,6 +2,7 @@
 
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
+#include "FileHelpers.h"
 #include "FormatTable.h"
 #include "UniversalDrawer.h"
 #include "WmfRenderer.h"
@@ -9,6 +10,12 @@
 #include <QSet>
 
 namespace {
+
+// The name the file system knows the file by; file names that are no UTF-8 keep their bytes.
+std::string OnDisk(const QString &path)
+{
+    return FileNameBytes(path).toStdString();
+}
 
 enum class RasterRoute { Animation, PngAnimation, Tiff, NotBuiltYet, Nothing, Wmf, ByContent };
 
@@ -35,7 +42,8 @@ RasterRoute RouteOf(const QString &extension)
 TRasterPicture ByContent(const QString &path)
 {
     TRasterPicture picture;
-    TUniversalDrawer::LoadFromFile(picture.still, path.toStdString());
+    // Most programs leave the fourth byte of 32-bit BMP pixels at 0; such a picture is meant opaque.
+    TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), {loBmpAutoOpaque});
     return picture;
 }
 
@@ -43,7 +51,7 @@ TRasterPicture ByContent(const QString &path)
 // frames gives the empty picture, a PNG without frames is read by content.
 TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 {
-    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(path.toStdString());
+    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(OnDisk(path));
     if (animation->CountFrames() == 0 && !emptyWithoutFrames)
         return ByContent(path);
     TRasterPicture picture;
@@ -70,7 +78,7 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     case RasterRoute::Tiff: {
         TRasterPicture picture;
         TBGRAReaderTiff reader;
-        TUniversalDrawer::LoadFromFile(picture.still, path.toStdString(), reader);
+        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
         return picture;
     }
     case RasterRoute::NotBuiltYet:
@@ -78,7 +86,7 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     case RasterRoute::Nothing:
         return std::nullopt;
     case RasterRoute::Wmf:
-        if (std::optional<TBGRABitmap> rendered = RenderWmfFile(path.toStdString()))
+        if (std::optional<TBGRABitmap> rendered = RenderWmfFile(OnDisk(path)))
             return TRasterPicture{std::move(*rendered), nullptr};
         return std::nullopt;
     case RasterRoute::ByContent:
