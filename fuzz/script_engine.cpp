@@ -1,6 +1,7 @@
 #include "ScriptEngine.h"
 
 #include <QObject>
+#include <QVariant>
 
 #include <cstddef>
 #include <cstdint>
