@@ -10,7 +10,9 @@
 #include "ImageViewPage.h"
 #include "IniHelpers.h"
 #include "LinkLabel.h"
+#include "MPVBasePlayer.h"
 #include "OwnerDrawnMenu.h"
+#include "PlayerPage.h"
 #include "ProgramVersion.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
@@ -75,7 +77,17 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
     FormCreate();
 }
 
-TAppFrm::~TAppFrm() = default;
+TAppFrm::~TAppFrm()
+{
+    FormDestroy();
+}
+
+// The player goes before any widget of the window, so its event thread never outlives what its
+// callbacks could reach.
+void TAppFrm::FormDestroy()
+{
+    Player.reset();
+}
 
 // The explorer's commands act on the page, which exists from BuildForm on.
 void TAppFrm::CompleteExplorerEntryPoints()
@@ -118,6 +130,7 @@ void TAppFrm::BuildForm(bool showsFilesItself)
     BuildPopupMenu();
     BuildExplorer(dispatch, showsFilesItself);
     BuildImageView(dispatch);
+    BuildPlayerPage();
     auto *pageArea = TightColumn(Panel20);
     pageArea->addWidget(pages_.PageControl1);
     openWith_ = BuildOpenWithPanel(Panel20, dispatch);
@@ -147,6 +160,14 @@ void TAppFrm::BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself
     context.icons = &AppImgList16;
     explorer_ = new TExplorerPage(std::move(context), pages_.TS_Explorer);
     TightColumn(pages_.TS_Explorer)->addWidget(explorer_);
+}
+
+void TAppFrm::BuildPlayerPage()
+{
+    PlayerPageContext context;
+    context.player = &Player;
+    context.images = &AppImgList16;
+    TightColumn(pages_.TS_player)->addWidget(new TPlayerPage(std::move(context), pages_.TS_player));
 }
 
 void TAppFrm::BuildImageView(const DispatchClick &dispatch)

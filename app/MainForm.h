@@ -17,6 +17,7 @@ class TBGRABitmap;
 class TExplorerPage;
 class TImageLoader;
 class TImageViewPage;
+class TMPVBasePlayer;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
 // image view, metadata list, settings), a status line, and the floating File and "Open with" panels.
@@ -31,6 +32,9 @@ public:
 
     // The picture on display; the loaders write into it. Released when the window closes.
     std::unique_ptr<TBGRABitmap> CurrentImage;
+    // The in-process player the player page drives. The window never makes one, so the page's
+    // transport controls do nothing unless a player is put here; the window frees it first when it goes.
+    std::unique_ptr<TMPVBasePlayer> Player;
     // The command name of the outside metadata tool.
     QString ExifToolPath;
 
@@ -61,11 +65,13 @@ private:
     void BuildForm(bool showsFilesItself);
     void BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself);
     void BuildImageView(const DispatchClick &dispatch);
+    void BuildPlayerPage();
     void CompleteExplorerEntryPoints();
     void BuildPopupMenu();
     void FormCreate();
     void FormShow();
     void FormClose();
+    void FormDestroy();
     void AssignOutputTargets();
 
     void ClearStatusText() override;
