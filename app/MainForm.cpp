@@ -14,6 +14,7 @@
 #include "OwnerDrawnMenu.h"
 #include "PlayerPage.h"
 #include "ProgramVersion.h"
+#include "SettingsPage.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -22,6 +23,7 @@
 #include "UserPrompts.h"
 #include "WidgetLook.h"
 #include "WorkerThreads.h"
+#include "fl_plugin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,6 +74,7 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
             ShowingErrors([&] { ShowFile(path, target); });
         };
     CompleteExplorerEntryPoints();
+    CompleteSettingsEntryPoints();
     CompleteWithPlaceholders(entryPoints_);
     BuildForm(showsFilesItself);
     FormCreate();
@@ -100,6 +103,22 @@ void TAppFrm::CompleteExplorerEntryPoints()
     FillIfEmpty(entryPoints_.listMediaInfo, [this] { return explorer_->ListMediaInfo(); });
     FillIfEmpty(entryPoints_.sortFileList, [this] { explorer_->SortFileList(); });
     FillIfEmpty(entryPoints_.refreshFolderTree, [this] { explorer_->MenuItem1Click(); });
+}
+
+// The settings page and the plugin loaders work on widgets that exist from BuildForm on.
+void TAppFrm::CompleteSettingsEntryPoints()
+{
+    FillIfEmpty(entryPoints_.showSettingsPage, [this](SettingsPage page) { settings_->ShowPage(page); });
+    FillIfEmpty(entryPoints_.showStartPageChoice, [this](int entry) { settings_->ShowStartPageChoice(entry); });
+    FillIfEmpty(entryPoints_.loadPluginList, [this] { LoadPluginList(settings_->LV_Plugin_List); });
+    FillIfEmpty(entryPoints_.loadOpenWithPlugins, [this] {
+        OpenWithTargets targets;
+        targets.selectedFile = [this] { return ExplorerSelectedFile(); };
+        targets.Panel_OpenWith = openWith_.Panel_OpenWith;
+        LoadOpenWithPlugins(settings_->LV_Plugin_List, openWith_.ScrollBox3, targets);
+    });
+    FillIfEmpty(entryPoints_.loadCommandBarPlugins,
+                [this] { LoadCommandBarPlugins(settings_->LV_Plugin_List, explorer_->CMD_ComboBox); });
 }
 
 void TAppFrm::BuildForm(bool showsFilesItself)
@@ -131,6 +150,7 @@ void TAppFrm::BuildForm(bool showsFilesItself)
     BuildExplorer(dispatch, showsFilesItself);
     BuildImageView(dispatch);
     BuildPlayerPage();
+    BuildSettings(dispatch);
     auto *pageArea = TightColumn(Panel20);
     pageArea->addWidget(pages_.PageControl1);
     openWith_ = BuildOpenWithPanel(Panel20, dispatch);
@@ -193,6 +213,17 @@ void TAppFrm::BuildImageView(const DispatchClick &dispatch)
     loader_ = std::make_unique<TImageLoader>(std::move(controls));
 }
 
+void TAppFrm::BuildSettings(const DispatchClick &dispatch)
+{
+    SettingsPageContext context;
+    context.dispatch = dispatch;
+    context.pluginFolder = PluginFolder();
+    context.showPluginConfig = [this](const QString &scriptPath) { entryPoints_.showPluginConfig(scriptPath); };
+    SetBackgroundColor(pages_.TS_Settings, QColor(67, 67, 67));
+    settings_ = new TSettingsPage(std::move(context), pages_.TS_Settings);
+    TightColumn(pages_.TS_Settings)->addWidget(settings_);
+}
+
 void TAppFrm::BuildPopupMenu()
 {
     TV_popup = new QMenu(this);
@@ -221,11 +252,13 @@ void TAppFrm::FormCreate()
     appPanel_.AppPanel->move(0, titleBar_.TitleBar->geometry().bottom() + 1);
     explorer_->ShellTreeView1->SetSelectedFolder(QDir::homePath());
     CurrentImage = std::make_unique<TBGRABitmap>();
+    settings_->ShowPage(SettingsPage::Start);
     CreateTempDirIfConfigExists();
     entryPoints_.initScriptEngine();
     entryPoints_.loadPluginList();
     entryPoints_.loadOpenWithPlugins();
     entryPoints_.loadCommandBarPlugins();
+    settings_->Edit_Settings_Start_CfgFile->setText(CFGFile);
     const QColor windowText = QApplication::palette().color(QPalette::WindowText);
     SetTextColor(explorer_->ShellListView1, windowText);
     SetTextColor(pages_.LV_ExifInfo, windowText);

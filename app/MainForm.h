@@ -18,6 +18,7 @@ class TExplorerPage;
 class TImageLoader;
 class TImageViewPage;
 class TMPVBasePlayer;
+class TSettingsPage;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
 // image view, metadata list, settings), a status line, and the floating File and "Open with" panels.
@@ -66,7 +67,9 @@ private:
     void BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself);
     void BuildImageView(const DispatchClick &dispatch);
     void BuildPlayerPage();
+    void BuildSettings(const DispatchClick &dispatch);
     void CompleteExplorerEntryPoints();
+    void CompleteSettingsEntryPoints();
     void BuildPopupMenu();
     void FormCreate();
     void FormShow();
@@ -92,6 +95,7 @@ private:
     MainPages pages_;
     TExplorerPage *explorer_ = nullptr;
     TImageViewPage *imageView_ = nullptr;
+    TSettingsPage *settings_ = nullptr;
     std::unique_ptr<TImageLoader> loader_;
     OpenWithPanelWidgets openWith_;
     AppPanelWidgets appPanel_;
