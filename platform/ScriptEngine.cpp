@@ -155,6 +155,20 @@ void TScriptEngine::BindVariable(std::string_view name, std::function<ScriptValu
     }
 }
 
+void TScriptEngine::CheckStringLength(int64_t bytes)
+{
+    if (runtime_) {
+        runtime_->CheckHostLength(bytes);
+    }
+}
+
+void TScriptEngine::BindVariable(std::string_view name, QString &data)
+{
+    BindVariable(
+        name, [&data] { return ScriptValue::String(data.toStdString()); },
+        [&data](const ScriptValue &value) { data = QString::fromStdString(value.AsString()); });
+}
+
 void TScriptEngine::BindVariable(std::string_view name, std::string &data)
 {
     BindVariable(

@@ -3,6 +3,8 @@
 #include "ScriptRegistry.h"
 #include "ScriptValue.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,11 +68,15 @@ public:
     // Host work paid from the running entry's budget before it is done; past the budget the
     // entry stops. Does nothing while no entry runs.
     void ChargeSteps(int64_t steps);
+    // For host work about to build a text of `bytes`: past the interpreter's longest string the
+    // running entry stops with "String too long" before anything is built.
+    void CheckStringLength(int64_t bytes);
 
     // Binds a variable the compile declared (by name; unknown names are ignored).
     void BindVariable(std::string_view name, std::function<ScriptValue()> get,
                       std::function<void(const ScriptValue &)> set);
     void BindVariable(std::string_view name, std::string &data);
+    void BindVariable(std::string_view name, QString &data);
 
     // The handle of a host object for scripts: always the same one for the same living object.
     ScriptValue Wrap(QObject *object, const ScriptClass *objectClass);

@@ -150,6 +150,13 @@ void ScriptRuntime::CheckLength(size_t bytes, ScriptPosition at) const
     }
 }
 
+void ScriptRuntime::CheckHostLength(int64_t bytes) const
+{
+    if (bytes > static_cast<int64_t>(MaxStringBytes)) {
+        Stop(position_, ScriptMessages::Text(ScriptMessages::StringTooLong));
+    }
+}
+
 void ScriptRuntime::CheckStack(ScriptPosition at) const
 {
     if (CurrentStackAddress() < stackLimit_) {

@@ -54,6 +54,8 @@ public:
 
     // Host work charged to the entry's budget (raises ScriptStop past it).
     void Charge(int64_t steps);
+    // Stops the entry when host work would build a string longer than the limit.
+    void CheckHostLength(int64_t bytes) const;
     const std::shared_ptr<ScriptProgram> &Program() const { return program_; }
 
     ScriptValue Evaluate(const ScriptExpr &expr);
