@@ -48,6 +48,43 @@ int ResampledLength(double deviceLength, int sourceLength)
     return std::max(1, static_cast<int>(std::lround(deviceLength)));
 }
 
+// Curves are cut into lines this close to the true curve, in device pixels. The painter's own
+// cutting is coarser and always falls inside a convex curve, which takes about 0.04 pixel
+// off every edge of a circle (10 levels of coverage on average).
+constexpr double FlatnessInPixels = 0.01;
+constexpr int MaxSegmentsPerCurve = 1024;
+
+// The device path with every curve replaced by lines.
+QPainterPath Flattened(const QPainterPath &path)
+{
+    QPainterPath result;
+    result.setFillRule(path.fillRule());
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            result.moveTo(e);
+        } else if (e.isLineTo()) {
+            result.lineTo(e);
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPointF p0 = path.elementAt(i - 1), p1 = e, p2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
+            i += 2;
+            // A cubic cut into n equal steps of t strays at most 3/4 L / n^2 from the curve,
+            // L being the larger second difference of its control points.
+            const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
+            const double l = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+            const double wanted = std::ceil(std::sqrt(0.75 * l / FlatnessInPixels));
+            const int n = std::isfinite(wanted)
+                              ? std::clamp(static_cast<int>(std::min(wanted, 1e9)), 1, MaxSegmentsPerCurve)
+                              : MaxSegmentsPerCurve;
+            for (int k = 1; k <= n; ++k) {
+                const double t = static_cast<double>(k) / n, u = 1 - t;
+                result.lineTo(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+            }
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 Canvas2D::Canvas2D(TBGRABitmap &bitmap)
@@ -317,7 +354,7 @@ void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &styl
     }
     painter_.setPen(Qt::NoPen);
     painter_.setBrush(brush);
-    painter_.drawPath(path);
+    painter_.drawPath(Flattened(path));
 }
 
 void Canvas2D::fill()
@@ -346,7 +383,9 @@ void Canvas2D::stroke()
     const QList<qreal> dashes = EffectiveDashes(state_.lineDash);
     if (!dashes.isEmpty())
         stroker.setDashPattern(dashes);
-    QPainterPath outline = toDevice.map(stroker.createStroke(toUser.map(path_)));
+    // The stroker's offsets of curves stray further than the painter's own cutting; offsets
+    // of lines are exact, so curves become lines first.
+    QPainterPath outline = toDevice.map(stroker.createStroke(toUser.map(Flattened(path_))));
     outline.setFillRule(Qt::WindingFill);
     PaintDevicePath(outline, state_.strokeStyle);
 }
@@ -355,8 +394,12 @@ void Canvas2D::clip()
 {
     if (!painter_.isActive())
         return;
-    QPainterPath path = path_;
+    QPainterPath path = Flattened(path_);
     path.setFillRule(Qt::WindingFill);
+    // The painter turns a path that is one rectangle into a rectangle clip on whole pixels;
+    // a trailing point keeps it a path, clipped with antialiased edges like any other.
+    if (!path.isEmpty())
+        path.moveTo(path.elementAt(0));
     painter_.setClipPath(path, Qt::IntersectClip);
 }
 
