@@ -19,6 +19,7 @@ PACKAGES=(
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
   libpng-tools libraw-bin ffmpeg
+  libpng-tools libraw-bin librsvg2-bin
 )
 
 missing=()
