@@ -82,6 +82,9 @@ private:
     // Decoding state of one DecodeImageData call.
     void SetupSampleLayout();
     size_t FilteredRowBytes(int columns) const;
+    // Pass 0 alone for a plain picture, Adam7's passes 1 to 7 for an interlaced one.
+    int FirstPass() const { return header_.Interlace == 1 ? 1 : 0; }
+    int LastPass() const { return header_.Interlace == 1 ? 7 : 0; }
     // The filtered rows of every pass, or nothing when the streaming road is to be taken.
     PictureBuffer<uint8_t> InflateWholePicture(std::span<const uint8_t> data, uint32_t width, uint32_t height) const;
     void PrepareRowStorage();

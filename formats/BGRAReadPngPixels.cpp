@@ -109,9 +109,7 @@ PictureBuffer<uint8_t> TBGRAReaderPNG::InflateWholePicture(std::span<const uint8
                                                            uint32_t height) const
 {
     uint64_t size = 0;
-    const int firstPass = header_.Interlace == 1 ? 1 : 0;
-    const int lastPass = header_.Interlace == 1 ? 7 : 0;
-    for (int p = firstPass; p <= lastPass; ++p) {
+    for (int p = FirstPass(); p <= LastPass(); ++p) {
         const PngPass &pass = PngPassGeometry(p);
         const int columns = pass.Columns(static_cast<int>(width));
         if (columns != 0)
@@ -153,10 +151,8 @@ void TBGRAReaderPNG::DecodeRow(uint8_t *row, const uint8_t *above, size_t rowByt
 
 void TBGRAReaderPNG::StoreInflatedPicture(uint8_t *filtered, int width, int height)
 {
-    const int firstPass = header_.Interlace == 1 ? 1 : 0;
-    const int lastPass = header_.Interlace == 1 ? 7 : 0;
     std::vector<uint8_t> zeroRow;
-    for (pass_ = firstPass; pass_ <= lastPass; ++pass_) {
+    for (pass_ = FirstPass(); pass_ <= LastPass(); ++pass_) {
         const PngPass &pass = PngPassGeometry(pass_);
         passColumns_ = pass.Columns(width);
         const int rows = pass.Rows(height);
@@ -175,11 +171,9 @@ void TBGRAReaderPNG::StoreInflatedPicture(uint8_t *filtered, int width, int heig
 void TBGRAReaderPNG::InflateScanlines(std::span<const uint8_t> data, int width, int height)
 {
     PngInflater inflater(data);
-    const int firstPass = header_.Interlace == 1 ? 1 : 0;
-    const int lastPass = header_.Interlace == 1 ? 7 : 0;
     std::vector<uint8_t> block;
     std::vector<uint8_t> previous;
-    for (pass_ = firstPass; pass_ <= lastPass; ++pass_) {
+    for (pass_ = FirstPass(); pass_ <= LastPass(); ++pass_) {
         const PngPass &pass = PngPassGeometry(pass_);
         passColumns_ = pass.Columns(width);
         const int rows = pass.Rows(height);
