@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
   libspng-dev libx11-dev libmpv-dev
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
+  libspng-dev libgif-dev libx11-dev
   # libraries loaded at run time
   libraw20 libfreeimage3 libwebp7 libavif15 libmediainfo0v5 libmpv2
   # outside programs the viewer starts
@@ -20,6 +22,9 @@ PACKAGES=(
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
   libpng-tools libraw-bin ffmpeg
   libpng-tools libraw-bin librsvg2-bin
+  libpng-tools libraw-bin
+  # peak memory of a run, measured by hand on the optimised build
+  time
 )
 
 missing=()

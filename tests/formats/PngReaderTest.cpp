@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
 #include "PngChunkWriter.h"
+#include "PngScanlines.h"
 #include "RegisterFormats.h"
 #include "Streams.h"
 
@@ -273,6 +274,33 @@ TEST(PngPixelTest, ShortDataLeavesRemainingRowsTransparent)
     for (int y = 2; y < 4; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ(bitmap.GetPixelAt(x, y), BGRAPixelTransparent) << x << "," << y;
+}
+
+TEST(PngInflateTest, WholeStreamInflatesOnlyWhenItHoldsExactlyThePicture)
+{
+    const Bytes rows = PngChunkWriter::RgbaScanlines(5, 3, [](int x, int y) { return 0x01020304u * (x + 7 * y); });
+    const Bytes stream = PngChunkWriter::Compress(rows);
+    Bytes badHeader = stream;
+    badHeader[1] ^= 1;
+    struct Case {
+        const char *name;
+        Bytes data;
+        size_t outSize;
+        bool whole;
+    } cases[] = {
+        {"sound", stream, rows.size(), true},
+        {"more data than rows", stream, rows.size() - 1, false},
+        {"fewer data than rows", stream, rows.size() + 1, false},
+        {"truncated", Bytes(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2)), rows.size(), false},
+        {"header check fails", badHeader, rows.size(), false},
+        {"two bytes", Bytes(stream.begin(), stream.begin() + 2), rows.size(), false},
+    };
+    for (const Case &c : cases) {
+        Bytes out(c.outSize);
+        EXPECT_EQ(InflateWholeStream(c.data, out), c.whole) << c.name;
+        if (c.whole)
+            EXPECT_EQ(out, rows) << c.name;
+    }
 }
 
 TEST(PngPixelTest, UnknownFilterTypeLeavesRowAsRead)

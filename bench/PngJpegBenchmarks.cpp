@@ -1,48 +1,24 @@
 // Large PNG and JPEG pictures decoded by the program's readers, by libpng, libspng and libjpeg-turbo.
 // Every decoder produces 8-bit RGBA into a freshly allocated picture, as the viewer needs it.
-#include "BGRABitmap.h"
 #include "BGRAReadJpeg.h"
 #include "BGRAReadPng.h"
-#include "Streams.h"
+#include "BenchSupport.h"
 
-#include <benchmark/benchmark.h>
-#include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
 #include <png.h>
-#include <random>
 #include <spng.h>
 #include <stdexcept>
-#include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 constexpr int Width = 4000;
 constexpr int Height = 3000;
 
-// Photo-like content: smooth shading, hard edges and sensor-like noise, so the encoders
-// choose a mix of filters and the compressed size is realistic.
 Bytes MakePixels(int channels)
 {
-    Bytes pixels(static_cast<size_t>(Width) * Height * channels);
-    std::mt19937 random(42);
-    std::uniform_int_distribution<int> noise(-6, 6);
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            uint8_t *p = pixels.data() + (static_cast<size_t>(y) * Width + x) * channels;
-            const double shade = 0.5 + 0.4 * std::sin(x / 170.0) * std::cos(y / 230.0);
-            const bool edge = ((x / 300) + (y / 250)) % 3 == 0;
-            for (int c = 0; c < 3; ++c) {
-                const int v = static_cast<int>(255 * shade * (0.6 + 0.2 * c)) + (edge ? 40 : 0) + noise(random);
-                p[c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
-            }
-            if (channels == 4)
-                p[3] = static_cast<uint8_t>(x * 255 / Width);
-        }
-    return pixels;
+    return MakePhotoPixels(Width, Height, channels);
 }
 
 Bytes EncodePng(int channels, bool interlaced)
@@ -112,35 +88,14 @@ const char *PictureName(int index)
     return names[index];
 }
 
-// One of the program's readers into a new bitmap, as the viewer loads a file.
-template <class Reader> void DecodeWithOurReader(benchmark::State &state, int pictureIndex)
-{
-    const Bytes &file = Picture(pictureIndex);
-    TMemoryStream stream;
-    stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
-    for (auto _ : state) {
-        stream.SetPosition(0);
-        TBGRABitmap bitmap;
-        Reader reader;
-        reader.ReadImage(&stream, &bitmap);
-        benchmark::DoNotOptimize(bitmap.Data());
-    }
-    state.SetLabel(PictureName(pictureIndex));
-}
-
-void DecodeWithOurPngReader(benchmark::State &state)
-{
-    DecodeWithOurReader<TBGRAReaderPNG>(state, static_cast<int>(state.range(0)));
-}
-
 struct MemoryReader {
     const Bytes *bytes;
     size_t position;
 };
 
-void DecodeWithLibpng(benchmark::State &state)
+void DecodeWithLibpng(benchmark::State &state, int picture)
 {
-    const Bytes &file = Picture(static_cast<int>(state.range(0)));
+    const Bytes &file = Picture(picture);
     for (auto _ : state) {
         MemoryReader source{&file, 0};
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -165,12 +120,11 @@ void DecodeWithLibpng(benchmark::State &state)
         png_destroy_read_struct(&png, &info, nullptr);
         benchmark::DoNotOptimize(pixels.data());
     }
-    state.SetLabel(PictureName(static_cast<int>(state.range(0))));
 }
 
-void DecodeWithSpng(benchmark::State &state)
+void DecodeWithSpng(benchmark::State &state, int picture)
 {
-    const Bytes &file = Picture(static_cast<int>(state.range(0)));
+    const Bytes &file = Picture(picture);
     for (auto _ : state) {
         spng_ctx *context = spng_ctx_new(0);
         spng_set_png_buffer(context, file.data(), file.size());
@@ -182,12 +136,6 @@ void DecodeWithSpng(benchmark::State &state)
         spng_ctx_free(context);
         benchmark::DoNotOptimize(pixels.data());
     }
-    state.SetLabel(PictureName(static_cast<int>(state.range(0))));
-}
-
-void DecodeWithOurJpegReader(benchmark::State &state)
-{
-    DecodeWithOurReader<TBGRAReaderJpeg>(state, 3);
 }
 
 void DecodeWithLibjpegTurbo(benchmark::State &state)
@@ -213,12 +161,25 @@ void DecodeWithLibjpegTurbo(benchmark::State &state)
     }
 }
 
-BENCHMARK(DecodeWithOurPngReader)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(DecodeWithLibpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(DecodeWithSpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(DecodeWithOurJpegReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(DecodeWithLibjpegTurbo)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
-BENCHMARK_MAIN();
+void RegisterPngAndJpegBenchmarks()
+{
+    for (int picture = 0; picture < 3; ++picture) {
+        const std::string name = PictureName(picture);
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), [picture](benchmark::State &state) {
+            DecodeWithOurReader<TBGRAReaderPNG>(state, Picture(picture));
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/ours-loader").c_str(), [picture](benchmark::State &state) {
+            LoadThroughUniversalDrawer(state, Picture(picture));
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/libpng").c_str(), DecodeWithLibpng, picture)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/libspng").c_str(), DecodeWithSpng, picture)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("jpeg/ours", [](benchmark::State &state) {
+        DecodeWithOurReader<TBGRAReaderJpeg>(state, Picture(3));
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg/libjpeg-turbo", DecodeWithLibjpegTurbo)->Unit(benchmark::kMillisecond);
+}
