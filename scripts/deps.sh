@@ -8,10 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  zlib1g-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
-  libspng-dev libx11-dev libmpv-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
-  libspng-dev libgif-dev libx11-dev
+  libspng-dev libgif-dev libx11-dev libmpv-dev
   # libraries loaded at run time
   libraw20 libfreeimage3 libwebp7 libavif15 libmediainfo0v5 libmpv2
   # outside programs the viewer starts
@@ -20,9 +18,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool fonts-dejavu-core locales
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
-  libpng-tools libraw-bin ffmpeg
-  libpng-tools libraw-bin librsvg2-bin
-  libpng-tools libraw-bin
+  libpng-tools libraw-bin ffmpeg librsvg2-bin
   # peak memory of a run, measured by hand on the optimised build
   time
 )
