@@ -9,7 +9,7 @@
 namespace {
 
 // The dump writes a line per element; a few bytes can announce millions of null elements.
-constexpr uint64_t MaxDumpedFields = 1 << 20;
+constexpr uint64_t MaxDumpedFields = 1 << 16;
 
 void Query(TDotNetDeserialization &container)
 {
