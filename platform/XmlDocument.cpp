@@ -1,5 +1,7 @@
 #include "XmlDocument.h"
 
+#include "TextConversion.h"
+
 #include <map>
 #include <set>
 #include <sstream>
@@ -35,25 +37,6 @@ public:
     }
     std::string text;
 };
-
-void AppendUtf8(std::string &out, uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // The general entities declared in a DOCTYPE's internal subset, with their literal values.
 // External entities (SYSTEM or PUBLIC) and parameter entities are not kept: nothing outside
@@ -167,7 +150,7 @@ private:
         if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return false;
         std::string encoded;
-        AppendUtf8(encoded, code);
+        AppendUtf8(encoded, static_cast<char32_t>(code));
         Grow(out, encoded);
         return true;
     }
