@@ -27,55 +27,52 @@ std::vector<Shape> MakeShapes()
     return shapes;
 }
 
-void BM_FillEllipses(benchmark::State &state)
-{
-    const auto shapes = MakeShapes();
-    TBGRABitmap bitmap(Side, Side, BGRA(255, 255, 255));
-    for (auto _ : state) {
-        Canvas2D canvas(bitmap);
-        for (const Shape &s : shapes) {
-            canvas.fillStyle(s.colour);
-            canvas.beginPath();
-            canvas.ellipse(s.x, s.y, s.rx, s.ry);
-            canvas.fill();
-        }
-    }
-}
-BENCHMARK(BM_FillEllipses)->Unit(benchmark::kMillisecond);
-
-void BM_StrokeEllipses(benchmark::State &state)
+// Draws every shape with `draw` on a fresh canvas per iteration.
+template <typename Draw> void DrawShapes(benchmark::State &state, Draw draw)
 {
     const auto shapes = MakeShapes();
     TBGRABitmap bitmap(Side, Side, BGRA(255, 255, 255));
     for (auto _ : state) {
         Canvas2D canvas(bitmap);
         canvas.lineWidth(1.5f);
-        for (const Shape &s : shapes) {
-            canvas.strokeStyle(s.colour);
-            canvas.beginPath();
-            canvas.ellipse(s.x, s.y, s.rx, s.ry);
-            canvas.stroke();
-        }
+        for (const Shape &s : shapes)
+            draw(canvas, s);
     }
+}
+
+void BM_FillEllipses(benchmark::State &state)
+{
+    DrawShapes(state, [](Canvas2D &canvas, const Shape &s) {
+        canvas.fillStyle(s.colour);
+        canvas.beginPath();
+        canvas.ellipse(s.x, s.y, s.rx, s.ry);
+        canvas.fill();
+    });
+}
+BENCHMARK(BM_FillEllipses)->Unit(benchmark::kMillisecond);
+
+void BM_StrokeEllipses(benchmark::State &state)
+{
+    DrawShapes(state, [](Canvas2D &canvas, const Shape &s) {
+        canvas.strokeStyle(s.colour);
+        canvas.beginPath();
+        canvas.ellipse(s.x, s.y, s.rx, s.ry);
+        canvas.stroke();
+    });
 }
 BENCHMARK(BM_StrokeEllipses)->Unit(benchmark::kMillisecond);
 
 void BM_FillRoundedRectanglesWithGradients(benchmark::State &state)
 {
-    const auto shapes = MakeShapes();
-    TBGRABitmap bitmap(Side, Side, BGRA(255, 255, 255));
-    for (auto _ : state) {
-        Canvas2D canvas(bitmap);
-        for (const Shape &s : shapes) {
-            CanvasGradientPtr g = canvas.createRadialGradient({s.x, s.y}, s.rx, {s.x, s.y}, 0, true);
-            g->addColorStop(0, s.colour);
-            g->addColorStop(1, BGRA(0, 0, 0, 0));
-            canvas.fillStyle(g);
-            canvas.beginPath();
-            canvas.roundRect(s.x - s.rx, s.y - s.ry, 2 * s.rx, 2 * s.ry, s.rx / 4, s.ry / 4);
-            canvas.fill();
-        }
-    }
+    DrawShapes(state, [](Canvas2D &canvas, const Shape &s) {
+        CanvasGradientPtr g = canvas.createRadialGradient({s.x, s.y}, s.rx, {s.x, s.y}, 0, true);
+        g->addColorStop(0, s.colour);
+        g->addColorStop(1, BGRA(0, 0, 0, 0));
+        canvas.fillStyle(g);
+        canvas.beginPath();
+        canvas.roundRect(s.x - s.rx, s.y - s.ry, 2 * s.rx, 2 * s.ry, s.rx / 4, s.ry / 4);
+        canvas.fill();
+    });
 }
 BENCHMARK(BM_FillRoundedRectanglesWithGradients)->Unit(benchmark::kMillisecond);
 
