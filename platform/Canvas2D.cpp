@@ -337,6 +337,29 @@ void Canvas2D::roundRect(float x, float y, float width, float height, float rx, 
     closePath();
 }
 
+void Canvas2D::addPath(const VectorPath &path)
+{
+    for (const VectorPath::Command &c : path.ToCubics()) {
+        switch (c.kind) {
+        case VectorPath::Kind::MoveTo:
+            moveTo(c.v[0], c.v[1]);
+            break;
+        case VectorPath::Kind::LineTo:
+            lineTo(c.v[0], c.v[1]);
+            break;
+        case VectorPath::Kind::CubicTo:
+            bezierCurveTo(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
+            break;
+        case VectorPath::Kind::Close:
+            closePath();
+            break;
+        case VectorPath::Kind::QuadTo:
+        case VectorPath::Kind::ArcTo:
+            break; // ToCubics leaves none
+        }
+    }
+}
+
 void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &style)
 {
     if (!painter_.isActive() || path.isEmpty())

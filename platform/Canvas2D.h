@@ -4,6 +4,7 @@
 #include "BGRABitmap.h"
 #include "BGRAResample.h"
 #include "CanvasGradient.h"
+#include "VectorPath.h"
 
 #include <QImage>
 #include <QPainter>
@@ -87,6 +88,8 @@ public:
     void ellipse(float x, float y, float radiusX, float radiusY);
     // A rectangle with elliptical corners, as its own sub-path.
     void roundRect(float x, float y, float width, float height, float rx, float ry);
+    // Adds every command of the path through moveTo, lineTo, bezierCurveTo and closePath.
+    void addPath(const VectorPath &path);
 
     void fill();
     void stroke();

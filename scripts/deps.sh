@@ -16,9 +16,11 @@ PACKAGES=(
   libimage-exiftool-perl mpv xdg-utils
   # running under a display server in tests
   xvfb xauth x11-utils xdotool fonts-dejavu-core locales
+  # reference renderers of the drawing tests
+  librsvg2-bin libxml2-utils
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
-  libpng-tools libraw-bin ffmpeg librsvg2-bin
+  libpng-tools libraw-bin ffmpeg
   # peak memory of a run, measured by hand on the optimised build
   time
 )
