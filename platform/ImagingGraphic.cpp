@@ -104,7 +104,7 @@ void TImagingGraphic::LoadFromStreamNamed(TStream &stream, const std::string *fi
         RaiseImaging(Format("Stream %s does not contain valid image in \"%s\" format.", {AddressText(&stream), name}));
     }
     AssignFromImage(single.Image);
-    loadedExtension_ = single.Chosen->Extensions().empty() ? "" : single.Chosen->Extensions().front();
+    loadedExtension_ = single.Chosen->FirstExtension();
 }
 
 void TImagingGraphic::AssignFromImage(const TImageData &image)
