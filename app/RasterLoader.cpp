@@ -4,6 +4,8 @@
 #include "Exceptions.h"
 #include "FileHelpers.h"
 #include "FormatTable.h"
+#include "ImagingFileFormat.h"
+#include "ImagingGraphic.h"
 #include "UniversalDrawer.h"
 #include "WmfRenderer.h"
 
@@ -17,13 +19,28 @@ std::string OnDisk(const QString &path)
     return FileNameBytes(path).toStdString();
 }
 
-enum class RasterRoute { Animation, PngAnimation, Tiff, NotBuiltYet, Nothing, Wmf, ByContent };
+enum class RasterRoute { Animation, PngAnimation, Tiff, Imaging, NotBuiltYet, Nothing, Wmf, ByContent };
+
+// The extensions the imaging kit opens (Radiance among them), each with the extension of the kit
+// format whose class reads it: an extension goes to the kit once that class is registered.
+bool IsForImagingKit(const QString &extension)
+{
+    static const QSet<QString> kitExtensions = {".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
+                                                ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
+    if (!kitExtensions.contains(extension))
+        return false;
+    // Any-map files hold bitmaps, grey maps or pixel maps; the family's classes come together.
+    const QString formatExtension = extension == ".PNM" ? "ppm" : extension.mid(1).toLower();
+    return Imaging::FindImageFileFormatByExt(formatExtension.toStdString()) != nullptr;
+}
 
 RasterRoute RouteOf(const QString &extension)
 {
-    // Paint.NET, PhoXo and OpenRaster documents and the imaging kit's formats (Radiance among them).
+    // Paint.NET, PhoXo and OpenRaster documents, and the kit's formats whose class is still to come.
     static const QSet<QString> notBuiltYet = {".PDN", ".OXO", ".ORA", ".PNM", ".PBM", ".PGM", ".PAM",
                                               ".PPM", ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
+    if (IsForImagingKit(extension))
+        return RasterRoute::Imaging;
     if (extension == ".GIF" || extension == ".APNG")
         return RasterRoute::Animation;
     if (extension == ".PNG")
@@ -63,6 +80,15 @@ TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 
 } // namespace
 
+TBGRABitmap LoadImagingImage(const QString &path)
+{
+    TImagingBitmap graphic;
+    graphic.LoadFromFile(OnDisk(path));
+    TBGRABitmap picture;
+    graphic.AssignTo(picture);
+    return picture;
+}
+
 void RaiseNotOpenableYet(const QString &path)
 {
     throw Exception(("Files of type \"" + UpperCaseExtension(path) + "\" cannot be opened yet.").toStdString());
@@ -81,6 +107,8 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
         TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
         return picture;
     }
+    case RasterRoute::Imaging:
+        return TRasterPicture{LoadImagingImage(path), nullptr};
     case RasterRoute::NotBuiltYet:
         RaiseNotOpenableYet(path);
     case RasterRoute::Nothing:

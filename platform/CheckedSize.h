@@ -11,6 +11,12 @@ namespace CheckedSize {
 inline constexpr uint64_t DefaultMaxPixelCount = uint64_t{1} << 28;
 // Largest single side; keeps row byte counts inside 32-bit signed arithmetic.
 inline constexpr int64_t MaxDimension = 1 << 24;
+// Largest pixel data of one picture of the imaging kit, counted in bytes so that pictures of wide
+// samples (floats, 16-bit channels) get no more memory than an RGBA bitmap of the default pixel limit.
+inline constexpr uint64_t MaxImageBytes = DefaultMaxPixelCount * 4;
+// Everything one decode of the imaging kit allocates together: a surface with all its smaller
+// levels, or a few frames of the largest size, but not thousands of frames of a small file.
+inline constexpr uint64_t MaxLoadBytes = MaxImageBytes * 2;
 
 // The process-wide limit on decoded pixels that every reader and writer checks before allocating.
 uint64_t MaxPixelCount();
