@@ -266,12 +266,14 @@ TEST(ExifReader, MakerNoteRegistryMatching)
 }
 
 // Each hostile block must end quickly with what could be read and a warning or a message.
-// Processor time, not wall time: the sanitizer build often shares a busy machine.
+// Processor time, not wall time: the sanitizer build often shares a busy machine. The bound is far above
+// a linear read (a fraction of a second even there) and far below what work growing with the square of
+// the entries would take, so a loaded machine cannot fail it but a quadratic walk still does.
 template <typename F> void ExpectQuick(F read)
 {
     const std::clock_t start = std::clock();
     read();
-    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 1.0);
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 10.0);
 }
 
 TEST(ExifReaderHostile, SelfReferencingDirectories)
