@@ -34,7 +34,7 @@ public:
     static std::unique_ptr<T> CreateForNode(pugi::xml_node element, TCSSUnitConverter *units, TSVGDataLink *dataLink)
     {
         auto created = std::make_unique<T>(element, units, dataLink);
-        created->Bind();
+        static_cast<TSVGElement &>(*created).Bind();
         return created;
     }
     // A new XML element named by the class's tag, waiting in the document's holding area until a
@@ -135,8 +135,8 @@ public:
     void RemoveTransform();
 
 protected:
-    // Registers the finished object in its data link.
-    void Bind();
+    // Registers the finished object in its data link; containers then build their children.
+    virtual void Bind();
 
 private:
     void WritePresentation(std::string_view name, std::string_view value);
