@@ -23,16 +23,6 @@ const std::array<FactoryEntry, 1> FactoryTable{{
     {"g", &Make<TSVGGroup>},
 }};
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return lower;
-}
-
 bool HasElementChild(pugi::xml_node node)
 {
     for (pugi::xml_node child : node.children()) {
@@ -51,24 +41,11 @@ int NestingDepth(pugi::xml_node node)
     return depth;
 }
 
-// Puts the canvas transform back however the drawing ends.
-class TransformRestorer {
-public:
-    explicit TransformRestorer(Canvas2D &canvas) : canvas_(canvas), saved_(canvas.getTransform()) {}
-    ~TransformRestorer() { canvas_.setTransform(saved_); }
-    TransformRestorer(const TransformRestorer &) = delete;
-    TransformRestorer &operator=(const TransformRestorer &) = delete;
-
-private:
-    Canvas2D &canvas_;
-    TAffineMatrix saved_;
-};
-
 } // namespace
 
 TSVGFactory GetSVGFactory(std::string_view tag)
 {
-    const std::string lower = Lower(tag);
+    const std::string lower = LowerCaseAscii(tag);
     for (const FactoryEntry &entry : FactoryTable) {
         if (entry.tag == lower)
             return entry.factory;
@@ -240,7 +217,7 @@ void TSVGContent::Clear()
 
 void TSVGContent::Draw(Canvas2D &canvas, TCSSUnit unit, float x, float y)
 {
-    TransformRestorer restorer(canvas);
+    CanvasTransformRestorer restorer(canvas);
     if (x != 0 || y != 0)
         canvas.translate(x, y);
     for (const TSVGContentItem &item : items_) {
@@ -251,7 +228,7 @@ void TSVGContent::Draw(Canvas2D &canvas, TCSSUnit unit, float x, float y)
 
 void TSVGContent::TracePath(Canvas2D &canvas, TCSSUnit unit, float x, float y)
 {
-    TransformRestorer restorer(canvas);
+    CanvasTransformRestorer restorer(canvas);
     if (x != 0 || y != 0)
         canvas.translate(x, y);
     const TAffineMatrix base = canvas.getTransform();

@@ -14,6 +14,19 @@
 
 enum class TFindStyleState { fssNotSearched, fssNotFound, fssFound };
 
+// Puts a canvas transform back however the drawing in its scope ends.
+class CanvasTransformRestorer {
+public:
+    explicit CanvasTransformRestorer(Canvas2D &canvas) : canvas_(canvas), saved_(canvas.getTransform()) {}
+    ~CanvasTransformRestorer() { canvas_.setTransform(saved_); }
+    CanvasTransformRestorer(const CanvasTransformRestorer &) = delete;
+    CanvasTransformRestorer &operator=(const CanvasTransformRestorer &) = delete;
+
+private:
+    Canvas2D &canvas_;
+    TAffineMatrix saved_;
+};
+
 // One style-sheet rule that matched the element.
 struct TStyleAttribute {
     std::string attr;
