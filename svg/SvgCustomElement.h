@@ -75,6 +75,14 @@ public:
     // Whether an attribute of this element or of any element below it is named "prefix:...".
     bool IsNamespacePrefixUsed(std::string_view prefix) const;
 
+protected:
+    // A document wraps a new root after each successful parse.
+    void Rebind(pugi::xml_node element, TCSSUnitConverter *units)
+    {
+        element_ = element;
+        units_ = units;
+    }
+
 private:
     std::string StyleText() const;
     std::string AttributeValue(pugi::xml_node node, std::string_view name) const;
