@@ -380,12 +380,35 @@ bool IsPaintNone(std::string_view text)
     return Lower(Trim(text)) == "none";
 }
 
-std::string IdFromUrlReference(std::string_view text)
+std::optional<std::string> IdFromUrlReference(std::string_view text)
 {
     text = Trim(text);
-    if (!text.starts_with("url(#") || !text.ends_with(")"))
-        return "";
-    return std::string(text.substr(5, text.size() - 6));
+    if (!text.starts_with("url("))
+        return std::nullopt;
+    size_t i = 4;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && IsViewBoxBlank(text[i]))
+            ++i;
+    };
+    skipBlanks();
+    char quote = 0;
+    if (i < text.size() && (text[i] == '\'' || text[i] == '"'))
+        quote = text[i++];
+    if (i >= text.size() || text[i] != '#')
+        return std::nullopt;
+    const size_t start = ++i;
+    while (i < text.size() && (quote ? text[i] != quote : text[i] != ')' && !IsViewBoxBlank(text[i])))
+        ++i;
+    const std::string id(text.substr(start, i - start));
+    if (quote) {
+        if (i >= text.size())
+            return std::nullopt;
+        ++i;
+    }
+    skipBlanks();
+    if (i >= text.size() || text[i] != ')')
+        return std::nullopt;
+    return id;
 }
 
 std::string IdFromHrefReference(std::string_view text)
