@@ -11,19 +11,6 @@ namespace {
 
 constexpr TBGRAPixel OpaqueBlack{0, 0, 0, 255};
 
-// Puts the canvas transform back however the drawing ends.
-class TransformRestorer {
-public:
-    explicit TransformRestorer(Canvas2D &canvas) : canvas_(canvas), saved_(canvas.getTransform()) {}
-    ~TransformRestorer() { canvas_.setTransform(saved_); }
-    TransformRestorer(const TransformRestorer &) = delete;
-    TransformRestorer &operator=(const TransformRestorer &) = delete;
-
-private:
-    Canvas2D &canvas_;
-    TAffineMatrix saved_;
-};
-
 std::vector<std::string> ClassNames(std::string_view text)
 {
     std::vector<std::string> names;
@@ -214,7 +201,7 @@ void TSVGElement::Draw(Canvas2D &canvas, TCSSUnit unit)
 {
     if (!IsDisplayed())
         return;
-    TransformRestorer restorer(canvas);
+    CanvasTransformRestorer restorer(canvas);
     canvas.transform(ReadTransformMatrix(unit));
     DrawContent(canvas, unit);
 }

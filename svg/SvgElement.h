@@ -14,6 +14,19 @@
 
 enum class TFindStyleState { fssNotSearched, fssNotFound, fssFound };
 
+// Puts a canvas transform back however the drawing in its scope ends.
+class CanvasTransformRestorer {
+public:
+    explicit CanvasTransformRestorer(Canvas2D &canvas) : canvas_(canvas), saved_(canvas.getTransform()) {}
+    ~CanvasTransformRestorer() { canvas_.setTransform(saved_); }
+    CanvasTransformRestorer(const CanvasTransformRestorer &) = delete;
+    CanvasTransformRestorer &operator=(const CanvasTransformRestorer &) = delete;
+
+private:
+    Canvas2D &canvas_;
+    TAffineMatrix saved_;
+};
+
 // One style-sheet rule that matched the element.
 struct TStyleAttribute {
     std::string attr;
@@ -34,7 +47,7 @@ public:
     static std::unique_ptr<T> CreateForNode(pugi::xml_node element, TCSSUnitConverter *units, TSVGDataLink *dataLink)
     {
         auto created = std::make_unique<T>(element, units, dataLink);
-        created->Bind();
+        static_cast<TSVGElement &>(*created).Bind();
         return created;
     }
     // A new XML element named by the class's tag, waiting in the document's holding area until a
@@ -135,8 +148,8 @@ public:
     void RemoveTransform();
 
 protected:
-    // Registers the finished object in its data link.
-    void Bind();
+    // Registers the finished object in its data link; containers then build their children.
+    virtual void Bind();
 
 private:
     void WritePresentation(std::string_view name, std::string_view value);

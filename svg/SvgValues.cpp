@@ -11,16 +11,6 @@
 
 namespace {
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return lower;
-}
-
 double Radians(float degrees)
 {
     return degrees * std::numbers::pi / 180;
@@ -111,6 +101,16 @@ constexpr std::array<BlendKeyword, 17> BlendKeywords{{
 
 } // namespace
 
+std::string LowerCaseAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return lower;
+}
+
 float ParseOpacity(std::string_view text)
 {
     float value = 0;
@@ -142,7 +142,7 @@ TAffineMatrix TransformTextToMatrix(std::string_view text)
         const std::string name = parser.ParseId();
         if (name.empty() || parser.ParseSymbol() != '(')
             break;
-        const TAffineMatrix combined = result * ReadTransformStep(Lower(name), parser);
+        const TAffineMatrix combined = result * ReadTransformStep(LowerCaseAscii(name), parser);
         // A step that overflows would spread infinity and NaN into every coordinate drawn.
         if (!IsAffineMatrixFinite(combined))
             break;
@@ -377,7 +377,7 @@ bool IsDisplayNone(std::string_view text)
 
 bool IsPaintNone(std::string_view text)
 {
-    return Lower(Trim(text)) == "none";
+    return LowerCaseAscii(Trim(text)) == "none";
 }
 
 std::optional<std::string> IdFromUrlReference(std::string_view text)

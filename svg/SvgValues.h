@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// ASCII letters in lower case, other bytes as they are.
+std::string LowerCaseAscii(std::string_view text);
+
 // Text forms of SVG attribute values. Reading never raises: unreadable text gives the default
 // stated for each form.
 
