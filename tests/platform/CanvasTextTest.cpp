@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TextOutline, ::testing::ValuesIn(OutlineCases())
 TEST(TextOutline, RightToLeftMatchesRsvg)
 {
     ASSERT_TRUE(testsupport::HaveProgram("rsvg-convert"));
-    for (const std::string text : {std::string(Hebrew), std::string("\u05E9\u05DC\u05D5\u05DD (1-2) \u05D0")}) {
+    for (const std::string &text : {std::string(Hebrew), std::string("\u05E9\u05DC\u05D5\u05DD (1-2) \u05D0")}) {
         const TextCase c = Case("RightToLeft", text);
         TBGRABitmap probe(1, 1);
         Canvas2D measuring(probe);
@@ -333,10 +333,12 @@ TEST(CanvasText, MetricsScaleWithTheEmHeight)
         c.fill();
     }
     for (int y = 0; y < ink.Height(); ++y)
-        for (int x = 0; x < ink.Width(); ++x)
-            if (ink.GetPixelAt(x, y).alpha)
+        for (int x = 0; x < ink.Width(); ++x) {
+            if (ink.GetPixelAt(x, y).alpha) {
                 ASSERT_TRUE(y + 1 >= 40 - large.fontBoundingBoxAscent && y <= 40 + large.fontBoundingBoxDescent)
                     << x << "," << y;
+            }
+        }
 }
 
 TEST(CanvasText, TextStateIsSavedAndRestored)
