@@ -407,10 +407,18 @@ TEST(PortableMapFormats, ClassesDeclareTheirNamesMasksFeaturesAndOptions)
     EXPECT_FALSE(pfm->ListPixelFormats().Contains(ifR32G32B32F));
 }
 
-// Writes the picture with the class and returns the file's bytes.
+// Writes the picture with the registered object of the class (the one whose options the option
+// table reaches) and returns the file's bytes.
 template <class Format> std::vector<uint8_t> Written(const TImageData &image)
 {
-    auto format = TImageFileFormat::CreateFileFormat<Format>();
+    RegisterImagingFormats();
+    Format *format = nullptr;
+    for (const auto &registered : FileFormats())
+        if (auto *candidate = dynamic_cast<Format *>(registered.get()))
+            format = candidate;
+    EXPECT_NE(format, nullptr);
+    if (!format)
+        return {};
     TDynImageDataArray images{image};
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(format->SaveToMemory(bytes, images, 0));
@@ -492,8 +500,10 @@ TEST_F(PortableMapOracleTest, WrittenFloatMapsKeepTheirFloatsBottomRowFirst)
         SCOPED_TRACE(PixelFormatInfo(format).Name);
         TImageData source;
         AllocateImage(4, 3, format, source);
-        for (size_t i = 0; i < source.Bits.size() / 4; ++i) {
-            const float value = static_cast<float>(i) / 7.0f;
+        // Samples stay within 0..1: pfmtopam wraps larger ones instead of clipping them.
+        const size_t count = source.Bits.size() / 4;
+        for (size_t i = 0; i < count; ++i) {
+            const float value = static_cast<float>(i) / static_cast<float>(count - 1);
             std::memcpy(source.Bits.data() + 4 * i, &value, 4);
         }
         const std::string path = dir_.Save("floats.pfm", Written<TPFMFileFormat>(source));
@@ -512,7 +522,7 @@ TEST_F(PortableMapOracleTest, WrittenFloatMapsKeepTheirFloatsBottomRowFirst)
         const std::vector<float> floats = RecordFloats(source);
         const int channels = format == ifR32F ? 1 : 3;
         for (size_t p = 0; p < 12; ++p) {
-            const float red = std::min(1.0f, floats[p * static_cast<size_t>(channels)]);
+            const float red = floats[p * static_cast<size_t>(channels)];
             EXPECT_NEAR(netpbm.pixels[p].red, red * 65535, 1.0) << p;
             EXPECT_NEAR(magick.pixels[p].red, red * 65535, 1.0) << p;
         }
