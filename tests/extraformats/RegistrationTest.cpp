@@ -42,8 +42,9 @@ TEST(ImagingRegistration, FormatsArePresentInTheKitsOrder)
     for (size_t i = 0; i < registered.size(); ++i) {
         const RegisteredFormat &expected = ExpectedFormats()[i];
         SCOPED_TRACE(expected.name);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(ExpectedFormats()[i - 1].position, expected.position);
+        }
         const TImageFileFormat &format = *registered[i];
         EXPECT_EQ(format.Name(), expected.name);
         EXPECT_EQ(format.Masks(), expected.masks);
