@@ -4,6 +4,7 @@
 #include "ImagingGraphic.h"
 #include "ImagingJpeg.h"
 #include "ImagingOptions.h"
+#include "ImagingPortableMaps.h"
 
 using namespace Imaging;
 
@@ -14,6 +15,11 @@ void RegisterImagingFormats()
         // PNG, MNG, JNG, GIF, DDS, Targa, PBM, PGM, PPM, PAM, PFM, Radiance HDR. Each class is
         // registered here at its place with RegisterFileFormatClass<Class>().
         RegisterFileFormatClass<TJpegFileFormat>();
+        RegisterFileFormatClass<TPBMFileFormat>();
+        RegisterFileFormatClass<TPGMFileFormat>();
+        RegisterFileFormatClass<TPPMFileFormat>();
+        RegisterFileFormatClass<TPAMFileFormat>();
+        RegisterFileFormatClass<TPFMFileFormat>();
 
         RegisterKitOptions();
 
