@@ -3,6 +3,7 @@
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
 #include "ImagingOptions.h"
+#include "ImagingRadiance.h"
 
 using namespace Imaging;
 
@@ -12,6 +13,7 @@ void RegisterImagingFormats()
         // The kit's order decides between formats whose probes both accept some data: BMP, JPEG,
         // PNG, MNG, JNG, GIF, DDS, Targa, PBM, PGM, PPM, PAM, PFM, Radiance HDR. Each class is
         // registered here at its place with RegisterFileFormatClass<Class>().
+        RegisterFileFormatClass<THdrFileFormat>();
 
         RegisterKitOptions();
 

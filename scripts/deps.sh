@@ -18,7 +18,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool fonts-dejavu-core locales
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
-  libpng-tools libraw-bin
+  libpng-tools libraw-bin libstb-dev pfstools
 )
 
 missing=()
