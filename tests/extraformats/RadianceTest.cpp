@@ -81,7 +81,9 @@ void ExpectStbTimes256Over255(const Floats &ours, const Floats &stb)
             ASSERT_EQ(ours[i], 0) << i;
             continue;
         }
-        ASSERT_NEAR(ours[i] / (stb[i] * 256.0 / 255.0), 1.0, 1e-6) << i;
+        // Relative 1e-6 for normal floats; subnormal ones keep fewer digits.
+        const double expected = stb[i] * 256.0 / 255.0;
+        ASSERT_NEAR(ours[i], expected, std::max(1e-6 * std::fabs(expected), 1e-44)) << i;
     }
 }
 
