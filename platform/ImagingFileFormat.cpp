@@ -125,7 +125,7 @@ bool TImageFileFormat::DecodeAndCheck(TStream &stream, TDynImageDataArray &image
 
 bool TImageFileFormat::LoadFromStream(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage)
 {
-    const std::string extension = extensions_.empty() ? "" : extensions_.front();
+    const std::string extension = FirstExtension();
     const std::string address = AddressText(&stream);
     return LoadThroughRoad(
         stream, images, onlyFirstImage,
@@ -135,7 +135,7 @@ bool TImageFileFormat::LoadFromStream(TStream &stream, TDynImageDataArray &image
 
 bool TImageFileFormat::LoadFromFile(const std::string &fileName, TDynImageDataArray &images, bool onlyFirstImage)
 {
-    const std::string extension = extensions_.empty() ? "" : extensions_.front();
+    const std::string extension = FirstExtension();
     const std::string notValid = Format("File \"%s\" is not valid image in \"%s\" format.", {fileName, name_});
     const std::string failed =
         Format("Error while loading images from file \"%s\" (file format: %s).", {fileName, extension});
@@ -153,7 +153,7 @@ bool TImageFileFormat::LoadFromFile(const std::string &fileName, TDynImageDataAr
 bool TImageFileFormat::LoadFromMemory(const uint8_t *data, int64_t size, TDynImageDataArray &images,
                                       bool onlyFirstImage)
 {
-    const std::string extension = extensions_.empty() ? "" : extensions_.front();
+    const std::string extension = FirstExtension();
     const std::string address = AddressText(data);
     TMemoryStream memory(std::vector<uint8_t>(data, data + std::max<int64_t>(size, 0)));
     return LoadThroughRoad(
@@ -203,7 +203,7 @@ bool TImageFileFormat::EncodeChecked(TStream &stream, TDynImageDataArray &images
 
 bool TImageFileFormat::SaveToStream(TStream &stream, TDynImageDataArray &images, int index)
 {
-    const std::string extension = extensions_.empty() ? "" : extensions_.front();
+    const std::string extension = FirstExtension();
     try {
         return EncodeChecked(stream, images, index);
     } catch (...) {
@@ -214,7 +214,7 @@ bool TImageFileFormat::SaveToStream(TStream &stream, TDynImageDataArray &images,
 
 bool TImageFileFormat::SaveToFile(const std::string &fileName, TDynImageDataArray &images, int index)
 {
-    const std::string extension = extensions_.empty() ? "" : extensions_.front();
+    const std::string extension = FirstExtension();
     try {
         // Encoded in full before the file is touched: a declined or failed save leaves it as it was.
         TMemoryStream encoded;
@@ -229,7 +229,7 @@ bool TImageFileFormat::SaveToFile(const std::string &fileName, TDynImageDataArra
 
 bool TImageFileFormat::SaveToMemory(std::vector<uint8_t> &memory, TDynImageDataArray &images, int index)
 {
-    const std::string extension = extensions_.empty() ? "" : extensions_.front();
+    const std::string extension = FirstExtension();
     try {
         TMemoryStream encoded;
         if (!EncodeChecked(encoded, images, index))
@@ -262,7 +262,7 @@ std::string DetermineStreamFormat(TStream &stream)
 {
     for (const auto &format : Registry()) {
         if (format->ProbeStream(&stream))
-            return format->Extensions().empty() ? "" : format->Extensions().front();
+            return format->FirstExtension();
     }
     return "";
 }

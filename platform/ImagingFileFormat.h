@@ -63,6 +63,8 @@ public:
     // Lower-case masks ("*.bmp") and their extensions without the dot ("bmp"), in mask order.
     const std::vector<std::string> &Masks() const { return masks_; }
     const std::vector<std::string> &Extensions() const { return extensions_; }
+    // The extension that names the format in messages and in the registry's lookups; "" when none.
+    std::string FirstExtension() const { return extensions_.empty() ? "" : extensions_.front(); }
     TMetadata &Metadata() const { return *metadata_; }
 
     virtual TImageFormats ListPixelFormats() const { return supportedFormats_; }

@@ -40,20 +40,20 @@ QImage ToQImage(const TImageData &argb, bool opaque)
 
 void TImagingGraphic::SetWidth(int value)
 {
-    if (value == GetWidth())
-        return;
-    QImage resized(value, GetHeight(), QImage::Format_ARGB32);
-    resized.fill(Qt::transparent);
-    QPainter(&resized).drawImage(0, 0, pixels_);
-    pixels_ = resized;
-    NotifyChanged();
+    Resize(value, GetHeight());
 }
 
 void TImagingGraphic::SetHeight(int value)
 {
-    if (value == GetHeight())
+    Resize(GetWidth(), value);
+}
+
+// New pixels are transparent; the picture keeps its top left corner.
+void TImagingGraphic::Resize(int width, int height)
+{
+    if (width == GetWidth() && height == GetHeight())
         return;
-    QImage resized(GetWidth(), value, QImage::Format_ARGB32);
+    QImage resized(width, height, QImage::Format_ARGB32);
     resized.fill(Qt::transparent);
     QPainter(&resized).drawImage(0, 0, pixels_);
     pixels_ = resized;
@@ -104,7 +104,7 @@ void TImagingGraphic::LoadFromStreamNamed(TStream &stream, const std::string *fi
         RaiseImaging(Format("Stream %s does not contain valid image in \"%s\" format.", {AddressText(&stream), name}));
     }
     AssignFromImage(single.Image);
-    loadedExtension_ = single.Chosen->Extensions().empty() ? "" : single.Chosen->Extensions().front();
+    loadedExtension_ = single.Chosen->FirstExtension();
 }
 
 void TImagingGraphic::AssignFromImage(const TImageData &image)

@@ -44,6 +44,7 @@ public:
     virtual std::string SaveExtension() const { return loadedExtension_; }
 
 private:
+    void Resize(int width, int height);
     void LoadFromStreamNamed(TStream &stream, const std::string *fileName);
 
     QImage pixels_;
