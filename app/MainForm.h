@@ -7,6 +7,7 @@
 #include "MainWindowActions.h"
 #include "MainWindowEntryPoints.h"
 #include "OpenWithPanelBuilder.h"
+#include "SaveAsCommand.h"
 #include "TagDispatcher.h"
 
 #include <QWidget>
@@ -17,6 +18,8 @@ class TBGRABitmap;
 class TExplorerPage;
 class TImageLoader;
 class TImageViewPage;
+class TMPVBasePlayer;
+class TSettingsPage;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
 // image view, metadata list, settings), a status line, and the floating File and "Open with" panels.
@@ -31,6 +34,9 @@ public:
 
     // The picture on display; the loaders write into it. Released when the window closes.
     std::unique_ptr<TBGRABitmap> CurrentImage;
+    // The in-process player the player page drives. The window never makes one, so the page's
+    // transport controls do nothing unless a player is put here; the window frees it first when it goes.
+    std::unique_ptr<TMPVBasePlayer> Player;
     // The command name of the outside metadata tool.
     QString ExifToolPath;
 
@@ -50,6 +56,8 @@ public:
     // The file the "Open with" buttons run their programs on: the first entry selected in the explorer's
     // file list, empty when none is.
     QString ExplorerSelectedFile() const;
+    // Saves the picture on display in the format the user chooses.
+    void SpeedButton18Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -61,11 +69,15 @@ private:
     void BuildForm(bool showsFilesItself);
     void BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself);
     void BuildImageView(const DispatchClick &dispatch);
+    void BuildPlayerPage();
+    void BuildSettings(const DispatchClick &dispatch);
     void CompleteExplorerEntryPoints();
+    void CompleteSettingsEntryPoints();
     void BuildPopupMenu();
     void FormCreate();
     void FormShow();
     void FormClose();
+    void FormDestroy();
     void AssignOutputTargets();
 
     void ClearStatusText() override;
@@ -74,8 +86,6 @@ private:
     void ShowFilePanelHelp() override;
     void SetOpenWithPanelVisible(bool visible) override;
     void CloseMainWindow() override;
-    // The entry point every caller opens files through: a loader's error is shown to the user.
-    void ShowFileReportingErrors(const QString &path, int target);
 
     MainWindowEntryPoints entryPoints_;
     TagDispatcher dispatcher_;
@@ -88,8 +98,10 @@ private:
     MainPages pages_;
     TExplorerPage *explorer_ = nullptr;
     TImageViewPage *imageView_ = nullptr;
+    TSettingsPage *settings_ = nullptr;
     std::unique_ptr<TImageLoader> loader_;
     OpenWithPanelWidgets openWith_;
+    SaveDialogState SaveDialog1;
     AppPanelWidgets appPanel_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
+#include "FileHelpers.h"
 #include "FormatTable.h"
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
@@ -11,6 +12,12 @@
 #include <QSet>
 
 namespace {
+
+// The name the file system knows the file by; file names that are no UTF-8 keep their bytes.
+std::string OnDisk(const QString &path)
+{
+    return FileNameBytes(path).toStdString();
+}
 
 enum class RasterRoute { Animation, PngAnimation, Tiff, Imaging, NotBuiltYet, Nothing, Wmf, ByContent };
 
@@ -52,7 +59,8 @@ RasterRoute RouteOf(const QString &extension)
 TRasterPicture ByContent(const QString &path)
 {
     TRasterPicture picture;
-    TUniversalDrawer::LoadFromFile(picture.still, path.toStdString());
+    // Most programs leave the fourth byte of 32-bit BMP pixels at 0; such a picture is meant opaque.
+    TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), {loBmpAutoOpaque});
     return picture;
 }
 
@@ -60,7 +68,7 @@ TRasterPicture ByContent(const QString &path)
 // frames gives the empty picture, a PNG without frames is read by content.
 TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 {
-    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(path.toStdString());
+    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(OnDisk(path));
     if (animation->CountFrames() == 0 && !emptyWithoutFrames)
         return ByContent(path);
     TRasterPicture picture;
@@ -75,7 +83,7 @@ TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 TBGRABitmap LoadImagingImage(const QString &path)
 {
     TImagingBitmap graphic;
-    graphic.LoadFromFile(path.toStdString());
+    graphic.LoadFromFile(OnDisk(path));
     TBGRABitmap picture;
     graphic.AssignTo(picture);
     return picture;
@@ -96,7 +104,7 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     case RasterRoute::Tiff: {
         TRasterPicture picture;
         TBGRAReaderTiff reader;
-        TUniversalDrawer::LoadFromFile(picture.still, path.toStdString(), reader);
+        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
         return picture;
     }
     case RasterRoute::Imaging:
@@ -106,7 +114,7 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     case RasterRoute::Nothing:
         return std::nullopt;
     case RasterRoute::Wmf:
-        if (std::optional<TBGRABitmap> rendered = RenderWmfFile(path.toStdString()))
+        if (std::optional<TBGRABitmap> rendered = RenderWmfFile(OnDisk(path)))
             return TRasterPicture{std::move(*rendered), nullptr};
         return std::nullopt;
     case RasterRoute::ByContent:

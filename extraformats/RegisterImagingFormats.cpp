@@ -3,6 +3,7 @@
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
 #include "ImagingOptions.h"
+#include "ImagingPortableMaps.h"
 #include "ImagingRadiance.h"
 
 using namespace Imaging;
@@ -13,6 +14,11 @@ void RegisterImagingFormats()
         // The kit's order decides between formats whose probes both accept some data: BMP, JPEG,
         // PNG, MNG, JNG, GIF, DDS, Targa, PBM, PGM, PPM, PAM, PFM, Radiance HDR. Each class is
         // registered here at its place with RegisterFileFormatClass<Class>().
+        RegisterFileFormatClass<TPBMFileFormat>();
+        RegisterFileFormatClass<TPGMFileFormat>();
+        RegisterFileFormatClass<TPPMFileFormat>();
+        RegisterFileFormatClass<TPAMFileFormat>();
+        RegisterFileFormatClass<TPFMFileFormat>();
         RegisterFileFormatClass<THdrFileFormat>();
 
         RegisterKitOptions();

@@ -62,7 +62,11 @@ protected:
     using TPixelWriter = void (TBGRAReaderPNG::*)(int x, int y, uint64_t raw);
 
     virtual void DecodeImageData(TFPCustomImage &image, const TPNGImageData *data, uint32_t width, uint32_t height);
+    // The streaming road: rows inflated block by block, so a short or damaged stream keeps the rows it holds.
     virtual void InflateScanlines(std::span<const uint8_t> data, int width, int height);
+    // Filtered data up to this many bytes is inflated whole in one call; larger data, a reduced preview
+    // and any data the one call refuses take the streaming road.
+    virtual uint64_t WholeInflateLimit() const;
     // The general row handler: every pixel through the chosen pixel writer.
     virtual void StoreScanline(int rowIndex, const uint8_t *row);
     virtual TPixelWriter ChoosePixelWriter();
@@ -70,6 +74,8 @@ protected:
 private:
     // Reads the next chunk into the chunk buffer; true when it is to be handled.
     bool ReadChunk(TStream &stream);
+    // The signature and the header chunk; raises the PNG messages for anything else.
+    void ReadSignatureAndHeader(TStream &stream);
     std::span<const uint8_t> ChunkData() const { return {chunkBuffer_.data(), chunkLength_}; }
     [[noreturn]] void RaiseInvalidLength() const;
     const std::vector<uint16_t> &GammaTable();
@@ -77,6 +83,16 @@ private:
 
     // Decoding state of one DecodeImageData call.
     void SetupSampleLayout();
+    size_t FilteredRowBytes(int columns) const;
+    // Pass 0 alone for a plain picture, Adam7's passes 1 to 7 for an interlaced one.
+    int FirstPass() const { return header_.Interlace == 1 ? 1 : 0; }
+    int LastPass() const { return header_.Interlace == 1 ? 7 : 0; }
+    // The filtered rows of every pass, or nothing when the streaming road is to be taken.
+    PictureBuffer<uint8_t> InflateWholePicture(std::span<const uint8_t> data, uint32_t width, uint32_t height) const;
+    void PrepareRowStorage();
+    // Unfilters one row (filter byte first) against the unfiltered row above and stores row `y` of the picture.
+    void DecodeRow(uint8_t *row, const uint8_t *above, size_t rowBytes, int y);
+    void StoreInflatedPicture(uint8_t *filtered, int width, int height);
     uint64_t RawValue(const uint8_t *row, int i) const;
     TFPColor RawToColor(uint64_t raw) const;
     TBGRAPixel RawToBitmapPixel(uint64_t raw) const;

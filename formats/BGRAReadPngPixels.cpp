@@ -3,6 +3,7 @@
 
 #include "ByteReader.h"
 #include "CheckedSize.h"
+#include "PixelRows.h"
 #include "PngScanlines.h"
 
 #include <algorithm>
@@ -14,6 +15,9 @@ namespace {
 // Scanlines are inflated in blocks of about this many bytes: large enough that zlib works in long
 // uninterrupted runs, small enough that the rows are still in cache when they are unfiltered and stored.
 constexpr size_t InflateBlockBytes = size_t{1} << 18;
+// Filtered data up to this size is inflated in one call, which is much faster than streaming; past
+// it the memory for a second copy of the picture is not worth the time.
+constexpr uint64_t WholePictureInflateLimit = uint64_t{256} << 20;
 
 int ChannelCount(uint8_t colorType)
 {
@@ -59,11 +63,19 @@ void TBGRAReaderPNG::DecodeImageData(TFPCustomImage &image, const TPNGImageData 
     TargetBinding binding{target_, bitmapTarget_};
     target_ = &image;
     bitmapTarget_ = dynamic_cast<TBGRABitmap *>(&image);
-    const bool sizeKept = image.Width() == static_cast<int>(width) && image.Height() == storedRows;
-    image.SetSize(static_cast<int>(width), static_cast<int>(storedRows));
-    // Rows that short data leaves uncovered must show nothing, not an earlier picture.
-    if (bitmapTarget_ && sizeKept)
-        bitmapTarget_->Fill(BGRAPixelTransparent);
+    SetupSampleLayout();
+    const PictureBuffer<uint8_t> wholePicture =
+        rowReductionLevel_ == 0 ? InflateWholePicture(*data, width, height) : nullptr;
+    if (bitmapTarget_ && wholePicture) {
+        // Every row is there, so every pixel gets written.
+        bitmapTarget_->SetSizeUninitialized(static_cast<int>(width), static_cast<int>(storedRows));
+    } else {
+        const bool sizeKept = image.Width() == static_cast<int>(width) && image.Height() == storedRows;
+        image.SetSize(static_cast<int>(width), static_cast<int>(storedRows));
+        // Rows that short data leaves uncovered must show nothing, not an earlier picture.
+        if (bitmapTarget_ && sizeKept)
+            bitmapTarget_->Fill(BGRAPixelTransparent);
+    }
     if (bitmapTarget_) {
         bitmapTarget_->ResolutionUnit = resolutionUnit_;
         bitmapTarget_->ResolutionX = densityX_;
@@ -71,7 +83,11 @@ void TBGRAReaderPNG::DecodeImageData(TFPCustomImage &image, const TPNGImageData 
     }
     if (image.UsePalette() && palette_)
         image.Palette() = *palette_;
-    InflateScanlines(*data, static_cast<int>(width), static_cast<int>(height));
+    PrepareRowStorage();
+    if (wholePicture)
+        StoreInflatedPicture(wholePicture.get(), static_cast<int>(width), static_cast<int>(height));
+    else
+        InflateScanlines(*data, static_cast<int>(width), static_cast<int>(height));
 }
 
 void TBGRAReaderPNG::SetupSampleLayout()
@@ -79,10 +95,37 @@ void TBGRAReaderPNG::SetupSampleLayout()
     bitsPerPixel_ = ChannelCount(header_.ColorType) * header_.BitDepth;
 }
 
-void TBGRAReaderPNG::InflateScanlines(std::span<const uint8_t> data, int width, int height)
+uint64_t TBGRAReaderPNG::WholeInflateLimit() const
 {
-    PngInflater inflater(data);
-    SetupSampleLayout();
+    return WholePictureInflateLimit;
+}
+
+size_t TBGRAReaderPNG::FilteredRowBytes(int columns) const
+{
+    return (static_cast<uint64_t>(columns) * bitsPerPixel_ + 7) / 8;
+}
+
+PictureBuffer<uint8_t> TBGRAReaderPNG::InflateWholePicture(std::span<const uint8_t> data, uint32_t width,
+                                                           uint32_t height) const
+{
+    uint64_t size = 0;
+    for (int p = FirstPass(); p <= LastPass(); ++p) {
+        const PngPass &pass = PngPassGeometry(p);
+        const int columns = pass.Columns(static_cast<int>(width));
+        if (columns != 0)
+            size += static_cast<uint64_t>(pass.Rows(static_cast<int>(height))) * (FilteredRowBytes(columns) + 1);
+    }
+    if (size == 0 || size > WholeInflateLimit())
+        return nullptr;
+    // Left uninitialised: the inflate writes every byte, or the buffer is dropped.
+    PictureBuffer<uint8_t> filtered = AllocatePictureMemory<uint8_t>(size, false);
+    if (!InflateWholeStream(data, {filtered.get(), size}))
+        return nullptr;
+    return filtered;
+}
+
+void TBGRAReaderPNG::PrepareRowStorage()
+{
     const bool isPalette = header_.ColorType == pcPalette;
     useDirectHandler_ = !isPalette && bitmapTarget_ && GammaTable().empty();
     if (!useDirectHandler_)
@@ -92,18 +135,51 @@ void TBGRAReaderPNG::InflateScanlines(std::span<const uint8_t> data, int width, 
         for (const TFPColor &color : palette_->Colors())
             paletteBitmapPixels_.push_back(FPColorToBGRA(color));
     }
+}
+
+void TBGRAReaderPNG::DecodeRow(uint8_t *row, const uint8_t *above, size_t rowBytes, int y)
+{
     const size_t distance = static_cast<size_t>(std::max(1, bitsPerPixel_ / 8));
-    const int firstPass = header_.Interlace == 1 ? 1 : 0;
-    const int lastPass = header_.Interlace == 1 ? 7 : 0;
-    std::vector<uint8_t> block;
-    std::vector<uint8_t> previous;
-    for (pass_ = firstPass; pass_ <= lastPass; ++pass_) {
+    UnfilterScanline(row[0], row + 1, above, rowBytes, distance);
+    if ((y & rowReductionMask_) != 0)
+        return;
+    if (useDirectHandler_)
+        StoreScanlineDirect(y >> rowReductionLevel_, row + 1);
+    else
+        StoreScanline(y >> rowReductionLevel_, row + 1);
+}
+
+void TBGRAReaderPNG::StoreInflatedPicture(uint8_t *filtered, int width, int height)
+{
+    std::vector<uint8_t> zeroRow;
+    for (pass_ = FirstPass(); pass_ <= LastPass(); ++pass_) {
         const PngPass &pass = PngPassGeometry(pass_);
         passColumns_ = pass.Columns(width);
         const int rows = pass.Rows(height);
         if (passColumns_ == 0 || rows == 0)
             continue;
-        const size_t rowBytes = (static_cast<uint64_t>(passColumns_) * bitsPerPixel_ + 7) / 8;
+        const size_t rowBytes = FilteredRowBytes(passColumns_);
+        zeroRow.assign(rowBytes, 0);
+        const uint8_t *above = zeroRow.data();
+        for (int j = 0; j < rows; ++j, filtered += rowBytes + 1) {
+            DecodeRow(filtered, above, rowBytes, pass.StartY + j * pass.StepY);
+            above = filtered + 1;
+        }
+    }
+}
+
+void TBGRAReaderPNG::InflateScanlines(std::span<const uint8_t> data, int width, int height)
+{
+    PngInflater inflater(data);
+    std::vector<uint8_t> block;
+    std::vector<uint8_t> previous;
+    for (pass_ = FirstPass(); pass_ <= LastPass(); ++pass_) {
+        const PngPass &pass = PngPassGeometry(pass_);
+        passColumns_ = pass.Columns(width);
+        const int rows = pass.Rows(height);
+        if (passColumns_ == 0 || rows == 0)
+            continue;
+        const size_t rowBytes = FilteredRowBytes(passColumns_);
         const size_t stride = rowBytes + 1;
         const size_t rowsPerBlock = std::clamp<size_t>(InflateBlockBytes / stride, 1, static_cast<size_t>(rows));
         block.resize(CheckedSize::Multiply(rowsPerBlock, stride));
@@ -114,15 +190,8 @@ void TBGRAReaderPNG::InflateScanlines(std::span<const uint8_t> data, int width, 
             const size_t complete = inflater.Read(block.data(), wanted * stride) / stride;
             for (size_t r = 0; r < complete; ++r) {
                 uint8_t *row = block.data() + r * stride;
-                UnfilterScanline(row[0], row + 1, above, rowBytes, distance);
+                DecodeRow(row, above, rowBytes, pass.StartY + (j + static_cast<int>(r)) * pass.StepY);
                 above = row + 1;
-                const int y = pass.StartY + (j + static_cast<int>(r)) * pass.StepY;
-                if ((y & rowReductionMask_) != 0)
-                    continue;
-                if (useDirectHandler_)
-                    StoreScanlineDirect(y >> rowReductionLevel_, row + 1);
-                else
-                    StoreScanline(y >> rowReductionLevel_, row + 1);
             }
             if (complete < wanted) {
                 // Short data leaves the rest of the picture transparent; corrupt data is an error.
@@ -211,7 +280,11 @@ void TBGRAReaderPNG::StoreScanlineDirect(int rowIndex, const uint8_t *row)
     const int step = pass.StepX;
     const int count = passColumns_;
     const bool plain8 = header_.BitDepth == 8 && !hasTransparentColor_;
-    if (plain8 && header_.ColorType == pcRGB) {
+    if (plain8 && step == 1 && header_.ColorType == pcRGB) {
+        ExpandRgbToPixels(row, out, static_cast<size_t>(count));
+    } else if (plain8 && step == 1 && header_.ColorType == pcRGBA) {
+        CopyRgbaToPixels(row, out, static_cast<size_t>(count));
+    } else if (plain8 && header_.ColorType == pcRGB) {
         for (int i = 0; i < count; ++i, row += 3, out += step)
             *out = Opaque(row[0], row[1], row[2]);
     } else if (plain8 && header_.ColorType == pcRGBA) {

@@ -2,6 +2,7 @@
 
 #include "CheckedSize.h"
 #include "Exceptions.h"
+#include "PictureMemory.h"
 
 #include <algorithm>
 
@@ -16,63 +17,103 @@ struct InterlacePass {
     int rowStep;
 };
 constexpr InterlacePass InterlacePasses[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
-constexpr int PassCount = 4;
 
-// Puts decoded indices into the frame bitmap in file order, rows interlaced or not.
-class GifPixelWriter {
+// The frame's indices in file order, as many as it has pixels (later ones are dropped), turned
+// into pixels a row at a time as rows complete: one palette lookup per pixel, rows interlaced or not.
+// Indices equal to the transparent one or outside the palette leave their pixel.
+template <class Index> class GifIndexRows {
 public:
-    GifPixelWriter(TBGRABitmap &bitmap, std::span<const TBGRAPixel> palette, int transparentIndex, bool interlaced)
-        : bitmap_(bitmap), palette_(palette), transparentIndex_(transparentIndex), interlaced_(interlaced),
-          pass_(interlaced ? 1 : PassCount), rowStep_(interlaced ? InterlacePasses[0].rowStep : 1)
+    GifIndexRows(TBGRABitmap &bitmap, std::span<const TBGRAPixel> palette, int transparentIndex, bool interlaced)
+        : bitmap_(bitmap), interlaced_(interlaced), width_(static_cast<size_t>(bitmap.Width())),
+          capacity_(width_ * static_cast<size_t>(bitmap.Height())),
+          indices_(AllocatePictureMemory<Index>(capacity_, false)), colorCount_(std::min(palette.size(), ColorSlots))
     {
+        std::copy(palette.begin(), palette.begin() + static_cast<ptrdiff_t>(colorCount_), colors_.begin());
+        if (transparentIndex >= 0 && static_cast<size_t>(transparentIndex) < colorCount_)
+            transparent_ = static_cast<size_t>(transparentIndex);
     }
 
-    // Every row of a plain image has been written.
-    bool Finished() const { return pass_ > PassCount; }
+    // A plain frame stops decoding once every pixel has its index; an interlaced one, or one without
+    // pixels, reads on to its end code.
+    bool Finished() const { return !interlaced_ && capacity_ != 0 && count_ == capacity_; }
+    size_t Count() const { return count_; }
 
-    void Put(int index)
+    void Append(Index index)
     {
-        if (y_ >= bitmap_.Height() && !StartNextPass())
+        if (count_ < capacity_)
+            indices_[count_++] = index;
+    }
+
+    // Appends `length` indices found earlier at `start`. Copied forwards one by one, so a string
+    // may reach into the indices it is appending.
+    void AppendCopy(size_t start, size_t length)
+    {
+        const size_t count = std::min(length, capacity_ - count_);
+        Index *out = indices_.get() + count_;
+        const Index *in = indices_.get() + start;
+        for (size_t i = 0; i < count; ++i)
+            out[i] = in[i];
+        count_ += count;
+    }
+
+    // Appends a string given last index first.
+    void AppendReversed(const Index *reversed, size_t length)
+    {
+        const size_t count = std::min(length, capacity_ - count_);
+        for (size_t i = 0; i < count; ++i)
+            indices_[count_ + i] = reversed[length - 1 - i];
+        count_ += count;
+    }
+
+    // Writes the rows completed so far; with `all`, the last incomplete one too.
+    void WriteRows(bool all)
+    {
+        if (width_ == 0)
             return;
-        if (bitmap_.Width() == 0)
-            return;
-        if (x_ == 0)
-            row_ = bitmap_.ScanLine(y_);
-        if (index != transparentIndex_ && index >= 0 && static_cast<size_t>(index) < palette_.size())
-            row_[x_] = palette_[static_cast<size_t>(index)];
-        if (++x_ == bitmap_.Width()) {
-            x_ = 0;
-            y_ += rowStep_;
-            if (!interlaced_ && y_ >= bitmap_.Height())
-                pass_ = PassCount + 1;
+        while (count_ - written_ >= width_ || (all && count_ > written_)) {
+            const size_t count = std::min(width_, count_ - written_);
+            if (TBGRAPixel *row = RowAt(static_cast<int>(written_ / width_)))
+                WriteRow(indices_.get() + written_, row, count);
+            written_ += count;
         }
     }
 
 private:
-    // Moves an interlaced image on to the next pass that has a row; false when none has.
-    bool StartNextPass()
+    static constexpr size_t ColorSlots = 256;
+
+    TBGRAPixel *RowAt(int fileRow)
     {
+        const int height = bitmap_.Height();
         if (!interlaced_)
-            return false;
-        while (y_ >= bitmap_.Height()) {
-            if (pass_ >= PassCount)
-                return false;
-            ++pass_;
-            y_ = InterlacePasses[pass_ - 1].startRow;
-            rowStep_ = InterlacePasses[pass_ - 1].rowStep;
+            return fileRow < height ? bitmap_.ScanLine(fileRow) : nullptr;
+        for (const InterlacePass &pass : InterlacePasses) {
+            const int rows = std::max(0, (height - pass.startRow + pass.rowStep - 1) / pass.rowStep);
+            if (fileRow < rows)
+                return bitmap_.ScanLine(pass.startRow + fileRow * pass.rowStep);
+            fileRow -= rows;
         }
-        return true;
+        return nullptr;
+    }
+
+    void WriteRow(const Index *indices, TBGRAPixel *row, size_t count) const
+    {
+        for (size_t x = 0; x < count; ++x) {
+            const size_t index = indices[x];
+            if (index < colorCount_ && index != transparent_)
+                row[x] = colors_[index];
+        }
     }
 
     TBGRABitmap &bitmap_;
-    std::span<const TBGRAPixel> palette_;
-    int transparentIndex_;
     bool interlaced_;
-    int pass_;
-    int rowStep_;
-    int x_ = 0;
-    int y_ = 0;
-    TBGRAPixel *row_ = nullptr;
+    size_t width_;
+    size_t capacity_;
+    PictureBuffer<Index> indices_;
+    size_t count_ = 0;
+    size_t written_ = 0;
+    size_t colorCount_;
+    size_t transparent_ = SIZE_MAX;
+    std::array<TBGRAPixel, ColorSlots> colors_{};
 };
 
 // Takes codes out of the sub-blocks, least significant bit first.
@@ -119,14 +160,22 @@ private:
     bool endOfData_ = false;
 };
 
-// The decoder's code table: each entry is a prefix entry (or none) and a suffix index.
-class GifDecoderTable {
+// The decoder's code table: each entry is a prefix entry (or none) and a suffix index. While every
+// code refers to entries already defined, an entry's string never changes, so it is copied from
+// where it was first written (its start and length) instead of walking its prefixes. Data that
+// refers to an entry before defining it makes strings that can change, even loop; from then until
+// the next clear code every string is found by walking its prefixes.
+template <class Index> class GifDecoderTable {
 public:
     explicit GifDecoderTable(int minimumCodeSize)
         : clearCode_(1 << minimumCodeSize), initialWidth_(GifBitDepth(clearCode_ + 3))
     {
-        for (int i = 0; i < MaxCodeCount; ++i)
-            suffix_[static_cast<size_t>(i)] = static_cast<uint8_t>(i < clearCode_ ? i : 0);
+        for (int i = 0; i < MaxCodeCount; ++i) {
+            const auto root = static_cast<Index>(i < clearCode_ ? i : 0);
+            suffix_[static_cast<size_t>(i)] = root;
+            first_[static_cast<size_t>(i)] = root;
+            length_[static_cast<size_t>(i)] = 1;
+        }
         Reset();
     }
 
@@ -141,37 +190,68 @@ public:
         std::fill(suffix_.begin() + clearCode_, suffix_.end(), 0);
         nextCode_ = clearCode_ + 2;
         width_ = initialWidth_;
+        stable_ = true;
     }
 
-    void Add(int prefix, uint8_t suffix)
+    // Where the string last output was written, and whether all of it was.
+    struct Place {
+        size_t start = 0;
+        bool whole = true;
+    };
+    Place LastPlace() const { return last_; }
+
+    // A new entry: the prefix's string, written at `prefixPlace` just before the string that
+    // starts with `suffix`.
+    void Add(int prefix, Index suffix, Place prefixPlace)
     {
         if (nextCode_ == MaxCodeCount)
             return;
-        prefix_[static_cast<size_t>(nextCode_)] = static_cast<int16_t>(prefix);
-        suffix_[static_cast<size_t>(nextCode_)] = suffix;
+        const auto entry = static_cast<size_t>(nextCode_);
+        prefix_[entry] = static_cast<int16_t>(prefix);
+        suffix_[entry] = suffix;
+        stable_ = stable_ && prefix < nextCode_ && prefixPlace.whole;
+        if (stable_) {
+            const auto from = static_cast<size_t>(prefix);
+            first_[entry] = first_[from];
+            length_[entry] = static_cast<uint16_t>(length_[from] + 1);
+            start_[entry] = prefixPlace.start;
+        }
         ++nextCode_;
         if (nextCode_ == (1 << width_) && nextCode_ < MaxCodeCount)
             ++width_;
     }
 
-    uint8_t FirstIndex(int code) const
+    Index FirstIndex(int code) const
     {
+        if (stable_)
+            return first_[static_cast<size_t>(code)];
         for (int steps = 0; HasPrefix(code); ++steps)
             code = Prefix(code, steps);
         return suffix_[static_cast<size_t>(code)];
     }
 
-    // Sends the string of `code` to the writer, first index first.
-    void Output(int code, GifPixelWriter &pixels)
+    // Appends the string of `code`.
+    void Output(int code, GifIndexRows<Index> &rows)
     {
+        if (code >= nextCode_)
+            stable_ = false;
+        last_.start = rows.Count();
+        const size_t entry = static_cast<size_t>(code);
+        if (stable_) {
+            if (code < clearCode_)
+                rows.Append(suffix_[entry]);
+            else
+                rows.AppendCopy(start_[entry], length_[entry]);
+            last_.whole = rows.Count() - last_.start == length_[entry];
+            return;
+        }
         int length = 0;
-        stack_[static_cast<size_t>(length++)] = suffix_[static_cast<size_t>(code)];
+        stack_[static_cast<size_t>(length++)] = suffix_[entry];
         while (HasPrefix(code)) {
             code = Prefix(code, length);
             stack_[static_cast<size_t>(length++)] = suffix_[static_cast<size_t>(code)];
         }
-        while (length > 0)
-            pixels.Put(stack_[static_cast<size_t>(--length)]);
+        rows.AppendReversed(stack_.data(), static_cast<size_t>(length));
     }
 
 private:
@@ -191,12 +271,18 @@ private:
     int initialWidth_;
     int nextCode_ = 0;
     int width_ = 0;
+    bool stable_ = true;
+    Place last_;
     std::array<int16_t, MaxCodeCount> prefix_{};
-    std::array<uint8_t, MaxCodeCount> suffix_{};
-    std::array<uint8_t, MaxCodeCount> stack_{};
+    std::array<Index, MaxCodeCount> suffix_{};
+    std::array<Index, MaxCodeCount> first_{};
+    std::array<uint16_t, MaxCodeCount> length_{};
+    std::array<size_t, MaxCodeCount> start_{};
+    std::array<Index, MaxCodeCount> stack_{};
 };
 
-void DecodeCodes(GifCodeReader &codes, GifDecoderTable &table, GifPixelWriter &pixels)
+template <class Index>
+void DecodeCodes(GifCodeReader &codes, GifDecoderTable<Index> &table, GifIndexRows<Index> &pixels)
 {
     // Data that does not start with a clear code has no string before its first code.
     int previous = -1;
@@ -213,15 +299,17 @@ void DecodeCodes(GifCodeReader &codes, GifDecoderTable &table, GifPixelWriter &p
                 return;
             table.Output(code, pixels);
         } else if (code < table.NextCode()) {
+            const auto previousPlace = table.LastPlace();
             table.Output(code, pixels);
             if (previous >= 0)
-                table.Add(previous, table.FirstIndex(code));
+                table.Add(previous, table.FirstIndex(code), previousPlace);
         } else if (code == table.NextCode() && previous >= 0) {
-            table.Add(previous, table.FirstIndex(previous));
+            table.Add(previous, table.FirstIndex(previous), table.LastPlace());
             table.Output(code, pixels);
         } else {
             return;
         }
+        pixels.WriteRows(false);
         previous = code;
     }
 }
@@ -236,16 +324,33 @@ int GifBitDepth(int64_t count)
     return depth;
 }
 
+namespace {
+
+template <class Index>
+void DecodeIndices(GifCodeReader &codes, int minimumCodeSize, TBGRABitmap &bitmap, std::span<const TBGRAPixel> palette,
+                   int transparentIndex, bool interlaced)
+{
+    GifIndexRows<Index> rows(bitmap, palette, transparentIndex, interlaced);
+    // The rows that were decoded are written even when the data then turns out broken.
+    struct WriteOnExit {
+        GifIndexRows<Index> &rows;
+        ~WriteOnExit() { rows.WriteRows(true); }
+    } writeOnExit{rows};
+    GifDecoderTable<Index> table(minimumCodeSize);
+    DecodeCodes(codes, table, rows);
+}
+
+} // namespace
+
 void DecodeGifLzw(TStream &stream, TBGRABitmap &bitmap, std::span<const TBGRAPixel> palette, int transparentIndex,
                   bool interlaced)
 {
-    GifPixelWriter pixels(bitmap, palette, transparentIndex, interlaced);
     const int minimumCodeSize = stream.ReadByte();
     GifCodeReader codes(stream);
-    if (minimumCodeSize <= MaxMinimumCodeSize) {
-        GifDecoderTable table(minimumCodeSize);
-        DecodeCodes(codes, table, pixels);
-    }
+    if (minimumCodeSize <= 8)
+        DecodeIndices<uint8_t>(codes, minimumCodeSize, bitmap, palette, transparentIndex, interlaced);
+    else if (minimumCodeSize <= MaxMinimumCodeSize)
+        DecodeIndices<uint16_t>(codes, minimumCodeSize, bitmap, palette, transparentIndex, interlaced);
     if (!codes.EndOfData() && stream.ReadByte() != 0)
         throw Exception("Invalid GIF format: expecting block terminator");
 }

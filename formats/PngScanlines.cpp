@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <libdeflate.h>
+#include <memory>
 
 const PngPass &PngPassGeometry(int pass)
 {
@@ -104,6 +106,30 @@ std::vector<uint16_t> BuildGammaTable(float exponent)
     for (v = 65533; v <= 65535; ++v)
         table[v] = exact(v);
     return table;
+}
+
+bool InflateWholeStream(std::span<const uint8_t> data, std::span<uint8_t> out)
+{
+    // The zlib header is checked here and the raw deflate data inflated, which leaves out the Adler-32
+    // pass just as the streaming road does: every IDAT chunk already passed its CRC check.
+    if (data.size() < 2)
+        return false;
+    const unsigned method = data[0];
+    const unsigned flags = data[1];
+    constexpr unsigned Deflate = 8, LargestWindow = 7, PresetDictionary = 0x20;
+    if ((method & 0x0F) != Deflate || (method >> 4) > LargestWindow || (method * 256 + flags) % 31 != 0 ||
+        (flags & PresetDictionary) != 0)
+        return false;
+    struct FreeDecompressor {
+        void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
+    };
+    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return false;
+    size_t produced = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress(decompressor.get(), data.data() + 2, data.size() - 2,
+                                                                   out.data(), out.size(), &produced);
+    return result == LIBDEFLATE_SUCCESS && produced == out.size();
 }
 
 PngInflater::PngInflater(std::span<const uint8_t> data) : input_(data)

@@ -29,6 +29,11 @@ void UnfilterScanline(uint8_t filterType, uint8_t *row, const uint8_t *previous,
 // where correcting would change nothing visible.
 std::vector<uint16_t> BuildGammaTable(float exponent);
 
+// Inflates a whole zlib stream in one call into `out`. True only when the stream is sound and gives
+// exactly `out.size()` bytes; otherwise the caller takes the streaming road, which keeps what a short
+// or damaged stream holds and gives the library's message.
+bool InflateWholeStream(std::span<const uint8_t> data, std::span<uint8_t> out);
+
 // Inflates a zlib stream held in memory in as few calls as the output buffers allow.
 class PngInflater {
 public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 TBGRABitmap::TBGRABitmap(int width, int height)
 {
@@ -16,9 +17,12 @@ TBGRABitmap::TBGRABitmap(int width, int height, TBGRAPixel fill)
 
 TBGRABitmap::TBGRABitmap(const TBGRABitmap &other)
     : TFPCustomImage(other), ResolutionX(other.ResolutionX), ResolutionY(other.ResolutionY),
-      ResolutionUnit(other.ResolutionUnit), pixels_(other.pixels_),
+      ResolutionUnit(other.ResolutionUnit),
       xorMask_(other.xorMask_ ? std::make_unique<TBGRABitmap>(*other.xorMask_) : nullptr)
 {
+    Allocate(other.width_, other.height_, NewPixels::Uninitialized);
+    if (pixelCount_ != 0)
+        std::memcpy(pixels_.get(), other.pixels_.get(), pixelCount_ * sizeof(TBGRAPixel));
 }
 
 TBGRABitmap &TBGRABitmap::operator=(const TBGRABitmap &other)
@@ -32,10 +36,27 @@ TBGRABitmap &TBGRABitmap::operator=(const TBGRABitmap &other)
 
 void TBGRABitmap::SetSize(int width, int height)
 {
-    if (width == width_ && height == height_ && pixels_.size() == static_cast<size_t>(width) * height)
+    if (width == width_ && height == height_ && pixelCount_ == static_cast<size_t>(width) * height)
         return;
     TFPCustomImage::SetSize(width, height);
-    pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), BGRAPixelTransparent);
+    Allocate(width, height, NewPixels::Transparent);
+}
+
+void TBGRABitmap::SetSizeUninitialized(int width, int height)
+{
+    if (width == width_ && height == height_ && pixelCount_ == static_cast<size_t>(width) * height)
+        return;
+    TFPCustomImage::SetSize(width, height);
+    Allocate(width, height, NewPixels::Uninitialized);
+}
+
+void TBGRABitmap::Allocate(int width, int height, NewPixels content)
+{
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    pixels_.reset();
+    pixelCount_ = 0;
+    pixels_ = AllocatePictureMemory<TBGRAPixel>(count, content == NewPixels::Transparent);
+    pixelCount_ = count;
 }
 
 TFPColor TBGRABitmap::GetColor(int x, int y) const
@@ -63,17 +84,17 @@ void TBGRABitmap::SetPixelAt(int x, int y, TBGRAPixel pixel)
 
 void TBGRABitmap::Fill(TBGRAPixel color)
 {
-    std::fill(pixels_.begin(), pixels_.end(), color);
+    std::fill(Data(), Data() + pixelCount_, color);
 }
 
 bool TBGRABitmap::HasTransparentPixels() const
 {
-    return std::any_of(pixels_.begin(), pixels_.end(), [](TBGRAPixel p) { return p.alpha != 255; });
+    return std::any_of(Data(), Data() + pixelCount_, [](TBGRAPixel p) { return p.alpha != 255; });
 }
 
 void TBGRABitmap::ClearTransparentPixels()
 {
-    for (auto &p : pixels_)
+    for (TBGRAPixel &p : std::span(Data(), pixelCount_))
         if (p.alpha == 0)
             p = BGRAPixelTransparent;
 }
@@ -85,6 +106,7 @@ void TBGRABitmap::Swap(TBGRABitmap &other) noexcept
     std::swap(ResolutionY, other.ResolutionY);
     std::swap(ResolutionUnit, other.ResolutionUnit);
     pixels_.swap(other.pixels_);
+    std::swap(pixelCount_, other.pixelCount_);
     xorMask_.swap(other.xorMask_);
 }
 
@@ -99,14 +121,15 @@ QImage TBGRABitmap::AsQImage() const
 {
     if (Empty())
         return {};
-    return QImage(reinterpret_cast<const uchar *>(pixels_.data()), width_, height_, static_cast<qsizetype>(width_) * 4,
+    return QImage(reinterpret_cast<const uchar *>(pixels_.get()), width_, height_, static_cast<qsizetype>(width_) * 4,
                   QImage::Format_RGBA8888);
 }
 
 TBGRABitmap TBGRABitmap::FromQImage(const QImage &image)
 {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    TBGRABitmap bitmap(rgba.width(), rgba.height());
+    TBGRABitmap bitmap;
+    bitmap.SetSizeUninitialized(rgba.width(), rgba.height());
     for (int y = 0; y < rgba.height(); ++y)
         std::memcpy(bitmap.ScanLine(y), rgba.constScanLine(y), static_cast<size_t>(rgba.width()) * 4);
     return bitmap;

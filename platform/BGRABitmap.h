@@ -1,11 +1,11 @@
 #pragma once
 
 #include "FPImage.h"
+#include "PictureMemory.h"
 
 #include <QImage>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 // One pixel as it lies in memory: red, green, blue, alpha.
 struct TBGRAPixel {
@@ -47,20 +47,23 @@ public:
 
     // Raises EImageTooLarge before allocating for sizes no bitmap can hold; new pixels are transparent.
     void SetSize(int width, int height) override;
+    // Like SetSize, but the pixels are left as memory holds them: only for readers that go on to
+    // write every pixel. Wherever rows can stay unwritten (a short file) SetSize is the one to use.
+    void SetSizeUninitialized(int width, int height);
 
     TFPColor GetColor(int x, int y) const override;
     void SetColor(int x, int y, const TFPColor &color) override;
 
     TBGRAPixel GetPixelAt(int x, int y) const;
     void SetPixelAt(int x, int y, TBGRAPixel pixel);
-    TBGRAPixel *ScanLine(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+    TBGRAPixel *ScanLine(int y) { return pixels_.get() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
     const TBGRAPixel *ScanLine(int y) const
     {
-        return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+        return pixels_.get() + static_cast<size_t>(y) * static_cast<size_t>(width_);
     }
-    TBGRAPixel *Data() { return pixels_.data(); }
-    const TBGRAPixel *Data() const { return pixels_.data(); }
-    size_t PixelCount() const { return pixels_.size(); }
+    TBGRAPixel *Data() { return pixels_.get(); }
+    const TBGRAPixel *Data() const { return pixels_.get(); }
+    size_t PixelCount() const { return pixelCount_; }
     bool Empty() const { return width_ == 0 || height_ == 0; }
 
     void Fill(TBGRAPixel color);
@@ -86,6 +89,11 @@ public:
     static TBGRABitmap FromQImage(const QImage &image);
 
 private:
-    std::vector<TBGRAPixel> pixels_;
+    enum class NewPixels { Transparent, Uninitialized };
+    void Allocate(int width, int height, NewPixels content);
+
+    // Transparent is all zero bytes, so fresh zeroed memory needs no pass of its own.
+    PictureBuffer<TBGRAPixel> pixels_;
+    size_t pixelCount_ = 0;
     std::unique_ptr<TBGRABitmap> xorMask_;
 };

@@ -1,8 +1,11 @@
 #include "BGRADrawing.h"
 
+#include "PixelRows.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -73,17 +76,25 @@ void XorPixel(TBGRAPixel &dest, TBGRAPixel source)
     dest.alpha ^= source.alpha;
 }
 
-template <class Op> void ForEachOverlap(TBGRABitmap &dest, int x, int y, const TBGRABitmap &source, Op op)
+// Calls rowOp(destination, source, count) for each row where the source put at (x, y) covers the destination.
+template <class RowOp>
+void ForEachOverlappingRow(TBGRABitmap &dest, int x, int y, const TBGRABitmap &source, RowOp rowOp)
 {
     const int left = std::max(0, x), top = std::max(0, y);
     const int right = static_cast<int>(std::min<int64_t>(dest.Width(), int64_t{x} + source.Width()));
     const int bottom = static_cast<int>(std::min<int64_t>(dest.Height(), int64_t{y} + source.Height()));
-    for (int row = top; row < bottom; ++row) {
-        TBGRAPixel *d = dest.ScanLine(row) + left;
-        const TBGRAPixel *s = source.ScanLine(row - y) + (left - x);
-        for (int col = left; col < right; ++col)
-            op(*d++, *s++);
-    }
+    if (right <= left)
+        return;
+    for (int row = top; row < bottom; ++row)
+        rowOp(dest.ScanLine(row) + left, source.ScanLine(row - y) + (left - x), static_cast<size_t>(right - left));
+}
+
+template <class Op> void ForEachOverlap(TBGRABitmap &dest, int x, int y, const TBGRABitmap &source, Op op)
+{
+    ForEachOverlappingRow(dest, x, y, source, [&op](TBGRAPixel *d, const TBGRAPixel *s, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            op(d[i], s[i]);
+    });
 }
 
 } // namespace
@@ -126,13 +137,12 @@ void PutImage(TBGRABitmap &dest, int x, int y, const TBGRABitmap &source, TDrawM
 {
     switch (mode) {
     case TDrawMode::dmSet:
-        ForEachOverlap(dest, x, y, source, [](TBGRAPixel &d, TBGRAPixel s) { d = s; });
+        ForEachOverlappingRow(dest, x, y, source, [](TBGRAPixel *d, const TBGRAPixel *s, size_t count) {
+            std::memmove(d, s, count * sizeof(TBGRAPixel));
+        });
         break;
     case TDrawMode::dmSetExceptTransparent:
-        ForEachOverlap(dest, x, y, source, [](TBGRAPixel &d, TBGRAPixel s) {
-            if (s.alpha != 0)
-                d = s;
-        });
+        ForEachOverlappingRow(dest, x, y, source, PutVisiblePixels);
         break;
     case TDrawMode::dmLinearBlend:
         ForEachOverlap(dest, x, y, source, LinearBlendPixel);

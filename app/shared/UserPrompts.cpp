@@ -2,6 +2,9 @@
 
 #include "QtUserPrompts.h"
 
+#include <QApplication>
+#include <QFileInfo>
+
 namespace {
 UserPrompts *installedPrompts = nullptr;
 }
@@ -15,4 +18,25 @@ UserPrompts &Prompts()
 void SetPrompts(UserPrompts *prompts)
 {
     installedPrompts = prompts;
+}
+
+bool ShowingErrors(const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception &error) {
+        Prompts().ShowMessage(QString::fromStdString(error.what()));
+        return false;
+    }
+}
+
+bool ConfirmReplaceFile(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return true;
+    const QString question =
+        QCoreApplication::translate("UserPrompts", "\"%1\" already exists. Do you want to replace it?").arg(fileName);
+    return Prompts().MessageDlg(QApplication::applicationDisplayName(), question, QMessageBox::Question,
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

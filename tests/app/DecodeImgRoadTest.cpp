@@ -1,3 +1,4 @@
+#include "BmpBuilder.h"
 #include "TestSupport.h"
 #include "WmfBytes.h"
 
@@ -33,7 +34,11 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
     testsupport::WriteFileBytes(
         drawing.toStdString(),
         WmfBytes::Plain().WindowExtent(8, 6).SolidBrush(0, 128, 0).Select(0).Rectangle(0, 0, 8, 6).End().bytes);
-    for (const char *name : {"vector.emf", "broken.wmf", "layers.pdn", "grey.pgm"})
+    // A grey map under a pixel map's name: the imaging kit reads it by its content.
+    const QString greyMap = dir.filePath("grey.ppm");
+    ASSERT_EQ(
+        testsupport::RunProgram(Convert, {"-size", "5x2", "gradient:white-black", "-depth", "8", "PGM:" + greyMap}), 0);
+    for (const char *name : {"vector.emf", "broken.wmf", "layers.pdn", "frames.mng"})
         testsupport::WriteFileBytes(dir.filePath(name).toStdString(), std::vector<uint8_t>(32, 0x41));
 
     struct Case {
@@ -50,7 +55,8 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
         {dir.filePath("vector.emf"), 1, "", ""},
         {dir.filePath("broken.wmf"), 1, "", ""},
         {dir.filePath("layers.pdn"), 1, "Files of type \".PDN\" cannot be opened yet.\n", ""},
-        {dir.filePath("grey.pgm"), 1, "Files of type \".PGM\" cannot be opened yet.\n", ""},
+        {greyMap, 0, "", greyMap},
+        {dir.filePath("frames.mng"), 1, "Files of type \".MNG\" cannot be opened yet.\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -69,6 +75,22 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
             EXPECT_EQ(Rgba(pam), Rgba(c.expectedPixelsOf));
         }
     }
+}
+
+// Most programs leave the fourth byte of 32-bit BMP pixels at 0; the tool shows them as the viewer does.
+TEST(DecodeImgTool, ThirtyTwoBitBmpWithoutAlphaIsOpaque)
+{
+    QTemporaryDir dir;
+    BmpBuilder b;
+    b.width = 2;
+    b.height = 1;
+    b.bits = 32;
+    b.pixels = {10, 20, 30, 0, 40, 50, 60, 0};
+    const QString bmp = dir.filePath("unused-alpha.bmp");
+    testsupport::WriteFileBytes(bmp.toStdString(), b.Build());
+    const QString pam = dir.filePath("out.pam");
+    ASSERT_EQ(testsupport::RunProgram(DecodeImg, {bmp, pam}), 0);
+    EXPECT_EQ(Rgba(pam).toHex(' '), QByteArray("1e 14 0a ff 3c 32 28 ff"));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "BmpBuilder.h"
 #include "Exceptions.h"
 #include "ImageLoaderFixture.h"
 #include "ImagingTestFormat.h"
 #include "PictureFormats.h"
+#include "TestSupport.h"
 #include "shared/ScopedEnvironment.h"
 
 #include <QElapsedTimer>
@@ -92,6 +94,26 @@ TEST_F(ShowFileTest, APreviewShowsItsOwnPictureAndLeavesTheImageViewAlone)
         EXPECT_TRUE(image3_.Picture().Empty()) << name;
         ExpectImageViewAsBefore(shown, playing);
     }
+}
+
+// Most programs leave the fourth byte of 32-bit BMP pixels at 0; the viewer shows such pictures opaque.
+TEST_F(ShowFileTest, ThirtyTwoBitBmpWithoutAlphaShowsOpaque)
+{
+    WriteTable({".BMP=0"});
+    BmpBuilder b;
+    b.width = 2;
+    b.height = 1;
+    b.bits = 32;
+    b.pixels = {10, 20, 30, 0, 40, 50, 60, 0};
+    testsupport::WriteFileBytes(Path("unused-alpha.bmp").toStdString(), b.Build());
+    TBGRABitmap expected(2, 1, BGRA(30, 20, 10));
+    expected.SetPixelAt(1, 0, BGRA(60, 50, 40));
+
+    loader_->ShowFile(Path("unused-alpha.bmp"), ShowInPreview);
+    EXPECT_TRUE(SamePixels(image3_.Picture(), expected));
+    loader_->ShowFile(Path("unused-alpha.bmp"), ShowInImageView);
+    EXPECT_TRUE(SamePixels(*current_, expected));
+    EXPECT_TRUE(SamePixels(image8_.Picture(), expected));
 }
 
 TEST_F(ShowFileTest, AnEmfFileSwitchesToTheImagePageWithItsPictureUnchanged)

@@ -11,7 +11,6 @@ using namespace Imaging;
 namespace {
 
 struct RegisteredFormat {
-    int position;
     const char *name;
     std::vector<std::string> masks;
     TFileFormatFeatures features;
@@ -20,7 +19,14 @@ struct RegisteredFormat {
 // The kit's classes in their order, as far as they are built.
 const std::vector<RegisteredFormat> &ExpectedFormats()
 {
-    static const std::vector<RegisteredFormat> formats = {};
+    static const std::vector<RegisteredFormat> formats = {
+        {"Portable Bit Map", {"*.pbm"}, {ffLoad}},
+        {"Portable Gray Map", {"*.pgm"}, {ffLoad, ffSave}},
+        {"Portable Pixel Map", {"*.ppm"}, {ffLoad, ffSave}},
+        {"Portable Arbitrary Map", {"*.pam"}, {ffLoad, ffSave}},
+        {"Portable Float Map", {"*.pfm"}, {ffLoad, ffSave}},
+        {"Radiance HDR/RGBE", {"*.hdr"}, {ffLoad, ffSave}},
+    };
     return formats;
 }
 
@@ -29,9 +35,10 @@ TEST(ImagingRegistration, FormatsArePresentInTheKitsOrder)
     RegisterImagingFormats();
     const auto &registered = FileFormats();
     ASSERT_EQ(registered.size(), ExpectedFormats().size());
-    for (const RegisteredFormat &expected : ExpectedFormats()) {
+    for (size_t i = 0; i < registered.size(); ++i) {
+        const RegisteredFormat &expected = ExpectedFormats()[i];
         SCOPED_TRACE(expected.name);
-        const TImageFileFormat &format = *registered[static_cast<size_t>(expected.position - 1)];
+        const TImageFileFormat &format = *registered[i];
         EXPECT_EQ(format.Name(), expected.name);
         EXPECT_EQ(format.Masks(), expected.masks);
         EXPECT_EQ(format.Features(), expected.features);

@@ -216,3 +216,12 @@ TEST(GifLzw, DecoderFailures)
     EXPECT_THROW(DecodeGifLzw(stream, bitmap, FourColors, -1, false), Exception);
     EXPECT_EQ(bitmap.GetPixelAt(0, 0), Untouched);
 }
+
+TEST(GifLzw, EntryDefinedAfterItIsUsedChangesTheStringsBuiltOnIt)
+{
+    // After the clear code, 7 is not defined yet: it reads as index 0 with no prefix. Entry 6 is
+    // 7 followed by 1, so "0 1" at first; once 7 is defined as 1 followed by 0, entry 6 reads "1 0 1".
+    const std::vector<uint8_t> data = HandCodedImageData(2, {{4, 3}, {7, 3}, {1, 3}, {6, 3}, {6, 4}, {5, 4}});
+    const TBGRABitmap bitmap = Decode(data, 7, 1);
+    EXPECT_EQ(Row(bitmap, 0), (std::vector<TBGRAPixel>{Red, Green, Red, Green, Green, Red, Green}));
+}

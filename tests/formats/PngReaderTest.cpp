@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
 #include "PngChunkWriter.h"
+#include "PngScanlines.h"
 #include "RegisterFormats.h"
 #include "Streams.h"
 
@@ -275,6 +276,34 @@ TEST(PngPixelTest, ShortDataLeavesRemainingRowsTransparent)
             EXPECT_EQ(bitmap.GetPixelAt(x, y), BGRAPixelTransparent) << x << "," << y;
 }
 
+TEST(PngInflateTest, WholeStreamInflatesOnlyWhenItHoldsExactlyThePicture)
+{
+    const Bytes rows = PngChunkWriter::RgbaScanlines(5, 3, [](int x, int y) { return 0x01020304u * (x + 7 * y); });
+    const Bytes stream = PngChunkWriter::Compress(rows);
+    Bytes badHeader = stream;
+    badHeader[1] ^= 1;
+    struct Case {
+        const char *name;
+        Bytes data;
+        size_t outSize;
+        bool whole;
+    } cases[] = {
+        {"sound", stream, rows.size(), true},
+        {"more data than rows", stream, rows.size() - 1, false},
+        {"fewer data than rows", stream, rows.size() + 1, false},
+        {"truncated", Bytes(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2)), rows.size(), false},
+        {"header check fails", badHeader, rows.size(), false},
+        {"two bytes", Bytes(stream.begin(), stream.begin() + 2), rows.size(), false},
+    };
+    for (const Case &c : cases) {
+        Bytes out(c.outSize);
+        EXPECT_EQ(InflateWholeStream(c.data, out), c.whole) << c.name;
+        if (c.whole) {
+            EXPECT_EQ(out, rows) << c.name;
+        }
+    }
+}
+
 TEST(PngPixelTest, UnknownFilterTypeLeavesRowAsRead)
 {
     const TBGRABitmap bitmap = Read(PngChunkWriter().Header(2, 1, 8, 0).ImageData({7, 40, 50}).End().Data());
@@ -427,3 +456,21 @@ TEST(FormatRegistrationTest, PngAndJpegReadersAreRegistered)
 }
 
 } // namespace
+
+// The content check reads the signature and header and puts the stream back; the read starts from there.
+TEST(PngReader, ContentCheckLeavesTheStreamWhereItWas)
+{
+    Bytes file{0xAA, 0xBB, 0xCC};
+    const Bytes png = RgbaPicture().ImageData(QuadrantRows).End().Data();
+    file.insert(file.end(), png.begin(), png.end());
+    TMemoryStream stream(file);
+    stream.SetPosition(3);
+    TBGRAReaderPNG reader;
+    EXPECT_TRUE(reader.CheckStream(&stream));
+    EXPECT_EQ(stream.Position(), 3);
+    TBGRABitmap bitmap;
+    reader.ReadImage(&stream, &bitmap);
+    EXPECT_EQ(bitmap.Width(), 2);
+    EXPECT_EQ(bitmap.GetPixelAt(1, 1), BGRA(Quadrants(1, 1) >> 24, (Quadrants(1, 1) >> 16) & 255,
+                                            (Quadrants(1, 1) >> 8) & 255, Quadrants(1, 1) & 255));
+}

@@ -59,11 +59,21 @@ OracleImage DecodeWithLibpng(const std::string &path)
     return image;
 }
 
-TBGRABitmap DecodeWithReader(const std::string &path)
+// The reader with the one-call inflate switched off, so every file also goes the streaming road.
+class StreamingPngReader : public TBGRAReaderPNG {
+protected:
+    uint64_t WholeInflateLimit() const override { return 0; }
+};
+
+enum class InflateRoad { Whole, Streaming };
+
+TBGRABitmap DecodeWithReader(const std::string &path, InflateRoad road = InflateRoad::Whole)
 {
     TFileStream stream(path, TFileMode::fmOpenRead);
     TBGRABitmap bitmap;
-    TBGRAReaderPNG reader;
+    TBGRAReaderPNG wholeReader;
+    StreamingPngReader streamingReader;
+    TBGRAReaderPNG &reader = road == InflateRoad::Whole ? wholeReader : streamingReader;
     reader.ReadImage(&stream, &bitmap);
     return bitmap;
 }
@@ -78,13 +88,13 @@ std::vector<std::string> SuiteFiles(bool corrupt)
     return names;
 }
 
-class PngSuiteTest : public testing::TestWithParam<std::string> {};
+class PngSuiteTest : public testing::TestWithParam<std::tuple<std::string, InflateRoad>> {};
 
 TEST_P(PngSuiteTest, DecodesLikeLibpng)
 {
-    const std::string path = testsupport::DataPath("pngsuite/" + GetParam());
+    const std::string path = testsupport::DataPath("pngsuite/" + std::get<0>(GetParam()));
     const OracleImage expected = DecodeWithLibpng(path);
-    const TBGRABitmap actual = DecodeWithReader(path);
+    const TBGRABitmap actual = DecodeWithReader(path, std::get<1>(GetParam()));
     ASSERT_EQ(actual.Width(), expected.width);
     ASSERT_EQ(actual.Height(), expected.height);
     int mismatches = 0;
@@ -105,8 +115,14 @@ TEST_P(PngSuiteTest, DecodesLikeLibpng)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Valid, PngSuiteTest, testing::ValuesIn(SuiteFiles(false)),
-                         [](const auto &info) { return info.param.substr(0, info.param.size() - 4); });
+INSTANTIATE_TEST_SUITE_P(Valid, PngSuiteTest,
+                         testing::Combine(testing::ValuesIn(SuiteFiles(false)),
+                                          testing::Values(InflateRoad::Whole, InflateRoad::Streaming)),
+                         [](const auto &info) {
+                             const std::string &file = std::get<0>(info.param);
+                             return file.substr(0, file.size() - 4) +
+                                    (std::get<1>(info.param) == InflateRoad::Whole ? "_whole" : "_streaming");
+                         });
 
 struct CorruptCase {
     const char *file;

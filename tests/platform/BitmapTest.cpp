@@ -1,6 +1,7 @@
 #include "BGRABitmap.h"
 #include "Exceptions.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(ColorRule, SixteenBitChannelsRoundAndEightBitValuesSurvive)
@@ -66,4 +67,28 @@ TEST(Bitmap, FpColorsGoThroughTheSixteenBitRule)
     EXPECT_TRUE(bitmap.HasTransparentPixels());
     bitmap.ClearTransparentPixels();
     EXPECT_EQ(bitmap.GetPixelAt(0, 0), BGRAPixelTransparent);
+}
+
+TEST(Bitmap, NewPixelsAreTransparentAndCopiesKeepEveryPixel)
+{
+    // Small pictures come from the allocator, large ones (here 16 MiB) are mapped from the system.
+    for (const auto &[width, height] : {std::pair{3, 2}, std::pair{2048, 2048}}) {
+        TBGRABitmap bitmap(width, height, BGRA(1, 2, 3));
+        bitmap.SetSize(width + 1, height);
+        EXPECT_EQ(std::count(bitmap.Data(), bitmap.Data() + bitmap.PixelCount(), BGRAPixelTransparent),
+                  static_cast<std::ptrdiff_t>(bitmap.PixelCount()))
+            << width;
+        bitmap.SetPixelAt(width, height - 1, BGRA(7, 8, 9));
+        const TBGRABitmap copy(bitmap);
+        EXPECT_EQ(copy.GetPixelAt(width, height - 1), BGRA(7, 8, 9)) << width;
+        EXPECT_TRUE(std::equal(copy.Data(), copy.Data() + copy.PixelCount(), bitmap.Data())) << width;
+    }
+}
+
+TEST(Bitmap, UninitializedSizeKeepsTheSizeRules)
+{
+    TBGRABitmap bitmap;
+    bitmap.SetSizeUninitialized(5, 4);
+    EXPECT_EQ(bitmap.PixelCount(), 20u);
+    EXPECT_THROW(bitmap.SetSizeUninitialized(1 << 20, 1 << 20), EImageTooLarge);
 }

@@ -1,0 +1,40 @@
+// Pieces shared by the benchmarks: the pictures they decode are made here, in memory, so the
+// repository holds no large files.
+#pragma once
+
+#include "BGRABitmap.h"
+#include "Streams.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Photo-like content: smooth shading, hard edges and sensor-like noise, so encoders choose a mix
+// of filters and codes and the compressed size is realistic. `channels` is 3 (RGB) or 4 (RGBA).
+Bytes MakePhotoPixels(int width, int height, int channels);
+
+TMemoryStream MemoryStreamOf(const Bytes &file);
+
+// One of the program's readers into a new bitmap, as the viewer's loader calls it.
+template <class Reader> void DecodeWithOurReader(benchmark::State &state, const Bytes &file)
+{
+    TMemoryStream stream = MemoryStreamOf(file);
+    for (auto _ : state) {
+        stream.SetPosition(0);
+        TBGRABitmap bitmap;
+        Reader reader;
+        reader.ReadImage(&stream, &bitmap);
+        benchmark::DoNotOptimize(bitmap.Data());
+    }
+}
+
+// The whole load of the viewer: format guessed from the content, reader, transparent pixels cleared.
+void LoadThroughUniversalDrawer(benchmark::State &state, const Bytes &file);
+
+// Benchmarks are named "picture/decoder"; decoders whose name starts with "ours" are the program's.
+void RegisterPngAndJpegBenchmarks();
+void RegisterGifBenchmarks();
+void RegisterTiffBenchmarks();

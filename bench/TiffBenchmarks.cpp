@@ -1,0 +1,215 @@
+// 8-bit RGB TIFF pictures in every common compression, in strips and in tiles, decoded to RGBA by the
+// program's reader, by libtiff's RGBA interface and by libtiff's plain chunk reads plus a conversion
+// (libtiff's RGBA interface does work of its own on top of decompressing).
+#include "BGRAReadTiff.h"
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <tiffio.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Width = 3840;
+constexpr int Height = 2160;
+constexpr int TileSide = 256;
+
+struct TiffCase {
+    const char *name;
+    uint16_t compression;
+    uint16_t predictor;
+    bool tiled;
+};
+
+constexpr TiffCase Cases[] = {
+    {"tiff_lzw_predictor", COMPRESSION_LZW, PREDICTOR_HORIZONTAL, false},
+    {"tiff_lzw_predictor_tiles", COMPRESSION_LZW, PREDICTOR_HORIZONTAL, true},
+    {"tiff_deflate", COMPRESSION_ADOBE_DEFLATE, PREDICTOR_NONE, false},
+    {"tiff_deflate_tiles", COMPRESSION_ADOBE_DEFLATE, PREDICTOR_NONE, true},
+    {"tiff_packbits", COMPRESSION_PACKBITS, PREDICTOR_NONE, false},
+    {"tiff_packbits_tiles", COMPRESSION_PACKBITS, PREDICTOR_NONE, true},
+    {"tiff_none", COMPRESSION_NONE, PREDICTOR_NONE, false},
+    {"tiff_none_tiles", COMPRESSION_NONE, PREDICTOR_NONE, true},
+};
+constexpr int CaseCount = static_cast<int>(std::size(Cases));
+
+void WriteTiles(TIFF *tiff, const Bytes &pixels)
+{
+    Bytes tile(static_cast<size_t>(TileSide) * TileSide * 3);
+    for (int ty = 0; ty < Height; ty += TileSide)
+        for (int tx = 0; tx < Width; tx += TileSide) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (int y = 0; y < TileSide && ty + y < Height; ++y) {
+                const int columns = std::min(TileSide, Width - tx);
+                std::memcpy(tile.data() + static_cast<size_t>(y) * TileSide * 3,
+                            pixels.data() + (static_cast<size_t>(ty + y) * Width + tx) * 3,
+                            static_cast<size_t>(columns) * 3);
+            }
+            TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, tx, ty, 0, 0), tile.data(),
+                                 static_cast<tmsize_t>(tile.size()));
+        }
+}
+
+// libtiff writes to a file; the bytes are read back into memory and the file removed.
+Bytes EncodeTiff(const TiffCase &c)
+{
+    static const Bytes pixels = MakePhotoPixels(Width, Height, 3);
+    char path[] = "/tmp/tiffbenchXXXXXX";
+    const int descriptor = mkstemp(path);
+    if (descriptor < 0)
+        throw std::runtime_error("no temporary file");
+    close(descriptor);
+    TIFF *tiff = TIFFOpen(path, "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, Width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, Height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
+    if (c.predictor != PREDICTOR_NONE)
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, c.predictor);
+    if (c.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, TileSide);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, TileSide);
+        WriteTiles(tiff, pixels);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+        for (int y = 0; y < Height; ++y)
+            TIFFWriteScanline(tiff, const_cast<uint8_t *>(pixels.data()) + static_cast<size_t>(y) * Width * 3,
+                              static_cast<uint32_t>(y), 0);
+    }
+    TIFFClose(tiff);
+    std::ifstream in(path, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path);
+    return file;
+}
+
+const Bytes &Picture(int index)
+{
+    static std::vector<Bytes> pictures;
+    if (pictures.empty())
+        for (const TiffCase &c : Cases)
+            pictures.push_back(EncodeTiff(c));
+    return pictures[static_cast<size_t>(index)];
+}
+
+// libtiff reading from memory.
+struct MemoryFile {
+    const Bytes *bytes;
+    toff_t position = 0;
+};
+
+TIFF *OpenInMemory(MemoryFile &file)
+{
+    const auto handle = static_cast<thandle_t>(&file);
+    return TIFFClientOpen(
+        "memory", "rm", handle,
+        [](thandle_t h, void *data, tmsize_t size) -> tmsize_t {
+            auto *f = static_cast<MemoryFile *>(h);
+            const auto count = static_cast<tmsize_t>(std::min<toff_t>(
+                static_cast<toff_t>(size), f->bytes->size() - std::min<toff_t>(f->position, f->bytes->size())));
+            std::memcpy(data, f->bytes->data() + f->position, static_cast<size_t>(count));
+            f->position += static_cast<toff_t>(count);
+            return count;
+        },
+        [](thandle_t, void *, tmsize_t) -> tmsize_t { return 0; },
+        [](thandle_t h, toff_t offset, int whence) -> toff_t {
+            auto *f = static_cast<MemoryFile *>(h);
+            if (whence == SEEK_SET)
+                f->position = offset;
+            else if (whence == SEEK_CUR)
+                f->position += offset;
+            else
+                f->position = f->bytes->size() + offset;
+            return f->position;
+        },
+        [](thandle_t) { return 0; }, [](thandle_t h) -> toff_t { return static_cast<MemoryFile *>(h)->bytes->size(); },
+        [](thandle_t, void **, toff_t *) { return 0; }, [](thandle_t, void *, toff_t) {});
+}
+
+void DecodeWithLibtiffRgba(benchmark::State &state, int index)
+{
+    const Bytes &file = Picture(index);
+    for (auto _ : state) {
+        MemoryFile memory{&file};
+        TIFF *tiff = OpenInMemory(memory);
+        std::vector<uint32_t> raster(static_cast<size_t>(Width) * Height);
+        if (!TIFFReadRGBAImageOriented(tiff, Width, Height, raster.data(), ORIENTATION_TOPLEFT, 0))
+            throw std::runtime_error("libtiff failed");
+        TIFFClose(tiff);
+        benchmark::DoNotOptimize(raster.data());
+    }
+}
+
+void ExpandRgbRow(const uint8_t *in, uint8_t *out, int count)
+{
+    for (int x = 0; x < count; ++x, in += 3, out += 4) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 255;
+    }
+}
+
+// libtiff decompresses (and undoes the predictor); the conversion to RGBA is a plain row loop.
+void DecodeWithLibtiffChunks(benchmark::State &state, int index)
+{
+    const Bytes &file = Picture(index);
+    for (auto _ : state) {
+        MemoryFile memory{&file};
+        TIFF *tiff = OpenInMemory(memory);
+        Bytes rgba(static_cast<size_t>(Width) * Height * 4);
+        if (TIFFIsTiled(tiff)) {
+            Bytes tile(static_cast<size_t>(TIFFTileSize(tiff)));
+            for (int ty = 0; ty < Height; ty += TileSide)
+                for (int tx = 0; tx < Width; tx += TileSide) {
+                    TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, tx, ty, 0, 0), tile.data(),
+                                        static_cast<tmsize_t>(tile.size()));
+                    const int columns = std::min(TileSide, Width - tx);
+                    for (int y = 0; y < TileSide && ty + y < Height; ++y)
+                        ExpandRgbRow(tile.data() + static_cast<size_t>(y) * TileSide * 3,
+                                     rgba.data() + (static_cast<size_t>(ty + y) * Width + tx) * 4, columns);
+                }
+        } else {
+            uint32_t rowsPerStrip = 0;
+            TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+            Bytes strip(static_cast<size_t>(TIFFStripSize(tiff)));
+            for (uint32_t s = 0; s < TIFFNumberOfStrips(tiff); ++s) {
+                const tmsize_t size = TIFFReadEncodedStrip(tiff, s, strip.data(), static_cast<tmsize_t>(strip.size()));
+                const int rows = static_cast<int>(size / (Width * 3));
+                for (int y = 0; y < rows; ++y)
+                    ExpandRgbRow(strip.data() + static_cast<size_t>(y) * Width * 3,
+                                 rgba.data() + (static_cast<size_t>(s * rowsPerStrip + y) * Width) * 4, Width);
+            }
+        }
+        TIFFClose(tiff);
+        benchmark::DoNotOptimize(rgba.data());
+    }
+}
+
+} // namespace
+
+void RegisterTiffBenchmarks()
+{
+    TIFFSetWarningHandler(nullptr);
+    for (int index = 0; index < CaseCount; ++index) {
+        const std::string name = Cases[index].name;
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), [index](benchmark::State &state) {
+            DecodeWithOurReader<TBGRAReaderTiff>(state, Picture(index));
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/libtiff-rgba").c_str(), DecodeWithLibtiffRgba, index)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/libtiff-chunks").c_str(), DecodeWithLibtiffChunks, index)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("tiff_lzw_predictor/ours-loader", [](benchmark::State &state) {
+        LoadThroughUniversalDrawer(state, Picture(0));
+    })->Unit(benchmark::kMillisecond);
+}

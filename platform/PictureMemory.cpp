@@ -1,0 +1,56 @@
+#include "PictureMemory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
+namespace {
+
+constexpr size_t HugePageBytes = size_t{2} << 20;
+// Below this a block goes through malloc, whose small blocks are reused without new faults.
+constexpr size_t MappedFromBytes = size_t{4} << 20;
+
+// A mapping of whole huge pages starting on a huge-page boundary, or nothing.
+void *MapAligned(size_t usable)
+{
+    const size_t mapped = usable + HugePageBytes;
+    void *region = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(region);
+    const uintptr_t aligned = (start + HugePageBytes - 1) & ~(uintptr_t{HugePageBytes} - 1);
+    const size_t head = aligned - start;
+    const size_t tail = mapped - head - usable;
+    if (head != 0)
+        munmap(region, head);
+    if (tail != 0)
+        munmap(reinterpret_cast<void *>(aligned + usable), tail);
+    madvise(reinterpret_cast<void *>(aligned), usable, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(aligned);
+}
+
+} // namespace
+
+void PictureMemoryRelease::operator()(void *block) const
+{
+    if (mappedBytes != 0)
+        munmap(block, mappedBytes);
+    else
+        std::free(block);
+}
+
+PictureBuffer<unsigned char> AllocatePictureBytes(size_t bytes, bool zeroed)
+{
+    if (bytes == 0)
+        return nullptr;
+    if (bytes >= MappedFromBytes) {
+        const size_t usable = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+        if (void *block = MapAligned(usable))
+            return PictureBuffer<unsigned char>(static_cast<unsigned char *>(block), PictureMemoryRelease{usable});
+    }
+    void *block = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return PictureBuffer<unsigned char>(static_cast<unsigned char *>(block), PictureMemoryRelease{});
+}
