@@ -426,14 +426,18 @@ TEST_F(RadianceOracleTest, WrittenFilesReadBackInStbPfstoolsImageMagickAndOurRea
             ExpectWithinRgbePrecision(pfs, wanted, 1.0);
         }
         if (width <= 300) {
-            // ImageMagick within 1 of the 8-bit value on values up to 1.
+            // ImageMagick near the 8-bit value on values up to 1: one step of the 8-bit mantissa, plus
+            // its truncation to whole samples. It takes Radiance samples as linear light and would turn
+            // them into sRGB on output; relabelling keeps the stored values.
             QByteArray rgb;
-            ASSERT_EQ(testsupport::RunProgram("convert", {QString::fromStdString(path), "-depth", "8", "RGB:-"}, &rgb),
+            ASSERT_EQ(testsupport::RunProgram(
+                          "convert",
+                          {QString::fromStdString(path), "-set", "colorspace", "sRGB", "-depth", "8", "RGB:-"}, &rgb),
                       0);
             if (width == 300) {
                 ASSERT_EQ(static_cast<size_t>(rgb.size()), wanted.size());
                 for (size_t i = 0; i < wanted.size(); ++i)
-                    ASSERT_NEAR(static_cast<uint8_t>(rgb[static_cast<qsizetype>(i)]), wanted[i] * 255, 1.0) << i;
+                    ASSERT_NEAR(static_cast<uint8_t>(rgb[static_cast<qsizetype>(i)]), wanted[i] * 255, 1.5) << i;
             }
         }
     }
