@@ -569,6 +569,19 @@ bool TPortableMapFileFormat::SaveMap(TStream &stream, TDynImageDataArray &images
     return true;
 }
 
+namespace {
+
+// Grey and pixel maps keep 16-bit samples for floats, grey of more than a byte a channel and colour
+// of more than 4 bytes a pixel.
+bool NeedsWideSamples(const TImageFormatInfo &info)
+{
+    return info.IsFloatingPoint ||
+           (info.HasGrayChannel && info.ChannelCount > 0 && info.BytesPerPixel / info.ChannelCount > 1) ||
+           (!info.HasGrayChannel && info.BytesPerPixel >= 5);
+}
+
+} // namespace
+
 void TPBMFileFormat::DeclareFormat()
 {
     TPortableMapFileFormat::DeclareFormat();
@@ -598,10 +611,7 @@ bool TPGMFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, i
 
 void TPGMFileFormat::ConvertForSaving(TImageData &image, const TImageFormatInfo &info)
 {
-    const bool wide = info.IsFloatingPoint ||
-                      (info.HasGrayChannel && info.ChannelCount > 0 && info.BytesPerPixel / info.ChannelCount > 1) ||
-                      (!info.HasGrayChannel && info.BytesPerPixel >= 5);
-    ConvertPixelFormat(image, wide ? ifGray16 : ifGray8);
+    ConvertPixelFormat(image, NeedsWideSamples(info) ? ifGray16 : ifGray8);
 }
 
 void TPPMFileFormat::DeclareFormat()
@@ -624,10 +634,7 @@ bool TPPMFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, i
 
 void TPPMFileFormat::ConvertForSaving(TImageData &image, const TImageFormatInfo &info)
 {
-    const bool wide = info.IsFloatingPoint ||
-                      (info.HasGrayChannel && info.ChannelCount > 0 && info.BytesPerPixel / info.ChannelCount > 1) ||
-                      (!info.HasGrayChannel && info.BytesPerPixel >= 5);
-    ConvertPixelFormat(image, wide ? ifR16G16B16 : ifR8G8B8);
+    ConvertPixelFormat(image, NeedsWideSamples(info) ? ifR16G16B16 : ifR8G8B8);
 }
 
 void TPAMFileFormat::DeclareFormat()

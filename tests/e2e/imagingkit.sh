@@ -8,8 +8,10 @@ decodeimg=$2/tools/decodeimg
 
 # box COLOUR: the bounding box "WxH+X+Y" of the pixels of exactly that colour inside the main window.
 box() {
+  local others=black
+  [ "$1" != 'rgb(0,0,0)' ] || others=white
   import -window root "$work/screen.png"
-  /usr/bin/convert "$work/screen.png" -crop "950x600+$left+$top" +repage -fill black +opaque "$1" -format '%@' info:
+  /usr/bin/convert "$work/screen.png" -crop "950x600+$left+$top" +repage -fill $others +opaque "$1" -format '%@' info:
 }
 
 # show FILE: starts the program on FILE and waits until its window is up and painted.
@@ -52,7 +54,7 @@ cd "$work"
 ppmmake rgb:11/c8/63 90 70 >colour.ppm
 ppmmake rgb:c8/30/a0 80 60 | pnmtoplainpnm >plain.pnm
 pgmmake 0.7 70 50 >grey.pgm
-pbmmake -white 60 40 >white.pbm
+pbmmake -black 60 40 >black.pbm
 pamtopam <colour.ppm >colour.pam
 ppmmake rgb:ff/80/00 50 30 | pamtopfm >colour.pfm
 cp grey.pgm grey-named.ppm
@@ -65,7 +67,7 @@ start_watcher
 expect_shown colour.ppm 'rgb(17,200,99)' 90 70
 expect_shown plain.pnm 'rgb(200,48,160)' 80 60
 expect_shown grey.pgm "rgb($grey,$grey,$grey)" 70 50
-expect_shown white.pbm 'rgb(255,255,255)' 60 40
+expect_shown black.pbm 'rgb(0,0,0)' 60 40
 expect_shown colour.pam 'rgb(17,200,99)' 90 70
 expect_shown colour.pfm 'rgb(255,128,0)' 50 30
 expect_shown grey-named.ppm "rgb($grey,$grey,$grey)" 70 50

@@ -20,10 +20,8 @@ struct RegisteredFormat {
 const std::vector<RegisteredFormat> &ExpectedFormats()
 {
     static const std::vector<RegisteredFormat> formats = {
-        {"Portable Bit Map", {"*.pbm"}, {ffLoad}},
-        {"Portable Gray Map", {"*.pgm"}, {ffLoad, ffSave}},
-        {"Portable Pixel Map", {"*.ppm"}, {ffLoad, ffSave}},
-        {"Portable Arbitrary Map", {"*.pam"}, {ffLoad, ffSave}},
+        {"Portable Bit Map", {"*.pbm"}, {ffLoad}},           {"Portable Gray Map", {"*.pgm"}, {ffLoad, ffSave}},
+        {"Portable Pixel Map", {"*.ppm"}, {ffLoad, ffSave}}, {"Portable Arbitrary Map", {"*.pam"}, {ffLoad, ffSave}},
         {"Portable Float Map", {"*.pfm"}, {ffLoad, ffSave}},
         {"Radiance HDR/RGBE", {"*.hdr"}, {ffLoad, ffSave}},
     };
