@@ -5,6 +5,7 @@
 #include "ImagingJpeg.h"
 #include "ImagingOptions.h"
 #include "ImagingPortableMaps.h"
+#include "ImagingRadiance.h"
 
 using namespace Imaging;
 
@@ -20,6 +21,7 @@ void RegisterImagingFormats()
         RegisterFileFormatClass<TPPMFileFormat>();
         RegisterFileFormatClass<TPAMFileFormat>();
         RegisterFileFormatClass<TPFMFileFormat>();
+        RegisterFileFormatClass<THdrFileFormat>();
 
         RegisterKitOptions();
 
