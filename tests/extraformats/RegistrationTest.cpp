@@ -21,10 +21,12 @@ struct RegisteredFormat {
 const std::vector<RegisteredFormat> &ExpectedFormats()
 {
     static const std::vector<RegisteredFormat> formats = {
+        {1, "Windows Bitmap Image", {"*.bmp", "*.dib"}, {ffLoad, ffSave}},
         {2,
          "Joint Photographic Experts Group Image",
          {"*.jpg", "*.jpeg", "*.jfif", "*.jpe", "*.jif"},
          {ffLoad, ffSave}},
+        {8, "Truevision Targa Image", {"*.tga"}, {ffLoad, ffSave}},
         {9, "Portable Bit Map", {"*.pbm"}, {ffLoad}},
         {10, "Portable Gray Map", {"*.pgm"}, {ffLoad, ffSave}},
         {11, "Portable Pixel Map", {"*.ppm"}, {ffLoad, ffSave}},
