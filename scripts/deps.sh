@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
-  libspng-dev libgif-dev libx11-dev libmpv-dev
+  libspng-dev libgif-dev libx11-dev libmpv-dev libpixman-1-dev
   # libraries loaded at run time
   libraw20 libfreeimage3 libwebp7 libavif15 libmediainfo0v5 libmpv2
   # outside programs the viewer starts
