@@ -21,6 +21,19 @@ void SetMaxPixelCount(uint64_t count)
     maxPixelCount.store(count, std::memory_order_relaxed);
 }
 
+uint64_t MaxDocumentPixelCount()
+{
+    return MaxPixelCount() * 4;
+}
+
+void RequireDocumentRoom(uint64_t used, uint64_t added)
+{
+    const uint64_t limit = MaxDocumentPixelCount();
+    if (used > limit || added > limit - used)
+        throw EImageTooLarge("Layered document too large: its layers would hold more than " + std::to_string(limit) +
+                             " pixels");
+}
+
 void RequireImageSize(int64_t width, int64_t height)
 {
     if (width < 0 || height < 0)

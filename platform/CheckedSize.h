@@ -22,6 +22,13 @@ inline constexpr uint64_t MaxLoadBytes = MaxImageBytes * 2;
 uint64_t MaxPixelCount();
 void SetMaxPixelCount(uint64_t count);
 
+// Every layer of one layered document together (a layer drawn from an original counting its rendered size):
+// four times the picture limit, so a stack of full-size layers opens, while a file that names one small
+// member as a huge layer a thousand times is refused before its pixels exist. It also bounds flattening.
+uint64_t MaxDocumentPixelCount();
+// Raises EImageTooLarge when `added` pixels would take a document already holding `used` past the budget.
+void RequireDocumentRoom(uint64_t used, uint64_t added);
+
 // Raises unless width and height are each in 0..MaxDimension and their product is within MaxPixelCount().
 void RequireImageSize(int64_t width, int64_t height);
 
