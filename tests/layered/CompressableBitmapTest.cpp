@@ -146,7 +146,8 @@ TEST(CompressableBitmap, ChunksOfOtherWritersAndTheBottomUpLineOrder)
 TEST(CompressableBitmap, ShortPixelStreamAndEmptyBoundsLeaveTransparentPixels)
 {
     const TBGRABitmap picture = Opaque(10, 4);
-    const Bytes half(PixelBytes(picture).begin(), PixelBytes(picture).begin() + 80);
+    const Bytes all = PixelBytes(picture);
+    const Bytes half(all.begin(), all.begin() + 80);
     const std::unique_ptr<TBGRABitmap> shortStream =
         ReadBack(Container({10, 4, "", 0, 0, 10, 4, 0, {DeflateChunk(half, 6, 80)}})).ToBitmap();
     EXPECT_EQ(shortStream->GetPixelAt(9, 1), picture.GetPixelAt(9, 1));

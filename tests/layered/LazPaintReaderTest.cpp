@@ -162,8 +162,9 @@ TEST(LazPaintReader, HeaderChecksAndCompressionModes)
     for (const auto &c : cases) {
         const ReadResult r = Read(HeaderFile(c.header, image));
         EXPECT_EQ(r.error, c.error) << c.header.headerSize << " " << c.header.compression;
-        if (c.error.empty())
+        if (c.error.empty()) {
             EXPECT_TRUE(SamePixels(r.picture, picture));
+        }
     }
 }
 
