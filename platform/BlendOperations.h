@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BGRABitmap.h"
-#include "BlendOperationEnumStub.h"
+#include "GraphicsTypes.h"
 
 #include <cstdint>
 #include <optional>

@@ -51,16 +51,6 @@ PairingPictures MakePairingPictures(uint8_t layerAlphaScale = 255)
     return p;
 }
 
-std::vector<uint8_t> PamBytes(const TBGRABitmap &bitmap)
-{
-    const std::string header = "P7\nWIDTH " + std::to_string(bitmap.Width()) + "\nHEIGHT " +
-                               std::to_string(bitmap.Height()) + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    std::vector<uint8_t> bytes(header.begin(), header.end());
-    const auto *data = reinterpret_cast<const uint8_t *>(bitmap.Data());
-    bytes.insert(bytes.end(), data, data + bitmap.PixelCount() * 4);
-    return bytes;
-}
-
 // ImageMagick's steps that raise the colour channels to a power, keeping alpha out of it.
 QStringList PowerSteps(const char *power)
 {

@@ -68,16 +68,6 @@ TBGRABitmap Pattern(int width, int height, int seed, bool translucent)
     return bitmap;
 }
 
-std::vector<uint8_t> PamBytes(const TBGRABitmap &bitmap)
-{
-    const std::string header = "P7\nWIDTH " + std::to_string(bitmap.Width()) + "\nHEIGHT " +
-                               std::to_string(bitmap.Height()) + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    std::vector<uint8_t> bytes(header.begin(), header.end());
-    const auto *data = reinterpret_cast<const uint8_t *>(bitmap.Data());
-    bytes.insert(bytes.end(), data, data + bitmap.PixelCount() * 4);
-    return bytes;
-}
-
 TBGRABitmap WithOpacity(TBGRABitmap bitmap, uint8_t opacity)
 {
     for (size_t i = 0; i < bitmap.PixelCount(); ++i)

@@ -149,6 +149,16 @@ std::string OracleDir::Identify(const std::string &path, const std::string &form
     return output.trimmed().toStdString();
 }
 
+std::vector<uint8_t> PamBytes(const TBGRABitmap &bitmap)
+{
+    const std::string header = "P7\nWIDTH " + std::to_string(bitmap.Width()) + "\nHEIGHT " +
+                               std::to_string(bitmap.Height()) + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    const auto *data = reinterpret_cast<const uint8_t *>(bitmap.Data());
+    bytes.insert(bytes.end(), data, data + bitmap.PixelCount() * 4);
+    return bytes;
+}
+
 std::vector<uint8_t> WriteToBytes(TFPCustomImageWriter &writer, TFPCustomImage &image)
 {
     TMemoryStream stream;

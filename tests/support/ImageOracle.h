@@ -42,6 +42,9 @@ private:
     QTemporaryDir dir_;
 };
 
+// The bitmap as an RGBA PAM file, every byte as stored (colours under alpha 0 included), for the oracles.
+std::vector<uint8_t> PamBytes(const TBGRABitmap &bitmap);
+
 // Encodes the image with the writer into memory.
 std::vector<uint8_t> WriteToBytes(TFPCustomImageWriter &writer, TFPCustomImage &image);
 
