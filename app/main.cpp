@@ -5,6 +5,7 @@
 #include "MainForm.h"
 #include "RegisterFormats.h"
 #include "RegisterImagingFormats.h"
+#include "RegisterLayeredFormats.h"
 #include "StandardStreams.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     // kit's picture entries come before the program's own, which take over "gif".
     RegisterImagingFormats();
     RegisterImageFormats();
+    RegisterLayeredFormats();
 
     // Read before the application object takes its own options out of argv.
     QStringList arguments;

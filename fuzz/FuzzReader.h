@@ -2,6 +2,7 @@
 
 #include "BGRABitmap.h"
 #include "RegisterFormats.h"
+#include "RegisterLayeredFormats.h"
 #include "Streams.h"
 
 #include <cstddef>
@@ -13,7 +14,7 @@
 // anything else (a crash, a sanitizer report, a hang) is a finding.
 template <class Reader> int FuzzReader(const uint8_t *data, size_t size)
 {
-    static const bool registered = (RegisterImageFormats(), true);
+    static const bool registered = (RegisterImageFormats(), RegisterLayeredFormats(), true);
     (void)registered;
     TMemoryStream stream(std::vector<uint8_t>(data, data + size));
     TBGRABitmap bitmap;

@@ -2,6 +2,7 @@
 #include "BGRABitmap.h"
 #include "Exceptions.h"
 #include "RegisterFormats.h"
+#include "RegisterLayeredFormats.h"
 #include "UniversalDrawer.h"
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool registered = (RegisterImageFormats(), true);
+    static const bool registered = (RegisterImageFormats(), RegisterLayeredFormats(), true);
     (void)registered;
     TMemoryStream stream(std::vector<uint8_t>(data, data + size));
     TBGRABitmap bitmap;

@@ -10,6 +10,7 @@
 #include "RasterLoader.h"
 #include "RegisterFormats.h"
 #include "RegisterImagingFormats.h"
+#include "RegisterLayeredFormats.h"
 #include "SafeFileWriter.h"
 #include "parser_libraw.h"
 
@@ -92,6 +93,7 @@ int main(int argc, char **argv)
     }
     RegisterImagingFormats();
     RegisterImageFormats();
+    RegisterLayeredFormats();
     try {
         const std::optional<TBGRABitmap> bitmap = Decode(*arguments);
         if (!bitmap)

@@ -3,6 +3,7 @@
 #include "IniHelpers.h"
 #include "RegisterFormats.h"
 #include "RegisterImagingFormats.h"
+#include "RegisterLayeredFormats.h"
 #include "UniversalDrawer.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@ void ImageLoaderFixture::SetUp()
 {
     RegisterImagingFormats();
     RegisterImageFormats();
+    RegisterLayeredFormats();
     ASSERT_TRUE(dir_.isValid());
     savedFolder_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());

@@ -8,6 +8,7 @@
 #include "PictureView.h"
 #include "RegisterFormats.h"
 #include "RegisterImagingFormats.h"
+#include "RegisterLayeredFormats.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -37,6 +38,7 @@ protected:
     {
         RegisterImagingFormats();
         RegisterImageFormats();
+        RegisterLayeredFormats();
         ASSERT_TRUE(home_.isValid());
         savedHome_ = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home_.path()));

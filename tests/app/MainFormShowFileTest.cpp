@@ -7,6 +7,7 @@
 #include "PictureView.h"
 #include "RegisterFormats.h"
 #include "RegisterImagingFormats.h"
+#include "RegisterLayeredFormats.h"
 #include "SpeedButton.h"
 #include "UniversalDrawer.h"
 
@@ -29,6 +30,7 @@ protected:
     {
         RegisterImagingFormats();
         RegisterImageFormats();
+        RegisterLayeredFormats();
         ASSERT_TRUE(dir_.isValid());
         savedFolder_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());

@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "PixelOracle.h"
 #include "RegisterFormats.h"
+#include "RegisterLayeredFormats.h"
 #include "TestSupport.h"
 #include "parser_libraw.h"
 
@@ -120,7 +121,11 @@ libraw_processed_image_t *MadePicture(LibRaw_image_formats type, uint16_t colour
 
 class LoadRaw : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterImageFormats(); }
+    void SetUp() override
+    {
+        RegisterImageFormats();
+        RegisterLayeredFormats();
+    }
     QTemporaryDir dir;
 };
 
