@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ImagingFileFormat.h"
+#include "ImagingGraphic.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -174,6 +176,7 @@ protected:
 
 class TPNGFileFormat : public TNetworkGraphicsFileFormat {
 public:
+    bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
     bool LoadAnimated() const { return loadAnimated_ != 0; }
 
 protected:
@@ -184,11 +187,17 @@ private:
 };
 
 class TMNGFileFormat : public TNetworkGraphicsFileFormat {
+public:
+    bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
+
 protected:
     void DeclareFormat() override;
 };
 
 class TJNGFileFormat : public TNetworkGraphicsFileFormat {
+public:
+    bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
+
 protected:
     void DeclareFormat() override;
 };
@@ -198,8 +207,29 @@ protected:
 class TAPNGAnimator {
 public:
     // `images` holds one decoded image per frame record. Replaced by the composed pictures when
-    // the frames need composing; left as it is when every frame already is a whole picture.
-    static void Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames);
+    // the frames need composing (at most `outputLimit` of them, the first ones); left as it is
+    // when every frame already is a whole picture.
+    static void Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames,
+                        size_t outputLimit = SIZE_MAX);
+    // The frame the first composed picture is drawn from: 1 when the default image stands
+    // outside the animation, else 0.
+    static size_t FirstShownFrame(const TacTL &acTL, const std::vector<TFrameInfo> &frames);
 };
 
 } // namespace Imaging
+
+// The kit's picture classes for the three formats; like every kit picture they load by content.
+class TImagingPNG : public TImagingGraphicForSave {
+public:
+    TImagingPNG() : TImagingGraphicForSave("png") {}
+};
+
+class TImagingMNG : public TImagingGraphicForSave {
+public:
+    TImagingMNG() : TImagingGraphicForSave("mng") {}
+};
+
+class TImagingJNG : public TImagingGraphicForSave {
+public:
+    TImagingJNG() : TImagingGraphicForSave("jng") {}
+};

@@ -3,6 +3,7 @@
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
 #include "ImagingJpeg.h"
+#include "ImagingNetworkGraphics.h"
 #include "ImagingOptions.h"
 
 using namespace Imaging;
@@ -14,12 +15,18 @@ void RegisterImagingFormats()
         // PNG, MNG, JNG, GIF, DDS, Targa, PBM, PGM, PPM, PAM, PFM, Radiance HDR. Each class is
         // registered here at its place with RegisterFileFormatClass<Class>().
         RegisterFileFormatClass<TJpegFileFormat>();
+        RegisterFileFormatClass<TPNGFileFormat>();
+        RegisterFileFormatClass<TMNGFileFormat>();
+        RegisterFileFormatClass<TJNGFileFormat>();
 
         RegisterKitOptions();
 
         RegisterImagingGraphicAllInOne();
         // The graphic classes of single formats, in the kit's order for them: Targa, DDS, JNG,
         // MNG, GIF, PNG, JPEG, BMP. A class whose format is not registered adds nothing.
+        RegisterImagingGraphicClass("jng", [] { return std::make_unique<TImagingJNG>(); });
+        RegisterImagingGraphicClass("mng", [] { return std::make_unique<TImagingMNG>(); });
+        RegisterImagingGraphicClass("png", [] { return std::make_unique<TImagingPNG>(); });
         RegisterImagingGraphicClass("jpg", [] { return std::make_unique<TImagingJpeg>(); });
         RegisterImagingGraphicClass("bmp", [] { return std::make_unique<TImagingBitmap>(); });
         return true;

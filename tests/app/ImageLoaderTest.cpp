@@ -284,7 +284,7 @@ protected:
         format_ =
             std::make_unique<ScopedImagingFormat>(Imaging::TImageFileFormat::CreateFileFormat<TTestImagingFormat>());
         TTestImagingFormat::masks = ownMasks;
-        WriteTable({".DDS=0", ".PDN=0", ".MNG=0"});
+        WriteTable({".DDS=0", ".PDN=0", ".HDR=0"});
     }
     void Write(const QString &name, const QByteArray &content) const
     {
@@ -316,7 +316,7 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryCont
 {
     Write("mystery.dds", QByteArray("PK\x03\x04", 4));
     Write("layers.pdn", QByteArray("TST1G\x01\x01\x10", 8));
-    Write("frames.mng", QByteArray("TST1G\x01\x01\x10", 8));
+    Write("radiance.hdr", QByteArray("TST1G\x01\x01\x10", 8));
     struct Case {
         const char *name;
         const char *message;
@@ -326,7 +326,7 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryCont
         // Paint.NET documents are not the kit's, whatever it claims.
         {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
         // A kit extension whose class is still to come.
-        {"frames.mng", "Files of type \".MNG\" cannot be opened yet."},
+        {"radiance.hdr", "Files of type \".HDR\" cannot be opened yet."},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {

@@ -25,6 +25,9 @@ const std::vector<RegisteredFormat> &ExpectedFormats()
          "Joint Photographic Experts Group Image",
          {"*.jpg", "*.jpeg", "*.jfif", "*.jpe", "*.jif"},
          {ffLoad, ffSave}},
+        {2, "Portable Network Graphics", {"*.png"}, {ffLoad, ffSave, ffMultiImage}},
+        {3, "Multiple Network Graphics", {"*.mng"}, {ffLoad, ffSave, ffMultiImage}},
+        {4, "JPEG Network Graphics", {"*.jng"}, {ffLoad, ffSave}},
     };
     return formats;
 }
