@@ -145,6 +145,25 @@ private:
     TFrameInfo *LastFrame() { return Frames.empty() ? nullptr : &Frames.back(); }
 };
 
+// Writes frames as a chunk file. Options are copied from the format object when the save starts.
+class TNGFileSaver : public TNGFileHandler {
+public:
+    explicit TNGFileSaver(TNetworkGraphicsFileFormat &owner);
+
+    // Adds the image as a PNG-coded frame (`index` names its "FrameDelay" item).
+    void AddPNGFrame(const TImageData &image, int index);
+    // Adds a Gray8, A8Gray8, R8G8B8 or A8R8G8B8 image as a JNG frame.
+    void AddJPEGFrame(const TImageData &image);
+    bool SaveFile(TStream &stream);
+
+    int32_t PreFilter;
+    int32_t CompressLevel;
+    bool LossyAlpha;
+    int32_t Quality;
+    bool Progressive;
+    int32_t ZLibStrategy;
+};
+
 // The options and declarations the three classes share.
 class TNetworkGraphicsFileFormat : public TImageFileFormat {
 public:
@@ -177,6 +196,7 @@ protected:
 class TPNGFileFormat : public TNetworkGraphicsFileFormat {
 public:
     bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
+    bool EncodeImages(TStream &stream, TDynImageDataArray &images, int index) override;
     bool LoadAnimated() const { return loadAnimated_ != 0; }
 
 protected:
@@ -189,6 +209,7 @@ private:
 class TMNGFileFormat : public TNetworkGraphicsFileFormat {
 public:
     bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
+    bool EncodeImages(TStream &stream, TDynImageDataArray &images, int index) override;
 
 protected:
     void DeclareFormat() override;
@@ -197,6 +218,7 @@ protected:
 class TJNGFileFormat : public TNetworkGraphicsFileFormat {
 public:
     bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
+    bool EncodeImages(TStream &stream, TDynImageDataArray &images, int index) override;
 
 protected:
     void DeclareFormat() override;

@@ -2,6 +2,7 @@
 #include "ImagingConversion.h"
 #include "ImagingJpeg.h"
 #include "ImagingNetworkGraphics.h"
+#include "ImagingPngFilters.h"
 #include "ImagingResize.h"
 #include "ImagingZLib.h"
 
@@ -62,15 +63,6 @@ TImageFormat PngPixelFormat(const TIHDR &header, const std::vector<uint8_t> &las
     default:
         return ifUnknown;
     }
-}
-
-uint8_t PaethPredictor(int left, int up, int upLeft)
-{
-    const int p = left + up - upLeft;
-    const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-    if (pa <= pb && pa <= pc)
-        return static_cast<uint8_t>(left);
-    return static_cast<uint8_t>(pb <= pc ? up : upLeft);
 }
 
 // Undoes one row's filter into `target`; `prior` is the unfiltered row above (zeros for the first).

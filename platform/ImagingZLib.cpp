@@ -16,6 +16,37 @@ namespace {
 
 } // namespace
 
+std::vector<uint8_t> CompressBuf(const uint8_t *data, size_t size, int level, int strategy)
+{
+    z_stream stream{};
+    int code = deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS, 8, strategy);
+    if (code != Z_OK)
+        throw ECompressionError(std::string("zlib: ") + zError(code));
+    std::vector<uint8_t> output;
+    uint8_t chunk[65536];
+    size_t consumed = 0;
+    do {
+        // zlib counts in 32 bits; the input is handed over in pieces it can count.
+        const size_t piece = std::min<size_t>(size - consumed, std::numeric_limits<uInt>::max());
+        stream.next_in = const_cast<Bytef *>(data + consumed);
+        stream.avail_in = static_cast<uInt>(piece);
+        const bool last = consumed + piece == size;
+        do {
+            stream.next_out = chunk;
+            stream.avail_out = sizeof chunk;
+            code = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            if (code == Z_STREAM_ERROR) {
+                deflateEnd(&stream);
+                throw ECompressionError(std::string("zlib: ") + zError(code));
+            }
+            output.insert(output.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+        } while (stream.avail_out == 0);
+        consumed += piece;
+    } while (consumed < size);
+    deflateEnd(&stream);
+    return output;
+}
+
 std::vector<uint8_t> DecompressBuf(const uint8_t *data, size_t size, size_t outputSize)
 {
     std::vector<uint8_t> output(outputSize, 0);
