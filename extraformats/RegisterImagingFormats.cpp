@@ -5,6 +5,7 @@
 #include "ImagingJpeg.h"
 #include "ImagingNetworkGraphics.h"
 #include "ImagingOptions.h"
+#include "ImagingPortableMaps.h"
 
 using namespace Imaging;
 
@@ -18,6 +19,11 @@ void RegisterImagingFormats()
         RegisterFileFormatClass<TPNGFileFormat>();
         RegisterFileFormatClass<TMNGFileFormat>();
         RegisterFileFormatClass<TJNGFileFormat>();
+        RegisterFileFormatClass<TPBMFileFormat>();
+        RegisterFileFormatClass<TPGMFileFormat>();
+        RegisterFileFormatClass<TPPMFileFormat>();
+        RegisterFileFormatClass<TPAMFileFormat>();
+        RegisterFileFormatClass<TPFMFileFormat>();
 
         RegisterKitOptions();
 
