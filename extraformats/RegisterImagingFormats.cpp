@@ -6,6 +6,7 @@
 #include "ImagingNetworkGraphics.h"
 #include "ImagingOptions.h"
 #include "ImagingPortableMaps.h"
+#include "ImagingRadiance.h"
 
 using namespace Imaging;
 
@@ -24,6 +25,7 @@ void RegisterImagingFormats()
         RegisterFileFormatClass<TPPMFileFormat>();
         RegisterFileFormatClass<TPAMFileFormat>();
         RegisterFileFormatClass<TPFMFileFormat>();
+        RegisterFileFormatClass<THdrFileFormat>();
 
         RegisterKitOptions();
 

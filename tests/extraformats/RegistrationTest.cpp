@@ -33,6 +33,7 @@ const std::vector<RegisteredFormat> &ExpectedFormats()
         {11, "Portable Pixel Map", {"*.ppm"}, {ffLoad, ffSave}},
         {12, "Portable Arbitrary Map", {"*.pam"}, {ffLoad, ffSave}},
         {13, "Portable Float Map", {"*.pfm"}, {ffLoad, ffSave}},
+        {14, "Radiance HDR/RGBE", {"*.hdr"}, {ffLoad, ffSave}},
     };
     return formats;
 }
