@@ -1,5 +1,6 @@
 #include "RegisterImagingFormats.h"
 
+#include "ImagingBitmap.h"
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
 #include "ImagingJpeg.h"
@@ -7,6 +8,7 @@
 #include "ImagingOptions.h"
 #include "ImagingPortableMaps.h"
 #include "ImagingRadiance.h"
+#include "ImagingTarga.h"
 
 using namespace Imaging;
 
@@ -16,10 +18,12 @@ void RegisterImagingFormats()
         // The kit's order decides between formats whose probes both accept some data: BMP, JPEG,
         // PNG, MNG, JNG, GIF, DDS, Targa, PBM, PGM, PPM, PAM, PFM, Radiance HDR. Each class is
         // registered here at its place with RegisterFileFormatClass<Class>().
+        RegisterFileFormatClass<TBitmapFileFormat>();
         RegisterFileFormatClass<TJpegFileFormat>();
         RegisterFileFormatClass<TPNGFileFormat>();
         RegisterFileFormatClass<TMNGFileFormat>();
         RegisterFileFormatClass<TJNGFileFormat>();
+        RegisterFileFormatClass<TTargaFileFormat>();
         RegisterFileFormatClass<TPBMFileFormat>();
         RegisterFileFormatClass<TPGMFileFormat>();
         RegisterFileFormatClass<TPPMFileFormat>();
@@ -32,6 +36,7 @@ void RegisterImagingFormats()
         RegisterImagingGraphicAllInOne();
         // The graphic classes of single formats, in the kit's order for them: Targa, DDS, JNG,
         // MNG, GIF, PNG, JPEG, BMP. A class whose format is not registered adds nothing.
+        RegisterImagingGraphicClass("tga", [] { return std::make_unique<TImagingTarga>(); });
         RegisterImagingGraphicClass("jng", [] { return std::make_unique<TImagingJNG>(); });
         RegisterImagingGraphicClass("mng", [] { return std::make_unique<TImagingMNG>(); });
         RegisterImagingGraphicClass("png", [] { return std::make_unique<TImagingPNG>(); });

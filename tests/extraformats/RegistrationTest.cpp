@@ -21,6 +21,7 @@ struct RegisteredFormat {
 const std::vector<RegisteredFormat> &ExpectedFormats()
 {
     static const std::vector<RegisteredFormat> formats = {
+        {1, "Windows Bitmap Image", {"*.bmp", "*.dib"}, {ffLoad, ffSave}},
         {2,
          "Joint Photographic Experts Group Image",
          {"*.jpg", "*.jpeg", "*.jfif", "*.jpe", "*.jif"},
@@ -28,6 +29,7 @@ const std::vector<RegisteredFormat> &ExpectedFormats()
         {3, "Portable Network Graphics", {"*.png"}, {ffLoad, ffSave, ffMultiImage}},
         {4, "Multiple Network Graphics", {"*.mng"}, {ffLoad, ffSave, ffMultiImage}},
         {5, "JPEG Network Graphics", {"*.jng"}, {ffLoad, ffSave}},
+        {8, "Truevision Targa Image", {"*.tga"}, {ffLoad, ffSave}},
         {9, "Portable Bit Map", {"*.pbm"}, {ffLoad}},
         {10, "Portable Gray Map", {"*.pgm"}, {ffLoad, ffSave}},
         {11, "Portable Pixel Map", {"*.ppm"}, {ffLoad, ffSave}},
