@@ -2,6 +2,8 @@
 #include "ImagingConversion.h"
 #include "ImagingNetworkGraphics.h"
 
+#include <algorithm>
+
 namespace Imaging {
 
 namespace {
@@ -61,17 +63,28 @@ void DrawFrame(TImageData &source, const TFrameInfo &frame, TImageData &output)
 
 } // namespace
 
-void TAPNGAnimator::Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames)
+size_t TAPNGAnimator::FirstShownFrame(const TacTL &acTL, const std::vector<TFrameInfo> &frames)
+{
+    // A default image outside the animation has no fcTL and is not shown among its frames.
+    return !frames.empty() && static_cast<uint64_t>(acTL.NumFrames) + 1 == frames.size() && frames[0].fcTL.Width == 0;
+}
+
+void TAPNGAnimator::Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames,
+                            size_t outputLimit)
 {
     const CompositionNeeds needs = ScanFrames(acTL, frames);
     if (frames.empty() || images.size() != frames.size() || !needs.composition)
         return;
-    size_t frameCount = frames.size();
-    // A default image outside the animation has no fcTL and is not shown among its frames.
-    const size_t skipFirst = (static_cast<uint64_t>(acTL.NumFrames) + 1 == frameCount && frames[0].fcTL.Width == 0);
-    frameCount -= skipFirst;
+    const size_t skipFirst = FirstShownFrame(acTL, frames);
+    const size_t frameCount = std::min(frames.size() - skipFirst, outputLimit);
+    if (frameCount == 0) {
+        images.clear();
+        return;
+    }
 
-    TImageFormat target = images[0].Format;
+    // Every frame shares the first one's header and transparency, so any decoded frame tells
+    // the format; the first image is left undecoded when only the first picture is wanted.
+    TImageFormat target = images[TestImage(images[0]) ? 0 : skipFirst].Format;
     const TImageFormatInfo &targetInfo = PixelFormatInfo(target);
     if (needs.blending && targetInfo.IsIndexed)
         target = ifA8R8G8B8;

@@ -3,8 +3,11 @@
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingOptions.h"
+#include "JpegCompressor.h"
 #include "JpegDecompressor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -66,6 +69,28 @@ void StoreDensity(const jpeg_decompress_struct &info, TMetadata &metadata)
                                   info.X_density, info.Y_density, 0);
 }
 
+// Rows of a Gray8 or R8G8B8 picture as libjpeg takes them: grey as it is, colour red first.
+void FillRow(void *context, int y, JSAMPLE *row) noexcept
+{
+    const TImageData &image = *static_cast<const TImageData *>(context);
+    const uint8_t *from = image.Row(y);
+    if (image.Format == ifGray8) {
+        std::memcpy(row, from, static_cast<size_t>(image.Width));
+        return;
+    }
+    for (int x = 0; x < image.Width; ++x, from += 3, row += 3) {
+        row[0] = from[2];
+        row[1] = from[1];
+        row[2] = from[0];
+    }
+}
+
+// A density in dots per centimetre, rounded with halves to even into the JFIF field.
+UINT16 DensityValue(double dotsPerCentimetre)
+{
+    return static_cast<UINT16>(std::clamp(std::nearbyint(dotsPerCentimetre), 0.0, 65535.0));
+}
+
 } // namespace
 
 void TJpegFileFormat::DeclareJpeg()
@@ -104,6 +129,32 @@ void TJpegFileFormat::ClampOptions()
 void TJpegFileFormat::ConvertForSaving(TImageData &image, const TImageFormatInfo &info)
 {
     ConvertPixelFormat(image, info.HasGrayChannel ? ifGray8 : ifR8G8B8);
+}
+
+bool TJpegFileFormat::EncodeImages(TStream &given, TDynImageDataArray &images, int index)
+{
+    TStream &stream = InstallJpegIO(given);
+    TImageData converted;
+    const TImageData &image = PrepareImageForSaving(images[static_cast<size_t>(index)], converted);
+    if (!TestImage(image))
+        return false;
+    JpegCompressSettings settings;
+    settings.width = image.Width;
+    settings.height = image.Height;
+    settings.inputComponents = image.Format == ifGray8 ? 1 : 3;
+    settings.quality = quality_;
+    settings.progressive = Progressive();
+    if (const auto dpcm = Metadata().GetPhysicalPixelSizeForSaving(TResolutionUnit::ruDpcm, 0)) {
+        settings.densityUnit = 2;
+        settings.densityX = DensityValue(dpcm->first);
+        settings.densityY = DensityValue(dpcm->second);
+    }
+    std::vector<uint8_t> output;
+    std::string message;
+    if (!CompressJpeg(settings, FillRow, const_cast<TImageData *>(&image), output, message))
+        RaiseImaging(Format("%s: %s", {SJpegError, message}));
+    stream.WriteBuffer(output.data(), static_cast<int64_t>(output.size()));
+    return true;
 }
 
 bool TJpegFileFormat::DecodeImages(TStream &given, TDynImageDataArray &images, bool onlyFirstImage)

@@ -17,6 +17,7 @@ class TJpegFileFormat : public TImageFileFormat {
 public:
     bool ProbeStream(TStream *stream) override;
     bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
+    bool EncodeImages(TStream &stream, TDynImageDataArray &images, int index) override;
     void ConvertForSaving(TImageData &image, const TImageFormatInfo &info) override;
     void ClampOptions() override;
 
@@ -40,6 +41,8 @@ protected:
 class TCustomIOJpegFileFormat : public TJpegFileFormat {
 public:
     void SetIOStream(TStream *stream) { ioStream_ = stream; }
+    void SetQuality(int32_t quality) { quality_ = quality; }
+    void SetProgressive(bool progressive) { progressive_ = progressive ? -1 : 0; }
 
 protected:
     void DeclareFormat() override { DeclareJpeg(); }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ImagingFileFormat.h"
+#include "ImagingGraphic.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -143,6 +145,25 @@ private:
     TFrameInfo *LastFrame() { return Frames.empty() ? nullptr : &Frames.back(); }
 };
 
+// Writes frames as a chunk file. Options are copied from the format object when the save starts.
+class TNGFileSaver : public TNGFileHandler {
+public:
+    explicit TNGFileSaver(TNetworkGraphicsFileFormat &owner);
+
+    // Adds the image as a PNG-coded frame (`index` names its "FrameDelay" item).
+    void AddPNGFrame(const TImageData &image, int index);
+    // Adds a Gray8, A8Gray8, R8G8B8 or A8R8G8B8 image as a JNG frame.
+    void AddJPEGFrame(const TImageData &image);
+    bool SaveFile(TStream &stream);
+
+    int32_t PreFilter;
+    int32_t CompressLevel;
+    bool LossyAlpha;
+    int32_t Quality;
+    bool Progressive;
+    int32_t ZLibStrategy;
+};
+
 // The options and declarations the three classes share.
 class TNetworkGraphicsFileFormat : public TImageFileFormat {
 public:
@@ -174,6 +195,8 @@ protected:
 
 class TPNGFileFormat : public TNetworkGraphicsFileFormat {
 public:
+    bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
+    bool EncodeImages(TStream &stream, TDynImageDataArray &images, int index) override;
     bool LoadAnimated() const { return loadAnimated_ != 0; }
 
 protected:
@@ -184,11 +207,19 @@ private:
 };
 
 class TMNGFileFormat : public TNetworkGraphicsFileFormat {
+public:
+    bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
+    bool EncodeImages(TStream &stream, TDynImageDataArray &images, int index) override;
+
 protected:
     void DeclareFormat() override;
 };
 
 class TJNGFileFormat : public TNetworkGraphicsFileFormat {
+public:
+    bool DecodeImages(TStream &stream, TDynImageDataArray &images, bool onlyFirstImage) override;
+    bool EncodeImages(TStream &stream, TDynImageDataArray &images, int index) override;
+
 protected:
     void DeclareFormat() override;
 };
@@ -198,8 +229,29 @@ protected:
 class TAPNGAnimator {
 public:
     // `images` holds one decoded image per frame record. Replaced by the composed pictures when
-    // the frames need composing; left as it is when every frame already is a whole picture.
-    static void Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames);
+    // the frames need composing (at most `outputLimit` of them, the first ones); left as it is
+    // when every frame already is a whole picture.
+    static void Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames,
+                        size_t outputLimit = SIZE_MAX);
+    // The frame the first composed picture is drawn from: 1 when the default image stands
+    // outside the animation, else 0.
+    static size_t FirstShownFrame(const TacTL &acTL, const std::vector<TFrameInfo> &frames);
 };
 
 } // namespace Imaging
+
+// The kit's picture classes for the three formats; like every kit picture they load by content.
+class TImagingPNG : public TImagingGraphicForSave {
+public:
+    TImagingPNG() : TImagingGraphicForSave("png") {}
+};
+
+class TImagingMNG : public TImagingGraphicForSave {
+public:
+    TImagingMNG() : TImagingGraphicForSave("mng") {}
+};
+
+class TImagingJNG : public TImagingGraphicForSave {
+public:
+    TImagingJNG() : TImagingGraphicForSave("jng") {}
+};

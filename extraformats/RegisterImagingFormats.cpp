@@ -4,6 +4,7 @@
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
 #include "ImagingJpeg.h"
+#include "ImagingNetworkGraphics.h"
 #include "ImagingOptions.h"
 #include "ImagingPortableMaps.h"
 #include "ImagingRadiance.h"
@@ -19,6 +20,9 @@ void RegisterImagingFormats()
         // registered here at its place with RegisterFileFormatClass<Class>().
         RegisterFileFormatClass<TBitmapFileFormat>();
         RegisterFileFormatClass<TJpegFileFormat>();
+        RegisterFileFormatClass<TPNGFileFormat>();
+        RegisterFileFormatClass<TMNGFileFormat>();
+        RegisterFileFormatClass<TJNGFileFormat>();
         RegisterFileFormatClass<TTargaFileFormat>();
         RegisterFileFormatClass<TPBMFileFormat>();
         RegisterFileFormatClass<TPGMFileFormat>();
@@ -33,6 +37,9 @@ void RegisterImagingFormats()
         // The graphic classes of single formats, in the kit's order for them: Targa, DDS, JNG,
         // MNG, GIF, PNG, JPEG, BMP. A class whose format is not registered adds nothing.
         RegisterImagingGraphicClass("tga", [] { return std::make_unique<TImagingTarga>(); });
+        RegisterImagingGraphicClass("jng", [] { return std::make_unique<TImagingJNG>(); });
+        RegisterImagingGraphicClass("mng", [] { return std::make_unique<TImagingMNG>(); });
+        RegisterImagingGraphicClass("png", [] { return std::make_unique<TImagingPNG>(); });
         RegisterImagingGraphicClass("jpg", [] { return std::make_unique<TImagingJpeg>(); });
         RegisterImagingGraphicClass("bmp", [] { return std::make_unique<TImagingBitmap>(); });
         return true;

@@ -77,15 +77,34 @@ void TMetadata::SetPhysicalPixelSize(TResolutionUnit unit, double xPerUnit, doub
     SetMetaItem(MetaPhysicalPixelSizeUnit, static_cast<int64_t>(unit), imageIndex);
 }
 
-std::optional<std::pair<double, double>> TMetadata::GetPhysicalPixelSize(TResolutionUnit unit, int imageIndex) const
+std::optional<std::pair<double, double>>
+TMetadata::PhysicalPixelSizeIn(const std::map<std::string, TMetadataItem> &items, TResolutionUnit unit, int imageIndex)
 {
-    const std::optional<double> x = AsNumber(MetaItem(MetaPhysicalPixelSizeX, imageIndex));
-    const std::optional<double> y = AsNumber(MetaItem(MetaPhysicalPixelSizeY, imageIndex));
-    const std::optional<double> stored = AsNumber(MetaItem(MetaPhysicalPixelSizeUnit, imageIndex));
+    const std::optional<double> x = AsNumber(Find(items, MetaPhysicalPixelSizeX, imageIndex));
+    const std::optional<double> y = AsNumber(Find(items, MetaPhysicalPixelSizeY, imageIndex));
+    const std::optional<double> stored = AsNumber(Find(items, MetaPhysicalPixelSizeUnit, imageIndex));
     if (!x || !y || !stored || *stored < 0 || *stored > static_cast<double>(TResolutionUnit::ruDpm))
         return std::nullopt;
     const double factor = MetresPer(unit) / MetresPer(static_cast<TResolutionUnit>(*stored));
     return std::make_pair(*x * factor, *y * factor);
+}
+
+std::optional<std::pair<double, double>> TMetadata::GetPhysicalPixelSize(TResolutionUnit unit, int imageIndex) const
+{
+    return PhysicalPixelSizeIn(loaded_, unit, imageIndex);
+}
+
+void TMetadata::SetPhysicalPixelSizeForSaving(TResolutionUnit unit, double xPerUnit, double yPerUnit, int imageIndex)
+{
+    SetMetaItemForSaving(MetaPhysicalPixelSizeX, xPerUnit, imageIndex);
+    SetMetaItemForSaving(MetaPhysicalPixelSizeY, yPerUnit, imageIndex);
+    SetMetaItemForSaving(MetaPhysicalPixelSizeUnit, static_cast<int64_t>(unit), imageIndex);
+}
+
+std::optional<std::pair<double, double>> TMetadata::GetPhysicalPixelSizeForSaving(TResolutionUnit unit,
+                                                                                  int imageIndex) const
+{
+    return PhysicalPixelSizeIn(forSaving_, unit, imageIndex);
 }
 
 void StoreMetadataItem(TMetadata &metadata, const std::string &id, const TMetadataValue &value, int imageIndex)

@@ -45,7 +45,15 @@ public:
     // The loaded pixel size converted into the unit asked for; nothing when none was stored.
     std::optional<std::pair<double, double>> GetPhysicalPixelSize(TResolutionUnit unit, int imageIndex = 0) const;
 
+    // The same for the size a writer is to write.
+    void SetPhysicalPixelSizeForSaving(TResolutionUnit unit, double xPerUnit, double yPerUnit, int imageIndex = 0);
+    std::optional<std::pair<double, double>> GetPhysicalPixelSizeForSaving(TResolutionUnit unit,
+                                                                           int imageIndex = 0) const;
+
 private:
+    static std::optional<std::pair<double, double>>
+    PhysicalPixelSizeIn(const std::map<std::string, TMetadataItem> &items, TResolutionUnit unit, int imageIndex);
+
     std::map<std::string, TMetadataItem> loaded_;
     std::map<std::string, TMetadataItem> forSaving_;
 };

@@ -141,12 +141,12 @@ TEST_F(ShowFileTest, WithoutATableNothingLoadsButTheImagePageStillComesForward)
 
 TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
 {
-    WriteTable({".PNG=0", ".SVG=2", ".PDN=0", ".JNG=0"});
+    WriteTable({".PNG=0", ".SVG=2", ".PDN=0", ".DDS=0"});
     QFile broken(Path("broken.png"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\x07'));
     broken.close();
-    for (const char *name : {"drawing.svg", "layers.pdn", "frames.jng"})
+    for (const char *name : {"drawing.svg", "layers.pdn", "texture.dds"})
         QFile::copy(Path("broken.png"), Path(name));
 
     struct Case {
@@ -157,7 +157,7 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
         {"broken.png", ""},
         {"drawing.svg", "Files of type \".SVG\" cannot be opened yet."},
         {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
-        {"frames.jng", "Files of type \".JNG\" cannot be opened yet."},
+        {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {
@@ -273,18 +273,18 @@ TEST_F(ExternalProgramTest, AProgramThatCannotStartIsReported)
 
 namespace {
 
-// A test class of the imaging kit claims ".dds" and ".pdn" for the tests' lifetime.
+// A test class of the imaging kit claims ".hdr" (ahead of the Radiance class) and ".pdn" for the tests' lifetime.
 class ImagingKitShowFileTest : public ShowFileTest {
 protected:
     void SetUp() override
     {
         ShowFileTest::SetUp();
         const std::string ownMasks = TTestImagingFormat::masks;
-        TTestImagingFormat::masks = "*.dds,*.pdn";
+        TTestImagingFormat::masks = "*.hdr,*.pdn";
         format_ =
             std::make_unique<ScopedImagingFormat>(Imaging::TImageFileFormat::CreateFileFormat<TTestImagingFormat>());
         TTestImagingFormat::masks = ownMasks;
-        WriteTable({".DDS=0", ".PDN=0", ".MNG=0"});
+        WriteTable({".HDR=0", ".PDN=0", ".DDS=0"});
     }
     void Write(const QString &name, const QByteArray &content) const
     {
@@ -298,15 +298,15 @@ protected:
 
 TEST_F(ImagingKitShowFileTest, AKitFileOpensInThePreviewAndInTheImageView)
 {
-    Write("grey.dds", QByteArray("TST1G\x02\x01\x10\xF0", 9));
+    Write("grey.hdr", QByteArray("TST1G\x02\x01\x10\xF0", 9));
     TBGRABitmap expected(2, 1);
     expected.SetPixelAt(0, 0, BGRA(0x10, 0x10, 0x10));
     expected.SetPixelAt(1, 0, BGRA(0xF0, 0xF0, 0xF0));
 
-    loader_->ShowFile(Path("grey.dds"), ShowInPreview);
+    loader_->ShowFile(Path("grey.hdr"), ShowInPreview);
     EXPECT_TRUE(SamePixels(image3_.Picture(), expected));
     EXPECT_TRUE(current_->Empty());
-    loader_->ShowFile(Path("grey.dds"), ShowInImageView);
+    loader_->ShowFile(Path("grey.hdr"), ShowInImageView);
     EXPECT_TRUE(SamePixels(*current_, expected));
     EXPECT_TRUE(SamePixels(image8_.Picture(), expected));
     EXPECT_TRUE(sprite_->isHidden());
@@ -314,19 +314,19 @@ TEST_F(ImagingKitShowFileTest, AKitFileOpensInThePreviewAndInTheImageView)
 
 TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryControlAsItWas)
 {
-    Write("mystery.dds", QByteArray("PK\x03\x04", 4));
+    Write("mystery.hdr", QByteArray("PK\x03\x04", 4));
     Write("layers.pdn", QByteArray("TST1G\x01\x01\x10", 8));
-    Write("frames.mng", QByteArray("TST1G\x01\x01\x10", 8));
+    Write("texture.dds", QByteArray("TST1G\x01\x01\x10", 8));
     struct Case {
         const char *name;
         const char *message;
     };
     const Case cases[] = {
-        {"mystery.dds", "The image format is unknown."},
+        {"mystery.hdr", "The image format is unknown."},
         // Paint.NET documents are not the kit's, whatever it claims.
         {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
         // A kit extension whose class is still to come.
-        {"frames.mng", "Files of type \".MNG\" cannot be opened yet."},
+        {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The image view on a virtual display, started in a folder without a format table: a picture larger than the
-# window is shrunk to fit and centred, a small one is shown at its own size in the middle.
+# window is shrunk to fit and centred, a small one is shown at its own size in the middle, and MNG and JNG
+# files open through the imaging kit.
 set -euo pipefail
 source "$(dirname "$0")/x11session.bash"
 
 export XDG_CONFIG_HOME=$work/config
 /usr/bin/convert -size 2000x1000 xc:'rgb(255,0,0)' "$work/big.png"
 /usr/bin/convert -size 120x80 xc:'rgb(0,255,0)' "$work/small.png"
+/usr/bin/convert -size 90x70 xc:'rgb(17,200,99)' "$work/first.png"
+/usr/bin/convert -size 40x30 xc:'rgb(200,17,99)' "$work/second.png"
+/usr/bin/convert "$work/first.png" "$work/second.png" "$work/two.mng"
+# A flat grey survives JPEG coding exactly.
+/usr/bin/convert -size 60x50 xc:'rgb(128,128,128)' -quality 100 "$work/grey.jng"
 [ ! -e "$work/flformats.ini" ] || fail "the scratch folder has a format table"
 start_watcher
 
@@ -33,4 +39,12 @@ read -r width height x y < <(echo "$picture" | awk -F'[x+]' '{print $1, $2, $3, 
 [ "$x" -eq $(((950 - 120) / 2)) ] || fail "the small picture starts at x $x"
 [ $((y - view_top)) -eq $(((view_height - 80) / 2)) ] || fail "the small picture starts at y $y in a view from $view_top to $view_bottom"
 stop
-echo "imageview: big.png shrunk to ${view_height}-high view and centred, small.png at 120x80 in the middle"
+# MNG and JNG go through the imaging kit; an MNG shows its first image.
+for file in two.mng:'rgb(17,200,99)':90x70 grey.jng:'rgb(128,128,128)':60x50; do
+  IFS=: read -r name colour size <<<"$file"
+  show "$name"
+  picture=$(box "$colour")
+  [ "${picture%%+*}" = "$size" ] || fail "$name is shown as $picture in $colour, not $size"
+  stop
+done
+echo "imageview: big.png shrunk to ${view_height}-high view and centred, small.png at 120x80 in the middle, MNG and JNG at their size"

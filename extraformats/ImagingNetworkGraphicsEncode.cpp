@@ -1,0 +1,490 @@
+#include "ImagingCanvas.h"
+#include "ImagingConversion.h"
+#include "ImagingJpeg.h"
+#include "ImagingNetworkGraphics.h"
+#include "ImagingPngFilters.h"
+#include "ImagingZLib.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <zlib.h>
+
+namespace Imaging {
+
+namespace {
+
+constexpr uint8_t Signatures[3][8] = {{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A},
+                                      {0x8A, 0x4D, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A},
+                                      {0x8B, 0x4A, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}};
+
+class ChunkWriter {
+public:
+    explicit ChunkWriter(TStream &stream) : stream_(stream) {}
+
+    void Write(const char *type, const std::vector<uint8_t> &data) { Write(type, data.data(), data.size()); }
+    void Write(const char *type, const uint8_t *data, size_t size)
+    {
+        PutU32(static_cast<uint32_t>(size));
+        stream_.WriteBuffer(type, 4);
+        if (size > 0)
+            stream_.WriteBuffer(data, static_cast<int64_t>(size));
+        uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
+        for (size_t done = 0; done < size;) {
+            const size_t piece = std::min<size_t>(size - done, 1u << 30);
+            crc = crc32(crc, data + done, static_cast<uInt>(piece));
+            done += piece;
+        }
+        PutU32(static_cast<uint32_t>(crc));
+    }
+
+private:
+    void PutU32(uint32_t value)
+    {
+        const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+        stream_.WriteBuffer(bytes, 4);
+    }
+
+    TStream &stream_;
+};
+
+void PutU32(std::vector<uint8_t> &to, uint32_t value)
+{
+    to.insert(to.end(), {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+}
+
+void PutU16(std::vector<uint8_t> &to, uint16_t value)
+{
+    to.insert(to.end(), {uint8_t(value >> 8), uint8_t(value)});
+}
+
+std::vector<uint8_t> IHDRBytes(const TIHDR &h)
+{
+    std::vector<uint8_t> data;
+    PutU32(data, h.Width);
+    PutU32(data, h.Height);
+    data.insert(data.end(), {h.BitDepth, h.ColorType, h.CompressionMethod, h.FilterMethod, h.InterlaceMethod});
+    return data;
+}
+
+std::vector<uint8_t> fcTLBytes(const TfcTL &f)
+{
+    std::vector<uint8_t> data;
+    for (const uint32_t value : {f.SeqNumber, f.Width, f.Height, f.XOffset, f.YOffset})
+        PutU32(data, value);
+    PutU16(data, f.DelayNumer);
+    PutU16(data, f.DelayDenom);
+    data.insert(data.end(), {f.DisposeOp, f.BlendOp});
+    return data;
+}
+
+// Filters `row` against `prior` (both raw) with one of the five filter types into `target`.
+void FilterRow(int filter, const uint8_t *row, const uint8_t *prior, uint8_t *target, size_t bytes, size_t bpp)
+{
+    for (size_t i = 0; i < bytes; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0;
+        const int up = prior[i];
+        const int upLeft = i >= bpp ? prior[i - bpp] : 0;
+        int predicted = 0;
+        switch (filter) {
+        case 1:
+            predicted = left;
+            break;
+        case 2:
+            predicted = up;
+            break;
+        case 3:
+            predicted = (left + up) / 2;
+            break;
+        case 4:
+            predicted = PaethPredictor(left, up, upLeft);
+            break;
+        default:
+            break;
+        }
+        target[i] = static_cast<uint8_t>(row[i] - predicted);
+    }
+}
+
+// The sum of the filtered bytes read as signed numbers, without their signs: small sums
+// compress well.
+uint64_t FilterScore(const uint8_t *bytes, size_t count)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i < count; ++i)
+        sum += static_cast<uint64_t>(std::abs(static_cast<int>(static_cast<int8_t>(bytes[i]))));
+    return sum;
+}
+
+// A stored row: red and blue exchanged for colour types 2 and 6 unless the format already keeps
+// red first, 16-bit samples big-endian.
+void PrepareRow(const TIHDR &header, const TImageFormatInfo &info, uint8_t *row, size_t bytes)
+{
+    // B16G16R16 and A16B16G16R16 already keep red first; the format record's swap flag marks
+    // both members of a swapped pair, so the formats are named.
+    const bool redFirst = info.Format == ifB16G16R16 || info.Format == ifA16B16G16R16;
+    const bool swapRedBlue = (header.ColorType == 2 || header.ColorType == 6) && !redFirst;
+    const size_t sampleBytes = header.BitDepth == 16 ? 2 : 1;
+    if (swapRedBlue) {
+        const size_t bpp = static_cast<size_t>(info.BytesPerPixel);
+        for (size_t at = 0; at + bpp <= bytes; at += bpp)
+            for (size_t b = 0; b < sampleBytes; ++b)
+                std::swap(row[at + b], row[at + 2 * sampleBytes + b]);
+    }
+    if (sampleBytes == 2)
+        for (size_t at = 0; at + 1 < bytes; at += 2)
+            std::swap(row[at], row[at + 1]);
+}
+
+std::vector<uint8_t> EncodePNGFrame(const TIHDR &header, const TImageData &image, int32_t preFilter,
+                                    int32_t compressLevel, int32_t strategy)
+{
+    const TImageFormatInfo &info = PixelFormatInfo(image.Format);
+    const bool colour = header.ColorType == 2 || header.ColorType == 6;
+    int filter = preFilter;
+    bool adaptive = false;
+    if (preFilter == 5)
+        filter = colour ? 4 : 0;
+    else if (preFilter == 6) {
+        adaptive = header.BitDepth >= 8 && header.ColorType != 3;
+        filter = 0;
+    }
+    const size_t bpp = static_cast<size_t>(std::max(1, info.BytesPerPixel));
+    const size_t rowBytes = static_cast<size_t>(ImageDataSize(image.Width, 1, image.Format));
+    std::vector<uint8_t> previous(rowBytes, 0), current(rowBytes), candidate(rowBytes), best(rowBytes);
+    std::vector<uint8_t> stored;
+    stored.reserve((rowBytes + 1) * static_cast<size_t>(image.Height));
+    for (int y = 0; y < image.Height; ++y) {
+        std::memcpy(current.data(), image.Bits.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+        PrepareRow(header, info, current.data(), rowBytes);
+        int chosen = filter;
+        if (adaptive) {
+            uint64_t bestScore = UINT64_MAX;
+            for (int type = 0; type <= 4; ++type) {
+                FilterRow(type, current.data(), previous.data(), candidate.data(), rowBytes, bpp);
+                const uint64_t score = FilterScore(candidate.data(), rowBytes);
+                if (score < bestScore) {
+                    bestScore = score;
+                    chosen = type;
+                    best.swap(candidate);
+                }
+            }
+        } else {
+            FilterRow(chosen, current.data(), previous.data(), best.data(), rowBytes, bpp);
+        }
+        stored.push_back(static_cast<uint8_t>(chosen));
+        stored.insert(stored.end(), best.begin(), best.end());
+        previous.swap(current);
+    }
+    return CompressBuf(stored.data(), stored.size(), compressLevel, strategy);
+}
+
+TIHDR HeaderFor(const TImageData &image)
+{
+    const TImageFormatInfo &info = PixelFormatInfo(image.Format);
+    TIHDR header;
+    header.Width = static_cast<uint32_t>(image.Width);
+    header.Height = static_cast<uint32_t>(image.Height);
+    const int depth = info.BytesPerPixel * 8;
+    // Binary first: its grey flag would otherwise give it a bit depth of 0.
+    if (image.Format == ifBinary) {
+        header.ColorType = 0;
+        header.BitDepth = 1;
+    } else if (info.HasGrayChannel) {
+        header.ColorType = info.HasAlphaChannel ? 4 : 0;
+        header.BitDepth = static_cast<uint8_t>(info.HasAlphaChannel ? depth / 2 : depth);
+    } else if (info.IsIndexed) {
+        header.ColorType = 3;
+        header.BitDepth = static_cast<uint8_t>(depth);
+    } else if (info.HasAlphaChannel) {
+        header.ColorType = 6;
+        header.BitDepth = static_cast<uint8_t>(depth / 4);
+    } else {
+        header.ColorType = 2;
+        header.BitDepth = static_cast<uint8_t>(depth / 3);
+    }
+    return header;
+}
+
+// The frame delay of an animation frame as a fraction of a second that fits the 16-bit fields:
+// milliseconds, then hundredths, then whole seconds up to 65535.
+void SetDelay(TfcTL &fcTL, int64_t milliseconds)
+{
+    milliseconds = std::max<int64_t>(milliseconds, 0);
+    if (milliseconds <= 65535) {
+        fcTL.DelayNumer = static_cast<uint16_t>(milliseconds);
+        fcTL.DelayDenom = 1000;
+    } else if (milliseconds <= 655350) {
+        fcTL.DelayNumer = static_cast<uint16_t>((milliseconds + 5) / 10);
+        fcTL.DelayDenom = 100;
+    } else {
+        fcTL.DelayNumer = static_cast<uint16_t>(std::min<int64_t>((milliseconds + 500) / 1000, 65535));
+        fcTL.DelayDenom = 1;
+    }
+}
+
+std::vector<uint8_t> JHDRBytes(const TJHDR &h)
+{
+    std::vector<uint8_t> data;
+    PutU32(data, h.Width);
+    PutU32(data, h.Height);
+    data.insert(data.end(), {h.ColorType, h.SampleDepth, h.CompressionMethod, h.InterlaceMethod, h.AlphaSampleDepth,
+                             h.AlphaCompressionMethod, h.AlphaFilterMethod, h.AlphaInterlaceMethod});
+    return data;
+}
+
+// JPEG data of a Gray8 or R8G8B8 picture, as the kit's JPEG class writes it.
+std::vector<uint8_t> EncodeJpegData(const TImageData &image, int32_t quality, bool progressive)
+{
+    TMetadata ownMetadata;
+    auto jpeg = TImageFileFormat::CreateFileFormat<TCustomIOJpegFileFormat>(&ownMetadata);
+    jpeg->SetQuality(quality);
+    jpeg->SetProgressive(progressive);
+    TDynImageDataArray images(1);
+    DuplicateImage(image, images[0]);
+    std::vector<uint8_t> bytes;
+    if (!jpeg->SaveToMemory(bytes, images, 0))
+        RaiseImaging("JPEG data of a JNG frame could not be written.");
+    return bytes;
+}
+
+} // namespace
+
+TNGFileSaver::TNGFileSaver(TNetworkGraphicsFileFormat &owner)
+    : TNGFileHandler(owner), PreFilter(owner.PreFilter()), CompressLevel(owner.CompressLevel()),
+      LossyAlpha(owner.LossyAlpha()), Quality(owner.Quality()), Progressive(owner.Progressive()),
+      ZLibStrategy(owner.ZLibStrategy())
+{
+}
+
+void TNGFileSaver::AddJPEGFrame(const TImageData &image)
+{
+    Frames.emplace_back();
+    TFrameInfo &frame = Frames.back();
+    frame.Index = static_cast<int32_t>(Frames.size() - 1);
+    frame.IsJpegFrame = true;
+    frame.FrameWidth = image.Width;
+    frame.FrameHeight = image.Height;
+    const TImageFormatInfo &info = PixelFormatInfo(image.Format);
+    TJHDR &header = frame.JHDR;
+    header.Width = static_cast<uint32_t>(image.Width);
+    header.Height = static_cast<uint32_t>(image.Height);
+    header.ColorType = info.HasGrayChannel ? (info.HasAlphaChannel ? 12 : 8) : (info.HasAlphaChannel ? 14 : 10);
+    header.SampleDepth = 8;
+    header.CompressionMethod = 8;
+    header.InterlaceMethod = Progressive ? 8 : 0;
+    header.AlphaSampleDepth = info.HasAlphaChannel ? 8 : 0;
+    header.AlphaCompressionMethod = LossyAlpha ? 8 : 0;
+    if (!info.HasAlphaChannel) {
+        frame.JDATMemory = EncodeJpegData(image, Quality, Progressive);
+        return;
+    }
+    // Colour and alpha go apart: the colour as JPEG, the alpha as a grey JPEG or PNG picture.
+    TImageData colour, alpha;
+    DuplicateImage(image, colour);
+    ConvertPixelFormat(colour, info.HasGrayChannel ? ifGray8 : ifR8G8B8);
+    AllocateImage(image.Width, image.Height, ifGray8, alpha);
+    const size_t bpp = static_cast<size_t>(info.BytesPerPixel);
+    for (size_t i = 0; i < alpha.Bits.size(); ++i)
+        alpha.Bits[i] = image.Bits[i * bpp + bpp - 1];
+    frame.JDATMemory = EncodeJpegData(colour, Quality, Progressive);
+    if (LossyAlpha) {
+        frame.JDAAMemory = EncodeJpegData(alpha, Quality, false);
+    } else {
+        TIHDR alphaHeader;
+        alphaHeader.Width = header.Width;
+        alphaHeader.Height = header.Height;
+        alphaHeader.BitDepth = 8;
+        alphaHeader.ColorType = 0;
+        frame.IDATMemory = EncodePNGFrame(alphaHeader, alpha, PreFilter, CompressLevel, ZLibStrategy);
+    }
+}
+
+void TNGFileSaver::AddPNGFrame(const TImageData &image, int index)
+{
+    Frames.emplace_back();
+    TFrameInfo &frame = Frames.back();
+    frame.Index = static_cast<int32_t>(Frames.size() - 1);
+    frame.IHDR = HeaderFor(image);
+    frame.FrameWidth = image.Width;
+    frame.FrameHeight = image.Height;
+    if (FileType == ngAPNG) {
+        frame.fcTL.Width = frame.IHDR.Width;
+        frame.fcTL.Height = frame.IHDR.Height;
+        frame.fcTL.DelayNumer = 1;
+        frame.fcTL.DelayDenom = 3;
+        if (const TMetadataItem *delay = Owner.Metadata().MetaItemForSaving("FrameDelay", index))
+            if (const auto *milliseconds = std::get_if<int64_t>(&delay->Value))
+                SetDelay(frame.fcTL, *milliseconds);
+    }
+    frame.IDATMemory = EncodePNGFrame(frame.IHDR, image, PreFilter, CompressLevel, ZLibStrategy);
+    if (PixelFormatInfo(image.Format).IsIndexed) {
+        bool anyAlpha = false;
+        for (const TColor32 colour : image.Palette) {
+            frame.Palette.insert(frame.Palette.end(), {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
+            anyAlpha = anyAlpha || (colour >> 24) != 255;
+        }
+        if (anyAlpha)
+            for (const TColor32 colour : image.Palette)
+                frame.Transparency.push_back(static_cast<uint8_t>(colour >> 24));
+    }
+}
+
+bool TNGFileSaver::SaveFile(TStream &stream)
+{
+    const int signature = FileType == ngMNG ? 1 : FileType == ngJNG ? 2 : 0;
+    stream.WriteBuffer(Signatures[signature], 8);
+    ChunkWriter chunks(stream);
+    if (FileType == ngMNG) {
+        std::vector<uint8_t> mhdr;
+        for (const uint32_t value : {MHDR.FrameWidth, MHDR.FrameHeight, MHDR.TicksPerSecond, MHDR.NominalLayerCount,
+                                     MHDR.NominalFrameCount, MHDR.NominalPlayTime, MHDR.SimplicityProfile})
+            PutU32(mhdr, value);
+        chunks.Write("MHDR", mhdr);
+    }
+    std::vector<uint8_t> pHYs;
+    if (const auto dpm = Owner.Metadata().GetPhysicalPixelSizeForSaving(TResolutionUnit::ruDpm, 0)) {
+        PutU32(pHYs, static_cast<uint32_t>(std::nearbyint(dpm->first)));
+        PutU32(pHYs, static_cast<uint32_t>(std::nearbyint(dpm->second)));
+        pHYs.push_back(1);
+    }
+    const auto writeHeaders = [&](const TFrameInfo &frame) {
+        chunks.Write("IHDR", IHDRBytes(frame.IHDR));
+        if (!frame.Palette.empty())
+            chunks.Write("PLTE", frame.Palette);
+        if (!frame.Transparency.empty())
+            chunks.Write("tRNS", frame.Transparency);
+        if (!pHYs.empty())
+            chunks.Write("pHYs", pHYs);
+    };
+    if (FileType == ngAPNG && !Frames.empty()) {
+        writeHeaders(Frames.front());
+        std::vector<uint8_t> acTLData;
+        PutU32(acTLData, static_cast<uint32_t>(Frames.size()));
+        const TMetadataItem *loops = Owner.Metadata().MetaItemForSaving("AnimationLoops", 0);
+        const int64_t *plays = loops ? std::get_if<int64_t>(&loops->Value) : nullptr;
+        PutU32(acTLData, plays ? static_cast<uint32_t>(*plays) : 0);
+        chunks.Write("acTL", acTLData);
+        uint32_t sequence = 0;
+        for (size_t i = 0; i < Frames.size(); ++i) {
+            TFrameInfo &frame = Frames[i];
+            frame.fcTL.SeqNumber = sequence++;
+            chunks.Write("fcTL", fcTLBytes(frame.fcTL));
+            if (i == 0) {
+                chunks.Write("IDAT", frame.IDATMemory);
+            } else {
+                std::vector<uint8_t> data;
+                PutU32(data, sequence++);
+                data.insert(data.end(), frame.IDATMemory.begin(), frame.IDATMemory.end());
+                chunks.Write("fdAT", data);
+            }
+        }
+        chunks.Write("IEND", nullptr, 0);
+        return true;
+    }
+    for (const TFrameInfo &frame : Frames) {
+        if (frame.IsJpegFrame) {
+            chunks.Write("JHDR", JHDRBytes(frame.JHDR));
+            if (!pHYs.empty())
+                chunks.Write("pHYs", pHYs);
+            chunks.Write("JDAT", frame.JDATMemory);
+            if (frame.JHDR.AlphaSampleDepth != 0)
+                chunks.Write(frame.JHDR.AlphaCompressionMethod != 0 ? "JDAA" : "IDAT",
+                             frame.JHDR.AlphaCompressionMethod != 0 ? frame.JDAAMemory : frame.IDATMemory);
+        } else {
+            writeHeaders(frame);
+            chunks.Write("IDAT", frame.IDATMemory);
+        }
+        chunks.Write("IEND", nullptr, 0);
+    }
+    if (FileType == ngMNG)
+        chunks.Write("MEND", nullptr, 0);
+    return true;
+}
+
+bool TPNGFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, int index)
+{
+    (void)index;
+    TNGFileSaver saver(*this);
+    saver.FileType = images.size() < 2 ? ngPNG : ngAPNG;
+    const int first = FirstSaveIndex(), last = LastSaveIndex();
+    int32_t width = 0, height = 0;
+    for (int i = first; i <= last; ++i) {
+        width = std::max(width, images[static_cast<size_t>(i)].Width);
+        height = std::max(height, images[static_cast<size_t>(i)].Height);
+    }
+    TImageFormat target = ifUnknown;
+    for (int i = first; i <= last; ++i) {
+        TImageData converted;
+        const TImageData &prepared = PrepareImageForSaving(images[static_cast<size_t>(i)], converted);
+        if (!TestImage(prepared))
+            return false;
+        if (saver.FileType != ngAPNG) {
+            saver.AddPNGFrame(prepared, i);
+            continue;
+        }
+        TImageData frame;
+        DuplicateImage(prepared, frame);
+        if (i == first) {
+            target = frame.Format;
+            // The file carries the first frame's palette only; frames with other palettes are
+            // written in true colour so that none is shown with wrong colours.
+            for (int j = first + 1; j <= last && target == ifIndex8; ++j)
+                if (images[static_cast<size_t>(j)].Format != ifIndex8 ||
+                    images[static_cast<size_t>(j)].Palette != frame.Palette)
+                    target = ifA8R8G8B8;
+            if (target != frame.Format)
+                ConvertPixelFormat(frame, target);
+            if (frame.Width != width || frame.Height != height) {
+                TImageData canvas;
+                AllocateImage(width, height, target, canvas);
+                canvas.Palette = frame.Palette;
+                CopyRect(frame, WholeImage(frame), canvas, 0, 0);
+                frame = std::move(canvas);
+            }
+        } else if (frame.Format != target) {
+            ConvertPixelFormat(frame, target);
+        }
+        saver.AddPNGFrame(frame, i);
+    }
+    return saver.SaveFile(stream);
+}
+
+bool TMNGFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, int index)
+{
+    (void)index;
+    TNGFileSaver saver(*this);
+    saver.FileType = ngMNG;
+    uint32_t width = 0, height = 0;
+    for (int i = FirstSaveIndex(); i <= LastSaveIndex(); ++i) {
+        TImageData converted;
+        const TImageData &prepared = PrepareImageForSaving(images[static_cast<size_t>(i)], converted);
+        if (!TestImage(prepared))
+            return false;
+        if (LossyCompression())
+            saver.AddJPEGFrame(prepared);
+        else
+            saver.AddPNGFrame(prepared, i);
+        width = std::max(width, static_cast<uint32_t>(prepared.Width));
+        height = std::max(height, static_cast<uint32_t>(prepared.Height));
+    }
+    saver.MHDR.FrameWidth = width;
+    saver.MHDR.FrameHeight = height;
+    saver.MHDR.NominalFrameCount = static_cast<uint32_t>(saver.Frames.size());
+    saver.MHDR.SimplicityProfile = 473;
+    return saver.SaveFile(stream);
+}
+
+bool TJNGFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, int index)
+{
+    TImageData converted;
+    const TImageData &prepared = PrepareImageForSaving(images[static_cast<size_t>(index)], converted);
+    if (!TestImage(prepared))
+        return false;
+    TNGFileSaver saver(*this);
+    saver.FileType = ngJNG;
+    saver.AddJPEGFrame(prepared);
+    return saver.SaveFile(stream);
+}
+
+} // namespace Imaging

@@ -1,0 +1,79 @@
+#include "ImagingZLib.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <zlib.h>
+
+namespace Imaging {
+
+namespace {
+
+[[noreturn]] void RaiseZLib(int code)
+{
+    throw EDecompressionError(std::string("zlib: ") + zError(code));
+}
+
+} // namespace
+
+std::vector<uint8_t> CompressBuf(const uint8_t *data, size_t size, int level, int strategy)
+{
+    z_stream stream{};
+    int code = deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS, 8, strategy);
+    if (code != Z_OK)
+        throw ECompressionError(std::string("zlib: ") + zError(code));
+    std::vector<uint8_t> output;
+    uint8_t chunk[65536];
+    size_t consumed = 0;
+    do {
+        // zlib counts in 32 bits; the input is handed over in pieces it can count.
+        const size_t piece = std::min<size_t>(size - consumed, std::numeric_limits<uInt>::max());
+        stream.next_in = const_cast<Bytef *>(data + consumed);
+        stream.avail_in = static_cast<uInt>(piece);
+        const bool last = consumed + piece == size;
+        do {
+            stream.next_out = chunk;
+            stream.avail_out = sizeof chunk;
+            code = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            if (code == Z_STREAM_ERROR) {
+                deflateEnd(&stream);
+                throw ECompressionError(std::string("zlib: ") + zError(code));
+            }
+            output.insert(output.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+        } while (stream.avail_out == 0);
+        consumed += piece;
+    } while (consumed < size);
+    deflateEnd(&stream);
+    return output;
+}
+
+std::vector<uint8_t> DecompressBuf(const uint8_t *data, size_t size, size_t outputSize)
+{
+    std::vector<uint8_t> output(outputSize, 0);
+    z_stream stream{};
+    int code = inflateInit(&stream);
+    if (code != Z_OK)
+        RaiseZLib(code);
+    // zlib counts in 32 bits; larger buffers are fed and filled in pieces.
+    constexpr size_t piece = std::numeric_limits<uInt>::max();
+    size_t consumed = 0;
+    size_t produced = 0;
+    do {
+        const size_t inputPiece = std::min(size - consumed, piece);
+        const size_t outputPiece = std::min(outputSize - produced, piece);
+        stream.next_in = const_cast<Bytef *>(data + consumed);
+        stream.avail_in = static_cast<uInt>(inputPiece);
+        stream.next_out = output.data() + produced;
+        stream.avail_out = static_cast<uInt>(outputPiece);
+        code = inflate(&stream, Z_NO_FLUSH);
+        consumed += inputPiece - stream.avail_in;
+        produced += outputPiece - stream.avail_out;
+    } while (code == Z_OK && produced < outputSize && consumed < size);
+    inflateEnd(&stream);
+    // A buffer error only means the data or the room ran out: the rows present are kept.
+    if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR)
+        RaiseZLib(code);
+    return output;
+}
+
+} // namespace Imaging
