@@ -2,7 +2,10 @@
 
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
+#include "FPReadJPEG.h"
 #include "FormatTable.h"
+#include "ImageFormatDetection.h"
+#include "ImageFormatRegistry.h"
 #include "UniversalDrawer.h"
 #include "WmfRenderer.h"
 
@@ -85,4 +88,20 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
         break;
     }
     return ByContent(path);
+}
+
+std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box)
+{
+    if (RouteOf(UpperCaseExtension(path)) != RasterRoute::ByContent)
+        return DecodeRasterFile(path);
+    TFileStream file(path.toStdString(), TFileMode::fmOpenRead);
+    const std::unique_ptr<TFPCustomImageReader> reader =
+        CreateImageFormatReader(GuessImageFormat(&file, FileNameExtension(path.toStdString())));
+    if (auto *jpeg = dynamic_cast<JpegReaderSettings *>(reader.get())) {
+        jpeg->CoverBoxWidth = box.width();
+        jpeg->CoverBoxHeight = box.height();
+    }
+    TRasterPicture picture;
+    TUniversalDrawer::LoadFromStream(picture.still, file, *reader);
+    return picture;
 }

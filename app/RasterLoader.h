@@ -3,6 +3,7 @@
 #include "AnimatedPicture.h"
 #include "BGRABitmap.h"
 
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -18,6 +19,10 @@ struct TRasterPicture {
 // Nothing for a file it loads nothing from (".EMF", a WMF that cannot be rendered). Raises the reader's
 // error, or that the format cannot be opened yet when its reader is not part of this build.
 std::optional<TRasterPicture> DecodeRasterFile(const QString &path);
+
+// As DecodeRasterFile, for a preview fitted into `box`: a JPEG read by content is decoded at the smallest of
+// libjpeg's reduced sizes that still covers the box; every other file is decoded whole.
+std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box);
 
 // Raises that files of the path's extension cannot be opened yet: their reader is not part of this build.
 [[noreturn]] void RaiseNotOpenableYet(const QString &path);
