@@ -65,6 +65,40 @@ void PaintPlayer(QPainter &painter)
     painter.drawPolygon(QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)}));
 }
 
+void PaintPause(QPainter &painter)
+{
+    painter.fillRect(QRectF(7, 5, 3.5, 14), IconInk);
+    painter.fillRect(QRectF(13.5, 5, 3.5, 14), IconInk);
+}
+
+void PaintStop(QPainter &painter)
+{
+    painter.fillRect(QRectF(6, 6, 12, 12), IconInk);
+}
+
+// A loudspeaker, with sound waves or struck through.
+void PaintSpeaker(QPainter &painter)
+{
+    painter.setBrush(IconInk);
+    painter.drawPolygon(QPolygonF({QPointF(3.5, 9.5), QPointF(7.5, 9.5), QPointF(12.5, 5), QPointF(12.5, 19),
+                                   QPointF(7.5, 14.5), QPointF(3.5, 14.5)}));
+    painter.setBrush(Qt::NoBrush);
+}
+
+void PaintSoundOn(QPainter &painter)
+{
+    PaintSpeaker(painter);
+    painter.drawArc(QRectF(11, 8, 6, 8), -60 * 16, 120 * 16);
+    painter.drawArc(QRectF(11, 5, 10, 14), -60 * 16, 120 * 16);
+}
+
+void PaintSoundOff(QPainter &painter)
+{
+    PaintSpeaker(painter);
+    painter.drawLine(QPointF(15, 9), QPointF(21, 15));
+    painter.drawLine(QPointF(21, 9), QPointF(15, 15));
+}
+
 void PaintCheckMark(QPainter &painter)
 {
     painter.setPen(QPen(IconInk, 2));
@@ -199,7 +233,8 @@ TImageList MakeAppImgList16()
 {
     TImageList list(24, 24);
     for (const auto paint : {PaintImageView, PaintFolder, PaintQRCode, PaintPlayer, PaintFolder, PaintOpenFolder,
-                             PaintFile, PaintCamera, PaintFlash, PaintExposureProgram, PaintMetering})
+                             PaintFile, PaintCamera, PaintFlash, PaintExposureProgram, PaintMetering, PaintOpenFolder,
+                             PaintPlayer, PaintPause, PaintStop, PaintSoundOn, PaintSoundOff})
         list.Add({DrawIcon(24, paint)});
     return list;
 }

@@ -17,7 +17,14 @@ enum AppImgList16Entry {
     IconCamera,
     IconFlash,
     IconExposureProgram,
-    IconMetering
+    IconMetering,
+    // The player page's buttons.
+    IconPlayerOpen,
+    IconPlay,
+    IconPause,
+    IconStop,
+    IconSoundOn,
+    IconSoundOff
 };
 
 TImageList MakeAppImgList16();

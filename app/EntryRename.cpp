@@ -1,5 +1,6 @@
 #include "EntryRename.h"
 
+#include "FileHelpers.h"
 #include "FormText.h"
 
 #include <QDir>
@@ -16,14 +17,14 @@ namespace {
 bool EntryExists(const QString &path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::lstat(FileNameBytes(path).constData(), &info) == 0;
 }
 
 // Fails with EEXIST rather than replace an entry that appeared since the check.
 bool RenameWithoutReplacing(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray source = FileNameBytes(from);
+    const QByteArray target = FileNameBytes(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return true;
     // File systems without the no-replace mode get the plain rename after the check.
@@ -55,5 +56,5 @@ QString RenameEntry(const QString &path, const QString &newName)
     if (RenameWithoutReplacing(path, QDir(folder).filePath(newName)))
         return {};
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    return FormText("\"%1\" could not be renamed: %2").arg(QFileInfo(path).fileName(), reason);
+    return FormText("\"%1\" could not be renamed: %2").arg(DisplayedFileName(QFileInfo(path).fileName()), reason);
 }

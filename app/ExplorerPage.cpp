@@ -267,24 +267,13 @@ void TExplorerPage::SortFileList()
     ShellListView1->Sort();
 }
 
-bool TExplorerPage::ShowFileReportingErrors(const QString &path, int target)
-{
-    try {
-        context_.showFile(path, target);
-        return true;
-    } catch (const std::exception &error) {
-        Prompts().ShowMessage(QString::fromStdString(error.what()));
-        return false;
-    }
-}
-
 void TExplorerPage::ShellListView1SelectItem()
 {
     const QStringList paths = ShellListView1->SelectedPaths();
     if (paths.size() != 1 || ShellListView1->IsFolder(paths.first()))
         return;
     const QString &path = paths.first();
-    if (!ShowFileReportingErrors(path, ShowInPreview))
+    if (!ShowingErrors([&] { context_.showFile(path, ShowInPreview); }))
         return;
     if (ReadsOwnMetadata(path))
         FillQuickPanelFromFile(path);
@@ -295,15 +284,13 @@ void TExplorerPage::ShellListView1SelectItem()
 void TExplorerPage::FillQuickPanelFromFile(const QString &path)
 {
     ShowQuickPanelTexts(Preview.QuickPanel, {});
-    try {
+    ShowingErrors([&] {
         TImgInfo info;
         info.SetMetadataKinds({mdkExif});
-        info.LoadMetadataFile(path.toStdString());
+        info.LoadMetadataFile(FileNameBytes(path).toStdString());
         if (info.ContainsExif())
             ShowQuickPanelTexts(Preview.QuickPanel, QuickPanelTextsOf(*info.ExifData()));
-    } catch (const std::exception &error) {
-        Prompts().ShowMessage(QString::fromStdString(error.what()));
-    }
+    });
 }
 
 void TExplorerPage::ShellListView1DblClick()
@@ -337,7 +324,7 @@ void TExplorerPage::Open()
 {
     const QStringList paths = ShellListView1->SelectedPaths();
     if (paths.size() == 1)
-        ShowFileReportingErrors(paths.first(), ShowInImageView);
+        ShowingErrors([&] { context_.showFile(paths.first(), ShowInImageView); });
 }
 
 void TExplorerPage::Delete()
@@ -361,7 +348,7 @@ void TExplorerPage::Rename()
 
 void TExplorerPage::ShellListView1Edited(const QString &path, const QString &caption)
 {
-    if (caption == QFileInfo(path).fileName())
+    if (caption == DisplayedFileName(QFileInfo(path).fileName()))
         return;
     if (const QString failure = RenameEntry(path, caption); !failure.isEmpty())
         Prompts().ShowMessage(failure);
@@ -387,8 +374,8 @@ bool TExplorerPage::ListMediaInfo()
 
 void TExplorerPage::SpeedButton34Click()
 {
-    const CommandBarRun run =
-        PlanCommandBarRun(CMD_ComboBox->currentIndex(), Edit_cmd_params->text(), CommandExecPaths, CommandUseCmd);
+    const CommandBarRun run = PlanCommandBarRun(CMD_ComboBox->currentIndex(), Edit_cmd_params->text(),
+                                                *context_.commandExecPaths, *context_.commandUseCmd);
     switch (run.kind) {
     case CommandBarRun::Kind::Nothing:
         return;

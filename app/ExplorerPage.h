@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandBarEntries.h"
 #include "DispatchClick.h"
 #include "ExplorerPreview.h"
 #include "MainWindowEntryPoints.h"
@@ -29,6 +30,10 @@ struct ExplorerPageContext {
     QMenu *TV_popup = nullptr;
     // The icons of the buttons, the folder tree, the file list and the quick panel.
     TImageList *icons = nullptr;
+    // The command bar's programs and run-in-a-window flags, indexed like its drop-down list's items; by
+    // default the process-wide tables the plugin loader fills.
+    const QStringList *commandExecPaths = &CommandExecPaths;
+    const QList<int32_t> *commandUseCmd = &CommandUseCmd;
 };
 
 // The explorer page: a folder tree that drives a file list, a preview with a quick metadata panel for the
@@ -87,8 +92,6 @@ private:
     void BuildActionPanel();
     void ConnectHandlers();
     QIcon Icon(int entry) const;
-    // Reports the loader's error; false when it raised.
-    bool ShowFileReportingErrors(const QString &path, int target);
     void FillQuickPanelFromFile(const QString &path);
     // Opens the action panel at `point` of the file list.
     void ShowActionPanel(const QPoint &point);

@@ -3,7 +3,9 @@
 #include "DateTime.h"
 #include "fpeExifData.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <optional>
 
 namespace {
@@ -27,10 +29,28 @@ QString CaptureDate(const TExifData &exif)
     if (!dateTag)
         return QString::fromStdString(tag->GetAsString());
     const TDateTime value = dateTag->DateTimeValue();
-    return value == 0 ? QString() : QString::fromStdString(DateTimeToStr(value));
+    return value == 0 ? QString() : CaptureDateText(value, QLocale::system());
+}
+
+// The locale's long time format names the time zone; a capture time from EXIF has none.
+QString TimeFormatWithoutZone(const QLocale &locale)
+{
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    return locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
 }
 
 } // namespace
+
+QString CaptureDateText(TDateTime value, const QLocale &locale)
+{
+    const TDateTimeParts parts = DecodeDateTime(value);
+    const QDate date(parts.year, parts.month, parts.day);
+    const QString dateText = locale.toString(date, QLocale::ShortFormat);
+    if (parts.hour == 0 && parts.minute == 0 && parts.second == 0)
+        return dateText;
+    const QTime time(parts.hour, parts.minute, parts.second);
+    return dateText + ' ' + locale.toString(time, TimeFormatWithoutZone(locale));
+}
 
 QuickPanelTexts QuickPanelTextsOf(const TExifData &exif)
 {

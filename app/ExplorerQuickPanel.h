@@ -1,7 +1,9 @@
 #pragma once
 
+#include "DateTime.h"
 #include "ExifTargets.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +26,13 @@ struct QuickPanelTexts {
     QString copyright;
 };
 
-// The panel's texts from the EXIF tags of a picture's own metadata. The capture date is written with the
-// program's fixed date and time conventions and left out when it holds no valid date.
+// The panel's texts from the EXIF tags of a picture's own metadata. The capture date is written in the
+// user's locale and left out when it holds no valid date.
 QuickPanelTexts QuickPanelTextsOf(const TExifData &exif);
+
+// A capture date in the locale's short date and long time form (without a time zone); the date alone
+// at midnight.
+QString CaptureDateText(TDateTime value, const QLocale &locale);
 
 // Puts the texts into the panel's value fields; the default texts empty them.
 void ShowQuickPanelTexts(const TQuickPanelControls &panel, const QuickPanelTexts &texts);

@@ -10,8 +10,11 @@
 #include "ImageViewPage.h"
 #include "IniHelpers.h"
 #include "LinkLabel.h"
+#include "MPVBasePlayer.h"
 #include "OwnerDrawnMenu.h"
+#include "PlayerPage.h"
 #include "ProgramVersion.h"
+#include "SettingsPage.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -20,6 +23,7 @@
 #include "UserPrompts.h"
 #include "WidgetLook.h"
 #include "WorkerThreads.h"
+#include "fl_plugin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,14 +70,27 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
 {
     const bool showsFilesItself = !entryPoints_.showFile;
     if (showsFilesItself)
-        entryPoints_.showFile = [this](const QString &path, int target) { ShowFileReportingErrors(path, target); };
+        entryPoints_.showFile = [this](const QString &path, int target) {
+            ShowingErrors([&] { ShowFile(path, target); });
+        };
     CompleteExplorerEntryPoints();
+    CompleteSettingsEntryPoints();
     CompleteWithPlaceholders(entryPoints_);
     BuildForm(showsFilesItself);
     FormCreate();
 }
 
-TAppFrm::~TAppFrm() = default;
+TAppFrm::~TAppFrm()
+{
+    FormDestroy();
+}
+
+// The player goes before any widget of the window, so its event thread never outlives what its
+// callbacks could reach.
+void TAppFrm::FormDestroy()
+{
+    Player.reset();
+}
 
 // The explorer's commands act on the page, which exists from BuildForm on.
 void TAppFrm::CompleteExplorerEntryPoints()
@@ -86,6 +103,22 @@ void TAppFrm::CompleteExplorerEntryPoints()
     FillIfEmpty(entryPoints_.listMediaInfo, [this] { return explorer_->ListMediaInfo(); });
     FillIfEmpty(entryPoints_.sortFileList, [this] { explorer_->SortFileList(); });
     FillIfEmpty(entryPoints_.refreshFolderTree, [this] { explorer_->MenuItem1Click(); });
+}
+
+// The settings page and the plugin loaders work on widgets that exist from BuildForm on.
+void TAppFrm::CompleteSettingsEntryPoints()
+{
+    FillIfEmpty(entryPoints_.showSettingsPage, [this](SettingsPage page) { settings_->ShowPage(page); });
+    FillIfEmpty(entryPoints_.showStartPageChoice, [this](int entry) { settings_->ShowStartPageChoice(entry); });
+    FillIfEmpty(entryPoints_.loadPluginList, [this] { LoadPluginList(settings_->LV_Plugin_List); });
+    FillIfEmpty(entryPoints_.loadOpenWithPlugins, [this] {
+        OpenWithTargets targets;
+        targets.selectedFile = [this] { return ExplorerSelectedFile(); };
+        targets.Panel_OpenWith = openWith_.Panel_OpenWith;
+        LoadOpenWithPlugins(settings_->LV_Plugin_List, openWith_.ScrollBox3, targets);
+    });
+    FillIfEmpty(entryPoints_.loadCommandBarPlugins,
+                [this] { LoadCommandBarPlugins(settings_->LV_Plugin_List, explorer_->CMD_ComboBox); });
 }
 
 void TAppFrm::BuildForm(bool showsFilesItself)
@@ -116,6 +149,8 @@ void TAppFrm::BuildForm(bool showsFilesItself)
     BuildPopupMenu();
     BuildExplorer(dispatch, showsFilesItself);
     BuildImageView(dispatch);
+    BuildPlayerPage();
+    BuildSettings(dispatch);
     auto *pageArea = TightColumn(Panel20);
     pageArea->addWidget(pages_.PageControl1);
     openWith_ = BuildOpenWithPanel(Panel20, dispatch);
@@ -147,6 +182,14 @@ void TAppFrm::BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself
     TightColumn(pages_.TS_Explorer)->addWidget(explorer_);
 }
 
+void TAppFrm::BuildPlayerPage()
+{
+    PlayerPageContext context;
+    context.player = &Player;
+    context.images = &AppImgList16;
+    TightColumn(pages_.TS_player)->addWidget(new TPlayerPage(std::move(context), pages_.TS_player));
+}
+
 void TAppFrm::BuildImageView(const DispatchClick &dispatch)
 {
     ImageViewPageContext context;
@@ -168,6 +211,17 @@ void TAppFrm::BuildImageView(const DispatchClick &dispatch)
         ActivatePage(MainPage::ImgView);
     };
     loader_ = std::make_unique<TImageLoader>(std::move(controls));
+}
+
+void TAppFrm::BuildSettings(const DispatchClick &dispatch)
+{
+    SettingsPageContext context;
+    context.dispatch = dispatch;
+    context.pluginFolder = PluginFolder();
+    context.showPluginConfig = [this](const QString &scriptPath) { entryPoints_.showPluginConfig(scriptPath); };
+    SetBackgroundColor(pages_.TS_Settings, QColor(67, 67, 67));
+    settings_ = new TSettingsPage(std::move(context), pages_.TS_Settings);
+    TightColumn(pages_.TS_Settings)->addWidget(settings_);
 }
 
 void TAppFrm::BuildPopupMenu()
@@ -198,11 +252,13 @@ void TAppFrm::FormCreate()
     appPanel_.AppPanel->move(0, titleBar_.TitleBar->geometry().bottom() + 1);
     explorer_->ShellTreeView1->SetSelectedFolder(QDir::homePath());
     CurrentImage = std::make_unique<TBGRABitmap>();
+    settings_->ShowPage(SettingsPage::Start);
     CreateTempDirIfConfigExists();
     entryPoints_.initScriptEngine();
     entryPoints_.loadPluginList();
     entryPoints_.loadOpenWithPlugins();
     entryPoints_.loadCommandBarPlugins();
+    settings_->Edit_Settings_Start_CfgFile->setText(CFGFile);
     const QColor windowText = QApplication::palette().color(QPalette::WindowText);
     SetTextColor(explorer_->ShellListView1, windowText);
     SetTextColor(pages_.LV_ExifInfo, windowText);
@@ -294,15 +350,6 @@ void TAppFrm::ShowFile(const QString &path, int target)
 QString TAppFrm::ExplorerSelectedFile() const
 {
     return explorer_->SelectedFilePath();
-}
-
-void TAppFrm::ShowFileReportingErrors(const QString &path, int target)
-{
-    try {
-        ShowFile(path, target);
-    } catch (const std::exception &error) {
-        Prompts().ShowMessage(QString::fromStdString(error.what()));
-    }
 }
 
 void TAppFrm::Btn_TitlePanel_ImgViewClick(QObject *sender)

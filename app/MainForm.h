@@ -17,6 +17,8 @@ class TBGRABitmap;
 class TExplorerPage;
 class TImageLoader;
 class TImageViewPage;
+class TMPVBasePlayer;
+class TSettingsPage;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
 // image view, metadata list, settings), a status line, and the floating File and "Open with" panels.
@@ -31,6 +33,9 @@ public:
 
     // The picture on display; the loaders write into it. Released when the window closes.
     std::unique_ptr<TBGRABitmap> CurrentImage;
+    // The in-process player the player page drives. The window never makes one, so the page's
+    // transport controls do nothing unless a player is put here; the window frees it first when it goes.
+    std::unique_ptr<TMPVBasePlayer> Player;
     // The command name of the outside metadata tool.
     QString ExifToolPath;
 
@@ -61,11 +66,15 @@ private:
     void BuildForm(bool showsFilesItself);
     void BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself);
     void BuildImageView(const DispatchClick &dispatch);
+    void BuildPlayerPage();
+    void BuildSettings(const DispatchClick &dispatch);
     void CompleteExplorerEntryPoints();
+    void CompleteSettingsEntryPoints();
     void BuildPopupMenu();
     void FormCreate();
     void FormShow();
     void FormClose();
+    void FormDestroy();
     void AssignOutputTargets();
 
     void ClearStatusText() override;
@@ -74,8 +83,6 @@ private:
     void ShowFilePanelHelp() override;
     void SetOpenWithPanelVisible(bool visible) override;
     void CloseMainWindow() override;
-    // The entry point every caller opens files through: a loader's error is shown to the user.
-    void ShowFileReportingErrors(const QString &path, int target);
 
     MainWindowEntryPoints entryPoints_;
     TagDispatcher dispatcher_;
@@ -88,6 +95,7 @@ private:
     MainPages pages_;
     TExplorerPage *explorer_ = nullptr;
     TImageViewPage *imageView_ = nullptr;
+    TSettingsPage *settings_ = nullptr;
     std::unique_ptr<TImageLoader> loader_;
     OpenWithPanelWidgets openWith_;
     AppPanelWidgets appPanel_;

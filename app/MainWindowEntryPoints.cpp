@@ -15,6 +15,7 @@ void CompleteWithPlaceholders(MainWindowEntryPoints &entryPoints)
     FillIfEmpty(entryPoints.loadOpenWithPlugins, nothing);
     FillIfEmpty(entryPoints.loadCommandBarPlugins, nothing);
     FillIfEmpty(entryPoints.callScriptFunction, [](const QString &) {});
+    FillIfEmpty(entryPoints.showPluginConfig, [](const QString &) {});
     FillIfEmpty(entryPoints.runUpdateCheck, nothing);
     FillIfEmpty(entryPoints.preparePrintingPage, nothing);
     FillIfEmpty(entryPoints.refreshPrintPreview, nothing);

@@ -37,6 +37,8 @@ struct MainWindowEntryPoints {
     std::function<void()> loadOpenWithPlugins;
     std::function<void()> loadCommandBarPlugins;
     std::function<void(const QString &functionName)> callScriptFunction;
+    // Runs a plugin's settings script and brings its page to the front.
+    std::function<void(const QString &scriptPath)> showPluginConfig;
 
     // Neighbouring windows and commands.
     std::function<void()> showQRWindow;

@@ -3,9 +3,12 @@
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
 #include "FPReadJPEG.h"
+#include "FileHelpers.h"
 #include "FormatTable.h"
 #include "ImageFormatDetection.h"
 #include "ImageFormatRegistry.h"
+#include "ImagingFileFormat.h"
+#include "ImagingGraphic.h"
 #include "UniversalDrawer.h"
 #include "WmfRenderer.h"
 
@@ -13,13 +16,34 @@
 
 namespace {
 
-enum class RasterRoute { Animation, PngAnimation, Tiff, NotBuiltYet, Nothing, Wmf, ByContent };
+// The name the file system knows the file by; file names that are no UTF-8 keep their bytes.
+std::string OnDisk(const QString &path)
+{
+    return FileNameBytes(path).toStdString();
+}
+
+enum class RasterRoute { Animation, PngAnimation, Tiff, Imaging, NotBuiltYet, Nothing, Wmf, ByContent };
+
+// The extensions the imaging kit opens (Radiance among them), each with the extension of the kit
+// format whose class reads it: an extension goes to the kit once that class is registered.
+bool IsForImagingKit(const QString &extension)
+{
+    static const QSet<QString> kitExtensions = {".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
+                                                ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
+    if (!kitExtensions.contains(extension))
+        return false;
+    // Any-map files hold bitmaps, grey maps or pixel maps; the family's classes come together.
+    const QString formatExtension = extension == ".PNM" ? "ppm" : extension.mid(1).toLower();
+    return Imaging::FindImageFileFormatByExt(formatExtension.toStdString()) != nullptr;
+}
 
 RasterRoute RouteOf(const QString &extension)
 {
-    // Paint.NET, PhoXo and OpenRaster documents and the imaging kit's formats (Radiance among them).
+    // Paint.NET, PhoXo and OpenRaster documents, and the kit's formats whose class is still to come.
     static const QSet<QString> notBuiltYet = {".PDN", ".OXO", ".ORA", ".PNM", ".PBM", ".PGM", ".PAM",
                                               ".PPM", ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
+    if (IsForImagingKit(extension))
+        return RasterRoute::Imaging;
     if (extension == ".GIF" || extension == ".APNG")
         return RasterRoute::Animation;
     if (extension == ".PNG")
@@ -38,7 +62,8 @@ RasterRoute RouteOf(const QString &extension)
 TRasterPicture ByContent(const QString &path)
 {
     TRasterPicture picture;
-    TUniversalDrawer::LoadFromFile(picture.still, path.toStdString());
+    // Most programs leave the fourth byte of 32-bit BMP pixels at 0; such a picture is meant opaque.
+    TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), {loBmpAutoOpaque});
     return picture;
 }
 
@@ -46,7 +71,7 @@ TRasterPicture ByContent(const QString &path)
 // frames gives the empty picture, a PNG without frames is read by content.
 TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 {
-    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(path.toStdString());
+    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(OnDisk(path));
     if (animation->CountFrames() == 0 && !emptyWithoutFrames)
         return ByContent(path);
     TRasterPicture picture;
@@ -57,6 +82,15 @@ TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 }
 
 } // namespace
+
+TBGRABitmap LoadImagingImage(const QString &path)
+{
+    TImagingBitmap graphic;
+    graphic.LoadFromFile(OnDisk(path));
+    TBGRABitmap picture;
+    graphic.AssignTo(picture);
+    return picture;
+}
 
 void RaiseNotOpenableYet(const QString &path)
 {
@@ -73,15 +107,17 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     case RasterRoute::Tiff: {
         TRasterPicture picture;
         TBGRAReaderTiff reader;
-        TUniversalDrawer::LoadFromFile(picture.still, path.toStdString(), reader);
+        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
         return picture;
     }
+    case RasterRoute::Imaging:
+        return TRasterPicture{LoadImagingImage(path), nullptr};
     case RasterRoute::NotBuiltYet:
         RaiseNotOpenableYet(path);
     case RasterRoute::Nothing:
         return std::nullopt;
     case RasterRoute::Wmf:
-        if (std::optional<TBGRABitmap> rendered = RenderWmfFile(path.toStdString()))
+        if (std::optional<TBGRABitmap> rendered = RenderWmfFile(OnDisk(path)))
             return TRasterPicture{std::move(*rendered), nullptr};
         return std::nullopt;
     case RasterRoute::ByContent:
@@ -94,14 +130,15 @@ std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box
 {
     if (RouteOf(UpperCaseExtension(path)) != RasterRoute::ByContent)
         return DecodeRasterFile(path);
-    TFileStream file(path.toStdString(), TFileMode::fmOpenRead);
+    const std::string fileName = OnDisk(path);
+    TFileStream file(fileName, TFileMode::fmOpenRead);
     const std::unique_ptr<TFPCustomImageReader> reader =
-        CreateImageFormatReader(GuessImageFormat(&file, FileNameExtension(path.toStdString())));
+        CreateImageFormatReader(GuessImageFormat(&file, FileNameExtension(fileName)));
     if (auto *jpeg = dynamic_cast<JpegReaderSettings *>(reader.get())) {
         jpeg->CoverBoxWidth = box.width();
         jpeg->CoverBoxHeight = box.height();
     }
     TRasterPicture picture;
-    TUniversalDrawer::LoadFromStream(picture.still, file, *reader);
+    TUniversalDrawer::LoadFromStream(picture.still, file, *reader, {loBmpAutoOpaque});
     return picture;
 }

@@ -7,9 +7,9 @@
 #include <QStackedWidget>
 
 class QAbstractItemView;
-class QFileSystemModel;
 class QListView;
 class QTreeView;
+class TFolderEntries;
 class TShellListModel;
 
 // The explorer's file list: the folders and files of one folder in the explorer's sort order, shown as
@@ -63,7 +63,7 @@ private:
     // The name cells of the selected entries in list order.
     QModelIndexList SelectedNames() const;
 
-    QFileSystemModel *files_ = nullptr;
+    TFolderEntries *files_ = nullptr;
     TShellListModel *model_ = nullptr;
     QString folder_;
     QListView *iconView_ = nullptr;

@@ -4,13 +4,16 @@
 #include "InterfaceLanguage.h"
 #include "MainForm.h"
 #include "RegisterFormats.h"
+#include "RegisterImagingFormats.h"
 #include "StandardStreams.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
-    // The format registries are filled first, by explicit calls in their fixed order.
+    // The format registries are filled first, by explicit calls in their fixed order; the imaging
+    // kit's picture entries come before the program's own, which take over "gif".
+    RegisterImagingFormats();
     RegisterImageFormats();
 
     // Read before the application object takes its own options out of argv.

@@ -100,10 +100,12 @@ bool TBGRAReaderBMP::ProbeImageData(TStream &stream)
         cursorHotSpot_ = {};
         return true;
     }
+    const int64_t fileStart = stream.Position();
     uint8_t header[FileHeaderSize];
     if (stream.Read(header, FileHeaderSize) != FileHeaderSize)
         return false;
     cursorHotSpot_ = {LoadU16LE(header + 6), LoadU16LE(header + 8)};
+    pixelDataPosition_ = fileStart + LoadU32LE(header + 10);
     return header[0] == 'B' && header[1] == 'M';
 }
 
@@ -122,7 +124,7 @@ TBGRAReaderBMP::InfoHeader TBGRAReaderBMP::ReadInfoHeader(TStream &stream)
         header.bitsPerPixel = LoadU16LE(core + 6);
     } else {
         std::array<uint8_t, 52> fields{};
-        const int64_t stored = std::min<int64_t>(header.size, 52) - 4;
+        const int64_t stored = std::min<int64_t>(header.size, 56) - 4;
         if (stored > 0)
             stream.Read(fields.data(), stored);
         header.width = static_cast<int32_t>(LoadU32LE(&fields[0]));
@@ -132,7 +134,7 @@ TBGRAReaderBMP::InfoHeader TBGRAReaderBMP::ReadInfoHeader(TStream &stream)
         header.pixelsPerMetreX = LoadU32LE(&fields[20]);
         header.pixelsPerMetreY = LoadU32LE(&fields[24]);
         header.coloursUsed = LoadU32LE(&fields[28]);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             header.headerMasks[i] = LoadU32LE(&fields[36 + 4 * i]);
     }
     stream.SetPosition(start + header.size);
@@ -154,10 +156,13 @@ void TBGRAReaderBMP::PrepareRowReading(TStream &stream, const InfoHeader &header
 {
     bitFields_ = bitsPerPixel_ == 16 || (bitsPerPixel_ == 32 && compression_ == CompressionBitFields);
     if (bitFields_) {
-        std::array<uint32_t, 3> values{0x7C00, 0x03E0, 0x001F};
+        // Red, green, blue and alpha; only headers of 56 bytes or more hold an alpha mask.
+        std::array<uint32_t, 4> values{0x7C00, 0x03E0, 0x001F, 0};
         if (compression_ == CompressionBitFields) {
             if (header.size >= 52) {
                 values = header.headerMasks;
+                if (header.size < 56)
+                    values[3] = 0;
             } else {
                 uint8_t bytes[12] = {};
                 stream.Read(bytes, 12);
@@ -165,7 +170,7 @@ void TBGRAReaderBMP::PrepareRowReading(TStream &stream, const InfoHeader &header
                     values[i] = LoadU32LE(bytes + 4 * i);
             }
         }
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             masks_[i] = {values[i], ShiftForMask(values[i])};
     } else if (paletteSize > 0) {
         const int count = header.coloursUsed > 0 && header.coloursUsed < static_cast<uint32_t>(paletteSize)
@@ -293,10 +298,8 @@ void TBGRAReaderBMP::StoreRowAsPixels(TBGRABitmap &bitmap, int y)
             out[x] = palettePixels_[PackedIndex(in, x, bitsPerPixel_)];
         break;
     case 16:
-        for (int x = 0; x < width_; ++x) {
-            const uint32_t v = LoadU16LE(in + 2 * x);
-            out[x] = BGRA(masks_[0].Extract(v), masks_[1].Extract(v), masks_[2].Extract(v));
-        }
+        for (int x = 0; x < width_; ++x)
+            out[x] = MaskedPixel(LoadU16LE(in + 2 * x));
         break;
     case 24:
         for (int x = 0; x < width_; ++x, in += 3)
@@ -305,8 +308,7 @@ void TBGRAReaderBMP::StoreRowAsPixels(TBGRABitmap &bitmap, int y)
     case 32:
         for (int x = 0; x < width_; ++x, in += 4) {
             if (bitFields_) {
-                const uint32_t v = LoadU32LE(in);
-                out[x] = BGRA(masks_[0].Extract(v), masks_[1].Extract(v), masks_[2].Extract(v));
+                out[x] = MaskedPixel(LoadU32LE(in));
             } else if (TransparencyMode == toOpaque) {
                 out[x] = BGRA(in[2], in[1], in[0]);
             } else {
@@ -316,6 +318,15 @@ void TBGRAReaderBMP::StoreRowAsPixels(TBGRABitmap &bitmap, int y)
         }
         break;
     }
+}
+
+TBGRAPixel TBGRAReaderBMP::MaskedPixel(uint32_t value)
+{
+    if (!alphaStored_)
+        return BGRA(masks_[0].Extract(value), masks_[1].Extract(value), masks_[2].Extract(value));
+    const uint8_t alpha = masks_[3].Extract(value);
+    nonZeroAlphaSeen_ |= alpha != 0;
+    return BGRA(masks_[0].Extract(value), masks_[1].Extract(value), masks_[2].Extract(value), alpha);
 }
 
 void TBGRAReaderBMP::StoreRowAsColours(TFPCustomImage &image, int y)
@@ -375,6 +386,8 @@ void TBGRAReaderBMP::ReadImageData(TStream &stream, TFPCustomImage &image)
     const int paletteSize = PaletteSizeForDepth(bitsPerPixel_);
     nonZeroAlphaSeen_ = false;
     PrepareRowReading(stream, header, paletteSize);
+    alphaStored_ = TransparencyMode != toOpaque && (bitFields_ ? masks_[3].mask != 0 : bitsPerPixel_ == 32);
+    SeekToPixelData(stream);
 
     if (HeaderLayout == bsfHeaderlessWithMask)
         height /= 2;
@@ -423,13 +436,24 @@ void TBGRAReaderBMP::ReadImageData(TStream &stream, TFPCustomImage &image)
     if (!continueReading)
         return;
 
-    if (bitsPerPixel_ == 32 && !bitFields_ && TransparencyMode == toAuto && !nonZeroAlphaSeen_)
+    if (alphaStored_ && TransparencyMode == toAuto && !nonZeroAlphaSeen_)
         MakeOpaque(image);
     if (rle_)
         rle_->GiveBack();
     if (HeaderLayout == bsfHeaderlessWithMask)
         ReadMask(stream, bitmap, outputHeight);
     ReportProgress(TFPImgProgressStage::psEnding, 100, false, {}, "", continueReading);
+}
+
+// Writers may leave a gap before the rows (a colour table that 16 to 32-bit pixels do not use, a palette
+// longer than the depth needs, bytes after a large header); the file header says where the rows start.
+// An offset pointing back into the headers or past the end is not trusted.
+void TBGRAReaderBMP::SeekToPixelData(TStream &stream) const
+{
+    if (HeaderLayout != bsfWithFileHeader)
+        return;
+    if (pixelDataPosition_ > stream.Position() && pixelDataPosition_ < stream.Size())
+        stream.SetPosition(pixelDataPosition_);
 }
 
 // Uncompressed rows must be in the file (the last row's padding may be missing), so a few bytes

@@ -42,7 +42,7 @@ private:
         uint32_t pixelsPerMetreX = 0;
         uint32_t pixelsPerMetreY = 0;
         uint32_t coloursUsed = 0;
-        std::array<uint32_t, 3> headerMasks{}; // only in headers of 52 bytes or more
+        std::array<uint32_t, 4> headerMasks{}; // red, green, blue in headers of 52 bytes or more, alpha from 56
     };
     struct ChannelMask {
         uint32_t mask = 0;
@@ -59,6 +59,8 @@ private:
     void DecodeRleRow(int imageRow);
     void StoreRowAsColours(TFPCustomImage &image, int y);
     void StoreRowAsPixels(TBGRABitmap &bitmap, int y);
+    TBGRAPixel MaskedPixel(uint32_t value);
+    void SeekToPixelData(TStream &stream) const;
     void ApplyBmpResolution(TFPCustomImage &image, const InfoHeader &header) const;
     void ReadMask(TStream &stream, TBGRABitmap *bitmap, int outputHeight);
     int ImageRowOf(int storedIndex) const;
@@ -75,8 +77,10 @@ private:
     std::vector<uint8_t> row_;
     std::vector<TFPColor> paletteColours_;
     std::vector<TBGRAPixel> palettePixels_;
-    std::array<ChannelMask, 3> masks_{};
+    std::array<ChannelMask, 4> masks_{};
+    int64_t pixelDataPosition_ = 0;
     bool bitFields_ = false;
+    bool alphaStored_ = false;
     bool nonZeroAlphaSeen_ = false;
     bool bottomUp_ = true;
     std::unique_ptr<RleInput> rle_;

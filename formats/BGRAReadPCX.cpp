@@ -10,6 +10,20 @@ int PlaneBit(const uint8_t *plane, int x)
     return (plane[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
+// The bits per plane and plane counts the row writer knows; anything else would give a blank picture.
+bool IsStorableLayout(int bitsPerPlane, int planes)
+{
+    struct Layout {
+        int bitsPerPlane;
+        int planes;
+    };
+    static constexpr Layout storable[] = {{1, 1}, {1, 4}, {4, 1}, {8, 1}, {8, 3}, {8, 4}};
+    for (const Layout &layout : storable)
+        if (layout.bitsPerPlane == bitsPerPlane && layout.planes == planes)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool TBGRAReaderPCX::ProbeImageData(TStream &stream)
@@ -31,6 +45,8 @@ void TBGRAReaderPCX::ReadImageData(TStream &stream, TFPCustomImage &image)
     std::array<uint8_t, HeaderSize> headerBytes{};
     stream.Read(headerBytes.data(), HeaderSize);
     header_ = ParseHeader(headerBytes);
+    if (!IsStorableLayout(header_.BitsPerPixel, header_.Planes))
+        RaiseUnsupported();
     AnalyzeHeader(stream, image);
     ApplyResolution(image);
     CreatePalette(stream);
@@ -116,5 +132,8 @@ void TBGRAReaderPCX::StoreRowPixels(int row, TFPCustomImage &image)
     } else if (depth_ == 24 && bits == 8) {
         for (int x = 0; x < width_; ++x)
             image.SetColor(x, row, FPColor8(line[x], line[plane + x], line[2 * plane + x]));
+    } else if (depth_ == 32 && bits == 8) {
+        for (int x = 0; x < width_; ++x)
+            image.SetColor(x, row, FPColor8(line[x], line[plane + x], line[2 * plane + x], line[3 * plane + x]));
     }
 }

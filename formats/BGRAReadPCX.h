@@ -5,7 +5,7 @@
 
 #include <memory>
 
-// PCX pictures of 1, 4, 8 and 24 bits, raw or run-length encoded.
+// PCX pictures of 1, 4, 8, 24 and 32 bits (red, green, blue and alpha planes), raw or run-length encoded.
 class TBGRAReaderPCX : public TFPReaderPCX {
 protected:
     bool ProbeImageData(TStream &stream) override;

@@ -35,17 +35,23 @@ TPNGHeader HeaderFromChunk(std::span<const uint8_t> data)
 
 } // namespace
 
+void TBGRAReaderPNG::ReadSignatureAndHeader(TStream &stream)
+{
+    uint8_t signature[8];
+    if (stream.Read(signature, 8) != 8 || !std::equal(PngSignature.begin(), PngSignature.end(), signature))
+        throw PNGImageException("This is not PNG-data");
+    ReadChunk(stream);
+    if (chunkType_ != ctIHDR)
+        throw PNGImageException("Header chunk expected but " + std::string(chunkCode_.begin(), chunkCode_.end()) +
+                                " found");
+    header_ = HeaderFromChunk(ChunkData());
+}
+
 bool TBGRAReaderPNG::ProbeImageData(TStream &stream)
 {
+    StreamPositionGuard restore(stream);
     try {
-        uint8_t signature[8];
-        if (stream.Read(signature, 8) != 8 || !std::equal(PngSignature.begin(), PngSignature.end(), signature))
-            throw PNGImageException("This is not PNG-data");
-        ReadChunk(stream);
-        if (chunkType_ != ctIHDR)
-            throw PNGImageException("Header chunk expected but " + std::string(chunkCode_.begin(), chunkCode_.end()) +
-                                    " found");
-        header_ = HeaderFromChunk(ChunkData());
+        ReadSignatureAndHeader(stream);
         return header_.Width != 0 && header_.Height != 0 && header_.Compression == 0 && header_.Filter == 0 &&
                header_.Interlace <= 1 && IsValidColorTypeAndDepth(header_.ColorType, header_.BitDepth);
     } catch (const Exception &) {
@@ -97,6 +103,7 @@ void TBGRAReaderPNG::SetupRowReduction()
 
 void TBGRAReaderPNG::ReadImageData(TStream &stream, TFPCustomImage &image)
 {
+    ReadSignatureAndHeader(stream);
     SetupRowReduction();
     palette_.reset();
     frames_.clear();

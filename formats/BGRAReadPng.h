@@ -76,6 +76,8 @@ protected:
 private:
     // Reads the next chunk into the chunk buffer; true when it is to be handled.
     bool ReadChunk(TStream &stream);
+    // The signature and the header chunk; raises the PNG messages for anything else.
+    void ReadSignatureAndHeader(TStream &stream);
     std::span<const uint8_t> ChunkData() const { return {chunkBuffer_.data(), chunkLength_}; }
     [[noreturn]] void RaiseInvalidLength() const;
     const std::vector<uint16_t> &GammaTable();

@@ -4,11 +4,14 @@
 #include "ByteReader.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
+#include "TiffCompression.h"
 #include "TiffDecompress.h"
+#include "TiffFieldTypes.h"
 #include "TiffPixels.h"
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <unordered_set>
 
 // The values of one directory entry, cut to the whole values the stream holds.
@@ -19,39 +22,6 @@ struct TiffEntryValues {
 };
 
 namespace {
-
-// Bytes per value of a field type, 0 for types no value array may have.
-unsigned TypeSize(uint16_t type)
-{
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1;
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 9:
-    case 11:
-        return 4;
-    case 5:
-    case 10:
-    case 12:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-bool IsKnownCompression(uint32_t compression)
-{
-    static const std::unordered_set<uint32_t> known{1,     2,     3,     4,     5,     6,     7,     8,     9,
-                                                    10,    32766, 32771, 32773, 32809, 32895, 32896, 32897, 32898,
-                                                    32908, 32909, 32946, 32947, 34661, 34676, 34677, 34712};
-    return known.contains(compression);
-}
 
 bool StartsWithTiff(const std::string &key)
 {
@@ -243,6 +213,115 @@ void TBGRAReaderTiff::ReadDirectory(uint32_t offset, TTiffIFD &ifd)
     ifd.NextDirectoryOffset = ReadDWord();
 }
 
+// Reading of one directory entry for the tag table; the reader's position is after the tag number.
+struct TBGRAReaderTiff::TagEntry {
+    TBGRAReaderTiff &reader;
+    TTiffIFD &ifd;
+    uint32_t position; // of the entry itself
+
+    uint32_t Unsigned() { return reader.ReadSingleUnsigned(); }
+    // One unsigned value within [lowest, highest]; messages name the field as `name`.
+    uint32_t UnsignedIn(const char *name, uint32_t lowest, uint32_t highest)
+    {
+        const uint32_t value = Unsigned();
+        if (value < lowest || value > highest)
+            Refuse(name, value);
+        return value;
+    }
+    std::string Ascii() { return reader.ReadAsciiValue(); }
+    TiffFraction Rational() { return reader.ReadSingleRational(); }
+    [[noreturn]] void Refuse(const char *name, int64_t value) const
+    {
+        reader.RaiseTiffFailure(std::string("expected ") + name + ", but found " + std::to_string(value));
+    }
+};
+
+// What each tag does to the directory record, in ascending tag order. Tags not listed are skipped.
+// clang-format off
+const TBGRAReaderTiff::TagRow TBGRAReaderTiff::TagRows[] = {
+    {254, [](TagEntry e) {
+         const uint32_t kind = e.Unsigned();
+         e.ifd.IsThumbnail = (kind & 1) != 0;
+         e.ifd.IsPage = (kind & 2) != 0;
+         e.ifd.IsMask = (kind & 4) != 0;
+     }},
+    {255, [](TagEntry e) {
+         const uint32_t kind = e.Unsigned();
+         e.ifd.IsThumbnail = e.ifd.IsPage = e.ifd.IsMask = false;
+         if (kind < 1 || kind > 3)
+             e.reader.RaiseTiffFailure("SubFileType expected, but found " + std::to_string(kind));
+         e.ifd.IsThumbnail = kind == 2;
+         e.ifd.IsPage = kind == 3;
+     }},
+    {256, [](TagEntry e) { e.ifd.ImageWidth = e.Unsigned(); }},
+    {257, [](TagEntry e) { e.ifd.ImageHeight = e.Unsigned(); }},
+    {258, [](TagEntry e) {
+         e.ifd.BitsPerSamplePos = e.position;
+         e.ifd.BitsPerSampleList = e.reader.ReadShortArray(e.position);
+     }},
+    {259, [](TagEntry e) {
+         e.ifd.Compression = e.Unsigned();
+         if (!IsKnownTiffCompression(e.ifd.Compression))
+             e.Refuse("Compression", e.ifd.Compression);
+     }},
+    {262, [](TagEntry e) { e.ifd.PhotometricInterpretation = e.UnsignedIn("PhotometricInterpretation", 0, 65535); }},
+    // The message keeps the spelling it has always had.
+    {263, [](TagEntry e) { e.ifd.Thresholding = e.UnsignedIn("Tresholding", 1, 3); }},
+    {264, [](TagEntry e) { e.ifd.CellWidth = e.Unsigned(); }},
+    {265, [](TagEntry e) { e.ifd.CellLength = e.Unsigned(); }},
+    {266, [](TagEntry e) { e.ifd.FillOrder = e.UnsignedIn("FillOrder", 1, 2); }},
+    {269, [](TagEntry e) { e.ifd.DocumentName = e.Ascii(); }},
+    {270, [](TagEntry e) { e.ifd.ImageDescription = e.Ascii(); }},
+    {271, [](TagEntry e) { e.ifd.Make = e.Ascii(); }},
+    {272, [](TagEntry e) { e.ifd.Model = e.Ascii(); }},
+    {273, [](TagEntry e) { e.ifd.StripOffsetsPos = e.position; }},
+    {274, [](TagEntry e) { e.ifd.Orientation = e.UnsignedIn("Orientation", 1, 8); }},
+    {277, [](TagEntry e) { e.ifd.SamplesPerPixel = e.Unsigned(); }},
+    {278, [](TagEntry e) { e.ifd.RowsPerStrip = e.UnsignedIn("RowsPerStrip", 1, UINT32_MAX); }},
+    {279, [](TagEntry e) { e.ifd.StripByteCountsPos = e.position; }},
+    {282, [](TagEntry e) { e.ifd.XResolution = e.Rational(); }},
+    {283, [](TagEntry e) { e.ifd.YResolution = e.Rational(); }},
+    {284, [](TagEntry e) {
+         const int32_t planar = e.reader.ReadSingleSigned();
+         if (planar != 1 && planar != 2)
+             e.Refuse("PlanarConfiguration", planar);
+         e.ifd.PlanarConfiguration = static_cast<uint32_t>(planar);
+     }},
+    {285, [](TagEntry e) { e.ifd.PageName = e.Ascii(); }},
+    {296, [](TagEntry e) { e.ifd.ResolutionUnit = e.UnsignedIn("ResolutionUnit", 1, 3); }},
+    {297, [](TagEntry e) {
+         const std::vector<uint16_t> values = e.reader.ReadShortArray(e.position);
+         if (values.size() != 2)
+             e.reader.RaiseTiffFailure("PageNumber Count=2 expected, but found " + std::to_string(values.size()));
+         e.ifd.PageNumber = std::min(values[0], values[1]);
+         e.ifd.PageCount = std::max(values[0], values[1]);
+     }},
+    {305, [](TagEntry e) { e.ifd.Software = e.Ascii(); }},
+    {306, [](TagEntry e) { e.ifd.DateTime = e.Ascii(); }},
+    {315, [](TagEntry e) { e.ifd.Artist = e.Ascii(); }},
+    {316, [](TagEntry e) { e.ifd.HostComputer = e.Ascii(); }},
+    {317, [](TagEntry e) { e.ifd.Predictor = static_cast<uint16_t>(e.UnsignedIn("Predictor", 1, 2)); }},
+    {320, [](TagEntry e) { e.ifd.ColorMapPos = e.position; }},
+    {322, [](TagEntry e) {
+         e.ifd.TileWidth = e.Unsigned();
+         if (e.ifd.TileWidth == 0)
+             e.reader.RaiseTiffFailure("TileWidth=0");
+     }},
+    {323, [](TagEntry e) {
+         e.ifd.TileLength = e.Unsigned();
+         if (e.ifd.TileLength == 0)
+             e.reader.RaiseTiffFailure("TileLength=0");
+     }},
+    {324, [](TagEntry e) { e.ifd.TileOffsetsPos = e.position; }},
+    {325, [](TagEntry e) { e.ifd.TileByteCountsPos = e.position; }},
+    {338, [](TagEntry e) { e.ifd.ExtraSamplesPos = e.position; }},
+    {529, [](TagEntry e) { e.ifd.YCbCrCoefficientsPos = e.position; }},
+    {530, [](TagEntry e) { e.ifd.YCbCrSubSamplingPos = e.position; }},
+    {532, [](TagEntry e) { e.ifd.ReferenceBlackWhitePos = e.position; }},
+    {33432, [](TagEntry e) { e.ifd.Copyright = e.Ascii(); }},
+};
+// clang-format on
+
 void TBGRAReaderTiff::ReadTagEntry(uint32_t &lastTag, TTiffIFD &ifd)
 {
     const uint32_t position = static_cast<uint32_t>(position_);
@@ -252,172 +331,10 @@ void TBGRAReaderTiff::ReadTagEntry(uint32_t &lastTag, TTiffIFD &ifd)
         RaiseTiffFailure("Tags must be in ascending order: Last=" + std::to_string(lastTag) +
                          " Next=" + std::to_string(tag));
     lastTag = tag;
-
-    const auto expect = [this](bool valid, const std::string &what, int64_t value) {
-        if (!valid)
-            RaiseTiffFailure(what + std::to_string(value));
-    };
-    switch (tag) {
-    case 254: {
-        const uint32_t value = ReadSingleUnsigned();
-        ifd.IsThumbnail = (value & 1) != 0;
-        ifd.IsPage = (value & 2) != 0;
-        ifd.IsMask = (value & 4) != 0;
-        break;
-    }
-    case 255: {
-        const uint32_t value = ReadSingleUnsigned();
-        ifd.IsThumbnail = ifd.IsPage = ifd.IsMask = false;
-        expect(value >= 1 && value <= 3, "SubFileType expected, but found ", value);
-        ifd.IsThumbnail = value == 2;
-        ifd.IsPage = value == 3;
-        break;
-    }
-    case 256:
-        ifd.ImageWidth = ReadSingleUnsigned();
-        break;
-    case 257:
-        ifd.ImageHeight = ReadSingleUnsigned();
-        break;
-    case 258:
-        ifd.BitsPerSamplePos = position;
-        ifd.BitsPerSampleList = ReadShortArray(position);
-        break;
-    case 259:
-        ifd.Compression = ReadSingleUnsigned();
-        expect(IsKnownCompression(ifd.Compression), "expected Compression, but found ", ifd.Compression);
-        break;
-    case 262:
-        ifd.PhotometricInterpretation = ReadSingleUnsigned();
-        expect(ifd.PhotometricInterpretation <= 65535, "expected PhotometricInterpretation, but found ",
-               ifd.PhotometricInterpretation);
-        break;
-    case 263:
-        ifd.Thresholding = ReadSingleUnsigned();
-        expect(ifd.Thresholding >= 1 && ifd.Thresholding <= 3, "expected Tresholding, but found ", ifd.Thresholding);
-        break;
-    case 264:
-        ifd.CellWidth = ReadSingleUnsigned();
-        break;
-    case 265:
-        ifd.CellLength = ReadSingleUnsigned();
-        break;
-    case 266:
-        ifd.FillOrder = ReadSingleUnsigned();
-        expect(ifd.FillOrder == 1 || ifd.FillOrder == 2, "expected FillOrder, but found ", ifd.FillOrder);
-        break;
-    case 269:
-        ifd.DocumentName = ReadAsciiValue();
-        break;
-    case 270:
-        ifd.ImageDescription = ReadAsciiValue();
-        break;
-    case 271:
-        ifd.Make = ReadAsciiValue();
-        break;
-    case 272:
-        ifd.Model = ReadAsciiValue();
-        break;
-    case 273:
-        ifd.StripOffsetsPos = position;
-        break;
-    case 274:
-        ifd.Orientation = ReadSingleUnsigned();
-        expect(ifd.Orientation >= 1 && ifd.Orientation <= 8, "expected Orientation, but found ", ifd.Orientation);
-        break;
-    case 277:
-        ifd.SamplesPerPixel = ReadSingleUnsigned();
-        break;
-    case 278:
-        ifd.RowsPerStrip = ReadSingleUnsigned();
-        expect(ifd.RowsPerStrip != 0, "expected RowsPerStrip, but found ", ifd.RowsPerStrip);
-        break;
-    case 279:
-        ifd.StripByteCountsPos = position;
-        break;
-    case 282:
-        ifd.XResolution = ReadSingleRational();
-        break;
-    case 283:
-        ifd.YResolution = ReadSingleRational();
-        break;
-    case 284: {
-        const int32_t value = ReadSingleSigned();
-        expect(value == 1 || value == 2, "expected PlanarConfiguration, but found ", value);
-        ifd.PlanarConfiguration = static_cast<uint32_t>(value);
-        break;
-    }
-    case 285:
-        ifd.PageName = ReadAsciiValue();
-        break;
-    case 296:
-        ifd.ResolutionUnit = ReadSingleUnsigned();
-        expect(ifd.ResolutionUnit >= 1 && ifd.ResolutionUnit <= 3, "expected ResolutionUnit, but found ",
-               ifd.ResolutionUnit);
-        break;
-    case 297: {
-        const std::vector<uint16_t> values = ReadShortArray(position);
-        expect(values.size() == 2, "PageNumber Count=2 expected, but found ", static_cast<int64_t>(values.size()));
-        ifd.PageNumber = values[0];
-        ifd.PageCount = values[1];
-        if (ifd.PageNumber >= ifd.PageCount)
-            std::swap(ifd.PageNumber, ifd.PageCount);
-        break;
-    }
-    case 305:
-        ifd.Software = ReadAsciiValue();
-        break;
-    case 306:
-        ifd.DateTime = ReadAsciiValue();
-        break;
-    case 315:
-        ifd.Artist = ReadAsciiValue();
-        break;
-    case 316:
-        ifd.HostComputer = ReadAsciiValue();
-        break;
-    case 317:
-        ifd.Predictor = static_cast<uint16_t>(ReadSingleUnsigned());
-        expect(ifd.Predictor == 1 || ifd.Predictor == 2, "expected Predictor, but found ", ifd.Predictor);
-        break;
-    case 320:
-        ifd.ColorMapPos = position;
-        break;
-    case 322:
-        ifd.TileWidth = ReadSingleUnsigned();
-        if (ifd.TileWidth == 0)
-            RaiseTiffFailure("TileWidth=0");
-        break;
-    case 323:
-        ifd.TileLength = ReadSingleUnsigned();
-        if (ifd.TileLength == 0)
-            RaiseTiffFailure("TileLength=0");
-        break;
-    case 324:
-        ifd.TileOffsetsPos = position;
-        break;
-    case 325:
-        ifd.TileByteCountsPos = position;
-        break;
-    case 338:
-        ifd.ExtraSamplesPos = position;
-        break;
-    case 529:
-        ifd.YCbCrCoefficientsPos = position;
-        break;
-    case 530:
-        ifd.YCbCrSubSamplingPos = position;
-        break;
-    case 532:
-        ifd.ReferenceBlackWhitePos = position;
-        break;
-    case 33432:
-        ifd.Copyright = ReadAsciiValue();
-        break;
-    default:
-        // Other tags are skipped; the directory walk moves to the next entry by itself.
-        break;
-    }
+    const auto row = std::lower_bound(std::begin(TagRows), std::end(TagRows), tag,
+                                      [](const TagRow &r, uint16_t wanted) { return r.Tag < wanted; });
+    if (row != std::end(TagRows) && row->Tag == tag)
+        row->Read(TagEntry{*this, ifd, position});
 }
 
 // ---- Values of entries ----
@@ -518,7 +435,8 @@ TiffEntryValues TBGRAReaderTiff::ReadEntryValues(uint32_t position)
     const uint32_t count = ReadDWord();
     if (count == 0)
         return values;
-    const unsigned size = TypeSize(values.Type);
+    // A picture's directories use the twelve field types of TIFF 6.0; the IFD type (13) only metadata's.
+    const unsigned size = values.Type <= 12 ? TiffFieldTypeSize(values.Type) : 0;
     if (size == 0)
         RaiseTiffFailure("invalid EntryType " + std::to_string(values.Type));
     const uint64_t bytes = uint64_t{count} * size;

@@ -41,6 +41,30 @@ protected:
     void LoadImageFromStream(TTiffIFD &ifd);
 
 private:
+    struct TagEntry;
+    // One row of the tag table: what the tag's entry does to the directory record.
+    struct TagRow {
+        uint16_t Tag;
+        void (*Read)(TagEntry entry);
+    };
+    static const TagRow TagRows[];
+
+    // Where chunk k lies in the stored picture.
+    struct ChunkGeometry {
+        uint32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    };
+    // The strips or tiles of a directory and where their bytes lie.
+    struct ChunkTable {
+        bool Tiled = false;
+        uint32_t ImageWidth = 0, ImageHeight = 0;
+        uint32_t ChunkWidth = 0, ChunkHeight = 0; // of a whole tile, or of a full strip
+        uint64_t Across = 1;                      // tiles in a row of tiles
+        uint64_t Count = 0;
+        std::vector<uint32_t> Offsets;
+        std::vector<uint32_t> ByteCounts;
+        ChunkGeometry Geometry(uint64_t k) const;
+    };
+
     void ResetReader();
     bool ReadFileHeader(bool quick);
     void ReadAllDirectories();
@@ -76,6 +100,14 @@ private:
     TiffSampleLayout CheckSampleLayout(TTiffIFD &ifd);
     void ReadYCbCrSettings(TTiffIFD &ifd, TiffSampleLayout &layout);
     std::span<const uint8_t> ReadChunk(uint32_t offset, uint32_t byteCount);
+    void RequireDecodableLayout(const TTiffIFD &ifd) const;
+    ChunkTable ReadChunkTable(const TTiffIFD &ifd);
+    std::unique_ptr<TFPCustomImage> PrepareFreshPicture(TTiffIFD &ifd, const TFPCustomImage &destination);
+    static void HandOver(TFPCustomImage &picture, TFPCustomImage &destination);
+    std::span<const uint8_t> DecompressChunk(const TTiffIFD &ifd, std::span<const uint8_t> stored, uint64_t nominal,
+                                             uint64_t usable, std::vector<uint8_t> &buffer) const;
+    void PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks, const TiffSampleLayout &layout,
+                     TFPCustomImage &picture);
 
     std::vector<std::unique_ptr<TTiffIFD>> directories_;
     int64_t startPosition_ = 0;

@@ -3,6 +3,7 @@
 
 #include "BGRABitmap.h"
 #include "CheckedSize.h"
+#include "TiffCompression.h"
 #include "TiffDecompress.h"
 #include "TiffPixels.h"
 
@@ -19,71 +20,6 @@ bool IsSubsamplingFactor(uint16_t factor)
 {
     return factor == 1 || factor == 2 || factor == 4;
 }
-
-std::string CompressionName(uint32_t compression)
-{
-    switch (compression) {
-    case 1:
-        return "no compression";
-    case 2:
-        return "CCITT Group 3 1-Dimensional Modified Huffman run length encoding";
-    case 3:
-        return "CCITT Group 3 fax encoding";
-    case 4:
-        return "CCITT Group 4 fax encoding";
-    case 5:
-        return "LZW";
-    case 6:
-        return "JPEG old style";
-    case 7:
-        return "JPEG";
-    case 8:
-        return "Deflate Adobe style";
-    case 9:
-        return "RFC2301 JBIG white/black";
-    case 10:
-        return "RFC2301 JBIG color";
-    case 32766:
-        return "NeXT";
-    case 32771:
-        return "CCITTRLEW";
-    case 32773:
-        return "PackBits";
-    case 32809:
-        return "THUNDERSCAN";
-    case 32895:
-        return "IT8CTPAD";
-    case 32896:
-        return "IT8LW";
-    case 32897:
-        return "IT8MP";
-    case 32898:
-        return "IT8BL";
-    case 32908:
-        return "PIXARFILM";
-    case 32909:
-        return "PIXARLOG";
-    case 32946:
-        return "Deflate ZLib";
-    case 32947:
-        return "DCS";
-    case 34661:
-        return "JBIG";
-    case 34676:
-        return "SGILOG";
-    case 34677:
-        return "SGILOG24";
-    case 34712:
-        return "JP2000";
-    default:
-        return "unknown(" + std::to_string(compression) + ")";
-    }
-}
-
-// Where chunk k lies in the stored picture.
-struct ChunkGeometry {
-    uint32_t Left = 0, Top = 0, Width = 0, Height = 0;
-};
 
 } // namespace
 
@@ -246,12 +182,27 @@ void TBGRAReaderTiff::LoadImageFromStream(TTiffIFD &ifd)
 {
     if (ifd.ImageWidth == 0 || ifd.ImageHeight == 0)
         return;
+    RequireDecodableLayout(ifd);
+    const ChunkTable chunks = ReadChunkTable(ifd);
+    const TiffSampleLayout layout = CheckSampleLayout(ifd);
+    RequestTargetImage(ifd);
+    if (!ifd.TargetImage) {
+        ifd.OwnedTargetImage = std::make_unique<TBGRABitmap>();
+        ifd.TargetImage = ifd.OwnedTargetImage.get();
+    }
+    // The caller's picture changes only once the whole directory decoded (or the caller stopped it).
+    std::unique_ptr<TFPCustomImage> picture = PrepareFreshPicture(ifd, *ifd.TargetImage);
+    PaintChunks(ifd, chunks, layout, *picture);
+    HandOver(*picture, *ifd.TargetImage);
+}
+
+void TBGRAReaderTiff::RequireDecodableLayout(const TTiffIFD &ifd) const
+{
     if (ifd.PhotometricInterpretation == 0xFFFFFFFF)
         RaiseTiffFailure("missing PhotometricInterpretation");
     if (ifd.BitsPerSamplePos == 0)
         RaiseTiffFailure("missing BitsPerSample");
-    const bool tiled = ifd.TileWidth != 0;
-    if (tiled) {
+    if (ifd.TileWidth != 0) {
         if (ifd.TileLength == 0)
             RaiseTiffFailure("missing TileLength");
         if (ifd.TileOffsetsPos == 0)
@@ -268,101 +219,135 @@ void TBGRAReaderTiff::LoadImageFromStream(TTiffIFD &ifd)
     }
     if (ifd.PlanarConfiguration > 1)
         RaiseTiffFailure("Planar configuration not handled");
+}
 
-    const uint32_t width = ifd.ImageWidth;
-    const uint32_t height = ifd.ImageHeight;
-    const uint64_t across = tiled ? CeilDiv(width, ifd.TileWidth) : 1;
-    const uint64_t chunkCount =
-        tiled ? across * CeilDiv(height, ifd.TileLength) : (uint64_t{height} - 1) / ifd.RowsPerStrip + 1;
-    const std::vector<uint32_t> offsets = ReadShortOrLongArray(tiled ? ifd.TileOffsetsPos : ifd.StripOffsetsPos);
-    if (offsets.size() < chunkCount)
-        RaiseTiffFailure(tiled ? "number of TileCounts is wrong" : "number of StripCounts is wrong");
-    const std::vector<uint32_t> byteCounts =
-        ReadShortOrLongArray(tiled ? ifd.TileByteCountsPos : ifd.StripByteCountsPos);
-    if (byteCounts.size() < chunkCount)
-        RaiseTiffFailure(tiled ? "number of TileByteCounts is wrong" : "number of StripByteCounts is wrong");
+TBGRAReaderTiff::ChunkTable TBGRAReaderTiff::ReadChunkTable(const TTiffIFD &ifd)
+{
+    ChunkTable table;
+    table.Tiled = ifd.TileWidth != 0;
+    table.ImageWidth = ifd.ImageWidth;
+    table.ImageHeight = ifd.ImageHeight;
+    table.ChunkWidth = table.Tiled ? ifd.TileWidth : ifd.ImageWidth;
+    table.ChunkHeight = table.Tiled ? ifd.TileLength : std::min(ifd.RowsPerStrip, ifd.ImageHeight);
+    table.Across = table.Tiled ? CeilDiv(ifd.ImageWidth, ifd.TileWidth) : 1;
+    table.Count = table.Tiled ? table.Across * CeilDiv(ifd.ImageHeight, ifd.TileLength)
+                              : (uint64_t{ifd.ImageHeight} - 1) / ifd.RowsPerStrip + 1;
+    table.Offsets = ReadShortOrLongArray(table.Tiled ? ifd.TileOffsetsPos : ifd.StripOffsetsPos);
+    if (table.Offsets.size() < table.Count)
+        RaiseTiffFailure(table.Tiled ? "number of TileCounts is wrong" : "number of StripCounts is wrong");
+    table.ByteCounts = ReadShortOrLongArray(table.Tiled ? ifd.TileByteCountsPos : ifd.StripByteCountsPos);
+    if (table.ByteCounts.size() < table.Count)
+        RaiseTiffFailure(table.Tiled ? "number of TileByteCounts is wrong" : "number of StripByteCounts is wrong");
+    return table;
+}
 
-    const TiffSampleLayout layout = CheckSampleLayout(ifd);
-
-    RequestTargetImage(ifd);
-    if (!ifd.TargetImage) {
-        ifd.OwnedTargetImage = std::make_unique<TBGRABitmap>();
-        ifd.TargetImage = ifd.OwnedTargetImage.get();
+TBGRAReaderTiff::ChunkGeometry TBGRAReaderTiff::ChunkTable::Geometry(uint64_t k) const
+{
+    ChunkGeometry chunk;
+    if (Tiled) {
+        chunk.Left = static_cast<uint32_t>((k % Across) * ChunkWidth);
+        chunk.Top = static_cast<uint32_t>((k / Across) * ChunkHeight);
+        chunk.Width = std::min(ChunkWidth, ImageWidth - chunk.Left);
+    } else {
+        chunk.Top = static_cast<uint32_t>(k * ChunkHeight);
+        chunk.Width = ImageWidth;
     }
-    TFPCustomImage &target = *ifd.TargetImage;
-    if (auto *bitmap = dynamic_cast<TBGRABitmap *>(&target)) {
+    chunk.Height = std::min(ChunkHeight, ImageHeight - chunk.Top);
+    return chunk;
+}
+
+// A new picture of the destination's kind (a bitmap of the platform or the generic 16-bit image),
+// sized, with the resolution and the destination's extra values under the directory's own.
+std::unique_ptr<TFPCustomImage> TBGRAReaderTiff::PrepareFreshPicture(TTiffIFD &ifd, const TFPCustomImage &destination)
+{
+    std::unique_ptr<TFPCustomImage> picture;
+    if (dynamic_cast<const TBGRABitmap *>(&destination)) {
+        auto bitmap = std::make_unique<TBGRABitmap>();
         bitmap->ResolutionUnit = ifd.ResolutionUnit == 2   ? TResolutionUnit::ruPixelsPerInch
                                  : ifd.ResolutionUnit == 3 ? TResolutionUnit::ruPixelsPerCentimeter
                                                            : TResolutionUnit::ruNone;
         bitmap->ResolutionX = FractionValue(ifd.XResolution);
         bitmap->ResolutionY = FractionValue(ifd.YResolution);
+        picture = std::move(bitmap);
+    } else {
+        picture = std::make_unique<TFPMemoryImage>();
     }
-    CopyTagsToExtras(target, ifd);
-    CheckedSize::RequireImageSize(width, height);
+    picture->SetExtraValues(destination.ExtraValues());
+    CopyTagsToExtras(*picture, ifd);
+    CheckedSize::RequireImageSize(ifd.ImageWidth, ifd.ImageHeight);
     if (ifd.Orientation >= 5)
-        target.SetSize(static_cast<int>(height), static_cast<int>(width));
+        picture->SetSize(static_cast<int>(ifd.ImageHeight), static_cast<int>(ifd.ImageWidth));
     else
-        target.SetSize(static_cast<int>(width), static_cast<int>(height));
+        picture->SetSize(static_cast<int>(ifd.ImageWidth), static_cast<int>(ifd.ImageHeight));
+    return picture;
+}
 
+void TBGRAReaderTiff::HandOver(TFPCustomImage &picture, TFPCustomImage &destination)
+{
+    if (auto *bitmap = dynamic_cast<TBGRABitmap *>(&destination)) {
+        auto &decoded = static_cast<TBGRABitmap &>(picture);
+        decoded.OnProgress = bitmap->OnProgress;
+        bitmap->Swap(decoded);
+        return;
+    }
+    destination.SetSize(picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            destination.SetColor(x, y, picture.GetColor(x, y));
+    destination.SetExtraValues(picture.ExtraValues());
+}
+
+std::span<const uint8_t> TBGRAReaderTiff::DecompressChunk(const TTiffIFD &ifd, std::span<const uint8_t> stored,
+                                                          uint64_t nominal, uint64_t usable,
+                                                          std::vector<uint8_t> &buffer) const
+{
+    switch (ifd.Compression) {
+    case 1:
+        return stored;
+    case 5:
+        buffer = DecodeLzwChunk(stored, usable);
+        return buffer;
+    case 8:
+    case 32946: {
+        TInflateResult inflated = InflateChunk(stored, nominal, usable);
+        if (!inflated.Success)
+            RaiseTiffFailure(inflated.Message);
+        buffer = std::move(inflated.Bytes);
+        return buffer;
+    }
+    case 32773:
+        buffer = DecodePackBitsChunk(stored, usable);
+        return buffer;
+    default:
+        RaiseTiffFailure("compression " + TiffCompressionName(ifd.Compression) + " not supported yet");
+    }
+}
+
+void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks, const TiffSampleLayout &layout,
+                                  TFPCustomImage &picture)
+{
     TiffPixelFormat format;
     format.Photometric = ifd.PhotometricInterpretation;
     format.LeastSignificantBitFirst = ifd.FillOrder == 2;
     format.HorizontalPredictor = ifd.Predictor == 2;
     format.BigEndian = bigEndianFile_;
     format.Orientation = ifd.Orientation;
-    format.ImageWidth = width;
-    format.ImageHeight = height;
-    TiffChunkPainter painter(layout, format, target);
+    format.ImageWidth = chunks.ImageWidth;
+    format.ImageHeight = chunks.ImageHeight;
+    TiffChunkPainter painter(layout, format, picture);
 
-    const char *const tooShort = tiled ? "TBGRAReaderTiff.LoadImageFromStream Tile too short ByteCnt="
-                                       : "TBGRAReaderTiff.LoadImageFromStream Strip too short ByteCnt=";
-    for (uint64_t k = 0; k < chunkCount; ++k) {
-        if (byteCounts[k] == 0)
+    const char *const tooShort = chunks.Tiled ? "TBGRAReaderTiff.LoadImageFromStream Tile too short ByteCnt="
+                                              : "TBGRAReaderTiff.LoadImageFromStream Strip too short ByteCnt=";
+    std::vector<uint8_t> buffer;
+    for (uint64_t k = 0; k < chunks.Count; ++k) {
+        if (chunks.ByteCounts[k] == 0)
             continue;
-        const std::span<const uint8_t> stored = ReadChunk(offsets[k], byteCounts[k]);
-
-        ChunkGeometry chunk;
-        if (tiled) {
-            chunk.Left = static_cast<uint32_t>((k % across) * ifd.TileWidth);
-            chunk.Top = static_cast<uint32_t>((k / across) * ifd.TileLength);
-            chunk.Width = std::min(ifd.TileWidth, width - chunk.Left);
-            chunk.Height = std::min(ifd.TileLength, height - chunk.Top);
-        } else {
-            chunk.Top = static_cast<uint32_t>(k * ifd.RowsPerStrip);
-            chunk.Width = width;
-            chunk.Height = std::min(ifd.RowsPerStrip, height - chunk.Top);
-        }
-        // What a whole chunk holds, and the most this one can use.
-        const uint64_t nominal = tiled ? painter.RequiredBytes(ifd.TileWidth, ifd.TileLength)
-                                       : painter.RequiredBytes(width, std::min(ifd.RowsPerStrip, height));
-        const uint64_t usable = tiled ? nominal : painter.RequiredBytes(width, chunk.Height);
-
-        std::vector<uint8_t> decoded;
-        std::span<const uint8_t> bytes;
-        switch (ifd.Compression) {
-        case 1:
-            bytes = stored;
-            break;
-        case 5:
-            decoded = DecodeLzwChunk(stored, usable);
-            bytes = decoded;
-            break;
-        case 8:
-        case 32946: {
-            TInflateResult inflated = InflateChunk(stored, nominal, usable);
-            if (!inflated.Success)
-                RaiseTiffFailure(inflated.Message);
-            decoded = std::move(inflated.Bytes);
-            bytes = decoded;
-            break;
-        }
-        case 32773:
-            decoded = DecodePackBitsChunk(stored);
-            bytes = decoded;
-            break;
-        default:
-            RaiseTiffFailure("compression " + CompressionName(ifd.Compression) + " not supported yet");
-        }
+        const std::span<const uint8_t> stored = ReadChunk(chunks.Offsets[k], chunks.ByteCounts[k]);
+        const ChunkGeometry chunk = chunks.Geometry(k);
+        // What a whole chunk holds, and the most this one can use: the last strip may be shorter.
+        const uint64_t nominal = painter.RequiredBytes(chunks.ChunkWidth, chunks.ChunkHeight);
+        const uint64_t usable = chunks.Tiled ? nominal : painter.RequiredBytes(chunk.Width, chunk.Height);
+        const std::span<const uint8_t> bytes = DecompressChunk(ifd, stored, nominal, usable, buffer);
         if (bytes.empty())
             continue;
 
@@ -375,16 +360,17 @@ void TBGRAReaderTiff::LoadImageFromStream(TTiffIFD &ifd)
                     " ChunkHeight=" + std::to_string(chunk.Height) + " expected=" + std::to_string(needed));
         };
         requireBytes();
-        if (tiled && bytes.size() > needed) {
+        if (chunks.Tiled && bytes.size() > needed) {
             // Edge tiles are usually stored at full tile size.
-            strideWidth = ifd.TileWidth;
+            strideWidth = chunks.ChunkWidth;
             needed = painter.RequiredBytes(strideWidth, chunk.Height);
             requireBytes();
         }
 
         bool continueReading = true;
         ReportProgress(TFPImgProgressStage::psRunning, 0, false,
-                       TRect{0, 0, static_cast<int>(width), static_cast<int>(chunk.Top)}, "", continueReading);
+                       TRect{0, 0, static_cast<int>(chunks.ImageWidth), static_cast<int>(chunk.Top)}, "",
+                       continueReading);
         if (!continueReading)
             return;
         painter.Paint(bytes, chunk.Left, chunk.Top, chunk.Width, chunk.Height, strideWidth);

@@ -18,12 +18,12 @@ bool IsOneOf(int value, std::initializer_list<int> values)
     return false;
 }
 
-[[noreturn]] void RaiseUnsupported()
+} // namespace
+
+void TFPReaderPCX::RaiseUnsupported()
 {
     throw Exception("Unknown/Unsupported PCX image type");
 }
-
-} // namespace
 
 TFPReaderPCX::PcxHeader TFPReaderPCX::ParseHeader(const std::array<uint8_t, HeaderSize> &bytes)
 {

@@ -39,6 +39,7 @@ protected:
     virtual void StoreRowPixels(int row, TFPCustomImage &image) = 0;
 
     void RequireRowData(TStream &stream) const;
+    [[noreturn]] static void RaiseUnsupported();
 
     PcxHeader header_;
     int depth_ = 0;

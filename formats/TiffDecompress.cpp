@@ -163,10 +163,11 @@ std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outpu
     return output;
 }
 
-std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input)
+std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input, size_t outputLimit)
 {
+    // A run of two bytes can stand for 128, so the output is sized from the runs, up to what the caller can use.
     size_t total = 0;
-    for (size_t at = 0; at < input.size();) {
+    for (size_t at = 0; at < input.size() && total < outputLimit;) {
         const int n = static_cast<int8_t>(input[at]);
         if (n == -128) {
             at += 1;
@@ -178,19 +179,21 @@ std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input)
             at += static_cast<size_t>(n) + 2;
         }
     }
+    total = std::min(total, outputLimit);
     std::vector<uint8_t> output(total, 0);
     size_t written = 0;
-    for (size_t at = 0; at < input.size();) {
+    for (size_t at = 0; at < input.size() && written < total;) {
         const int n = static_cast<int8_t>(input[at++]);
         if (n == -128)
             continue;
         if (n < 0) {
             if (at >= input.size())
                 break;
-            std::fill_n(output.begin() + static_cast<ptrdiff_t>(written), 1 - n, input[at++]);
-            written += static_cast<size_t>(1 - n);
+            const size_t count = std::min<size_t>(static_cast<size_t>(1 - n), total - written);
+            std::fill_n(output.begin() + static_cast<ptrdiff_t>(written), count, input[at++]);
+            written += count;
         } else {
-            const size_t available = std::min<size_t>(static_cast<size_t>(n) + 1, input.size() - at);
+            const size_t available = std::min({static_cast<size_t>(n) + 1, input.size() - at, total - written});
             std::copy_n(input.begin() + static_cast<ptrdiff_t>(at), available,
                         output.begin() + static_cast<ptrdiff_t>(written));
             at += available;

@@ -14,8 +14,8 @@
 std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outputLimit = SIZE_MAX);
 
 // PackBits. A run announcing more bytes than the chunk holds ends the data; the missing
-// bytes stay 0. Never raises.
-std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input);
+// bytes stay 0. Decoding ends once `outputLimit` bytes exist. Never raises.
+std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input, size_t outputLimit = SIZE_MAX);
 
 struct TInflateResult {
     bool Success = false;

@@ -8,7 +8,10 @@
 namespace {
 
 // Chunks larger than the largest picture at 64 bits per pixel cannot be meant seriously.
-constexpr uint64_t MaxChunkBytes = CheckedSize::MaxPixelCount * 8;
+uint64_t MaxChunkBytes()
+{
+    return CheckedSize::MaxPixelCount() * 8;
+}
 
 uint16_t Widened(uint32_t value, unsigned bits)
 {
@@ -160,16 +163,16 @@ TiffChunkPainter::TiffChunkPainter(const TiffSampleLayout &layout, const TiffPix
 uint64_t TiffChunkPainter::RowBytes(uint64_t strideWidth) const
 {
     if (!IsSubsampled(layout_))
-        return CeilDiv(CheckedSize::Multiply(strideWidth, layout_.BitsPerPixel, MaxChunkBytes * 8), 8);
+        return CeilDiv(CheckedSize::Multiply(strideWidth, layout_.BitsPerPixel, MaxChunkBytes() * 8), 8);
     // A row of data units: each holds the lumas of its pixels, then one Cb and one Cr.
     const uint64_t unitSamples = layout_.SubsamplingX * layout_.SubsamplingY + 2;
     const uint64_t units = CeilDiv(strideWidth, layout_.SubsamplingX);
-    return CeilDiv(CheckedSize::Multiply(units, unitSamples, layout_.Bits[0], MaxChunkBytes * 8), 8);
+    return CeilDiv(CheckedSize::Multiply(units, unitSamples, layout_.Bits[0], MaxChunkBytes() * 8), 8);
 }
 
 uint64_t TiffChunkPainter::RequiredBytes(uint64_t strideWidth, uint64_t height) const
 {
-    return CheckedSize::Multiply(RowBytes(strideWidth), CeilDiv(height, layout_.SubsamplingY), MaxChunkBytes);
+    return CheckedSize::Multiply(RowBytes(strideWidth), CeilDiv(height, layout_.SubsamplingY), MaxChunkBytes());
 }
 
 TiffChunkPainter::Walk TiffChunkPainter::Place(uint32_t left, uint32_t top) const

@@ -54,7 +54,7 @@ public:
 
 [[noreturn]] void ThrowStartError(const QString &executable, int error)
 {
-    throw EProcessStartError("Failed to execute \"" + executable.toStdString() + "\": " + std::strerror(error));
+    throw EProcessStartError("Failed to execute \"" + executable.toStdString() + "\": " + std::strerror(error), error);
 }
 
 } // namespace
@@ -114,10 +114,13 @@ bool TChildProcess::Running()
     if (ended_)
         return false;
     pid_t result;
+    int status = 0;
     do
-        result = waitpid(pid_, nullptr, WNOHANG);
+        result = waitpid(pid_, &status, WNOHANG);
     while (result < 0 && errno == EINTR);
     ended_ = result != 0;
+    if (result == pid_)
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return !ended_;
 }
 

@@ -10,7 +10,12 @@
 // A program that could not be started (not found, not executable, or its folder missing).
 class EProcessStartError : public Exception {
 public:
-    using Exception::Exception;
+    EProcessStartError(const std::string &message, int errorCode) : Exception(message), errorCode_(errorCode) {}
+    // The system's error number.
+    int ErrorCode() const { return errorCode_; }
+
+private:
+    int errorCode_;
 };
 
 // One outside program started with an argument list (never through a shell). Standard input
@@ -32,6 +37,9 @@ public:
 
     // False once the child has ended.
     bool Running();
+    // Once Running has answered false: the child's exit status, or 128 + the signal that ended it
+    // (as a shell reports it); -1 before, or when the status could not be collected.
+    int ExitStatus() const { return exitStatus_; }
     // Reads what the pipe holds now, at most `size` bytes: the count read, or 0 when nothing is
     // waiting or the pipe is at its end.
     size_t ReadAvailable(char *buffer, size_t size);
@@ -46,4 +54,5 @@ private:
     bool outputAtEnd_ = false;
     bool leadsGroup_ = false;
     bool ended_ = false;
+    int exitStatus_ = -1;
 };

@@ -1,9 +1,10 @@
 #include "fpeGlobal.h"
 
+#include "TiffFieldTypes.h"
+
 int TagElementSize(int tagType)
 {
-    static constexpr int sizes[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
-    return tagType >= ttUInt8 && tagType <= ttIFD ? sizes[tagType] : 0;
+    return tagType < 0 ? 0 : static_cast<int>(TiffFieldTypeSize(static_cast<unsigned>(tagType)));
 }
 
 bool IsIntegerType(int tagType)

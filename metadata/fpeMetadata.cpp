@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace fpestrconsts;
 using namespace jpegmarker;
@@ -149,19 +150,22 @@ TXMPData *TImgInfo::CreateXmpData()
     return xmpData_.get();
 }
 
+// The name's own bytes are asked for, not a QString's: names that are no UTF-8 must be found too.
 void TImgInfo::SetFileName(const std::string &fileName)
 {
-    const QFileInfo info(QString::fromStdString(fileName));
-    if (!info.exists())
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
         return;
     fileName_ = fileName;
-    fileDate_ = ToDateTime(info.lastModified());
-    fileSize_ = info.size();
+    fileDate_ = ToDateTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
+                                                          info.st_mtim.tv_nsec / 1000000));
+    fileSize_ = info.st_size;
 }
 
 void TImgInfo::LoadMetadataFile(const std::string &fileName)
 {
-    if (!QFileInfo::exists(QString::fromStdString(fileName)))
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
         throw EFpExif(Format(rsFileNotFound(), {fileName}));
     warnings_.clear();
     SetFileName(fileName);

@@ -1,6 +1,6 @@
 #include "fpeXMPData.h"
 
-#include "Format.h"
+#include "XmlDocument.h"
 #include "fpeUtils.h"
 
 #include <pugixml.hpp>
@@ -20,39 +20,12 @@ std::string NodeName(const pugi::xml_node &node)
     }
 }
 
-bool IsText(const pugi::xml_node &node)
-{
-    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-}
-
-// Collects the texts below a node in document order, without recursion however deep the packet nests.
-class TextCollector : public pugi::xml_tree_walker {
-public:
-    bool for_each(pugi::xml_node &node) override
-    {
-        if (IsText(node))
-            text += node.value();
-        return true;
-    }
-    std::string text;
-};
-
-// The text of the node and all its descendants.
-std::string TextContent(pugi::xml_node node)
-{
-    if (IsText(node))
-        return node.value();
-    TextCollector collector;
-    node.traverse(collector);
-    return collector.text;
-}
-
 void AddDescriptionEntries(const pugi::xml_node &description, std::vector<std::string> &properties)
 {
     for (const pugi::xml_attribute &attribute : description.attributes())
         properties.push_back(std::string(attribute.name()) + "=" + attribute.value());
     for (const pugi::xml_node &child : description.children())
-        properties.push_back(NodeName(child) + "=" + TextContent(child));
+        properties.push_back(NodeName(child) + "=" + XmlTextContent(child));
 }
 
 size_t EntryNameLength(const std::string &entry)
@@ -87,7 +60,7 @@ void TXMPData::Parse()
     auto document = std::make_unique<pugi::xml_document>();
     const pugi::xml_parse_result result = document->load_buffer(packetText_.data(), packetText_.size());
     if (!result)
-        throw Exception(Format("%s at byte %d", {result.description(), result.offset}));
+        throw Exception(XmlErrorText(result));
     document_ = std::move(document);
 
     const pugi::xml_node rdf = document_->document_element().child("rdf:RDF");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -15,8 +16,8 @@ struct Contribution {
 };
 
 // Shrinking: each source pixel weighs by how much of it the destination pixel covers.
-// Enlarging: linear interpolation between the two nearest source pixels.
-std::vector<Contribution> Contributions(int sourceLength, int destLength)
+// Enlarging: interpolation between the two nearest source pixels, linear or half-cosine.
+std::vector<Contribution> Contributions(int sourceLength, int destLength, TResampleFilter filter)
 {
     std::vector<Contribution> result(static_cast<size_t>(destLength));
     const double scale = static_cast<double>(sourceLength) / destLength;
@@ -32,7 +33,9 @@ std::vector<Contribution> Contributions(int sourceLength, int destLength)
         } else {
             const double center = std::clamp((d + 0.5) * scale - 0.5, 0.0, sourceLength - 1.0);
             c.first = static_cast<int>(std::floor(center));
-            const double fraction = center - c.first;
+            double fraction = center - c.first;
+            if (filter == TResampleFilter::rfHalfCosine)
+                fraction = (1 - std::cos(fraction * std::numbers::pi)) / 2;
             c.weights.push_back(static_cast<float>(1 - fraction));
             if (c.first + 1 < sourceLength)
                 c.weights.push_back(static_cast<float>(fraction));
@@ -51,15 +54,13 @@ uint8_t ToByte(float v)
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-} // namespace
-
-TBGRABitmap FineResample(const TBGRABitmap &source, int width, int height)
+TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, TResampleFilter filter)
 {
     TBGRABitmap result(std::max(0, width), std::max(0, height));
     if (result.Empty() || source.Empty())
         return result;
-    const auto columns = Contributions(source.Width(), width);
-    const auto rows = Contributions(source.Height(), height);
+    const auto columns = Contributions(source.Width(), width, filter);
+    const auto rows = Contributions(source.Height(), height, filter);
 
     // Horizontal pass into a premultiplied buffer of width x source height.
     CheckedSize::RequireImageSize(width, source.Height());
@@ -106,4 +107,16 @@ TBGRABitmap FineResample(const TBGRABitmap &source, int width, int height)
     result.ResolutionY = source.ResolutionY;
     result.ResolutionUnit = source.ResolutionUnit;
     return result;
+}
+
+} // namespace
+
+TBGRABitmap FineResample(const TBGRABitmap &source, int width, int height)
+{
+    return Resample(source, width, height, TResampleFilter::rfLinear);
+}
+
+TBGRABitmap HalfCosineResample(const TBGRABitmap &source, int width, int height)
+{
+    return Resample(source, width, height, TResampleFilter::rfHalfCosine);
 }

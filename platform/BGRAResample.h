@@ -2,7 +2,16 @@
 
 #include "BGRABitmap.h"
 
+// How a picture is resampled when it is drawn at another size: rfBox takes the nearest source
+// pixel; rfLinear and rfHalfCosine interpolate between the two nearest source pixels when
+// enlarging, rfHalfCosine with the weights (1 - cos(pi t)) / 2, which keep edges a little
+// crisper; both average the covered source area when shrinking.
+enum class TResampleFilter { rfBox, rfLinear, rfHalfCosine };
+
 // A copy of `source` at width x height for display: shrinking averages the source area under
 // each destination pixel, enlarging interpolates linearly; colours are weighted by their
 // alpha so transparent pixels do not darken the edges. A 0 size gives an empty bitmap.
 TBGRABitmap FineResample(const TBGRABitmap &source, int width, int height);
+
+// FineResample with half-cosine weights when enlarging.
+TBGRABitmap HalfCosineResample(const TBGRABitmap &source, int width, int height);

@@ -27,9 +27,13 @@ inline uint32_t LoadU32BE(const uint8_t *p)
            (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 
-// Bounded, endian-explicit reading of bytes taken from a file. Every multi-byte
-// field of every reader goes through here; a read past the end raises the
-// message the reader chose, so a truncated file never reads stray memory.
+// Bounded, endian-explicit reading of bytes taken from a file: a read past the end
+// raises the message the reader chose, so a truncated file never reads stray memory.
+// The readers that walk headers field by field use it (PNG chunks, PCX, Targa and PSD
+// headers, the icon directory, XWD, PNM, IPTC, WMF records). The TIFF, EXIF, GIF and
+// BMP readers keep their own walks, whose failures name positions or carry the
+// format's own messages: they check a whole field against the bytes that remain and
+// then take it with the Load functions above.
 class ByteReader {
 public:
     explicit ByteReader(std::span<const uint8_t> bytes, std::string overrunMessage = "Unexpected end of data")

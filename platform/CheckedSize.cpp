@@ -2,14 +2,31 @@
 
 #include "Exceptions.h"
 
+#include <atomic>
+
 namespace CheckedSize {
+
+namespace {
+// Batch conversions decode on worker threads while the viewer decodes on the GUI thread.
+std::atomic<uint64_t> maxPixelCount{DefaultMaxPixelCount};
+} // namespace
+
+uint64_t MaxPixelCount()
+{
+    return maxPixelCount.load(std::memory_order_relaxed);
+}
+
+void SetMaxPixelCount(uint64_t count)
+{
+    maxPixelCount.store(count, std::memory_order_relaxed);
+}
 
 void RequireImageSize(int64_t width, int64_t height)
 {
     if (width < 0 || height < 0)
         throw EImageTooLarge("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
     if (width > MaxDimension || height > MaxDimension ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MaxPixelCount)
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MaxPixelCount())
         throw EImageTooLarge("Image too large: " + std::to_string(width) + " x " + std::to_string(height));
 }
 

@@ -7,12 +7,22 @@
 // Products are computed in 64 bits; anything past the limits raises EImageTooLarge.
 namespace CheckedSize {
 
-// Largest picture a bitmap may hold: 2^28 pixels (1 GiB of RGBA).
-inline constexpr uint64_t MaxPixelCount = uint64_t{1} << 28;
+// Largest picture a bitmap may hold unless the program sets another: 2^28 pixels (16384 x 16384, 1 GiB of RGBA).
+inline constexpr uint64_t DefaultMaxPixelCount = uint64_t{1} << 28;
 // Largest single side; keeps row byte counts inside 32-bit signed arithmetic.
 inline constexpr int64_t MaxDimension = 1 << 24;
+// Largest pixel data of one picture of the imaging kit, counted in bytes so that pictures of wide
+// samples (floats, 16-bit channels) get no more memory than an RGBA bitmap of the default pixel limit.
+inline constexpr uint64_t MaxImageBytes = DefaultMaxPixelCount * 4;
+// Everything one decode of the imaging kit allocates together: a surface with all its smaller
+// levels, or a few frames of the largest size, but not thousands of frames of a small file.
+inline constexpr uint64_t MaxLoadBytes = MaxImageBytes * 2;
 
-// Raises unless width and height are each in 0..MaxDimension and their product is within MaxPixelCount.
+// The process-wide limit on decoded pixels that every reader and writer checks before allocating.
+uint64_t MaxPixelCount();
+void SetMaxPixelCount(uint64_t count);
+
+// Raises unless width and height are each in 0..MaxDimension and their product is within MaxPixelCount().
 void RequireImageSize(int64_t width, int64_t height);
 
 // a * b, or a raise when it overflows or exceeds `limit`.

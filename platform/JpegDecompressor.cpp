@@ -16,8 +16,6 @@
 
 namespace {
 constexpr size_t InputBufferSize = 64 * 1024;
-// libjpeg's own allocations (coefficient buffers of progressive pictures) beyond this fail with its message.
-constexpr long MaxLibjpegMemory = static_cast<long>(CheckedSize::MaxPixelCount * 4);
 } // namespace
 
 JpegDecompressor::JpegDecompressor(TStream &stream) : stream_(stream), buffer_(InputBufferSize)
@@ -28,7 +26,9 @@ JpegDecompressor::JpegDecompressor(TStream &stream) : stream_(stream), buffer_(I
     error_.pub.output_message = OutputMessage;
     JPEG_GUARDED(jpeg_create_decompress(&info_));
     created_ = true;
-    info_.mem->max_memory_to_use = MaxLibjpegMemory;
+    // libjpeg's own allocations (coefficient buffers of progressive pictures) beyond a picture's worth
+    // of RGBA fail with its message.
+    info_.mem->max_memory_to_use = static_cast<long>(CheckedSize::MaxPixelCount() * 4);
     source_.pub.init_source = InitSource;
     source_.pub.fill_input_buffer = FillInputBuffer;
     source_.pub.skip_input_data = SkipInputData;

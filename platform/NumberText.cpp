@@ -178,11 +178,28 @@ bool TryStrToInt(std::string_view text, int32_t &value)
     return true;
 }
 
+namespace {
+
+[[noreturn]] void RaiseNotAnInteger(std::string_view text)
+{
+    throw EConvertError("\"" + std::string(text) + "\" is not a valid integer value");
+}
+
+} // namespace
+
 int32_t StrToInt(std::string_view text)
 {
     int32_t value = 0;
     if (!TryStrToInt(text, value))
-        throw EConvertError("\"" + std::string(text) + "\" is not a valid integer value");
+        RaiseNotAnInteger(text);
+    return value;
+}
+
+int64_t StrToInt64(std::string_view text)
+{
+    int64_t value = 0;
+    if (!TryStrToInt64(text, value))
+        RaiseNotAnInteger(text);
     return value;
 }
 

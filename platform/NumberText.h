@@ -28,8 +28,9 @@ std::string FloatToStrFixed(double value, int decimals, const TFormatSettings &s
 // Decimal integers: optional blanks before, optional sign, digits; nothing after.
 bool TryStrToInt(std::string_view text, int32_t &value);
 bool TryStrToInt64(std::string_view text, int64_t &value);
-// Raises EConvertError for text that is no 32-bit integer.
+// Raise EConvertError for text that is no integer of their width.
 int32_t StrToInt(std::string_view text);
+int64_t StrToInt64(std::string_view text);
 
 // Decimal numbers with the settings' decimal separator and an optional exponent.
 bool TryStrToFloat(std::string_view text, double &value, const TFormatSettings &settings = DefaultFormatSettings());

@@ -8,6 +8,9 @@
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string &out, char32_t c);
+
 // Eight-bit text of unknown encoding: kept when it is valid UTF-8, otherwise read
 // as Windows-1252 (its five unassigned bytes 81, 8D, 8F, 90, 9D taken as Latin-1).
 std::string EightBitTextToUtf8(std::string_view bytes);

@@ -9,6 +9,7 @@
 #include "FreeImageLoader.h"
 #include "RasterLoader.h"
 #include "RegisterFormats.h"
+#include "RegisterImagingFormats.h"
 #include "SafeFileWriter.h"
 #include "parser_libraw.h"
 
@@ -89,6 +90,7 @@ int main(int argc, char **argv)
         std::cerr << "usage: decodeimg [-d] [--kind 0|1|4] FILE [OUT.pam]\n";
         return 2;
     }
+    RegisterImagingFormats();
     RegisterImageFormats();
     try {
         const std::optional<TBGRABitmap> bitmap = Decode(*arguments);

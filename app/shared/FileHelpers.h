@@ -11,6 +11,14 @@ public:
     using Exception::Exception;
 };
 
+// File names as the file system holds them. Bytes that are no UTF-8 (names from archives of older
+// systems) travel inside a QString as U+DC80..U+DCFF, one per byte, so that a name read from a folder
+// opens, renames and removes the entry it came from.
+QString FileNameFromBytes(const QByteArray &bytes);
+QByteArray FileNameBytes(const QString &name);
+// The name as the screen shows it: each byte that is no UTF-8 becomes the replacement character.
+QString DisplayedFileName(const QString &name);
+
 // Replaces every occurrence of oldPattern, ignoring case, scanning left to right without overlaps.
 QString StrReplace(const QString &s, const QString &oldPattern, const QString &newPattern);
 // True for an existing entry that is not a folder; symbolic links are followed.

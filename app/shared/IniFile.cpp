@@ -172,6 +172,12 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool default
     return value.startsWith('1');
 }
 
+bool TIniFile::ValueExists(const QString &section, const QString &key) const
+{
+    QByteArray value;
+    return ReadRaw(section, key, value);
+}
+
 QStringList TIniFile::ReadSection(const QString &section) const
 {
     const Range range = FindSection(section);

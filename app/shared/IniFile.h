@@ -22,6 +22,8 @@ public:
     int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
     // True only when the value begins with "1"; an absent or empty value gives the default.
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
+    // True when the section holds the key, whatever its value (an empty one too).
+    bool ValueExists(const QString &section, const QString &key) const;
     // The key names of a section in file order, each once.
     QStringList ReadSection(const QString &section) const;
 

@@ -26,6 +26,7 @@ class TQorButton : public QorControl {
     Q_PROPERTY(bool RoundedCorners READ RoundedCorners WRITE SetRoundedCorners)
     Q_PROPERTY(bool TitleOnCenter READ TitleOnCenter WRITE SetTitleOnCenter)
     Q_PROPERTY(bool ShowArrow READ ShowArrow WRITE SetShowArrow)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
 
 public:
     explicit TQorButton(QWidget *owner = nullptr);
@@ -60,6 +61,9 @@ public:
     void SetTitleOnCenter(bool centred) { StoreAndRepaint(titleOnCenter_, centred); }
     bool ShowArrow() const { return showArrow_; }
     void SetShowArrow(bool show) { StoreAndRepaint(showArrow_, show); }
+    // Tells a shared click handler what this button does.
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -90,4 +94,5 @@ private:
     bool titleOnCenter_ = false;
     bool showArrow_ = false;
     bool paintHoverLookNext_ = false;
+    int tag_ = 0;
 };

@@ -16,3 +16,14 @@ void SetPrompts(UserPrompts *prompts)
 {
     installedPrompts = prompts;
 }
+
+bool ShowingErrors(const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception &error) {
+        Prompts().ShowMessage(QString::fromStdString(error.what()));
+        return false;
+    }
+}

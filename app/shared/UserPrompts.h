@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // What a file dialog is asked to show; empty fields leave the dialog's own choice.
 struct FileDialogRequest {
@@ -34,3 +35,7 @@ public:
 UserPrompts &Prompts();
 // Installs `prompts` (not owned); nullptr goes back to the real dialogs.
 void SetPrompts(UserPrompts *prompts);
+
+// Runs `action` for a GUI handler: an error it raises (a loader's, a metadata reader's) is shown to the
+// user instead of leaving the handler. True when the action ran to its end.
+bool ShowingErrors(const std::function<void()> &action);

@@ -1,3 +1,4 @@
+#include "BmpBuilder.h"
 #include "TestSupport.h"
 #include "WmfBytes.h"
 
@@ -69,6 +70,22 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
             EXPECT_EQ(Rgba(pam), Rgba(c.expectedPixelsOf));
         }
     }
+}
+
+// Most programs leave the fourth byte of 32-bit BMP pixels at 0; the tool shows them as the viewer does.
+TEST(DecodeImgTool, ThirtyTwoBitBmpWithoutAlphaIsOpaque)
+{
+    QTemporaryDir dir;
+    BmpBuilder b;
+    b.width = 2;
+    b.height = 1;
+    b.bits = 32;
+    b.pixels = {10, 20, 30, 0, 40, 50, 60, 0};
+    const QString bmp = dir.filePath("unused-alpha.bmp");
+    testsupport::WriteFileBytes(bmp.toStdString(), b.Build());
+    const QString pam = dir.filePath("out.pam");
+    ASSERT_EQ(testsupport::RunProgram(DecodeImg, {bmp, pam}), 0);
+    EXPECT_EQ(Rgba(pam).toHex(' '), QByteArray("1e 14 0a ff 3c 32 28 ff"));
 }
 
 } // namespace

@@ -113,6 +113,26 @@ TEST(ExplorerQuickPanel, OwnReaderByExtensionAndTheToolsArguments)
                            "-FocalLength", "-Aperture", "-Flash", "-CreateDate", "/p/a b.png"}));
 }
 
+// The capture date as the user's locale writes dates and times; the date alone at midnight.
+TEST(ExplorerQuickPanel, CaptureDateFollowsTheLocale)
+{
+    const TDateTime afternoon = EncodeDate(2024, 6, 1) + EncodeTime(14, 30, 0, 0);
+    const TDateTime midnight = EncodeDate(2024, 6, 1);
+    struct Case {
+        QLocale locale;
+        TDateTime value;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QLocale::c(), afternoon, "1 Jun 2024 14:30:00"},
+        {QLocale::c(), midnight, "1 Jun 2024"},
+        {QLocale("de_DE"), afternoon, "01.06.24 14:30:00"},
+        {QLocale("de_DE"), midnight, "01.06.24"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CaptureDateText(c.value, c.locale), c.expected) << c.locale.name().toStdString();
+}
+
 class EntryRenameTest : public testing::Test {
 protected:
     void SetUp() override

@@ -4,7 +4,10 @@
 #include "EventLoopWaits.h"
 #include "ExifTargets.h"
 #include "FakePrompts.h"
+#include "FileHelpers.h"
 #include "QtPrinters.h"
+#include "RasterLoader.h"
+#include "RegisterFormats.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -27,6 +30,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +60,8 @@ protected:
         context.exifToolPath = [] { return QString("exiftool"); };
         context.Memo1 = &memo_;
         context.icons = &icons_;
+        context.commandExecPaths = &commandExecPaths_;
+        context.commandUseCmd = &commandUseCmd_;
         page_ = std::make_unique<TExplorerPage>(std::move(context), nullptr);
         page_->SetListIcons(32);
         page_->resize(1400, 700);
@@ -70,8 +76,6 @@ protected:
     {
         ShutdownWorkerThreads();
         AssignExifTargets({});
-        CommandExecPaths.clear();
-        CommandUseCmd.clear();
         std::setlocale(LC_ALL, "C");
     }
 
@@ -189,6 +193,8 @@ protected:
     TImageList icons_ = MakeAppImgList16();
     QPlainTextEdit memo_;
     QTreeWidget exifList_;
+    QStringList commandExecPaths_;
+    QList<int32_t> commandUseCmd_;
     FakePrompts prompts_;
     std::vector<int> clickedTags_;
     std::vector<ShownFile> shown_;
@@ -277,13 +283,50 @@ TEST_F(ExplorerPageTest, JpegFillsTheQuickPanelFromItsOwnExifWhateverTheLocale)
     EXPECT_EQ(shown_[0].path, Path("tagged.jpg"));
     EXPECT_EQ(shown_[0].target, 0);
     EXPECT_EQ(QuickPanelFields(),
-              (QStringList{"Cam X", "8x6", "4-3-21 10:20:30", "ISO 200", "F/2.8", "1/250s", "-0.7 EV", "35.0 mm",
+              (QStringList{"Cam X", "8x6", "4 Mar 2021 10:20:30", "ISO 200", "F/2.8", "1/250s", "-0.7 EV", "35.0 mm",
                            "Off; did not fire", "Program AE", "Multi-segment", "Ann Lee", "(c) Ann"}));
     EXPECT_TRUE(prompts_.messages.empty());
 
     Select({"midnight.jpg"});
-    EXPECT_EQ(FieldText("Exif_Lbl_Date"), "4-3-21");
+    EXPECT_EQ(FieldText("Exif_Lbl_Date"), "4 Mar 2021");
     EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "");
+}
+
+// Archives from older systems hold names that are no UTF-8; the list shows them with the replacement
+// character and every command acts on the entry's own bytes.
+TEST_F(ExplorerPageTest, NamesThatAreNoUtf8AreListedPreviewedRenamedAndDeleted)
+{
+    MakePicture("plain.jpg", {"-Model=Cam X"});
+    const QByteArray odd = FileNameBytes(dir_.path()) + "/\xff\xfe.jpg";
+    ASSERT_EQ(::rename(FileNameBytes(Path("plain.jpg")).constData(), odd.constData()), 0);
+    const QString caption = QString(2, QChar::ReplacementCharacter) + ".jpg";
+    ShowFolder(1);
+    ASSERT_EQ(Captions(1), QStringList{caption});
+
+    Select({caption});
+    ASSERT_EQ(shown_.size(), 1u);
+    const QString path = shown_[0].path;
+    EXPECT_EQ(FileNameBytes(path), odd);
+    EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Cam X") << "the quick panel read the file";
+    RegisterImageFormats();
+    const std::optional<TRasterPicture> preview = DecodeRasterFile(path);
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(preview->still.Width(), 8);
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    page_->ShellListView1Edited(path, caption);
+    EXPECT_EQ(::access(odd.constData(), F_OK), 0) << "an unchanged caption renames nothing";
+    page_->ShellListView1Edited(path, "renamed.jpg");
+    EXPECT_TRUE(QFile::exists(Path("renamed.jpg")));
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    ASSERT_EQ(::rename(FileNameBytes(Path("renamed.jpg")).constData(), odd.constData()), 0);
+    Captions([&](const QStringList &captions) { return captions == QStringList{caption}; });
+    Select({caption});
+    prompts_.answers = {QMessageBox::Yes};
+    page_->Delete();
+    EXPECT_NE(::access(odd.constData(), F_OK), 0);
+    EXPECT_TRUE(prompts_.messages.empty());
 }
 
 TEST_F(ExplorerPageTest, HeightAloneGivesAnXAndAJpegWithoutExifEmptiesTheFields)
@@ -593,8 +636,8 @@ TEST_F(ExplorerPageTest, CommandBarRunsTheEntrysProgramWithTheWholeTextAsOneArgu
     TStubPrograms stubs;
     const QByteArray record = QFile::encodeName(stubs.PathOf("run"));
     stubs.Add("tool", "printf '%s\\n' \"$#\" \"$1\" >\"" + record + "\"\npwd >>\"" + record + "\"\necho tool output");
-    CommandExecPaths = {stubs.PathOf("tool"), stubs.PathOf("tool")};
-    CommandUseCmd = {0, 1};
+    commandExecPaths_ = {stubs.PathOf("tool"), stubs.PathOf("tool")};
+    commandUseCmd_ = {0, 1};
     page_->CMD_ComboBox->addItems({"Tool", "Console tool"});
     Touch("a.png");
     ShowFolder(1);

@@ -2,12 +2,14 @@
 
 #include "IniHelpers.h"
 #include "RegisterFormats.h"
+#include "RegisterImagingFormats.h"
 #include "UniversalDrawer.h"
 
 #include <QFile>
 
 void ImageLoaderFixture::SetUp()
 {
+    RegisterImagingFormats();
     RegisterImageFormats();
     ASSERT_TRUE(dir_.isValid());
     savedFolder_ = QDir::currentPath();

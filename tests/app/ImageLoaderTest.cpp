@@ -1,5 +1,9 @@
+#include "BmpBuilder.h"
 #include "Exceptions.h"
 #include "ImageLoaderFixture.h"
+#include "ImagingTestFormat.h"
+#include "PictureFormats.h"
+#include "TestSupport.h"
 #include "shared/ScopedEnvironment.h"
 
 #include <QElapsedTimer>
@@ -90,6 +94,26 @@ TEST_F(ShowFileTest, APreviewShowsItsOwnPictureAndLeavesTheImageViewAlone)
         EXPECT_TRUE(image3_.Picture().Empty()) << name;
         ExpectImageViewAsBefore(shown, playing);
     }
+}
+
+// Most programs leave the fourth byte of 32-bit BMP pixels at 0; the viewer shows such pictures opaque.
+TEST_F(ShowFileTest, ThirtyTwoBitBmpWithoutAlphaShowsOpaque)
+{
+    WriteTable({".BMP=0"});
+    BmpBuilder b;
+    b.width = 2;
+    b.height = 1;
+    b.bits = 32;
+    b.pixels = {10, 20, 30, 0, 40, 50, 60, 0};
+    testsupport::WriteFileBytes(Path("unused-alpha.bmp").toStdString(), b.Build());
+    TBGRABitmap expected(2, 1, BGRA(30, 20, 10));
+    expected.SetPixelAt(1, 0, BGRA(60, 50, 40));
+
+    loader_->ShowFile(Path("unused-alpha.bmp"), ShowInPreview);
+    EXPECT_TRUE(SamePixels(image3_.Picture(), expected));
+    loader_->ShowFile(Path("unused-alpha.bmp"), ShowInImageView);
+    EXPECT_TRUE(SamePixels(*current_, expected));
+    EXPECT_TRUE(SamePixels(image8_.Picture(), expected));
 }
 
 TEST_F(ShowFileTest, AnEmfFileSwitchesToTheImagePageWithItsPictureUnchanged)
@@ -243,6 +267,90 @@ TEST_F(ExternalProgramTest, AProgramThatCannotStartIsReported)
     EXPECT_THROW(loader_->ShowFile(Path("clip.mp4"), ShowInImageView), Exception);
     EXPECT_THROW(loader_->ShowFile(Path("paper.pdf"), ShowInImageView), Exception);
     EXPECT_NO_THROW(loader_->ShowFile(Path("clip.mp4"), ShowInPreview));
+}
+
+} // namespace
+
+namespace {
+
+// A test class of the imaging kit claims ".dds" and ".pdn" for the tests' lifetime.
+class ImagingKitShowFileTest : public ShowFileTest {
+protected:
+    void SetUp() override
+    {
+        ShowFileTest::SetUp();
+        const std::string ownMasks = TTestImagingFormat::masks;
+        TTestImagingFormat::masks = "*.dds,*.pdn";
+        format_ =
+            std::make_unique<ScopedImagingFormat>(Imaging::TImageFileFormat::CreateFileFormat<TTestImagingFormat>());
+        TTestImagingFormat::masks = ownMasks;
+        WriteTable({".DDS=0", ".PDN=0", ".MNG=0"});
+    }
+    void Write(const QString &name, const QByteArray &content) const
+    {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    std::unique_ptr<ScopedImagingFormat> format_;
+};
+
+TEST_F(ImagingKitShowFileTest, AKitFileOpensInThePreviewAndInTheImageView)
+{
+    Write("grey.dds", QByteArray("TST1G\x02\x01\x10\xF0", 9));
+    TBGRABitmap expected(2, 1);
+    expected.SetPixelAt(0, 0, BGRA(0x10, 0x10, 0x10));
+    expected.SetPixelAt(1, 0, BGRA(0xF0, 0xF0, 0xF0));
+
+    loader_->ShowFile(Path("grey.dds"), ShowInPreview);
+    EXPECT_TRUE(SamePixels(image3_.Picture(), expected));
+    EXPECT_TRUE(current_->Empty());
+    loader_->ShowFile(Path("grey.dds"), ShowInImageView);
+    EXPECT_TRUE(SamePixels(*current_, expected));
+    EXPECT_TRUE(SamePixels(image8_.Picture(), expected));
+    EXPECT_TRUE(sprite_->isHidden());
+}
+
+TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryControlAsItWas)
+{
+    Write("mystery.dds", QByteArray("PK\x03\x04", 4));
+    Write("layers.pdn", QByteArray("TST1G\x01\x01\x10", 8));
+    Write("frames.mng", QByteArray("TST1G\x01\x01\x10", 8));
+    struct Case {
+        const char *name;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"mystery.dds", "The image format is unknown."},
+        // Paint.NET documents are not the kit's, whatever it claims.
+        {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
+        // A kit extension whose class is still to come.
+        {"frames.mng", "Files of type \".MNG\" cannot be opened yet."},
+    };
+    for (const Case &c : cases) {
+        for (const int target : {ShowInPreview, ShowInImageView}) {
+            SCOPED_TRACE(std::string(c.name) + " target " + std::to_string(target));
+            ShowSomethingEverywhere();
+            const TBGRABitmap *shown = current_.get();
+            const TAnimatedPicture *playing = sprite_->Animation();
+            try {
+                loader_->ShowFile(Path(c.name), target);
+                ADD_FAILURE() << "no error raised";
+            } catch (const Exception &error) {
+                EXPECT_STREQ(error.what(), c.message);
+            }
+            ExpectImageViewAsBefore(shown, playing);
+            EXPECT_EQ(image3_.Picture().Width(), 1);
+        }
+    }
+}
+
+TEST_F(ImagingKitShowFileTest, TheProgramsOwnPictureClassesKeepTheExtensionsBothKnow)
+{
+    const TPictureFileFormat *gif = FindPictureFileFormat("gif");
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(gif->Description, "Animated GIF");
 }
 
 } // namespace

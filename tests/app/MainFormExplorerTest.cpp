@@ -7,6 +7,7 @@
 #include "MainWindowSpies.h"
 #include "PictureView.h"
 #include "RegisterFormats.h"
+#include "RegisterImagingFormats.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -34,6 +35,7 @@ class MainFormExplorerTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        RegisterImagingFormats();
         RegisterImageFormats();
         ASSERT_TRUE(home_.isValid());
         savedHome_ = qgetenv("HOME");

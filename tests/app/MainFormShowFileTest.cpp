@@ -6,6 +6,7 @@
 #include "MainWindowSpies.h"
 #include "PictureView.h"
 #include "RegisterFormats.h"
+#include "RegisterImagingFormats.h"
 #include "SpeedButton.h"
 #include "UniversalDrawer.h"
 
@@ -26,6 +27,7 @@ class MainFormShowFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        RegisterImagingFormats();
         RegisterImageFormats();
         ASSERT_TRUE(dir_.isValid());
         savedFolder_ = QDir::currentPath();

@@ -80,7 +80,7 @@ protected:
 TEST_F(Saving, GifKeepsFramesDelaysAndLoopCount)
 {
     if (!testsupport::HaveProgram("gifsicle"))
-        GTEST_SKIP() << "gifsicle is needed";
+        GTEST_FAIL() << "gifsicle is needed";
     auto animation = SampleAnimation(std::make_unique<TBGRAAnimatedGif>());
     animation->SaveToFile(Path("out.txt"));
     EXPECT_EQ(GuessImageFormat(Path("out.txt")), ifGif) << "an unknown extension saves GIF";
@@ -104,7 +104,7 @@ TEST_F(Saving, GifKeepsFramesDelaysAndLoopCount)
 TEST_F(Saving, ApngKeepsFramesDelaysAndLoopCount)
 {
     if (!testsupport::HaveProgram("apngdis"))
-        GTEST_SKIP() << "apngdis is needed";
+        GTEST_FAIL() << "apngdis is needed";
     auto animation = SampleAnimation(std::make_unique<TBGRAAnimatedPng>());
     animation->SetFrameDelayMs(3, 70000);
     std::string path = Path("out.apng");
@@ -251,7 +251,7 @@ TEST_F(Saving, RegistryWriterWritesOneFrameOrExplainsTheMissingQuantizer)
               "BGRAPalette, BGRAColorQuantization; BGRAColorQuantizerFactory:= TBGRAColorQuantizer;");
 
     if (!testsupport::HaveProgram("gifsicle"))
-        GTEST_SKIP() << "gifsicle is needed";
+        GTEST_FAIL() << "gifsicle is needed";
     TBGRABitmap fits = ManyColors(200, true);
     TUniversalDrawer::SaveToFile(fits, Path("fits.gif"));
     const giftest::GifsicleInfo info = giftest::ReadGifsicleInfo(dir.filePath("fits.gif"));

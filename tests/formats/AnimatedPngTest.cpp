@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         if (!testsupport::HaveProgram("apngdis"))
-            GTEST_SKIP() << "apngdis is needed";
+            GTEST_FAIL() << "apngdis is needed";
     }
 };
 

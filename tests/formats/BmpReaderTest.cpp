@@ -1,7 +1,8 @@
 #include "BGRABitmap.h"
 #include "BGRAReadBMP.h"
+#include "BmpBuilder.h"
 #include "Exceptions.h"
-#include "LittleEndianBytes.h"
+#include "OracleImages.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -11,48 +12,6 @@
 #include <vector>
 
 namespace {
-
-// A BMP file with a 40-byte (or longer) information header, assembled field by field.
-struct BmpBuilder {
-    int32_t width = 2;
-    int32_t height = 2;
-    uint16_t bits = 24;
-    uint32_t compression = 0;
-    uint32_t coloursUsed = 0;
-    uint32_t headerSize = 40;
-    uint32_t pixelsPerMetre = 0;
-    std::vector<uint32_t> headerMasks; // for headers of 52 bytes or more
-    std::vector<uint8_t> afterHeader;  // palette or masks
-    std::vector<uint8_t> pixels;
-
-    std::vector<uint8_t> Build() const
-    {
-        std::vector<uint8_t> info;
-        PutU32(info, headerSize);
-        PutU32(info, static_cast<uint32_t>(width));
-        PutU32(info, static_cast<uint32_t>(height));
-        PutU16(info, 1);
-        PutU16(info, bits);
-        PutU32(info, compression);
-        PutU32(info, static_cast<uint32_t>(pixels.size()));
-        PutU32(info, pixelsPerMetre);
-        PutU32(info, pixelsPerMetre);
-        PutU32(info, coloursUsed);
-        PutU32(info, 0);
-        for (uint32_t mask : headerMasks)
-            PutU32(info, mask);
-        info.resize(headerSize, 0);
-        std::vector<uint8_t> file{'B', 'M'};
-        const uint32_t offset = 14 + headerSize + static_cast<uint32_t>(afterHeader.size());
-        PutU32(file, offset + static_cast<uint32_t>(pixels.size()));
-        PutU32(file, 0);
-        PutU32(file, offset);
-        file.insert(file.end(), info.begin(), info.end());
-        file.insert(file.end(), afterHeader.begin(), afterHeader.end());
-        file.insert(file.end(), pixels.begin(), pixels.end());
-        return file;
-    }
-};
 
 TBGRABitmap Decode(const std::vector<uint8_t> &bytes, TBMPTransparencyOption mode = toTransparent, int rowLimit = 0)
 {
@@ -112,16 +71,117 @@ TEST(BmpReader, BottomUpFilesStoreTheirFirstRowLast)
 
 TEST(BmpReader, ThirtyTwoBitAlphaFollowsTheTransparencyMode)
 {
-    BmpBuilder b;
-    b.width = 1;
-    b.height = 1;
-    b.bits = 32;
-    b.pixels = {10, 20, 30, 0};
-    EXPECT_EQ(Decode(b.Build(), toTransparent).GetPixelAt(0, 0), BGRA(30, 20, 10, 0));
-    EXPECT_EQ(Decode(b.Build(), toAuto).GetPixelAt(0, 0), BGRA(30, 20, 10, 255));
-    EXPECT_EQ(Decode(b.Build(), toOpaque).GetPixelAt(0, 0), BGRA(30, 20, 10, 255));
-    b.pixels = {10, 20, 30, 7};
-    EXPECT_EQ(Decode(b.Build(), toAuto).GetPixelAt(0, 0), BGRA(30, 20, 10, 7));
+    BmpBuilder plain;
+    BmpBuilder alphaMask;
+    alphaMask.compression = 3;
+    alphaMask.headerSize = 108;
+    alphaMask.headerMasks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    for (BmpBuilder *b : {&plain, &alphaMask}) {
+        SCOPED_TRACE(b->compression == 3 ? "bit fields with an alpha mask" : "no compression");
+        b->width = 1;
+        b->height = 1;
+        b->bits = 32;
+        b->pixels = {10, 20, 30, 0};
+        EXPECT_EQ(Decode(b->Build(), toTransparent).GetPixelAt(0, 0), BGRA(30, 20, 10, 0));
+        EXPECT_EQ(Decode(b->Build(), toAuto).GetPixelAt(0, 0), BGRA(30, 20, 10, 255));
+        EXPECT_EQ(Decode(b->Build(), toOpaque).GetPixelAt(0, 0), BGRA(30, 20, 10, 255));
+        b->pixels = {10, 20, 30, 7};
+        EXPECT_EQ(Decode(b->Build(), toAuto).GetPixelAt(0, 0), BGRA(30, 20, 10, 7));
+    }
+}
+
+// Gaps before the rows (a colour table beside bit fields, unused palette room, bytes after a large
+// header) are passed over through the file header's pixel-data offset.
+TEST(BmpReader, RowsStartAtThePixelDataOffset)
+{
+    BmpBuilder masks565;
+    masks565.bits = 16;
+    masks565.compression = 3;
+    for (uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu})
+        PutU32(masks565.afterHeader, mask);
+    masks565.pixels = {0x1F, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF};
+    BmpBuilder eightBit = RowNumberPicture(3);
+    BmpBuilder v5 = RowNumberPicture(2);
+    v5.bits = 24;
+    v5.afterHeader.clear();
+    v5.headerSize = 124;
+    v5.pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    v5.width = 2;
+    struct Case {
+        const char *name;
+        BmpBuilder withoutGap;
+        size_t gap;
+        uint32_t coloursUsed;
+    };
+    const Case cases[] = {
+        {"5-6-5 with a 256-entry colour table", masks565, 1024, 256},
+        {"8-bit with 100 bytes after the palette", eightBit, 100, 0},
+        {"24-bit with 16 bytes after a v5 header", v5, 16, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBGRABitmap expected = Decode(c.withoutGap.Build());
+        BmpBuilder withGap = c.withoutGap;
+        withGap.gapBytes = c.gap;
+        if (c.coloursUsed)
+            withGap.coloursUsed = c.coloursUsed;
+        const TBGRABitmap decoded = Decode(withGap.Build());
+        ASSERT_EQ(decoded.PixelCount(), expected.PixelCount());
+        EXPECT_TRUE(std::equal(decoded.Data(), decoded.Data() + decoded.PixelCount(), expected.Data()));
+
+        // An offset into the headers, or past the end, is not trusted: rows follow the palette or masks.
+        for (uint32_t offset : {0u, 20u, 1u << 30}) {
+            std::vector<uint8_t> file = c.withoutGap.Build();
+            file[10] = static_cast<uint8_t>(offset);
+            file[11] = static_cast<uint8_t>(offset >> 8);
+            file[12] = static_cast<uint8_t>(offset >> 16);
+            file[13] = static_cast<uint8_t>(offset >> 24);
+            const TBGRABitmap untrusted = Decode(file);
+            EXPECT_TRUE(std::equal(untrusted.Data(), untrusted.Data() + untrusted.PixelCount(), expected.Data()))
+                << offset;
+        }
+    }
+}
+
+// Alpha from the mask of v3, v4 and v5 headers, as ImageMagick reads it.
+TEST(BmpReader, AlphaMasksOfLargeHeadersMatchImageMagick)
+{
+    if (!testsupport::HaveProgram("/usr/bin/convert"))
+        GTEST_FAIL() << "ImageMagick is needed";
+    QTemporaryDir dir;
+    for (uint32_t headerSize : {56u, 108u, 124u}) {
+        SCOPED_TRACE(headerSize);
+        BmpBuilder b;
+        b.width = 3;
+        b.bits = 32;
+        b.compression = 3;
+        b.headerSize = headerSize;
+        b.headerMasks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        b.pixels = {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255, 1, 2, 3, 7, 4, 5, 6, 200, 7, 8, 9, 64};
+        const QString file = dir.filePath(QString::number(headerSize) + ".bmp");
+        testsupport::WriteFileBytes(file.toStdString(), b.Build());
+        QByteArray expected;
+        ASSERT_EQ(testsupport::RunProgram("/usr/bin/convert", {file, "-depth", "8", "RGBA:-"}, &expected), 0);
+        const TBGRABitmap decoded = Decode(b.Build());
+        ASSERT_EQ(static_cast<size_t>(expected.size()), decoded.PixelCount() * 4);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(decoded.Data()), expected.size()).toHex(' '),
+                  expected.toHex(' '));
+    }
+}
+
+// A few header bytes must not make the reader fill a picture of hundreds of megabytes.
+TEST(BmpReader, PicturesPastTheProcessLimitAreRefusedBeforeDecoding)
+{
+    BmpBuilder rle4;
+    rle4.width = 2097279;
+    rle4.height = 64;
+    rle4.bits = 4;
+    rle4.compression = 2;
+    for (int i = 0; i < 16; ++i)
+        rle4.afterHeader.insert(rle4.afterHeader.end(), {static_cast<uint8_t>(i * 16), 0, 0, 0});
+    rle4.pixels = {4, 0x12, 0, 0, 0, 1};
+    const testsupport::PictureLimit limit(uint64_t{1} << 24);
+    EXPECT_EQ(DecodeError(rle4.Build()), "Image too large: 2097279 x 64");
 }
 
 TEST(BmpReader, BitFieldsTakeEachChannelsTopEightBits)
@@ -137,6 +197,13 @@ TEST(BmpReader, BitFieldsTakeEachChannelsTopEightBits)
     };
     const std::vector<Case> cases{
         {"16-bit 5-5-5 default", 16, 0, {}, false, {0xFF, 0x7F, 0, 0}, BGRA(248, 248, 248)},
+        {"16-bit 4-4-4-4 with alpha in a v5 header",
+         16,
+         3,
+         {0x0F00, 0x00F0, 0x000F, 0xF000},
+         true,
+         {0x21, 0xF3, 0, 0},
+         BGRA(48, 32, 16, 240)},
         {"16-bit 5-6-5 masks", 16, 3, {0xF800, 0x07E0, 0x001F}, false, {0xFF, 0xFF, 0, 0}, BGRA(248, 252, 248)},
         {"32-bit 10-10-10 masks",
          32,
@@ -383,13 +450,14 @@ TEST(BmpReader, MatchesImageMagickOnFilesOfEveryLayout)
     if (!testsupport::HaveProgram("/usr/bin/convert") || !testsupport::HaveProgram("ppmtobmp"))
         GTEST_FAIL() << "ImageMagick and netpbm are needed";
     QTemporaryDir dir;
-    const QString source = dir.filePath("source.png");
-    ASSERT_EQ(testsupport::RunProgram("/usr/bin/convert", {"-size", "13x7", "-seed", "4", "plasma:", source}), 0);
+    const QString source = oracle::MakeSource(dir);
+    const QString sourceWithAlpha = oracle::MakeSource(dir, true);
     struct Case {
         const char *name;
         QStringList arguments;
         bool viaNetpbm;
         QStringList netpbmArguments;
+        bool withAlpha = false;
     };
     const std::vector<Case> cases{
         {"BMP3 24-bit", {"-type", "TrueColor", "BMP3:%1"}, false, {}},
@@ -403,6 +471,8 @@ TEST(BmpReader, MatchesImageMagickOnFilesOfEveryLayout)
         {"netpbm Windows", {}, true, {}},
         {"netpbm OS/2", {}, true, {"-os2"}},
         {"netpbm OS/2 8-bit", {}, true, {"-os2", "-bpp=8"}},
+        {"BMP v5 32-bit with alpha", {"BMP:%1"}, false, {}, true},
+        {"BMP v4 32-bit with alpha", {"-define", "bmp:format=bmp4", "BMP:%1"}, false, {}, true},
     };
     for (const Case &c : cases) {
         const QString bmp = dir.filePath(QString(c.name).replace(QRegularExpression("[^A-Za-z0-9]"), "_") + ".bmp");
@@ -414,7 +484,7 @@ TEST(BmpReader, MatchesImageMagickOnFilesOfEveryLayout)
                                                                "' > '" + bmp + "' 2>/dev/null"}),
                       0);
         } else {
-            QStringList arguments{source};
+            QStringList arguments{c.withAlpha ? sourceWithAlpha : source};
             for (const QString &a : c.arguments)
                 arguments << QString(a).replace("%1", bmp);
             ASSERT_EQ(testsupport::RunProgram("/usr/bin/convert", arguments), 0) << c.name;

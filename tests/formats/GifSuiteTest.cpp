@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         if (!testsupport::HaveProgram("gifsicle") || !testsupport::HaveProgram("convert"))
-            GTEST_SKIP() << "gifsicle and ImageMagick are needed";
+            GTEST_FAIL() << "gifsicle and ImageMagick are needed";
         ASSERT_FALSE(SuiteFiles().isEmpty());
     }
 };

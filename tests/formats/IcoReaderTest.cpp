@@ -1,7 +1,7 @@
 #include "BGRABitmap.h"
 #include "BGRAReadIco.h"
+#include "BmpBuilder.h"
 #include "Exceptions.h"
-#include "LittleEndianBytes.h"
 #include "RegisterFormats.h"
 #include "TestSupport.h"
 
@@ -182,4 +182,28 @@ TEST(IcoReader, MatchesIcotool)
     TBGRABitmap largest;
     TBGRAReaderIco().ReadImage(&stream, &largest);
     EXPECT_EQ(largest.Width(), 256) << "no preference takes the largest";
+}
+
+// An entry's bitmap header may announce a picture far beyond what its bytes hold.
+TEST(IcoReader, EntriesPastTheProcessLimitAreRefusedBeforeDecoding)
+{
+    BmpBuilder rle4;
+    rle4.width = 2097279;
+    rle4.height = 128; // colour rows and mask rows
+    rle4.bits = 4;
+    rle4.compression = 2;
+    rle4.afterHeader.resize(16 * 4, 0);
+    rle4.pixels = {4, 0x12, 0, 0, 0, 1};
+    std::vector<uint8_t> dib = rle4.Build();
+    dib.erase(dib.begin(), dib.begin() + 14);
+    const testsupport::PictureLimit limit(uint64_t{1} << 24);
+    TMemoryStream stream(IconFile(1, {dib}, {0}));
+    TBGRAReaderIco reader;
+    TBGRABitmap bitmap;
+    try {
+        reader.ReadImage(&stream, &bitmap);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), "Image too large: 2097279 x 128");
+    }
 }

@@ -53,7 +53,7 @@ protected:
     {
         if (!testsupport::HaveProgram("cjpeg") || !testsupport::HaveProgram("djpeg") ||
             !testsupport::HaveProgram("convert"))
-            GTEST_SKIP() << "cjpeg, djpeg and ImageMagick are needed";
+            GTEST_FAIL() << "cjpeg, djpeg and ImageMagick are needed";
         ASSERT_TRUE(dir_.isValid());
         source_ = Path("source.ppm");
         WriteSourcePicture(source_);

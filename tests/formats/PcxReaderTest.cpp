@@ -82,6 +82,7 @@ TEST(PcxReader, MatchesImageMagickOnFilesOfImageMagickAndNetpbm)
     ASSERT_TRUE(oracle::HaveOracles()) << "ImageMagick and netpbm are needed";
     QTemporaryDir dir;
     const QString source = oracle::MakeSource(dir);
+    const QString withAlpha = oracle::MakeSource(dir, true);
     const QString ppm16 = dir.filePath("sixteen.ppm");
     const QString ppm200 = dir.filePath("many.ppm");
     const QString ppm = dir.filePath("all.ppm");
@@ -96,6 +97,7 @@ TEST(PcxReader, MatchesImageMagickOnFilesOfImageMagickAndNetpbm)
         {"ImageMagick 24-bit", oracle::Convert + " '" + source + "' -type TrueColor '%1'"},
         {"ImageMagick 8-bit", oracle::Convert + " '" + source + "' -colors 100 -type Palette '%1'"},
         {"ImageMagick 1-bit", oracle::Convert + " '" + source + "' -monochrome '%1'"},
+        {"ImageMagick with alpha", oracle::Convert + " '" + withAlpha + "' '%1'"},
         {"netpbm 4 planes", "ppmtopcx -planes 4 '" + ppm16 + "' > '%1' 2>/dev/null"},
         {"netpbm 8-bit", "ppmtopcx -8bit '" + ppm200 + "' > '%1' 2>/dev/null"},
         {"netpbm 24-bit", "ppmtopcx -24bit '" + ppm + "' > '%1' 2>/dev/null"},
@@ -124,6 +126,11 @@ TEST(PcxReader, RefusesHeadersItCannotServe)
         {"version 4", [](PcxBuilder &b) { b.version = 4; }, true, "Unknown/Unsupported PCX image type"},
         {"palette type 0", [](PcxBuilder &b) { b.paletteType = 0; }, true, "Unknown/Unsupported PCX image type"},
         {"two planes", [](PcxBuilder &b) { b.planes = 2; }, true, "Unknown/Unsupported PCX image type"},
+        {"three planes of 1 bit", [](PcxBuilder &b) { b.bitsPerPixel = 1, b.planes = 3; }, true,
+         "Unknown/Unsupported PCX image type"},
+        {"one plane of 2 bits", [](PcxBuilder &b) { b.bitsPerPixel = 2; }, true, "Unknown/Unsupported PCX image type"},
+        {"four planes of 4 bits", [](PcxBuilder &b) { b.bitsPerPixel = 4, b.planes = 4; }, true,
+         "Unknown/Unsupported PCX image type"},
         {"XMax below XMin", [](PcxBuilder &b) { b.xMin = 5; }, true, "Unknown/Unsupported PCX image type"},
         {"bytes per line short of the width", [](PcxBuilder &b) { b.xMax = 2; }, true,
          "Unknown/Unsupported PCX image type"},
@@ -171,7 +178,12 @@ TEST(PcxReader, DecodesEachDepthFromItsPlanes)
         {"four 1-bit planes", 1, 4, 1, {0x80, 0x40, 0x80, 0xC0}, {BGRA(13 * 16, 0, 0), BGRA(10 * 16, 0, 0)}},
         {"one plane of 4 bits", 4, 1, 1, {0x3C}, {BGRA(3 * 16, 0, 0), BGRA(12 * 16, 0, 0)}},
         {"24 bits, odd bytes per line", 8, 3, 3, {1, 2, 0xEE, 3, 4, 0xEE, 5, 6, 0xEE}, {BGRA(1, 3, 5), BGRA(2, 4, 6)}},
-        {"1 bit, 3 planes", 1, 3, 1, {0xFF, 0xFF, 0xFF}, {BGRAPixelTransparent, BGRAPixelTransparent}},
+        {"32 bits: red, green, blue and alpha planes",
+         8,
+         4,
+         2,
+         {1, 2, 3, 4, 5, 6, 0, 200},
+         {BGRA(1, 3, 5, 0), BGRA(2, 4, 6, 200)}},
     };
     for (const Case &c : cases) {
         PcxBuilder b;

@@ -455,3 +455,21 @@ TEST(FormatRegistrationTest, PngAndJpegReadersAreRegistered)
 }
 
 } // namespace
+
+// The content check reads the signature and header and puts the stream back; the read starts from there.
+TEST(PngReader, ContentCheckLeavesTheStreamWhereItWas)
+{
+    Bytes file{0xAA, 0xBB, 0xCC};
+    const Bytes png = RgbaPicture().ImageData(QuadrantRows).End().Data();
+    file.insert(file.end(), png.begin(), png.end());
+    TMemoryStream stream(file);
+    stream.SetPosition(3);
+    TBGRAReaderPNG reader;
+    EXPECT_TRUE(reader.CheckStream(&stream));
+    EXPECT_EQ(stream.Position(), 3);
+    TBGRABitmap bitmap;
+    reader.ReadImage(&stream, &bitmap);
+    EXPECT_EQ(bitmap.Width(), 2);
+    EXPECT_EQ(bitmap.GetPixelAt(1, 1), BGRA(Quadrants(1, 1) >> 24, (Quadrants(1, 1) >> 16) & 255,
+                                            (Quadrants(1, 1) >> 8) & 255, Quadrants(1, 1) & 255));
+}

@@ -189,6 +189,18 @@ TEST(TiffPackBits, RunsPastTheChunkEndAreFilledWithZero)
     EXPECT_EQ(DecodePackBitsChunk(std::vector<uint8_t>{0x00, 0x61, 0xFD}), (std::vector<uint8_t>{0x61, 0, 0, 0, 0}));
 }
 
+// Two bytes can announce 128: a small chunk of runs must not grow past what the chunk can use.
+TEST(TiffPackBits, StopsAtTheLimit)
+{
+    std::vector<uint8_t> runs;
+    for (int i = 0; i < 100; ++i)
+        runs.insert(runs.end(), {0x81, 0x07});
+    EXPECT_EQ(DecodePackBitsChunk(runs).size(), 12800u);
+    EXPECT_EQ(DecodePackBitsChunk(runs, 300), std::vector<uint8_t>(300, 0x07));
+    EXPECT_EQ(DecodePackBitsChunk(std::vector<uint8_t>{0x03, 0x61, 0x62, 0x63, 0x64}, 2),
+              (std::vector<uint8_t>{0x61, 0x62}));
+}
+
 TEST(TiffInflate, GrowsPastTheGuessAndStopsAtTheLimit)
 {
     const std::vector<uint8_t> data = LowEntropyBytes(50000, 4);

@@ -116,7 +116,7 @@ std::string Path(const QString &path)
 TEST(TiffMatrix, DecodesLikeLibtiff)
 {
     if (!HaveOracles())
-        GTEST_SKIP() << "ImageMagick and libtiff tools are needed";
+        GTEST_FAIL() << "ImageMagick and libtiff tools are needed";
     QTemporaryDir dir;
     const QString source = MakeSource(dir);
     for (const Kind &kind : Kinds()) {
@@ -144,7 +144,7 @@ TEST(TiffMatrix, DecodesLikeLibtiff)
 TEST(TiffMatrix, MultiPageFileDecodesItsLargestPage)
 {
     if (!HaveOracles())
-        GTEST_SKIP() << "ImageMagick and libtiff tools are needed";
+        GTEST_FAIL() << "ImageMagick and libtiff tools are needed";
     QTemporaryDir dir;
     const QString source = MakeSource(dir);
     const QString small = dir.filePath("small.tif"), big = dir.filePath("big.tif"), thumb = dir.filePath("thumb.tif");
@@ -162,7 +162,7 @@ TEST(TiffMatrix, MultiPageFileDecodesItsLargestPage)
 TEST(TiffMatrix, OrientationsTransformTheStoredPicture)
 {
     if (!HaveOracles())
-        GTEST_SKIP() << "ImageMagick and libtiff tools are needed";
+        GTEST_FAIL() << "ImageMagick and libtiff tools are needed";
     QTemporaryDir dir;
     const QString source = MakeSource(dir);
     const QString file = dir.filePath("oriented.tif");
@@ -170,38 +170,11 @@ TEST(TiffMatrix, OrientationsTransformTheStoredPicture)
     ASSERT_EQ(RunProgram("tiffcp", {"-c", "lzw", "-t", "-w", "16", "-l", "16", dir.filePath("plain.tif"), file}), 0);
     const TBGRABitmap stored = DecodeTiff(ReadFileBytes(Path(file)));
     const int w = stored.Width(), h = stored.Height();
-    // Where stored pixel (x, y) goes, for each orientation.
-    const auto place = [&](int orientation, int x, int y) -> std::pair<int, int> {
-        switch (orientation) {
-        case 2:
-            return {w - 1 - x, y};
-        case 3:
-            return {w - 1 - x, h - 1 - y};
-        case 4:
-            return {x, h - 1 - y};
-        case 5:
-            return {y, x};
-        case 6:
-            return {h - 1 - y, x};
-        case 7:
-            return {h - 1 - y, w - 1 - x};
-        case 8:
-            return {y, w - 1 - x};
-        default:
-            return {x, y};
-        }
-    };
     for (int orientation = 1; orientation <= 8; ++orientation) {
         ASSERT_EQ(RunProgram("tiffset", {"-s", "274", QString::number(orientation), file}), 0);
         const TBGRABitmap turned = DecodeTiff(ReadFileBytes(Path(file)));
         ASSERT_EQ(turned.Width(), orientation >= 5 ? h : w);
-        int mismatches = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const auto [tx, ty] = place(orientation, x, y);
-                mismatches += !(turned.GetPixelAt(tx, ty) == stored.GetPixelAt(x, y));
-            }
-        EXPECT_EQ(mismatches, 0) << orientation;
+        EXPECT_EQ(OrientationMismatches(orientation, stored, turned), 0) << orientation;
         EXPECT_EQ(turned.Extra("TiffOrientation"), std::to_string(orientation));
     }
 }

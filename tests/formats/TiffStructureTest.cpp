@@ -112,6 +112,88 @@ TEST(TiffStructure, FailuresTellThePositionAndWhereTheTiffBegan)
     }
 }
 
+TEST(TiffStructure, HeadersThatAreNoClassicTiff)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        std::string message; // of the decoder, called without the content check
+    };
+    const Case cases[] = {
+        {"header of 6 bytes", {'I', 'I', 42, 0, 8, 0}, "Offset outside of stream at position 4"},
+        {"BigTIFF",
+         {'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0},
+         "expected 42, because of its deep philosophical impact, but found 43 at position 4"},
+        {"big-endian BigTIFF",
+         {'M', 'M', 0, 43, 0, 8, 0, 0, 0, 0, 0, 0, 0, 16},
+         "expected 42, because of its deep philosophical impact, but found 43 at position 4"},
+        {"first directory past the end", {'I', 'I', 42, 0, 0, 1, 0, 0, 0, 0}, "Offset outside of stream at position 8"},
+    };
+    struct Direct : TBGRAReaderTiff {
+        using TBGRAReaderTiff::ReadImageData;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream stream(c.bytes);
+        TBGRABitmap bitmap;
+        try {
+            Direct().ReadImageData(stream, bitmap);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // The content check turns the short header and BigTIFF away; a directory past the end only the decoder finds.
+    const std::string throughTheCheck[] = {"Wrong image format", "Wrong image format", "Wrong image format",
+                                           "Offset outside of stream at position 8"};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(DecodeFailure(cases[i].bytes), throughTheCheck[i]) << cases[i].name;
+}
+
+// A read that fails leaves the caller's picture as it was: size, pixels, extra values and resolution.
+TEST(TiffStructure, AFailedReadLeavesTheTargetUntouched)
+{
+    TiffBuilder shortStrip;
+    shortStrip.Basic(2, 2, {8, 8, 8}, 2).Short(277, 3).Ascii(315, "new artist").Chunks({{1, 2, 3}});
+    TiffBuilder tooLarge;
+    tooLarge.Basic(70000, 70000, {8}, 1).Short(277, 1).Ascii(315, "new artist").Chunks({{1}});
+    TiffBuilder badLzw;
+    badLzw.Basic(2, 1, {8}, 1).Short(277, 1).Short(259, 5).Ascii(315, "new artist").Chunks({{0xFF, 0xFF, 0xFF}});
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"strip too short", shortStrip.Build()},
+        {"picture too large", tooLarge.Build()},
+        {"LZW code out of bounds", badLzw.Build()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBGRABitmap bitmap(3, 1, BGRA(1, 2, 3));
+        bitmap.SetExtra("TiffArtist", "old artist");
+        bitmap.SetExtra("Other", "kept");
+        bitmap.ResolutionX = 42;
+        const TBGRABitmap before = bitmap;
+        TMemoryStream stream(c.file);
+        EXPECT_ANY_THROW(TBGRAReaderTiff().ReadImage(&stream, &bitmap));
+        EXPECT_EQ(bitmap.Width(), 3);
+        EXPECT_EQ(bitmap.Height(), 1);
+        EXPECT_TRUE(std::equal(bitmap.Data(), bitmap.Data() + 3, before.Data()));
+        EXPECT_EQ(bitmap.ExtraValues(), before.ExtraValues());
+        EXPECT_EQ(bitmap.ResolutionX, 42);
+
+        TFPMemoryImage image(1, 1);
+        image.SetColor(0, 0, FPColor8(9, 8, 7));
+        image.SetExtra("TiffArtist", "old artist");
+        stream.SetPosition(0);
+        EXPECT_ANY_THROW(TBGRAReaderTiff().ReadImage(&stream, &image));
+        EXPECT_EQ(image.Width(), 1);
+        EXPECT_EQ(image.GetColor(0, 0), FPColor8(9, 8, 7));
+        EXPECT_EQ(image.Extra("TiffArtist"), "old artist");
+    }
+}
+
 TEST(TiffStructure, DirectoryChainThatLoopsEndsAtTheRepetition)
 {
     TiffBuilder b = RedBlue();
@@ -282,8 +364,8 @@ TEST(TiffStructure, ProgressStopLeavesTheRestUntouched)
 TEST(TiffStructure, SizesFromTheFileAreCheckedBeforeAllocating)
 {
     // A huge picture and a table count far beyond the file.
-    EXPECT_NE(DecodeFailure(TiffBuilder().Basic(0xFFFFFFFF, 0xFFFFFFFF, {8}, 1).Short(277, 1).Chunks({{1}}).Build()),
-              "");
+    EXPECT_EQ(DecodeFailure(TiffBuilder().Basic(0xFFFFFFFF, 0xFFFFFFFF, {8}, 1).Short(277, 1).Chunks({{1}}).Build()),
+              "Image too large: 4294967295 x 4294967295");
     TiffBuilder huge;
     huge.Basic(1, 1000, {8}, 1).Short(277, 1).Long(278, 1).Raw(273, LONG, 0x3FFFFFFF, {0, 0, 0, 0}).Long(279, 1);
     EXPECT_EQ(DecodeFailure(huge.Build()).rfind("number of StripCounts is wrong", 0), 0u);

@@ -167,6 +167,41 @@ std::string DecodeFailure(const std::vector<uint8_t> &bytes)
     return "";
 }
 
+std::pair<int, int> OrientedPlace(int orientation, int x, int y, int storedWidth, int storedHeight)
+{
+    const int w = storedWidth, h = storedHeight;
+    switch (orientation) {
+    case 2:
+        return {w - 1 - x, y};
+    case 3:
+        return {w - 1 - x, h - 1 - y};
+    case 4:
+        return {x, h - 1 - y};
+    case 5:
+        return {y, x};
+    case 6:
+        return {h - 1 - y, x};
+    case 7:
+        return {h - 1 - y, w - 1 - x};
+    case 8:
+        return {y, w - 1 - x};
+    default:
+        return {x, y};
+    }
+}
+
+int OrientationMismatches(int orientation, const TBGRABitmap &stored, const TBGRABitmap &turned)
+{
+    const int w = stored.Width(), h = stored.Height();
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto [tx, ty] = OrientedPlace(orientation, x, y, w, h);
+            mismatches += !(turned.GetPixelAt(tx, ty) == stored.GetPixelAt(x, y));
+        }
+    return mismatches;
+}
+
 RgbaPicture LibTiffRGBA(const std::string &path, int directory)
 {
     RgbaPicture picture;

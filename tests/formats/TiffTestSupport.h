@@ -65,6 +65,11 @@ TBGRABitmap DecodeTiff(const std::vector<uint8_t> &bytes);
 // The message of the exception the reader raises, or "" when it raises none.
 std::string DecodeFailure(const std::vector<uint8_t> &bytes);
 
+// Where stored pixel (x, y) of a storedWidth x storedHeight picture lands for a TIFF orientation.
+std::pair<int, int> OrientedPlace(int orientation, int x, int y, int storedWidth, int storedHeight);
+// The stored picture's pixels that are not where the orientation puts them in `turned`.
+int OrientationMismatches(int orientation, const TBGRABitmap &stored, const TBGRABitmap &turned);
+
 // libtiff's RGBA picture of directory `directory`, top-left oriented, premultiplied as libtiff gives it.
 struct RgbaPicture {
     int width = 0, height = 0;

@@ -360,11 +360,13 @@ TEST(ExifReaderHostile, OverlappingDirectoriesStayWithinTheBudget)
     const int ifd0 = block.AddDirectory();
     for (int i = 0; i < 4000; ++i)
         block.AddRaw(ifd0, 0x8825, ttUInt32, 1, static_cast<uint32_t>(10 + 2 * i));
+    // The first directory pointed to claims more entries than the block holds: the read ends there, quickly.
     ExpectQuick([&] {
         try {
-            const auto info = ReadTiff(block.Build());
-            EXPECT_TRUE(info->HasWarnings());
-        } catch (const EFpExif &) {
+            ReadTiff(block.Build());
+            ADD_FAILURE() << "no error";
+        } catch (const EFpExif &e) {
+            EXPECT_STREQ(e.what(), "Read incomplete IFD record at stream position 48012.");
         }
     });
 }

@@ -46,7 +46,7 @@ TEST(ApngWriter, RefusesNegativeRepeatsAndIndexedWithoutPalette)
 TEST(ApngWriter, FramesComposeAsWritten)
 {
     if (!testsupport::HaveProgram("apngdis"))
-        GTEST_SKIP() << "apngdis is needed";
+        GTEST_FAIL() << "apngdis is needed";
     const TBGRABitmap first = GradientPicture(5, 4, true);
     const TBGRABitmap patch = GradientPicture(2, 3, false);
     for (const bool indexed : {false, true}) {

@@ -37,6 +37,8 @@ TEST(CheckedSize, RefusesSizesNoBitmapCanHold)
 {
     EXPECT_NO_THROW(CheckedSize::RequireImageSize(0, 0));
     EXPECT_NO_THROW(CheckedSize::RequireImageSize(16384, 16384));
+    EXPECT_NO_THROW(CheckedSize::RequireImageSize(12000, 12000));
+    EXPECT_THROW(CheckedSize::RequireImageSize(16384, 16385), EImageTooLarge);
     EXPECT_THROW(CheckedSize::RequireImageSize(-1, 10), EImageTooLarge);
     EXPECT_THROW(CheckedSize::RequireImageSize(1 << 20, 1 << 20), EImageTooLarge);
     EXPECT_THROW(CheckedSize::RequireImageSize(CheckedSize::MaxDimension + 1, 1), EImageTooLarge);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckedSize.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,5 +23,20 @@ int RunProgram(const QString &program, const QStringList &arguments, QByteArray 
 
 // True when an outside program used as a test oracle is on PATH.
 bool HaveProgram(const QString &program);
+
+// Sets the process-wide picture limit for the life of the object.
+class PictureLimit {
+public:
+    explicit PictureLimit(uint64_t pixels) : saved_(CheckedSize::MaxPixelCount())
+    {
+        CheckedSize::SetMaxPixelCount(pixels);
+    }
+    ~PictureLimit() { CheckedSize::SetMaxPixelCount(saved_); }
+    PictureLimit(const PictureLimit &) = delete;
+    PictureLimit &operator=(const PictureLimit &) = delete;
+
+private:
+    uint64_t saved_;
+};
 
 } // namespace testsupport

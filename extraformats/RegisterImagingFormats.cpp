@@ -1,0 +1,25 @@
+#include "RegisterImagingFormats.h"
+
+#include "ImagingFileFormat.h"
+#include "ImagingGraphic.h"
+#include "ImagingOptions.h"
+
+using namespace Imaging;
+
+void RegisterImagingFormats()
+{
+    static const bool registered = [] {
+        // The kit's order decides between formats whose probes both accept some data: BMP, JPEG,
+        // PNG, MNG, JNG, GIF, DDS, Targa, PBM, PGM, PPM, PAM, PFM, Radiance HDR. Each class is
+        // registered here at its place with RegisterFileFormatClass<Class>().
+
+        RegisterKitOptions();
+
+        RegisterImagingGraphicAllInOne();
+        // The graphic classes of single formats, in the kit's order for them: Targa, DDS, JNG,
+        // MNG, GIF, PNG, JPEG, BMP. A class whose format is not registered adds nothing.
+        RegisterImagingGraphicClass("bmp", [] { return std::make_unique<TImagingBitmap>(); });
+        return true;
+    }();
+    (void)registered;
+}

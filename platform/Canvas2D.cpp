@@ -1,0 +1,467 @@
+#include "Canvas2D.h"
+
+#include <QPainterPathStroker>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Control-point distance of a quarter ellipse drawn as one cubic Bezier, in radii.
+constexpr float QuarterArcKappa = 0.5522847498f;
+
+// Intermediate pictures made for drawImage are kept to a few screens; anything larger is
+// enlarged further by the painter's own bilinear filter.
+constexpr int MaxResampledLength = 4096;
+
+bool Finite(std::initializer_list<float> values)
+{
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// The dash list the stroker is given: an odd list repeated once; nothing when the list
+// strokes solid.
+QList<qreal> EffectiveDashes(const std::vector<float> &dashes)
+{
+    QList<qreal> result;
+    if (dashes.empty())
+        return result;
+    bool anyPositive = false;
+    for (float d : dashes) {
+        if (!std::isfinite(d) || d < 0)
+            return result;
+        anyPositive = anyPositive || d > 0;
+    }
+    if (!anyPositive)
+        return result;
+    for (int repeat = 0; repeat < (dashes.size() % 2 ? 2 : 1); ++repeat)
+        for (float d : dashes)
+            result.append(d);
+    return result;
+}
+
+// The side of the intermediate picture for a side drawn `deviceLength` pixels long.
+int ResampledLength(double deviceLength, int sourceLength)
+{
+    if (deviceLength >= sourceLength)
+        return std::clamp(static_cast<int>(std::lround(std::min(deviceLength, double(MaxResampledLength)))),
+                          sourceLength, std::max(sourceLength, MaxResampledLength));
+    return std::max(1, static_cast<int>(std::lround(deviceLength)));
+}
+
+// Curves are cut into lines this close to the true curve, in device pixels. The painter's own
+// cutting is coarser and always falls inside a convex curve, which takes about 0.04 pixel
+// off every edge of a circle (10 levels of coverage on average).
+constexpr double FlatnessInPixels = 0.01;
+constexpr int MaxSegmentsPerCurve = 1024;
+
+// The device path with every curve replaced by lines.
+QPainterPath Flattened(const QPainterPath &path)
+{
+    QPainterPath result;
+    result.setFillRule(path.fillRule());
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            result.moveTo(e);
+        } else if (e.isLineTo()) {
+            result.lineTo(e);
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            const QPointF p0 = path.elementAt(i - 1), p1 = e, p2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
+            i += 2;
+            // A cubic cut into n equal steps of t strays at most 3/4 L / n^2 from the curve,
+            // L being the larger second difference of its control points.
+            const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
+            const double l = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+            const double wanted = std::ceil(std::sqrt(0.75 * l / FlatnessInPixels));
+            const int n = std::isfinite(wanted)
+                              ? std::clamp(static_cast<int>(std::min(wanted, 1e9)), 1, MaxSegmentsPerCurve)
+                              : MaxSegmentsPerCurve;
+            for (int k = 1; k <= n; ++k) {
+                const double t = static_cast<double>(k) / n, u = 1 - t;
+                result.lineTo(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+Canvas2D::Canvas2D(TBGRABitmap &bitmap)
+{
+    if (bitmap.Empty())
+        return;
+    // A writable view: painting goes straight into the bitmap's pixels.
+    image_ = QImage(reinterpret_cast<uchar *>(bitmap.Data()), bitmap.Width(), bitmap.Height(),
+                    static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGBA8888);
+    painter_.begin(&image_);
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setPen(Qt::NoPen);
+}
+
+Canvas2D::~Canvas2D()
+{
+    if (painter_.isActive())
+        painter_.end();
+}
+
+void Canvas2D::save()
+{
+    saved_.push_back(state_);
+    if (painter_.isActive())
+        painter_.save();
+}
+
+void Canvas2D::restore()
+{
+    if (saved_.empty())
+        return;
+    state_ = std::move(saved_.back());
+    saved_.pop_back();
+    if (painter_.isActive())
+        painter_.restore();
+}
+
+void Canvas2D::fillStyle(const CanvasGradientPtr &gradient)
+{
+    if (gradient)
+        state_.fillStyle = gradient;
+}
+
+void Canvas2D::strokeStyle(const CanvasGradientPtr &gradient)
+{
+    if (gradient)
+        state_.strokeStyle = gradient;
+}
+
+void Canvas2D::lineWidth(float width)
+{
+    // Kept even when it is not a usable width: SVG's stroke-width 0 or an unreadable one
+    // must stroke nothing rather than keep an earlier width.
+    state_.lineWidth = width;
+}
+
+std::string Canvas2D::lineCap() const
+{
+    switch (state_.cap) {
+    case Qt::RoundCap:
+        return "round";
+    case Qt::SquareCap:
+        return "square";
+    default:
+        return "butt";
+    }
+}
+
+void Canvas2D::lineCap(std::string_view cap)
+{
+    if (cap == "butt")
+        state_.cap = Qt::FlatCap;
+    else if (cap == "round")
+        state_.cap = Qt::RoundCap;
+    else if (cap == "square")
+        state_.cap = Qt::SquareCap;
+}
+
+std::string Canvas2D::lineJoin() const
+{
+    switch (state_.join) {
+    case Qt::RoundJoin:
+        return "round";
+    case Qt::BevelJoin:
+        return "bevel";
+    default:
+        return "miter";
+    }
+}
+
+void Canvas2D::lineJoin(std::string_view join)
+{
+    // Qt's MiterJoin cuts a long miter off at the limit; SVG and HTML bevel it instead.
+    if (join == "miter")
+        state_.join = Qt::SvgMiterJoin;
+    else if (join == "round")
+        state_.join = Qt::RoundJoin;
+    else if (join == "bevel")
+        state_.join = Qt::BevelJoin;
+}
+
+void Canvas2D::miterLimit(float limit)
+{
+    if (Finite({limit}) && limit > 0)
+        state_.miterLimit = limit;
+}
+
+void Canvas2D::setLineDash(const std::vector<float> &dashes)
+{
+    state_.lineDash = dashes;
+}
+
+void Canvas2D::setTransform(const TAffineMatrix &matrix)
+{
+    if (Finite({matrix.m11, matrix.m12, matrix.m13, matrix.m21, matrix.m22, matrix.m23}))
+        state_.matrix = matrix;
+}
+
+void Canvas2D::transform(const TAffineMatrix &matrix)
+{
+    if (Finite({matrix.m11, matrix.m12, matrix.m13, matrix.m21, matrix.m22, matrix.m23}))
+        state_.matrix = state_.matrix * matrix;
+}
+
+void Canvas2D::translate(float x, float y)
+{
+    if (Finite({x, y}))
+        state_.matrix = state_.matrix * AffineMatrixTranslation(x, y);
+}
+
+void Canvas2D::scale(float x, float y)
+{
+    if (Finite({x, y}))
+        state_.matrix = state_.matrix * AffineMatrixScale(x, y);
+}
+
+void Canvas2D::rotate(float angle)
+{
+    if (Finite({angle}))
+        state_.matrix = state_.matrix * AffineMatrixRotation(angle);
+}
+
+void Canvas2D::beginPath()
+{
+    path_ = QPainterPath();
+    hasCurrentPoint_ = false;
+}
+
+bool Canvas2D::CanAddPoints() const
+{
+    return IsAffineMatrixInversible(state_.matrix);
+}
+
+bool Canvas2D::MapPoint(float x, float y, QPointF &device) const
+{
+    if (!Finite({x, y}) || !CanAddPoints())
+        return false;
+    const TAffineMatrix &m = state_.matrix;
+    device = QPointF(double(m.m11) * x + double(m.m12) * y + m.m13, double(m.m21) * x + double(m.m22) * y + m.m23);
+    return std::isfinite(device.x()) && std::isfinite(device.y());
+}
+
+void Canvas2D::moveTo(float x, float y)
+{
+    QPointF p;
+    if (!MapPoint(x, y, p))
+        return;
+    path_.moveTo(p);
+    hasCurrentPoint_ = true;
+}
+
+void Canvas2D::lineTo(float x, float y)
+{
+    QPointF p;
+    if (!MapPoint(x, y, p))
+        return;
+    if (hasCurrentPoint_)
+        path_.lineTo(p);
+    else
+        path_.moveTo(p);
+    hasCurrentPoint_ = true;
+}
+
+void Canvas2D::bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y)
+{
+    QPointF c1, c2, p;
+    if (!MapPoint(cp1x, cp1y, c1) || !MapPoint(cp2x, cp2y, c2) || !MapPoint(x, y, p))
+        return;
+    if (!hasCurrentPoint_)
+        path_.moveTo(c1);
+    path_.cubicTo(c1, c2, p);
+    hasCurrentPoint_ = true;
+}
+
+void Canvas2D::closePath()
+{
+    // Qt starts the next sub-path at the closed one's start, as HTML does.
+    if (hasCurrentPoint_)
+        path_.closeSubpath();
+}
+
+void Canvas2D::arc(float x, float y, float radius)
+{
+    ellipse(x, y, radius, radius);
+}
+
+void Canvas2D::ellipse(float x, float y, float radiusX, float radiusY)
+{
+    if (!Finite({x, y, radiusX, radiusY}) || radiusX < 0 || radiusY < 0 || !CanAddPoints())
+        return;
+    moveTo(x + radiusX, y);
+    if (radiusX == 0 && radiusY == 0)
+        return;
+    const float kx = radiusX * QuarterArcKappa, ky = radiusY * QuarterArcKappa;
+    // Clockwise on screen (y down): right, bottom, left, top.
+    bezierCurveTo(x + radiusX, y + ky, x + kx, y + radiusY, x, y + radiusY);
+    bezierCurveTo(x - kx, y + radiusY, x - radiusX, y + ky, x - radiusX, y);
+    bezierCurveTo(x - radiusX, y - ky, x - kx, y - radiusY, x, y - radiusY);
+    bezierCurveTo(x + kx, y - radiusY, x + radiusX, y - ky, x + radiusX, y);
+    closePath();
+}
+
+void Canvas2D::roundRect(float x, float y, float width, float height, float rx, float ry)
+{
+    if (!Finite({x, y, width, height, rx, ry}) || width <= 0 || height <= 0)
+        return;
+    rx = std::max(rx, 0.0f);
+    ry = std::max(ry, 0.0f);
+    if (rx == 0 && ry == 0) {
+        moveTo(x, y);
+        lineTo(x + width, y);
+        lineTo(x + width, y + height);
+        lineTo(x, y + height);
+        closePath();
+        return;
+    }
+    rx = std::min(rx, width / 2);
+    ry = std::min(ry, height / 2);
+    const float kx = rx * QuarterArcKappa, ky = ry * QuarterArcKappa;
+    const float right = x + width, bottom = y + height;
+    moveTo(x + rx, y);
+    lineTo(right - rx, y);
+    bezierCurveTo(right - rx + kx, y, right, y + ry - ky, right, y + ry);
+    lineTo(right, bottom - ry);
+    bezierCurveTo(right, bottom - ry + ky, right - rx + kx, bottom, right - rx, bottom);
+    lineTo(x + rx, bottom);
+    bezierCurveTo(x + rx - kx, bottom, x, bottom - ry + ky, x, bottom - ry);
+    lineTo(x, y + ry);
+    bezierCurveTo(x, y + ry - ky, x + rx - kx, y, x + rx, y);
+    closePath();
+}
+
+void Canvas2D::addPath(const VectorPath &path)
+{
+    for (const VectorPath::Command &c : path.ToCubics()) {
+        switch (c.kind) {
+        case VectorPath::Kind::MoveTo:
+            moveTo(c.v[0], c.v[1]);
+            break;
+        case VectorPath::Kind::LineTo:
+            lineTo(c.v[0], c.v[1]);
+            break;
+        case VectorPath::Kind::CubicTo:
+            bezierCurveTo(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
+            break;
+        case VectorPath::Kind::Close:
+            closePath();
+            break;
+        case VectorPath::Kind::QuadTo:
+        case VectorPath::Kind::ArcTo:
+            break; // ToCubics leaves none
+        }
+    }
+}
+
+void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &style)
+{
+    if (!painter_.isActive() || path.isEmpty())
+        return;
+    QBrush brush;
+    if (const TBGRAPixel *color = std::get_if<TBGRAPixel>(&style)) {
+        if (color->alpha == 0)
+            return;
+        brush = QBrush(QColor(color->red, color->green, color->blue, color->alpha));
+    } else {
+        const auto deviceBrush = std::get<CanvasGradientPtr>(style)->DeviceBrush();
+        if (!deviceBrush)
+            return;
+        brush = *deviceBrush;
+    }
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(brush);
+    painter_.drawPath(Flattened(path));
+}
+
+void Canvas2D::fill()
+{
+    QPainterPath path = path_;
+    path.setFillRule(state_.fillMode == TFillMode::fmAlternate ? Qt::OddEvenFill : Qt::WindingFill);
+    PaintDevicePath(path, state_.fillStyle);
+}
+
+void Canvas2D::stroke()
+{
+    const float width = state_.lineWidth;
+    if (!std::isfinite(width) || width <= 0 || path_.isEmpty() || !CanAddPoints())
+        return;
+    // The pen lives in the user space current now: the device path is taken back there,
+    // outlined, and the outline brought forward again, so a non-uniform scale gives an
+    // elliptical pen. Filling the outline also gives thin lines true area coverage, which the
+    // painter's own pen does not for lines a pixel wide or less.
+    const QTransform toDevice = AffineMatrixToQTransform(state_.matrix);
+    const QTransform toUser = toDevice.inverted();
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(state_.cap);
+    stroker.setJoinStyle(state_.join);
+    stroker.setMiterLimit(state_.miterLimit);
+    const QList<qreal> dashes = EffectiveDashes(state_.lineDash);
+    if (!dashes.isEmpty())
+        stroker.setDashPattern(dashes);
+    // The stroker's offsets of curves stray further than the painter's own cutting; offsets
+    // of lines are exact, so curves become lines first.
+    QPainterPath outline = toDevice.map(stroker.createStroke(toUser.map(Flattened(path_))));
+    outline.setFillRule(Qt::WindingFill);
+    PaintDevicePath(outline, state_.strokeStyle);
+}
+
+void Canvas2D::clip()
+{
+    if (!painter_.isActive())
+        return;
+    QPainterPath path = Flattened(path_);
+    path.setFillRule(Qt::WindingFill);
+    // The painter turns a path that is one rectangle into a rectangle clip on whole pixels;
+    // a trailing point keeps it a path, clipped with antialiased edges like any other.
+    if (!path.isEmpty())
+        path.moveTo(path.elementAt(0));
+    painter_.setClipPath(path, Qt::IntersectClip);
+}
+
+CanvasGradientPtr Canvas2D::createLinearGradient(TPointF p0, TPointF p1) const
+{
+    return CanvasGradient::Linear(p0, p1, state_.matrix);
+}
+
+CanvasGradientPtr Canvas2D::createRadialGradient(TPointF c0, float r0, TPointF c1, float r1, bool flip) const
+{
+    return CanvasGradient::Radial(c0, r0, c1, r1, flip, state_.matrix);
+}
+
+void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter)
+{
+    if (!painter_.isActive() || image.Empty() || !Finite({x, y, w, h}) || w <= 0 || h <= 0 || !CanAddPoints())
+        return;
+    const QTransform toDevice = AffineMatrixToQTransform(state_.matrix);
+    const QTransform placement = QTransform::fromTranslate(x, y) * toDevice;
+    const double deviceWidth = std::hypot(placement.m11(), placement.m12()) * w;
+    const double deviceHeight = std::hypot(placement.m21(), placement.m22()) * h;
+
+    // The painter's filters sample two pixels at most; shrinking averages the covered area
+    // and the half-cosine weights are our own, so the picture is first resampled to about
+    // its size on the device.
+    TBGRABitmap resampled;
+    const TBGRABitmap *source = &image;
+    if (filter != TResampleFilter::rfBox) {
+        const int rw = ResampledLength(deviceWidth, image.Width());
+        const int rh = ResampledLength(deviceHeight, image.Height());
+        const bool halfCosine = filter == TResampleFilter::rfHalfCosine;
+        if (rw != image.Width() || rh != image.Height() || halfCosine) {
+            resampled = halfCosine ? HalfCosineResample(image, rw, rh) : FineResample(image, rw, rh);
+            source = &resampled;
+        }
+    }
+    const QImage view = source->AsQImage();
+    painter_.setWorldTransform(QTransform::fromScale(w / source->Width(), h / source->Height()) * placement);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, filter != TResampleFilter::rfBox);
+    painter_.drawImage(QPointF(0, 0), view);
+    painter_.resetTransform();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "AffineMatrix.h"
+#include "BGRABitmap.h"
+#include "BGRAResample.h"
+#include "CanvasGradient.h"
+#include "VectorPath.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+enum class TFillMode { fmAlternate, fmWinding };
+
+// A fill or stroke style: a plain colour or a shared gradient.
+using CanvasStyle = std::variant<TBGRAPixel, CanvasGradientPtr>;
+
+// An HTML-style 2-D canvas drawing antialiased into a bitmap, which keeps its size while the
+// canvas lives. Calls with non-finite numbers and unknown texts are ignored, as HTML does.
+//
+// Where HTML and SVG drawing differ, the canvas follows what the SVG drawing code needs:
+// points are fixed in the transform current when they are added; arcs and rounded rectangles
+// start their own sub-path and run clockwise; strokes of width 0 draw nothing; gradients are
+// fixed in the transform current at their creation; dashes are in multiples of the line width.
+class Canvas2D {
+public:
+    explicit Canvas2D(TBGRABitmap &bitmap);
+    Canvas2D(const Canvas2D &) = delete;
+    Canvas2D &operator=(const Canvas2D &) = delete;
+    ~Canvas2D();
+
+    int width() const { return image_.width(); }
+    int height() const { return image_.height(); }
+
+    void save();
+    // Does nothing when nothing was saved.
+    void restore();
+
+    const CanvasStyle &fillStyle() const { return state_.fillStyle; }
+    void fillStyle(TBGRAPixel color) { state_.fillStyle = color; }
+    void fillStyle(const CanvasGradientPtr &gradient);
+    const CanvasStyle &strokeStyle() const { return state_.strokeStyle; }
+    void strokeStyle(TBGRAPixel color) { state_.strokeStyle = color; }
+    void strokeStyle(const CanvasGradientPtr &gradient);
+    TFillMode fillMode() const { return state_.fillMode; }
+    void fillMode(TFillMode mode) { state_.fillMode = mode; }
+
+    float lineWidth() const { return state_.lineWidth; }
+    // A width of 0, below 0 or not finite strokes nothing.
+    void lineWidth(float width);
+    // "butt", "round" or "square".
+    std::string lineCap() const;
+    void lineCap(std::string_view cap);
+    // "miter", "round" or "bevel".
+    std::string lineJoin() const;
+    void lineJoin(std::string_view join);
+    float miterLimit() const { return state_.miterLimit; }
+    void miterLimit(float limit);
+    // Dash and gap lengths in multiples of the line width; an odd list is repeated once. An
+    // empty or all-zero list, or one with a negative or non-finite entry, strokes solid.
+    const std::vector<float> &getLineDash() const { return state_.lineDash; }
+    void setLineDash(const std::vector<float> &dashes);
+
+    TAffineMatrix getTransform() const { return state_.matrix; }
+    void setTransform(const TAffineMatrix &matrix);
+    // Multiplies `matrix` onto the current transform: current x matrix.
+    void transform(const TAffineMatrix &matrix);
+    void translate(float x, float y);
+    void scale(float x, float y);
+    // Radians, clockwise on screen.
+    void rotate(float angle);
+
+    void beginPath();
+    void moveTo(float x, float y);
+    void moveTo(TPointF p) { moveTo(p.x, p.y); }
+    // Without a current point, lineTo and bezierCurveTo start a sub-path at their first point.
+    void lineTo(float x, float y);
+    void lineTo(TPointF p) { lineTo(p.x, p.y); }
+    void bezierCurveTo(float cp1x, float cp1y, float cp2x, float cp2y, float x, float y);
+    void closePath();
+    // A whole circle or ellipse as its own clockwise sub-path; a zero radius adds the centre
+    // point and a negative one adds nothing.
+    void arc(float x, float y, float radius);
+    void ellipse(float x, float y, float radiusX, float radiusY);
+    // A rectangle with elliptical corners, as its own sub-path.
+    void roundRect(float x, float y, float width, float height, float rx, float ry);
+    // Adds every command of the path through moveTo, lineTo, bezierCurveTo and closePath.
+    void addPath(const VectorPath &path);
+
+    void fill();
+    void stroke();
+    // Intersects the clip region with the current path under the non-zero rule.
+    void clip();
+
+    CanvasGradientPtr createLinearGradient(TPointF p0, TPointF p1) const;
+    CanvasGradientPtr createRadialGradient(TPointF c0, float r0, TPointF c1, float r1, bool flip = false) const;
+
+    // Draws `image` into the rectangle (x, y, w, h) of the current user space.
+    void drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter);
+
+    // Stored for callers that switch it around their drawing; drawing always blends the stored
+    // values (source over), as browsers do.
+    bool linearBlend() const { return linearBlend_; }
+    void linearBlend(bool on) { linearBlend_ = on; }
+
+private:
+    struct State {
+        CanvasStyle fillStyle = TBGRAPixel{0, 0, 0, 255};
+        CanvasStyle strokeStyle = TBGRAPixel{0, 0, 0, 255};
+        TFillMode fillMode = TFillMode::fmWinding;
+        float lineWidth = 1;
+        Qt::PenCapStyle cap = Qt::FlatCap;
+        Qt::PenJoinStyle join = Qt::SvgMiterJoin;
+        float miterLimit = 10;
+        std::vector<float> lineDash;
+        TAffineMatrix matrix;
+        bool hasClip = false;
+        QPainterPath clip;
+    };
+
+    bool CanAddPoints() const;
+    bool MapPoint(float x, float y, QPointF &device) const;
+    void AddClosedOutline(const QPainterPath &userOutline);
+    void PaintDevicePath(const QPainterPath &path, const CanvasStyle &style);
+    void ApplyClip();
+
+    QImage image_;
+    QPainter painter_;
+    State state_;
+    std::vector<State> saved_;
+    // The device path; points are fixed in the transform current when they are added.
+    QPainterPath path_;
+    bool hasCurrentPoint_ = false;
+    bool clipApplied_ = false;
+    bool linearBlend_ = false;
+};

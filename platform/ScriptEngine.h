@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ScriptRegistry.h"
+#include "ScriptValue.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ScriptHandleTable;
+class ScriptRuntime;
+struct ScriptProgram;
+
+// The Pascal-subset interpreter for plugin settings scripts: load a script text, compile it
+// against the names the host registers, run its main block, call its routines by name and
+// fire the events it assigned. Scripts reach nothing but what the host registers.
+//
+// Each entry (main block, routine called by name, event fired while no entry runs) runs under
+// a step budget; an event fired while an entry runs (a script setting a control's text fires
+// its OnChange) runs inside that entry. An engine belongs to the thread that made it.
+class TScriptEngine {
+public:
+    // Declares classes, enumerations and constants for every compile, in the order attached.
+    using ImportModule = std::function<void(TScriptRegistry &registry)>;
+    // Called at the start of every compile, after the import modules.
+    using CompileHandler = std::function<void(TScriptRegistry &registry)>;
+    // Called before every run of the main block, to bind variables to program data.
+    using ExecuteHandler = std::function<void(TScriptEngine &engine)>;
+
+    static constexpr int64_t DefaultStepBudget = 10'000'000;
+
+    TScriptEngine();
+    ~TScriptEngine();
+    TScriptEngine(const TScriptEngine &) = delete;
+    TScriptEngine &operator=(const TScriptEngine &) = delete;
+
+    void AddImportModule(ImportModule module);
+    void SetCompileHandler(CompileHandler handler);
+    void SetExecuteHandler(ExecuteHandler handler);
+
+    void SetScript(std::string text) { script_ = std::move(text); }
+    const std::string &Script() const { return script_; }
+
+    // Compiles the script; the program compiled before is dropped whatever the outcome. On
+    // failure CompilerMessage() holds the first message ("Line L, column C: text").
+    bool Compile();
+    bool IsCompiled() const { return program_ != nullptr; }
+    const std::string &CompilerMessage() const { return compilerMessage_; }
+
+    // Runs the main block; on failure LastError() holds the runtime message.
+    bool Execute();
+    // Calls a procedure or function without parameters of the program compiled last (name
+    // without regard to case; a result is dropped). The program's globals keep their values.
+    bool CallFunction(std::string_view name);
+    // Runs the script procedure an event property holds, with `sender` as its argument. Nothing
+    // happens for an unassigned handler or one of a program compiled before.
+    bool FireEvent(const ScriptValue &handler, const ScriptValue &sender);
+    const std::string &LastError() const { return lastError_; }
+    bool IsRunning() const { return runtime_ != nullptr; }
+
+    void SetStepBudget(int64_t steps) { stepBudget_ = steps; }
+    int64_t StepBudget() const { return stepBudget_; }
+    // Host work paid from the running entry's budget before it is done; past the budget the
+    // entry stops. Does nothing while no entry runs.
+    void ChargeSteps(int64_t steps);
+    // For host work about to build a text of `bytes`: past the interpreter's longest string the
+    // running entry stops with "String too long" before anything is built.
+    void CheckStringLength(int64_t bytes);
+
+    // Binds a variable the compile declared (by name; unknown names are ignored).
+    void BindVariable(std::string_view name, std::function<ScriptValue()> get,
+                      std::function<void(const ScriptValue &)> set);
+    void BindVariable(std::string_view name, std::string &data);
+    void BindVariable(std::string_view name, QString &data);
+
+    // The handle of a host object for scripts: always the same one for the same living object.
+    ScriptValue Wrap(QObject *object, const ScriptClass *objectClass);
+
+private:
+    template <typename Entry> bool RunEntry(Entry &&entry);
+
+    std::vector<ImportModule> modules_;
+    CompileHandler compileHandler_;
+    ExecuteHandler executeHandler_;
+    std::string script_;
+    std::string compilerMessage_;
+    std::string lastError_;
+    std::shared_ptr<ScriptProgram> program_;
+    std::unique_ptr<ScriptHandleTable> handles_;
+    ScriptRuntime *runtime_ = nullptr;
+    int64_t stepBudget_ = DefaultStepBudget;
+};
+
+// The error a host's indexed property or list raises for an index outside it ("Index 9 out of range").
+[[noreturn]] void ThrowScriptIndexError(int32_t index);

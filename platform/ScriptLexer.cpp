@@ -1,0 +1,347 @@
+#include "ScriptLexer.h"
+
+#include "ScriptMessages.h"
+#include "TextConversion.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Reserved words; the ones the language does not have are still reserved so that the
+// compiler can name them in its message.
+constexpr std::array Keywords{
+    "and",
+    "array",
+    "begin",
+    "case",
+    "class",
+    "const",
+    "div",
+    "do",
+    "downto",
+    "else",
+    "end",
+    "except",
+    "finally",
+    "for",
+    "forward",
+    "function",
+    "goto",
+    "if",
+    "implementation",
+    "in",
+    "interface",
+    "is",
+    "label",
+    "mod",
+    "nil",
+    "not",
+    "object",
+    "of",
+    "or",
+    "packed",
+    "procedure",
+    "program",
+    "raise",
+    "record",
+    "repeat",
+    "set",
+    "shl",
+    "shr",
+    "then",
+    "to",
+    "try",
+    "type",
+    "unit",
+    "until",
+    "uses",
+    "var",
+    "while",
+    "with",
+    "xor",
+};
+
+bool IsKeyword(const std::string &lower)
+{
+    for (const char *keyword : Keywords) {
+        if (lower == keyword) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsIdentifierStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+[[noreturn]] void Fail(ScriptPosition at, const char *message)
+{
+    throw ScriptCompileError{at, ScriptMessages::Text(message)};
+}
+
+} // namespace
+
+ScriptTokenizer::ScriptTokenizer(std::string_view text)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    if (IsValidUtf8(text)) {
+        text_ = text;
+    } else {
+        converted_ = EightBitTextToUtf8(text);
+        text_ = converted_;
+    }
+}
+
+ScriptToken ScriptTokenizer::Next()
+{
+    ScriptToken token;
+    if (!finished_) {
+        SkipBlanksAndComments();
+    }
+    token.position = position_;
+    if (finished_ || AtEnd()) {
+        finished_ = true;
+        return token;
+    }
+    char c = Peek();
+    if (IsIdentifierStart(c)) {
+        ReadWord(token);
+    } else if (IsDigit(c) || c == '$') {
+        ReadNumber(token);
+    } else if (c == '\'' || c == '#') {
+        ReadString(token);
+    } else {
+        ReadSymbol(token);
+        // Whatever follows the program's final "end." is not part of it.
+        finished_ = afterEnd_ && token.text == ".";
+    }
+    afterEnd_ = token.kind == ScriptTokenKind::Keyword && token.text == "end";
+    return token;
+}
+
+void ScriptTokenizer::Advance()
+{
+    char c = text_[pos_++];
+    if (c == '\n') {
+        ++position_.line;
+        position_.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++position_.column;
+    }
+}
+
+void ScriptTokenizer::SkipBlanksAndComments()
+{
+    for (;;) {
+        while (!AtEnd() && static_cast<unsigned char>(Peek()) <= ' ') {
+            Advance();
+        }
+        if (AtEnd()) {
+            return;
+        }
+        ScriptPosition start = position_;
+        if (Peek() == '/' && Peek(1) == '/') {
+            while (!AtEnd() && Peek() != '\n') {
+                Advance();
+            }
+        } else if (Peek() == '{') {
+            if (Peek(1) == '$') {
+                Fail(start, ScriptMessages::DirectivesNotSupported);
+            }
+            while (!AtEnd() && Peek() != '}') {
+                Advance();
+            }
+            if (AtEnd()) {
+                Fail(start, ScriptMessages::UnterminatedComment);
+            }
+            Advance();
+        } else if (Peek() == '(' && Peek(1) == '*') {
+            Advance();
+            Advance();
+            while (!AtEnd() && !(Peek() == '*' && Peek(1) == ')')) {
+                Advance();
+            }
+            if (AtEnd()) {
+                Fail(start, ScriptMessages::UnterminatedComment);
+            }
+            Advance();
+            Advance();
+        } else {
+            return;
+        }
+    }
+}
+
+void ScriptTokenizer::ReadWord(ScriptToken &token)
+{
+    size_t start = pos_;
+    while (!AtEnd() && (IsIdentifierStart(Peek()) || IsDigit(Peek()))) {
+        Advance();
+    }
+    token.text = std::string(text_.substr(start, pos_ - start));
+    std::string lower = token.text;
+    for (char &c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (IsKeyword(lower)) {
+        token.kind = ScriptTokenKind::Keyword;
+        token.text = std::move(lower);
+    } else {
+        token.kind = ScriptTokenKind::Identifier;
+    }
+}
+
+// Integers fit 32 bits: decimal up to 2147483647, hexadecimal up to $FFFFFFFF (read as
+// its two's complement value, as colour constants are written).
+void ScriptTokenizer::ReadNumber(ScriptToken &token)
+{
+    ScriptPosition start = position_;
+    size_t first = pos_;
+    if (Peek() == '$') {
+        Advance();
+        uint64_t value = 0;
+        if (!IsHexDigit(Peek())) {
+            Fail(start, ScriptMessages::InvalidNumber);
+        }
+        while (IsHexDigit(Peek())) {
+            char c = Peek();
+            int digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+            value = value * 16 + static_cast<uint64_t>(digit);
+            if (value > 0xFFFFFFFFu) {
+                Fail(start, ScriptMessages::ValueOutOfRange);
+            }
+            Advance();
+        }
+        token.kind = ScriptTokenKind::Integer;
+        token.integer = static_cast<int32_t>(static_cast<uint32_t>(value));
+        return;
+    }
+    while (IsDigit(Peek())) {
+        Advance();
+    }
+    bool real = false;
+    if (Peek() == '.' && IsDigit(Peek(1))) {
+        real = true;
+        Advance();
+        while (IsDigit(Peek())) {
+            Advance();
+        }
+    }
+    if ((Peek() == 'e' || Peek() == 'E') &&
+        (IsDigit(Peek(1)) || ((Peek(1) == '+' || Peek(1) == '-') && IsDigit(Peek(2))))) {
+        real = true;
+        Advance();
+        Advance();
+        while (IsDigit(Peek())) {
+            Advance();
+        }
+    }
+    if (IsIdentifierStart(Peek())) {
+        Fail(start, ScriptMessages::InvalidNumber);
+    }
+    std::string digits(text_.substr(first, pos_ - first));
+    if (real) {
+        token.kind = ScriptTokenKind::Real;
+        token.real = std::strtod(digits.c_str(), nullptr);
+        if (!std::isfinite(token.real)) {
+            Fail(start, ScriptMessages::ValueOutOfRange);
+        }
+        return;
+    }
+    uint64_t value = 0;
+    for (char c : digits) {
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > 2147483647u) {
+            Fail(start, ScriptMessages::ValueOutOfRange);
+        }
+    }
+    token.kind = ScriptTokenKind::Integer;
+    token.integer = static_cast<int32_t>(value);
+}
+
+// 'text' with '' for a quote, and #65 or #$41 character codes; pieces written without
+// blanks between them make one literal.
+void ScriptTokenizer::ReadString(ScriptToken &token)
+{
+    token.kind = ScriptTokenKind::String;
+    for (;;) {
+        ScriptPosition start = position_;
+        if (Peek() == '\'') {
+            Advance();
+            for (;;) {
+                if (AtEnd() || Peek() == '\n' || Peek() == '\r') {
+                    Fail(start, ScriptMessages::UnterminatedString);
+                }
+                if (Peek() == '\'') {
+                    Advance();
+                    if (Peek() != '\'') {
+                        break;
+                    }
+                }
+                token.text += Peek();
+                Advance();
+            }
+        } else if (Peek() == '#') {
+            Advance();
+            uint32_t code = 0;
+            bool hex = Peek() == '$';
+            if (hex) {
+                Advance();
+            }
+            if (hex ? !IsHexDigit(Peek()) : !IsDigit(Peek())) {
+                Fail(start, ScriptMessages::InvalidNumber);
+            }
+            while (hex ? IsHexDigit(Peek()) : IsDigit(Peek())) {
+                char c = Peek();
+                int digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+                code = code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+                if (code > 255) {
+                    Fail(start, ScriptMessages::ValueOutOfRange);
+                }
+                Advance();
+            }
+            token.text += static_cast<char>(code);
+        } else {
+            break;
+        }
+    }
+    token.singleCharacter = token.text.size() == 1;
+}
+
+void ScriptTokenizer::ReadSymbol(ScriptToken &token)
+{
+    static constexpr std::array TwoCharacterSymbols{":=", "<=", ">=", "<>", ".."};
+    token.kind = ScriptTokenKind::Symbol;
+    for (const char *symbol : TwoCharacterSymbols) {
+        if (Peek() == symbol[0] && Peek(1) == symbol[1]) {
+            token.text = symbol;
+            Advance();
+            Advance();
+            return;
+        }
+    }
+    static constexpr std::string_view OneCharacterSymbols = "+-*/=<>()[],;:.@^";
+    if (OneCharacterSymbols.find(Peek()) == std::string_view::npos) {
+        Fail(position_, ScriptMessages::InvalidCharacter);
+    }
+    token.text = std::string(1, Peek());
+    Advance();
+}

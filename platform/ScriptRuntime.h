@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ScriptProgram.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+// A runtime error of a script: `except` catches it, `finally` runs on its way out.
+struct ScriptRuntimeError {
+    ScriptPosition position;
+    std::string message;
+};
+
+// The end of an entry (step budget, call depth, string length): nothing of the script runs
+// after it, neither `except` nor `finally`. Deliberately no std::exception, so that host code
+// catching those lets it pass.
+struct ScriptStop {
+    ScriptPosition position;
+    std::string message;
+};
+
+// One handle per living object, so that `=` on handles compares objects.
+class ScriptHandleTable {
+public:
+    ScriptObject Wrap(QObject *object, const ScriptClass *objectClass);
+    void Clear() { handles_.clear(); }
+
+private:
+    std::unordered_map<QObject *, std::weak_ptr<TScriptHandle>> handles_;
+    size_t sweepAt_ = 64;
+};
+
+// Runs one entry into a compiled program (its main block, a routine called by name or an event
+// handler) under a step budget; event handlers fired while it runs run inside it.
+class ScriptRuntime {
+public:
+    static constexpr int MaxCallDepth = 200;
+    static constexpr size_t MaxStringBytes = 16 * 1024 * 1024;
+    // Every string the runtime builds costs a step per this many bytes.
+    static constexpr size_t BytesPerStep = 64;
+
+    ScriptRuntime(std::shared_ptr<ScriptProgram> program, ScriptHandleTable *handles, int64_t stepBudget);
+
+    void RunMainBlock();
+    void RunRoutine(const ScriptRoutine &routine, std::vector<ScriptValue> args);
+    // An event handler fired while this entry runs: it runs nested, and an error or stop in it
+    // is held until control is back in the script, where it ends the entry as a called routine's would.
+    void RunNestedEvent(const ScriptRoutine &routine, const ScriptValue &sender);
+
+    // Host work charged to the entry's budget (raises ScriptStop past it).
+    void Charge(int64_t steps);
+    // Stops the entry when host work would build a string longer than the limit.
+    void CheckHostLength(int64_t bytes) const;
+    const std::shared_ptr<ScriptProgram> &Program() const { return program_; }
+
+    ScriptValue Evaluate(const ScriptExpr &expr);
+
+private:
+    enum class Flow { Normal, Break, Continue, Exit };
+    struct Frame {
+        std::vector<ScriptValue> cells;
+        std::vector<ScriptValue *> references;
+    };
+
+    Flow Execute(const ScriptStmt &stmt);
+    Flow ExecuteList(const std::vector<std::unique_ptr<ScriptStmt>> &list);
+    Flow ExecuteFor(const ScriptStmt &stmt);
+    Flow ExecuteCase(const ScriptStmt &stmt);
+    Flow ExecuteTry(const ScriptStmt &stmt);
+    void Assign(const ScriptExpr &target, ScriptValue value);
+
+    ScriptValue EvaluateBinary(const ScriptExpr &expr);
+    ScriptValue EvaluateUnary(const ScriptExpr &expr);
+    ScriptValue EvaluateBuiltin(const ScriptExpr &expr);
+    ScriptValue CallScript(const ScriptRoutine &routine, std::vector<ScriptValue> values,
+                           std::vector<ScriptValue *> references, ScriptPosition at);
+    ScriptValue CallScriptExpr(const ScriptExpr &expr);
+    ScriptValue CallHost(const ScriptExpr &expr, QObject *self);
+    ScriptValue Construct(const ScriptExpr &expr);
+    ScriptValue Cast(const ScriptExpr &expr);
+
+    ScriptValue *Address(const ScriptExpr &expr);
+    // The value of a variable or literal without copying it; other expressions are evaluated into `temporary`.
+    const ScriptValue &Operand(const ScriptExpr &expr, ScriptValue &temporary);
+    QObject *Target(const ScriptExpr &objectExpr, ScriptPosition at);
+    QObject *ObjectOf(const ScriptValue &value, ScriptPosition at);
+    // Runs a host callable; its exceptions become runtime errors here, its results are checked.
+    template <typename Call> ScriptValue Host(ScriptPosition at, Call &&call);
+    void RaisePending();
+
+    [[noreturn]] void Fail(ScriptPosition at, std::string message) const;
+    [[noreturn]] void Stop(ScriptPosition at, std::string message) const;
+    void Step(ScriptPosition at);
+    void ChargeString(size_t bytes, ScriptPosition at);
+    void CheckLength(size_t bytes, ScriptPosition at) const;
+    void CheckStack(ScriptPosition at) const;
+
+    std::shared_ptr<ScriptProgram> program_;
+    ScriptHandleTable *handles_;
+    int64_t budget_;
+    int64_t steps_ = 0;
+    int callDepth_ = 0;
+    Frame *frame_ = nullptr;
+    ScriptPosition position_;
+    uintptr_t stackLimit_ = 0;
+    std::optional<std::variant<ScriptRuntimeError, ScriptStop>> pending_;
+};
+
+// The value of an expression the compiler found constant; raises ScriptRuntimeError.
+ScriptValue EvaluateScriptConstant(const ScriptExpr &expr);

@@ -1,0 +1,276 @@
+#include "SettingsPage.h"
+#include "AppConfig.h"
+#include "EventLoopWaits.h"
+#include "FakePrompts.h"
+#include "FileHelpers.h"
+#include "IniHelpers.h"
+#include "MainForm.h"
+#include "SpeedButton.h"
+#include "StubPrograms.h"
+#include "TemporaryConfig.h"
+#include "fl_plugin.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The settings page alone in a window of its own, with its plugin folder in a temporary place.
+class SettingsPageTest : public testing::Test {
+protected:
+    SettingsPageTest() : pluginFolder_(config_.FilePath("plugins/"))
+    {
+        QDir().mkpath(pluginFolder_);
+        SettingsPageContext context;
+        context.dispatch = [this](QObject *sender) { tags_.push_back(qobject_cast<TSpeedButton *>(sender)->Tag()); };
+        context.pluginFolder = pluginFolder_;
+        context.showPluginConfig = [this](const QString &path) { scripts_.push_back(path); };
+        page_ = new TSettingsPage(std::move(context), &window_);
+        (new QVBoxLayout(&window_))->addWidget(page_);
+        window_.show();
+    }
+
+    template <typename T = QWidget> T *Find(const char *name)
+    {
+        T *widget = window_.findChild<T *>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QStringList PathRows()
+    {
+        QStringList rows;
+        for (int i = 0; i < page_->LV_Paths->topLevelItemCount(); ++i)
+            rows.append(page_->LV_Paths->topLevelItem(i)->text(0) + "=" + page_->LV_Paths->topLevelItem(i)->text(1));
+        return rows;
+    }
+    void AddPlugin(const QString &fileName, const QByteArray &config)
+    {
+        WriteFile(pluginFolder_ + fileName, "[Config]\n" + config);
+    }
+    // Lists the plugins and selects the rows given.
+    void SelectPlugins(std::initializer_list<int> rows)
+    {
+        page_->LV_Plugin_List->clear();
+        LoadPluginList(page_->LV_Plugin_List, pluginFolder_);
+        for (int row : rows)
+            page_->LV_Plugin_List->topLevelItem(row)->setSelected(true);
+    }
+
+    TemporaryConfig config_;
+    FakePrompts prompts_;
+    QString pluginFolder_;
+    QWidget window_;
+    TSettingsPage *page_ = nullptr;
+    std::vector<int> tags_;
+    std::vector<QString> scripts_;
+};
+
+TEST_F(SettingsPageTest, IsLaidOutWithItsSectionsAndButtons)
+{
+    EXPECT_EQ(Find("ScrollBox2")->width(), 239);
+    const struct {
+        const char *name;
+        int tag;
+    } buttons[] = {{"SpeedButton44", 400}, {"SpeedButton14", 401}, {"SpeedButton43", 402},
+                   {"SpeedButton1", 350},  {"SpeedButton2", 351},  {"SpeedButton4", 352}};
+    for (const auto &b : buttons) {
+        auto *button = Find<TSpeedButton>(b.name);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        EXPECT_EQ(tags_.back(), b.tag) << b.name;
+    }
+    EXPECT_EQ(Find("SpeedButton44")->height(), 40);
+    EXPECT_EQ(page_->PageControl3->currentWidget(), page_->TS_Opt_Start);
+    EXPECT_EQ(page_->ComboBox2->count(), 2);
+    EXPECT_EQ(page_->ComboBox2->itemText(1), "Image View");
+    EXPECT_FALSE(page_->Edit_Settings_Start_CfgFile->isEnabled());
+    EXPECT_TRUE(page_->LV_Paths->isHeaderHidden());
+    EXPECT_EQ(page_->LV_Paths->header()->sectionSize(0), 133);
+    EXPECT_EQ(page_->LV_Paths->header()->sectionSize(1), 333);
+    QTreeWidgetItem *header = page_->LV_Plugin_List->headerItem();
+    EXPECT_EQ(header->text(0), "ID");
+    EXPECT_EQ(header->text(1), "Plugin name");
+    EXPECT_EQ(header->text(2), "Plugin File");
+    EXPECT_EQ(page_->LV_Plugin_List->header()->sectionSize(1), 150);
+    EXPECT_EQ(page_->LV_Plugin_List->header()->sectionSize(2), 200);
+    EXPECT_EQ(page_->LV_Plugin_List->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(page_->LV_Plugin_List->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(SettingsPageTest, SectionsShowTheirPages)
+{
+    const struct {
+        SettingsPage section;
+        QWidget *page;
+    } cases[] = {{SettingsPage::Paths, page_->TS_Opt_Paths},
+                 {SettingsPage::PlugList, page_->TS_Opt_PlugList},
+                 {SettingsPage::Start, page_->TS_Opt_Start}};
+    for (const auto &c : cases) {
+        page_->ShowPage(c.section);
+        EXPECT_EQ(page_->PageControl3->currentWidget(), c.page);
+    }
+}
+
+TEST_F(SettingsPageTest, OnlyTheUsersChoiceOfStartPageIsStored)
+{
+    page_->ShowStartPageChoice(1);
+    EXPECT_EQ(page_->ComboBox2->currentIndex(), 1);
+    EXPECT_FALSE(QFile::exists(CFGFile));
+
+    emit page_->ComboBox2->activated(1);
+    EXPECT_EQ(GetIniString("Settings", "Startup", "", CFGFile), "Image");
+    emit page_->ComboBox2->activated(0);
+    EXPECT_EQ(GetIniString("Settings", "Startup", "", CFGFile), "Explorer");
+}
+
+TEST_F(SettingsPageTest, ThePathsPageListsThePathsSectionInFileOrder)
+{
+    const struct {
+        const char *name;
+        QByteArray config;
+        QStringList rows;
+    } cases[] = {
+        {"three entries",
+         "[Paths]\nzip=/usr/bin/zip\nconvert=/usr/bin/convert\nmpv = /opt/mpv\n[Other]\nx=1\n",
+         {"zip=/usr/bin/zip", "convert=/usr/bin/convert", "mpv=/opt/mpv"}},
+        {"an empty section", "[Paths]\n[Other]\nx=1\n", {}},
+        {"no section", "[Other]\nx=1\n", {}},
+    };
+    for (const auto &c : cases) {
+        ForceDirectories(CfgDir);
+        WriteFile(CFGFile, c.config);
+        page_->ShowPage(SettingsPage::Paths);
+        EXPECT_EQ(PathRows(), c.rows) << c.name;
+    }
+}
+
+TEST_F(SettingsPageTest, ConfigureNeedsExactlyOneRowAndASettingsKind)
+{
+    AddPlugin("a.ini", "GUI=1\nGUI_File=a_settings.pas\n");
+    AddPlugin("b.ini", "GUI=3\nGUI_File=b_settings.pas\n");
+    AddPlugin("c.ini", "GUI_File=c_settings.pas\n");
+    const struct {
+        const char *name;
+        std::initializer_list<int> rows;
+        std::vector<QString> scripts;
+    } cases[] = {
+        {"no row", {}, {}},
+        {"two rows", {0, 1}, {}},
+        {"GUI 3", {1}, {}},
+        {"no GUI key", {2}, {}},
+        {"a settings script", {0}, {pluginFolder_ + "a_settings.pas"}},
+    };
+    for (const auto &c : cases) {
+        scripts_.clear();
+        SelectPlugins(c.rows);
+        Find<TSpeedButton>("SpeedButton3")->click();
+        EXPECT_EQ(scripts_, c.scripts) << c.name;
+        EXPECT_TRUE(prompts_.messages.empty()) << c.name;
+        EXPECT_TRUE(window_.isEnabled()) << c.name;
+    }
+}
+
+TEST_F(SettingsPageTest, ASettingsProgramRunsWithTheWindowDisabledUntilItEnds)
+{
+    CfgDir = config_.FilePath("config folder/");
+    CFGFile = CfgDir + "Ferolux2.cfg";
+    TStubPrograms stubs;
+    const QByteArray go = QFile::encodeName(stubs.PathOf("go"));
+    const QByteArray record = QFile::encodeName(stubs.PathOf("args"));
+    stubs.Add("python3", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >\"" + record + "\"\n" + "while [ ! -e \"" +
+                             go + "\" ]; do sleep 0.05; done");
+    AddPlugin("p.ini", "GUI=2\nGUI_File=settings window.py\n");
+    SelectPlugins({0});
+
+    Find<TSpeedButton>("SpeedButton3")->click();
+    EXPECT_FALSE(window_.isEnabled());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QFile::exists(stubs.PathOf("args")); }));
+    ProcessEventsFor(200);
+    EXPECT_FALSE(window_.isEnabled());
+    WriteFile(stubs.PathOf("go"), "");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window_.isEnabled(); }));
+    EXPECT_EQ(QString::fromUtf8(FileBytes(stubs.PathOf("args"))),
+              pluginFolder_ + "settings window.py\n" + CFGFile + "\n");
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(SettingsPageTest, ASettingsProgramThatCannotRunIsReported)
+{
+    AddPlugin("p.ini", "GUI=2\nGUI_File=settings.py\n");
+    SelectPlugins({0});
+    const struct {
+        const char *name;
+        bool installed;
+        const char *message;
+    } cases[] = {
+        {"ends with 127", true, "Failed to execute \"python3\", error code: 127"},
+        {"not found", false, "Failed to execute \"python3\", error code: 2"},
+    };
+    for (const auto &c : cases) {
+        TStubPrograms stubs;
+        stubs.Add("python3", "exit 127");
+        const QByteArray path = qgetenv("PATH");
+        if (!c.installed)
+            qputenv("PATH", QFile::encodeName(config_.FilePath("empty")));
+        prompts_.messages.clear();
+        Find<TSpeedButton>("SpeedButton3")->click();
+        qputenv("PATH", path);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !prompts_.messages.empty(); })) << c.name;
+        EXPECT_TRUE(window_.isEnabled()) << c.name;
+        EXPECT_EQ(prompts_.messages, std::vector<QString>{c.message}) << c.name;
+    }
+}
+
+// The main window on a temporary configuration, built as the program builds it.
+class MainFormSettingsTest : public testing::Test {
+protected:
+    TemporaryConfig config_;
+    FakePrompts prompts_;
+};
+
+TEST_F(MainFormSettingsTest, TheChosenStartPageOpensTheNextWindow)
+{
+    {
+        TAppFrm window;
+        window.show();
+        auto *choice = window.findChild<QComboBox *>("ComboBox2");
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->currentIndex(), 0);
+        EXPECT_EQ(window.findChild<QStackedWidget *>("PageControl3")->currentWidget(),
+                  window.findChild<QWidget *>("TS_Opt_Start"));
+        EXPECT_EQ(window.findChild<QLineEdit *>("Edit_Settings_Start_CfgFile")->text(), CFGFile);
+        emit choice->activated(1);
+    }
+    const QByteArray stored = FileBytes(CFGFile);
+    EXPECT_EQ(GetIniString("Settings", "Startup", "", CFGFile), "Image");
+
+    TAppFrm window;
+    window.show();
+    EXPECT_EQ(window.findChild<QStackedWidget *>("PageControl1")->currentWidget(),
+              window.findChild<QWidget *>("TS_ImgView"));
+    EXPECT_EQ(window.findChild<QComboBox *>("ComboBox2")->currentIndex(), 1);
+    EXPECT_EQ(FileBytes(CFGFile), stored);
+}
+
+} // namespace
