@@ -62,8 +62,11 @@ void TImageViewPage::BuildToolRow(QWidget *Panel17)
     TightRow(Panel17);
     auto *SpeedButton17 = AddToolButton(Panel17, "SpeedButton17", {}, 312, IconOpen);
     connect(SpeedButton17, &TSpeedButton::clicked, this, [this, SpeedButton17] { context_.dispatch(SpeedButton17); });
-    // Save-as wires itself to this button.
-    AddToolButton(Panel17, "SpeedButton18", {}, 0, IconSave);
+    auto *SpeedButton18 = AddToolButton(Panel17, "SpeedButton18", {}, 0, IconSave);
+    connect(SpeedButton18, &TSpeedButton::clicked, this, [this] {
+        if (context_.saveAs)
+            context_.saveAs();
+    });
 
     const auto scrollBarButton = [this, Panel17](const char *name, int tag, int icon) {
         TSpeedButton *button = AddToolButton(Panel17, name, {}, tag, icon);

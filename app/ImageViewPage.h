@@ -26,6 +26,8 @@ struct ImageViewPageContext {
     std::function<void(MainPage page)> activatePage;
     // The main window's entry points: opening a file from the folder strip, the printing page's hooks.
     const MainWindowEntryPoints *entryPoints = nullptr;
+    // The save button's command.
+    std::function<void()> saveAs;
 };
 
 // The image page: a tool row to open, turn and flip the picture, the view with the sprite control over it,

@@ -12,6 +12,7 @@
 #include "LinkLabel.h"
 #include "MPVBasePlayer.h"
 #include "OwnerDrawnMenu.h"
+#include "PictureView.h"
 #include "PlayerPage.h"
 #include "ProgramVersion.h"
 #include "SettingsPage.h"
@@ -197,6 +198,7 @@ void TAppFrm::BuildImageView(const DispatchClick &dispatch)
     context.dispatch = dispatch;
     context.activatePage = [this](MainPage page) { ActivatePage(page); };
     context.entryPoints = &entryPoints_;
+    context.saveAs = [this] { SpeedButton18Click(); };
     imageView_ = new TImageViewPage(std::move(context), pages_.TS_ImgView);
     TightColumn(pages_.TS_ImgView)->addWidget(imageView_);
 
@@ -350,6 +352,11 @@ void TAppFrm::ShowFile(const QString &path, int target)
 QString TAppFrm::ExplorerSelectedFile() const
 {
     return explorer_->SelectedFilePath();
+}
+
+void TAppFrm::SpeedButton18Click()
+{
+    SaveAsWithPrompts(imageView_->Image8->Picture(), SaveDialog1, SaveAsOptionDialogs::OfProgram());
 }
 
 void TAppFrm::Btn_TitlePanel_ImgViewClick(QObject *sender)

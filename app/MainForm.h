@@ -7,6 +7,7 @@
 #include "MainWindowActions.h"
 #include "MainWindowEntryPoints.h"
 #include "OpenWithPanelBuilder.h"
+#include "SaveAsCommand.h"
 #include "TagDispatcher.h"
 
 #include <QWidget>
@@ -55,6 +56,8 @@ public:
     // The file the "Open with" buttons run their programs on: the first entry selected in the explorer's
     // file list, empty when none is.
     QString ExplorerSelectedFile() const;
+    // Saves the picture on display in the format the user chooses.
+    void SpeedButton18Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -98,6 +101,7 @@ private:
     TSettingsPage *settings_ = nullptr;
     std::unique_ptr<TImageLoader> loader_;
     OpenWithPanelWidgets openWith_;
+    SaveDialogState SaveDialog1;
     AppPanelWidgets appPanel_;
 };
 

@@ -5,26 +5,25 @@
 
 namespace {
 
-QStringList RunFileDialog(const FileDialogRequest &request, QFileDialog::AcceptMode acceptMode,
-                          QFileDialog::FileMode fileMode)
+void SetUpMode(QFileDialog &dialog, FileDialogKind kind)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.caption, request.folder, request.filter);
-    dialog.setAcceptMode(acceptMode);
-    dialog.setFileMode(fileMode);
-    if (fileMode == QFileDialog::Directory)
+    switch (kind) {
+    case FileDialogKind::OpenFile:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileDialogKind::OpenFiles:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case FileDialogKind::SaveFile:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        break;
+    case FileDialogKind::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (!request.defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
-}
-
-QString FirstOrEmpty(const QStringList &names)
-{
-    return names.isEmpty() ? QString() : names.first();
+        break;
+    }
 }
 
 } // namespace
@@ -41,22 +40,28 @@ QMessageBox::StandardButton QtUserPrompts::MessageDlg(const QString &caption, co
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-QString QtUserPrompts::OpenFileName(const FileDialogRequest &request)
+FileDialogAnswer QtUserPrompts::FileDialog(FileDialogKind kind, const FileDialogRequest &request)
 {
-    return FirstOrEmpty(RunFileDialog(request, QFileDialog::AcceptOpen, QFileDialog::ExistingFile));
+    QFileDialog dialog(QApplication::activeWindow(), request.caption, request.folder);
+    SetUpMode(dialog, kind);
+    const QStringList filters = request.filter.isEmpty() ? QStringList() : request.filter.split(";;");
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    }
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return {dialog.selectedFiles(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }
 
-QStringList QtUserPrompts::OpenFileNames(const FileDialogRequest &request)
+int QtUserPrompts::RunModal(QDialog &dialog)
 {
-    return RunFileDialog(request, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
-}
-
-QString QtUserPrompts::SaveFileName(const FileDialogRequest &request)
-{
-    return FirstOrEmpty(RunFileDialog(request, QFileDialog::AcceptSave, QFileDialog::AnyFile));
-}
-
-QString QtUserPrompts::FolderName(const FileDialogRequest &request)
-{
-    return FirstOrEmpty(RunFileDialog(request, QFileDialog::AcceptOpen, QFileDialog::Directory));
+    if (dialog.isVisible())
+        dialog.hide();
+    return dialog.exec();
 }

@@ -2,6 +2,9 @@
 
 #include "QtUserPrompts.h"
 
+#include <QApplication>
+#include <QFileInfo>
+
 namespace {
 UserPrompts *installedPrompts = nullptr;
 }
@@ -26,4 +29,14 @@ bool ShowingErrors(const std::function<void()> &action)
         Prompts().ShowMessage(QString::fromStdString(error.what()));
         return false;
     }
+}
+
+bool ConfirmReplaceFile(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return true;
+    const QString question =
+        QCoreApplication::translate("UserPrompts", "\"%1\" already exists. Do you want to replace it?").arg(fileName);
+    return Prompts().MessageDlg(QApplication::applicationDisplayName(), question, QMessageBox::Question,
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

@@ -5,13 +5,29 @@
 #include <QStringList>
 #include <functional>
 
+class QDialog;
+
 // What a file dialog is asked to show; empty fields leave the dialog's own choice.
 struct FileDialogRequest {
     QString caption;
     QString folder;
     QString fileName;
+    // Entries separated by ";;", each "Name (*.ext ...)".
     QString filter;
     QString defaultSuffix;
+    // The filter entry to preselect, counted from 1; 0 leaves the first.
+    int filterIndex = 0;
+};
+
+enum class FileDialogKind { OpenFile, OpenFiles, SaveFile, Folder };
+
+// The user's answer: nothing when cancelled, and the filter entry in force (counted from 1, 0 without
+// a filter).
+struct FileDialogAnswer {
+    QStringList files;
+    int filterIndex = 0;
+
+    QString First() const { return files.isEmpty() ? QString() : files.first(); }
 };
 
 // Every question a window puts to the user goes through this one interface, so that tests
@@ -25,10 +41,25 @@ public:
     virtual void ShowMessage(const QString &text) = 0;
     virtual QMessageBox::StandardButton MessageDlg(const QString &caption, const QString &text, QMessageBox::Icon icon,
                                                    QMessageBox::StandardButtons buttons) = 0;
-    virtual QString OpenFileName(const FileDialogRequest &request) = 0;
-    virtual QStringList OpenFileNames(const FileDialogRequest &request) = 0;
-    virtual QString SaveFileName(const FileDialogRequest &request) = 0;
-    virtual QString FolderName(const FileDialogRequest &request) = 0;
+    // The save dialog never asks about an existing file itself; callers ask with ConfirmReplaceFile.
+    virtual FileDialogAnswer FileDialog(FileDialogKind kind, const FileDialogRequest &request) = 0;
+    // Runs the dialog modally and answers its result (QDialog::Accepted or Rejected). A dialog already
+    // shown without modality is taken over: hidden, then shown modally, so it reloads what it shows.
+    virtual int RunModal(QDialog &dialog) = 0;
+
+    QString OpenFileName(const FileDialogRequest &request)
+    {
+        return FileDialog(FileDialogKind::OpenFile, request).First();
+    }
+    QStringList OpenFileNames(const FileDialogRequest &request)
+    {
+        return FileDialog(FileDialogKind::OpenFiles, request).files;
+    }
+    QString SaveFileName(const FileDialogRequest &request)
+    {
+        return FileDialog(FileDialogKind::SaveFile, request).First();
+    }
+    QString FolderName(const FileDialogRequest &request) { return FileDialog(FileDialogKind::Folder, request).First(); }
 };
 
 // The prompts in force: the real dialogs unless a test has installed its own.
@@ -39,3 +70,6 @@ void SetPrompts(UserPrompts *prompts);
 // Runs `action` for a GUI handler: an error it raises (a loader's, a metadata reader's) is shown to the
 // user instead of leaving the handler. True when the action ran to its end.
 bool ShowingErrors(const std::function<void()> &action);
+
+// True when `fileName` does not exist yet, or the user agreed (Yes of Yes and No) to replace it.
+bool ConfirmReplaceFile(const QString &fileName);

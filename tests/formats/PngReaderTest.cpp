@@ -298,8 +298,9 @@ TEST(PngInflateTest, WholeStreamInflatesOnlyWhenItHoldsExactlyThePicture)
     for (const Case &c : cases) {
         Bytes out(c.outSize);
         EXPECT_EQ(InflateWholeStream(c.data, out), c.whole) << c.name;
-        if (c.whole)
+        if (c.whole) {
             EXPECT_EQ(out, rows) << c.name;
+        }
     }
 }
 

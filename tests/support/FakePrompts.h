@@ -2,7 +2,13 @@
 
 #include "UserPrompts.h"
 
+#include <QAbstractButton>
+#include <QDialog>
+#include <QTest>
 #include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 // Stands in for the user while it lives: records every question and answers from queues.
@@ -15,6 +21,12 @@ public:
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
     };
+    // What the user does with a modal dialog: acts on it while it is shown, then the result is the
+    // dialog's own unless one is given.
+    struct DialogAnswer {
+        std::function<void(QDialog &dialog)> act;
+        std::optional<int> result;
+    };
 
     FakePrompts() { SetPrompts(this); }
     ~FakePrompts() override { SetPrompts(nullptr); }
@@ -22,8 +34,20 @@ public:
     std::vector<QString> messages;
     std::vector<Question> questions;
     std::vector<FileDialogRequest> fileRequests;
+    std::vector<FileDialogKind> fileKinds;
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<QStringList> fileAnswers;
+    // The filter entry each file dialog answers; when empty, the entry the request preselected.
+    std::deque<int> filterAnswers;
+    // The dialogs run modally, by object name, in order.
+    std::vector<QString> dialogs;
+    std::deque<DialogAnswer> dialogAnswers;
+
+    // A dialog answer that clicks the dialog's child of that name.
+    static DialogAnswer Press(const char *name)
+    {
+        return {[name](QDialog &dialog) { ClickNamed(dialog, name); }, std::nullopt};
+    }
 
     void ShowMessage(const QString &text) override { messages.push_back(text); }
     QMessageBox::StandardButton MessageDlg(const QString &caption, const QString &text, QMessageBox::Icon icon,
@@ -32,10 +56,28 @@ public:
         questions.push_back({caption, text, icon, buttons});
         return Next(answers, QMessageBox::Cancel);
     }
-    QString OpenFileName(const FileDialogRequest &request) override { return First(NextFiles(request)); }
-    QStringList OpenFileNames(const FileDialogRequest &request) override { return NextFiles(request); }
-    QString SaveFileName(const FileDialogRequest &request) override { return First(NextFiles(request)); }
-    QString FolderName(const FileDialogRequest &request) override { return First(NextFiles(request)); }
+    FileDialogAnswer FileDialog(FileDialogKind kind, const FileDialogRequest &request) override
+    {
+        fileRequests.push_back(request);
+        fileKinds.push_back(kind);
+        FileDialogAnswer answer;
+        answer.files = Next(fileAnswers, QStringList());
+        answer.filterIndex = Next(filterAnswers, request.filterIndex);
+        return answer;
+    }
+    int RunModal(QDialog &dialog) override
+    {
+        dialogs.push_back(dialog.objectName());
+        const DialogAnswer answer = Next(dialogAnswers, DialogAnswer{{}, QDialog::Rejected});
+        if (dialog.isVisible())
+            dialog.hide();
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        if (answer.act)
+            answer.act(dialog);
+        dialog.hide();
+        return answer.result.value_or(dialog.result());
+    }
 
 private:
     template <typename T> static T Next(std::deque<T> &queue, T whenEmpty)
@@ -46,10 +88,17 @@ private:
         queue.pop_front();
         return value;
     }
-    QStringList NextFiles(const FileDialogRequest &request)
+    // Qt's buttons are clicked; other controls get a press and a release of the left button.
+    static void ClickNamed(QDialog &dialog, const char *name)
     {
-        fileRequests.push_back(request);
-        return Next(fileAnswers, QStringList());
+        auto *control = dialog.findChild<QWidget *>(name);
+        if (!control) {
+            ADD_FAILURE() << "no control " << name << " in " << dialog.objectName().toStdString();
+            return;
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            button->click();
+        else
+            QTest::mouseClick(control, Qt::LeftButton);
     }
-    static QString First(const QStringList &names) { return names.isEmpty() ? QString() : names.first(); }
 };
