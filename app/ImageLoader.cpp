@@ -89,6 +89,9 @@ std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QS
     };
     switch (kind) {
     case RasterKind:
+        // The preview box is a few hundred pixels: a JPEG is decoded no larger than it needs.
+        if (target == ShowInPreview)
+            return labelled(DecodeRasterPreview(path, controls_.Image3->size()), "RGB");
         return labelled(DecodeRasterFile(path), "RGB");
     case FreeImageKind:
         return labelled(LoadFreeImageImage(path), "RGB");

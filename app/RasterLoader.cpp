@@ -2,8 +2,11 @@
 
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
+#include "FPReadJPEG.h"
 #include "FileHelpers.h"
 #include "FormatTable.h"
+#include "ImageFormatDetection.h"
+#include "ImageFormatRegistry.h"
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
 #include "UniversalDrawer.h"
@@ -121,4 +124,21 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
         break;
     }
     return ByContent(path);
+}
+
+std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box)
+{
+    if (RouteOf(UpperCaseExtension(path)) != RasterRoute::ByContent)
+        return DecodeRasterFile(path);
+    const std::string fileName = OnDisk(path);
+    TFileStream file(fileName, TFileMode::fmOpenRead);
+    const std::unique_ptr<TFPCustomImageReader> reader =
+        CreateImageFormatReader(GuessImageFormat(&file, FileNameExtension(fileName)));
+    if (auto *jpeg = dynamic_cast<JpegReaderSettings *>(reader.get())) {
+        jpeg->CoverBoxWidth = box.width();
+        jpeg->CoverBoxHeight = box.height();
+    }
+    TRasterPicture picture;
+    TUniversalDrawer::LoadFromStream(picture.still, file, *reader, {loBmpAutoOpaque});
+    return picture;
 }

@@ -3,6 +3,7 @@
 #include "AnimatedPicture.h"
 #include "BGRABitmap.h"
 
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ struct TRasterPicture {
 // content. Nothing for a file it loads nothing from (".EMF", a WMF that cannot be rendered). Raises the reader's error,
 // or that the format cannot be opened yet when its reader is not part of this build.
 std::optional<TRasterPicture> DecodeRasterFile(const QString &path);
+
+// As DecodeRasterFile, for a preview fitted into `box`: a JPEG read by content is decoded at the smallest of
+// libjpeg's reduced sizes that still covers the box; every other file is decoded whole.
+std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box);
 
 // Loads a file through the imaging kit's picture class, which decides the format by content. Raises the
 // kit's error for content no kit format accepts or cannot read.

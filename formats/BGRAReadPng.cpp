@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t MaxChunkLength = 0x7FFFFFFF;
+// Picture data is reserved for up to this many bytes at once; more grows as the chunks come.
+constexpr int64_t MaxReservedImageData = int64_t{1} << 30;
 
 [[noreturn]] void RaiseListIndex(int index)
 {
@@ -78,6 +80,7 @@ bool TBGRAReaderPNG::ReadChunk(TStream &stream)
         throw PNGImageException("Length exceeds stream length for " + code + " chunk");
     uint8_t crcBytes[4] = {};
     stream.Read(crcBytes, 4);
+    streamRemaining_ = stream.Remaining();
     if (LoadU32BE(crcBytes) == ChunkCrc(chunkCode_, ChunkData()))
         return true;
     if (!IsCriticalChunk(chunkCode_))
@@ -271,6 +274,9 @@ void TBGRAReaderPNG::ReadImageDataChunk()
 {
     if (!imageData_) {
         imageData_ = std::make_shared<TPNGImageData>();
+        // One block that never moves as chunks arrive: growing by copies would touch every page again.
+        imageData_->reserve(chunkLength_ +
+                            static_cast<size_t>(std::clamp<int64_t>(streamRemaining_, 0, MaxReservedImageData)));
         if (!frames_.empty() && !frames_.back().Data) {
             TPNGFrame &frame = frames_.back();
             if (frame.Control.Width != header_.Width || frame.Control.Height != header_.Height ||

@@ -3,13 +3,15 @@
 #include "BGRABitmap.h"
 #include "BGRAPNGComn.h"
 #include "FPImageHandlers.h"
+#include "PictureAllocator.h"
 
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
-using TPNGImageData = std::vector<uint8_t>;
+// Compressed picture data; it grows to megabytes, so it lives in picture memory.
+using TPNGImageData = std::vector<uint8_t, PictureAllocator<uint8_t>>;
 
 // One animation frame: its control record and its compressed data (absent until data arrives).
 // The main frame shares the picture's collected IDAT data.
@@ -127,6 +129,8 @@ private:
     TChunkTypes chunkType_ = ctUnknown;
     std::vector<uint8_t> chunkBuffer_;
     size_t chunkLength_ = 0;
+    // Bytes left in the stream after the chunk read last: no picture data can be longer.
+    int64_t streamRemaining_ = 0;
 
     // Bound during one DecodeImageData call.
     TFPCustomImage *target_ = nullptr;

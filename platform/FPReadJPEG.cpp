@@ -85,6 +85,9 @@ void TFPReaderJPEG::ReadImageData(TStream &stream, TFPCustomImage &image)
     const bool quality = Performance == TJPEGReadPerformance::jpBestQuality;
     info.dct_method = quality ? JDCT_ISLOW : JDCT_IFAST;
     info.do_fancy_upsampling = quality ? TRUE : FALSE;
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(JpegScaleDenominatorToCover(
+        static_cast<int>(info.image_width), static_cast<int>(info.image_height), CoverBoxWidth, CoverBoxHeight));
     jpeg.CalcOutputDimensions();
     CheckedSize::RequireImageSize(info.output_width, info.output_height);
     image.SetSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
@@ -96,6 +99,31 @@ void TFPReaderJPEG::ReadImageData(TStream &stream, TFPCustomImage &image)
         ReadRowsThroughBuffer(jpeg, image, bitmap, cmyk);
     jpeg.Finish();
     jpeg.ReturnUnreadBytes();
+}
+
+int JpegScaleDenominatorToCover(int width, int height, int boxWidth, int boxHeight)
+{
+    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0)
+        return 1;
+    // The fitted size, as the picture controls compute it: kept when it fits, else scaled down keeping the ratio.
+    int64_t fittedWidth = width, fittedHeight = height;
+    if (width > boxWidth || height > boxHeight) {
+        if (int64_t{boxWidth} * height <= int64_t{boxHeight} * width) {
+            fittedWidth = boxWidth;
+            fittedHeight = int64_t{height} * boxWidth / width;
+        } else {
+            fittedHeight = boxHeight;
+            fittedWidth = int64_t{width} * boxHeight / height;
+        }
+    }
+    for (int denominator = 8; denominator > 1; denominator /= 2) {
+        // libjpeg rounds reduced sizes up.
+        const int64_t reducedWidth = (int64_t{width} + denominator - 1) / denominator;
+        const int64_t reducedHeight = (int64_t{height} + denominator - 1) / denominator;
+        if (reducedWidth >= fittedWidth && reducedHeight >= fittedHeight)
+            return denominator;
+    }
+    return 1;
 }
 
 bool TFPReaderJPEG::ProbeImageData(TStream &stream)

@@ -10,7 +10,16 @@ class JpegReaderSettings {
 public:
     virtual ~JpegReaderSettings() = default;
     TJPEGReadPerformance Performance = jpBestQuality;
+    // A box the picture will be fitted into (without enlarging). When set, the picture is decoded at the
+    // smallest of libjpeg's reduced sizes (1/8, 1/4, 1/2) that still covers what the box shows of it;
+    // empty (the default) decodes at full size.
+    int CoverBoxWidth = 0;
+    int CoverBoxHeight = 0;
 };
+
+// The denominator (1, 2, 4 or 8) of the smallest reduced size of a width x height JPEG that still
+// covers the picture fitted into a box of boxWidth x boxHeight; 1 for an empty box.
+int JpegScaleDenominatorToCover(int width, int height, int boxWidth, int boxHeight);
 
 // The class library's JPEG reader over libjpeg: baseline and progressive pictures, grey
 // (replicated to red, green and blue), RGB, CMYK and YCCK, into any image.

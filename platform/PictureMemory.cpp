@@ -1,5 +1,7 @@
 #include "PictureMemory.h"
 
+#include "PictureAllocator.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -40,14 +42,21 @@ void PictureMemoryRelease::operator()(void *block) const
         std::free(block);
 }
 
+size_t MappedBytesFor(size_t bytes)
+{
+    return bytes >= MappedFromBytes ? (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes : 0;
+}
+
 PictureBuffer<unsigned char> AllocatePictureBytes(size_t bytes, bool zeroed)
 {
     if (bytes == 0)
         return nullptr;
-    if (bytes >= MappedFromBytes) {
-        const size_t usable = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
-        if (void *block = MapAligned(usable))
-            return PictureBuffer<unsigned char>(static_cast<unsigned char *>(block), PictureMemoryRelease{usable});
+    // Whether a block is mapped follows from its size alone, so a release given only the size finds the right way.
+    if (const size_t usable = MappedBytesFor(bytes)) {
+        void *block = MapAligned(usable);
+        if (!block)
+            throw std::bad_alloc();
+        return PictureBuffer<unsigned char>(static_cast<unsigned char *>(block), PictureMemoryRelease{usable});
     }
     void *block = zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
     if (!block)

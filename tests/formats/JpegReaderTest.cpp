@@ -91,24 +91,28 @@ protected:
         return out;
     }
 
-    PnmImage Djpeg(const std::string &jpeg, bool fast)
+    PnmImage Djpeg(const std::string &jpeg, bool fast, int scaleDenominator = 1)
     {
         const std::string out = Path("djpeg.pnm");
         QStringList arguments{"-pnm"};
         if (fast)
             arguments << "-fast";
+        if (scaleDenominator != 1)
+            arguments << "-scale" << QString("1/%1").arg(scaleDenominator);
         arguments << "-outfile" << QString::fromStdString(out) << QString::fromStdString(jpeg);
         EXPECT_EQ(testsupport::RunProgram("djpeg", arguments), 0);
         return ParsePnm(testsupport::ReadFileBytes(out));
     }
 
-    static TBGRABitmap Decode(const Bytes &bytes, TJPEGReadPerformance performance)
+    static TBGRABitmap Decode(const Bytes &bytes, TJPEGReadPerformance performance, int boxWidth = 0, int boxHeight = 0)
     {
         TMemoryStream stream;
         stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         stream.SetPosition(0);
         TBGRAReaderJpeg reader;
         reader.Performance = performance;
+        reader.CoverBoxWidth = boxWidth;
+        reader.CoverBoxHeight = boxHeight;
         TBGRABitmap bitmap;
         reader.ReadImage(&stream, &bitmap);
         return bitmap;
@@ -159,6 +163,35 @@ TEST_F(JpegReaderTest, DecodesLikeDjpegInBothModes)
         const PnmImage fast = Djpeg(jpeg, true);
         ExpectSamePixels(Decode(bytes, TJPEGReadPerformance::jpBestSpeed), fast, fast.height);
     }
+}
+
+TEST_F(JpegReaderTest, CoverBoxDecodesAtTheSmallestReducedSizeThatCoversIt)
+{
+    // The source is 173 x 91; fitted into each box it shows at the size the comment gives.
+    const struct {
+        int boxWidth, boxHeight, denominator;
+    } cases[] = {
+        {20, 20, 8},   // 20 x 10, 1/8 is 22 x 12
+        {40, 30, 4},   // 40 x 21, 1/8 is too narrow, 1/4 is 44 x 23
+        {80, 60, 2},   // 80 x 42, 1/2 is 87 x 46
+        {100, 100, 1}, // 100 x 52, 1/2 is too narrow
+        {500, 500, 1}, // the picture fits as it is
+        {0, 0, 1},     // no box
+    };
+    const std::string jpeg = MakeJpeg("cover.jpg", "cjpeg", {"-quality", "85"});
+    const Bytes bytes = testsupport::ReadFileBytes(jpeg);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.boxWidth) + "x" + std::to_string(c.boxHeight));
+        EXPECT_EQ(JpegScaleDenominatorToCover(173, 91, c.boxWidth, c.boxHeight), c.denominator);
+        const PnmImage expected = Djpeg(jpeg, false, c.denominator);
+        ExpectSamePixels(Decode(bytes, TJPEGReadPerformance::jpBestQuality, c.boxWidth, c.boxHeight), expected,
+                         expected.height);
+    }
+    // A camera-sized picture for the explorer's preview box and larger boxes.
+    EXPECT_EQ(JpegScaleDenominatorToCover(4000, 3000, 400, 300), 8);
+    EXPECT_EQ(JpegScaleDenominatorToCover(4000, 3000, 1000, 750), 4);
+    EXPECT_EQ(JpegScaleDenominatorToCover(4000, 3000, 1200, 900), 2);
+    EXPECT_EQ(JpegScaleDenominatorToCover(4000, 3000, 2100, 1575), 1);
 }
 
 TEST_F(JpegReaderTest, GenericImageGetsTheSameColours)
