@@ -56,7 +56,8 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
         {dir.filePath("broken.wmf"), 1, "", ""},
         {dir.filePath("layers.pdn"), 1, "Files of type \".PDN\" cannot be opened yet.\n", ""},
         {greyMap, 0, "", greyMap},
-        {dir.filePath("frames.mng"), 1, "Files of type \".MNG\" cannot be opened yet.\n", ""},
+        // The imaging kit reads MNG now; bytes that are no MNG are refused by their content.
+        {dir.filePath("frames.mng"), 1, "The image format is unknown.\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());

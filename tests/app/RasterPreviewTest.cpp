@@ -2,6 +2,7 @@
 #include "BGRABitmap.h"
 #include "PictureView.h"
 #include "RasterLoader.h"
+#include "RegisterFormats.h"
 #include "UniversalDrawer.h"
 
 #include <QImage>
@@ -11,6 +12,12 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Writing the test pictures needs the writers, which a test run alone has not registered yet.
+class RasterPreview : public testing::Test {
+protected:
+    void SetUp() override { RegisterImageFormats(); }
+};
 
 // The picture as the preview control draws it into a box of that size.
 QImage Fitted(const TBGRABitmap &picture, QSize box)
@@ -22,7 +29,7 @@ QImage Fitted(const TBGRABitmap &picture, QSize box)
     return canvas;
 }
 
-TEST(RasterPreview, LargeJpegIsDecodedReducedAndMatchesTheFittedFullDecode)
+TEST_F(RasterPreview, LargeJpegIsDecodedReducedAndMatchesTheFittedFullDecode)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("camera.jpg");
@@ -54,7 +61,7 @@ TEST(RasterPreview, LargeJpegIsDecodedReducedAndMatchesTheFittedFullDecode)
     EXPECT_LE(largest, 6);
 }
 
-TEST(RasterPreview, OtherFilesAreDecodedWhole)
+TEST_F(RasterPreview, OtherFilesAreDecodedWhole)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("big.png");
