@@ -193,8 +193,9 @@ TEST(NetworkGraphicsWriter, AnimationsCarryDelaysAndPlayCount)
                 const uint8_t *p = composed.Row(y) + x * 4;
                 const TBGRAPixel o = oracle.Pixel8(x, y);
                 ASSERT_EQ(p[3], o.alpha) << x << "," << y;
-                if (o.alpha)
+                if (o.alpha) {
                     ASSERT_EQ((std::array<int, 3>{p[2], p[1], p[0]}), (std::array<int, 3>{o.red, o.green, o.blue}));
+                }
             }
     }
 }
