@@ -77,8 +77,10 @@ no_sanitizer_report() {
 
 # box COLOUR: the bounding box "WxH+X+Y" of the pixels of exactly that colour inside the main window.
 box() {
+  local others=black
+  [ "$1" != 'rgb(0,0,0)' ] || others=white
   import -window root "$work/screen.png"
-  /usr/bin/convert "$work/screen.png" -crop "950x600+$left+$top" +repage -fill black +opaque "$1" -format '%@' info:
+  /usr/bin/convert "$work/screen.png" -crop "950x600+$left+$top" +repage -fill $others +opaque "$1" -format '%@' info:
 }
 
 # show FILE: starts the program on FILE and waits until its window is up and painted.
