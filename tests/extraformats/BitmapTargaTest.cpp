@@ -7,6 +7,7 @@
 #include "ImagingGraphic.h"
 #include "ImagingOptions.h"
 #include "ImagingTarga.h"
+#include "KitLoading.h"
 #include "LittleEndianBytes.h"
 #include "RegisterImagingFormats.h"
 #include "TestSupport.h"
@@ -19,29 +20,8 @@ using testing::HasSubstr;
 
 namespace {
 
-struct Loaded {
-    bool accepted = false;
-    TImageData image;
-    std::string format; // first extension of the class that read the data
-    std::string message;
-};
-
-Loaded LoadBytes(const std::vector<uint8_t> &bytes)
-{
-    RegisterImagingFormats();
-    Loaded loaded;
-    TMemoryStream stream(bytes);
-    TSingleImage single;
-    try {
-        loaded.accepted = single.LoadFromStream(stream);
-        loaded.image = std::move(single.Image);
-    } catch (const EImagingError &error) {
-        loaded.message = error.what();
-    }
-    if (single.Chosen)
-        loaded.format = single.Chosen->FirstExtension();
-    return loaded;
-}
+using testsupport::KitLoad;
+using testsupport::LoadThroughKit;
 
 // The picture the viewer shows for a file: the kit's road through the BMP graphic class.
 TBGRABitmap Shown(const std::string &path)
@@ -221,7 +201,7 @@ TEST_F(KitOracleTest, WrittenBitmapsReadBackInImageMagickBmptopnmAndOurReader)
             Shell("bmptopnm '" + path + "' > '" + path + ".ppm'");
             EXPECT_LE(MaxColorDifference(wanted, ReadNetpbm(path + ".ppm")), c.netpbmTolerance);
         }
-        const Loaded ours = LoadBytes(bytes);
+        const KitLoad ours = LoadThroughKit(bytes);
         ASSERT_TRUE(ours.accepted) << ours.message;
         EXPECT_EQ(ours.image.Format, c.format);
         TImageData reread = ours.image;
@@ -260,7 +240,7 @@ TEST_F(KitOracleTest, WrittenTargaFilesReadBackInImageMagickTgatoppmAndOurReader
                 Shell("tgatoppm '" + path + "' > '" + path + ".ppm'");
                 EXPECT_EQ(MaxColorDifference(wanted, ReadNetpbm(path + ".ppm")), 0);
             }
-            const Loaded ours = LoadBytes(bytes);
+            const KitLoad ours = LoadThroughKit(bytes);
             ASSERT_TRUE(ours.accepted) << ours.message;
             EXPECT_EQ(ours.image.Format, c.format);
             EXPECT_EQ(ours.image.Bits, source.Bits);
@@ -352,7 +332,7 @@ TEST(BitmapEdgeCases, RowOrderAlphaMasksRunLengthAndPalettes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Loaded loaded = LoadBytes(c.file);
+        const KitLoad loaded = LoadThroughKit(c.file);
         ASSERT_TRUE(loaded.accepted) << loaded.message;
         EXPECT_EQ(loaded.format, "bmp");
         EXPECT_EQ(loaded.image.Format, c.format);
@@ -360,7 +340,7 @@ TEST(BitmapEdgeCases, RowOrderAlphaMasksRunLengthAndPalettes)
         for (size_t i = 0; i < c.palette.size(); ++i)
             EXPECT_EQ(loaded.image.Palette[i], c.palette[i]) << i;
     }
-    EXPECT_EQ(LoadBytes(Os2Bitmap(2, 1, 8, os2Palette, {255, 0, 0, 0})).image.Palette[255], 0xFF300010u);
+    EXPECT_EQ(LoadThroughKit(Os2Bitmap(2, 1, 8, os2Palette, {255, 0, 0, 0})).image.Palette[255], 0xFF300010u);
 }
 
 TEST(BitmapEdgeCases, BadDepthsCompressionsAndSizesFailWithoutReadingPixels)
@@ -387,7 +367,7 @@ TEST(BitmapEdgeCases, BadDepthsCompressionsAndSizesFailWithoutReadingPixels)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Loaded loaded = LoadBytes(c.file.Build());
+        const KitLoad loaded = LoadThroughKit(c.file.Build());
         EXPECT_FALSE(loaded.accepted);
         if (*c.message) {
             EXPECT_THAT(loaded.message, HasSubstr(road));
@@ -411,7 +391,7 @@ TEST(BitmapEdgeCases, RunLengthCodesStayInsideThePictureAndTheData)
     for (const uint32_t compression : {1u, 2u})
         for (const std::vector<uint8_t> &codes : streams) {
             const BmpBuilder file = Bmp(3, 2, compression == 1 ? 8 : 4, codes, compression);
-            const Loaded loaded = LoadBytes(file.Build());
+            const KitLoad loaded = LoadThroughKit(file.Build());
             ASSERT_TRUE(loaded.accepted) << loaded.message;
             EXPECT_EQ(loaded.image.Bits.size(), 6u);
         }
@@ -438,7 +418,7 @@ TEST(BitmapWriter, TheBitmapGraphicSavesAsBmp)
     graphic.AssignFromImage(Source(ifA8R8G8B8, 5, 3, true));
     TMemoryStream stream;
     graphic.SaveToStream(stream);
-    const Loaded loaded = LoadBytes(stream.Bytes());
+    const KitLoad loaded = LoadThroughKit(stream.Bytes());
     ASSERT_TRUE(loaded.accepted) << loaded.message;
     EXPECT_EQ(loaded.format, "bmp");
     EXPECT_EQ(loaded.image.Bits, graphic.ToImage().Bits);
@@ -529,7 +509,7 @@ TEST(TargaEdgeCases, FormatsOriginsColourMapsRunsAndTrailers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Loaded loaded = LoadBytes(c.file);
+        const KitLoad loaded = LoadThroughKit(c.file);
         ASSERT_TRUE(loaded.accepted) << loaded.message;
         EXPECT_EQ(loaded.format, "tga");
         EXPECT_EQ(loaded.image.Format, c.format);
@@ -542,13 +522,13 @@ TEST(TargaEdgeCases, FormatsOriginsColourMapsRunsAndTrailers)
 TEST(TargaEdgeCases, EmptySidesAndUnknownPixelSizesFail)
 {
     for (const auto &[width, height] : {std::pair{0, 5}, std::pair{5, 0}}) {
-        const Loaded empty = LoadBytes(
+        const KitLoad empty = LoadThroughKit(
             Targa(2, 24, static_cast<uint16_t>(width), static_cast<uint16_t>(height), 32, {1, 2, 3}, 1, 256, 24));
         EXPECT_FALSE(empty.accepted);
         EXPECT_EQ(empty.format, "tga");
         EXPECT_EQ(empty.message, "");
     }
-    const Loaded oneBit = LoadBytes(Targa(2, 1, 2, 2, 32, {1}));
+    const KitLoad oneBit = LoadThroughKit(Targa(2, 1, 2, 2, 32, {1}));
     EXPECT_FALSE(oneBit.accepted);
     EXPECT_THAT(oneBit.message, HasSubstr("Unsupported Targa pixel size 1."));
 }
@@ -580,8 +560,8 @@ TEST(TargaWriter, RefusesSidesItsHeaderCannotHold)
 TEST_F(KitOracleTest, ContentDecidesBetweenBitmapTargaAndPortableMaps)
 {
     Shell("cd '" + dir_.Path("") + "' && convert opaque.png BMP3:x.pgm && convert opaque.png x.tga && cp x.tga x.pnm");
-    EXPECT_EQ(LoadBytes(testsupport::ReadFileBytes(dir_.Path("x.pgm"))).format, "bmp");
-    EXPECT_EQ(LoadBytes(testsupport::ReadFileBytes(dir_.Path("x.pnm"))).format, "tga");
+    EXPECT_EQ(LoadThroughKit(testsupport::ReadFileBytes(dir_.Path("x.pgm"))).format, "bmp");
+    EXPECT_EQ(LoadThroughKit(testsupport::ReadFileBytes(dir_.Path("x.pnm"))).format, "tga");
     EXPECT_EQ(Shown(dir_.Path("x.pnm")).Width(), 23);
 
     // Binary portable maps whose bytes would pass Targa's other checks.
@@ -594,7 +574,7 @@ TEST_F(KitOracleTest, ContentDecidesBetweenBitmapTargaAndPortableMaps)
         const std::vector<uint8_t> bytes(map.begin(), map.end());
         TMemoryStream stream(bytes);
         EXPECT_FALSE(Registered<TTargaFileFormat>().ProbeStream(&stream));
-        const Loaded loaded = LoadBytes(bytes);
+        const KitLoad loaded = LoadThroughKit(bytes);
         ASSERT_TRUE(loaded.accepted) << loaded.message;
         EXPECT_EQ(loaded.format, map[1] == '6' ? "ppm" : "pgm");
     }

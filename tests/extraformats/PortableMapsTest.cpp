@@ -4,6 +4,7 @@
 #include "ImagingGraphic.h"
 #include "ImagingOptions.h"
 #include "ImagingPortableMaps.h"
+#include "KitLoading.h"
 #include "RegisterImagingFormats.h"
 #include "TestSupport.h"
 
@@ -74,30 +75,12 @@ std::vector<Samples> NetpbmSamples(const OracleDir &dir, const std::string &path
     return samples;
 }
 
-struct Loaded {
-    bool accepted = false;
-    TImageData image;
-    std::string message;
-};
+using testsupport::KitLoad;
+using testsupport::LoadThroughKit;
 
-Loaded LoadBytes(const std::vector<uint8_t> &bytes)
+KitLoad LoadFile(const std::string &path)
 {
-    RegisterImagingFormats();
-    Loaded loaded;
-    TMemoryStream stream(bytes);
-    TSingleImage single;
-    try {
-        loaded.accepted = single.LoadFromStream(stream);
-        loaded.image = std::move(single.Image);
-    } catch (const EImagingError &error) {
-        loaded.message = error.what();
-    }
-    return loaded;
-}
-
-Loaded LoadFile(const std::string &path)
-{
-    return LoadBytes(testsupport::ReadFileBytes(path));
+    return LoadThroughKit(testsupport::ReadFileBytes(path));
 }
 
 class PortableMapOracleTest : public testing::Test {
@@ -151,7 +134,7 @@ TEST_F(PortableMapOracleTest, NetpbmAndImageMagickFilesDecodeToTheirSamples)
         SCOPED_TRACE(c.name);
         Shell("cd '" + d + "' && " + c.command);
         const std::string path = dir_.Path(c.name);
-        const Loaded loaded = LoadFile(path);
+        const KitLoad loaded = LoadFile(path);
         ASSERT_TRUE(loaded.accepted) << loaded.message;
         EXPECT_EQ(loaded.image.Format, c.format);
         EXPECT_EQ(RecordSamples(loaded.image), NetpbmSamples(dir_, path));
@@ -210,7 +193,7 @@ TEST_F(PortableMapOracleTest, FloatMapsOfNetpbmAndImageMagickKeepTheirFloatsAndR
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Shell("cd '" + d + "' && " + c.command);
-        const Loaded loaded = LoadFile(dir_.Path(c.name));
+        const KitLoad loaded = LoadFile(dir_.Path(c.name));
         ASSERT_TRUE(loaded.accepted) << loaded.message;
         EXPECT_EQ(loaded.image.Format, c.format);
         EXPECT_EQ(RecordFloats(loaded.image), FloatsOfPfm(dir_.Path(c.name)));
@@ -345,7 +328,7 @@ TEST(PortableMapEdgeCases, HeadersSamplesAndTheirMends)
     };
     for (const EdgeCase &c : cases) {
         SCOPED_TRACE(c.what);
-        const Loaded loaded = LoadBytes(Bytes(c.bytes));
+        const KitLoad loaded = LoadThroughKit(Bytes(c.bytes));
         if (!c.message.empty()) {
             EXPECT_THAT(loaded.message, MatchesRegex(c.message));
             continue;
@@ -383,7 +366,7 @@ TEST(PortableMapEdgeCases, AForgedSizeEndsWithinTheLimitsInBoundedTime)
         SCOPED_TRACE(header);
         std::string bytes = header;
         bytes.resize(30, '\x01');
-        const Loaded loaded = LoadBytes(Bytes(bytes));
+        const KitLoad loaded = LoadThroughKit(Bytes(bytes));
         if (loaded.accepted) {
             EXPECT_EQ(loaded.image.Width, 16384);
             EXPECT_EQ(std::count(loaded.image.Bits.begin() + 16, loaded.image.Bits.end(), 0),
@@ -487,7 +470,7 @@ TEST_F(PortableMapOracleTest, WrittenMapsReadBackToTheirSamplesInNetpbmImageMagi
             magickSamples.push_back({narrow(p.red), narrow(p.green), narrow(p.blue), narrow(p.alpha)});
         }
         EXPECT_EQ(magickSamples, RecordSamples(source));
-        const Loaded ours = LoadFile(path);
+        const KitLoad ours = LoadFile(path);
         ASSERT_TRUE(ours.accepted) << ours.message;
         EXPECT_EQ(ours.image.Format, c.format);
         EXPECT_EQ(ours.image.Bits, source.Bits);
@@ -508,7 +491,7 @@ TEST_F(PortableMapOracleTest, WrittenFloatMapsKeepTheirFloatsBottomRowFirst)
         }
         const std::string path = dir_.Save("floats.pfm", Written<TPFMFileFormat>(source));
         EXPECT_EQ(FloatsOfPfm(path), RecordFloats(source));
-        const Loaded ours = LoadFile(path);
+        const KitLoad ours = LoadFile(path);
         ASSERT_TRUE(ours.accepted) << ours.message;
         EXPECT_EQ(ours.image.Bits, source.Bits);
 
