@@ -14,6 +14,7 @@
 using testsupport::CanvasCase;
 using testsupport::CompareWithReference;
 using testsupport::DataPath;
+using testsupport::FlatToleranceAgainstCairo;
 using testsupport::LoadReferencePicture;
 
 namespace {
@@ -26,8 +27,6 @@ namespace {
 constexpr int FlatToleranceAgainstBrowser = 1;
 constexpr double BrowserEdgeShareWithin32 = 0.9;
 constexpr double BrowserEdgeMean = 8;
-// cairo and QPainter place flat colours alike but round differently on the way.
-constexpr int FlatToleranceAgainstCairo = 8;
 
 class BrowserCanvas : public ::testing::TestWithParam<CanvasCase> {};
 

@@ -12,14 +12,14 @@
 #include <cmath>
 
 using testsupport::CompareWithReference;
+using testsupport::FlatToleranceAgainstCairo;
 using testsupport::LoadReferencePicture;
 using testsupport::RunProgram;
 
 namespace {
 
-// rsvg-convert's cairo and the canvas's painter agree exactly on flat colours within
-// rounding, and on 99% of edge pixels within 32 levels with a mean under 4.
-constexpr int FlatToleranceAgainstCairo = 8;
+// rsvg-convert's cairo and the canvas's painter agree on flat colours within rounding, and on
+// 99% of edge pixels within 32 levels with a mean under 4.
 // Joined scripts come out of two shapers with small differences at the joins.
 constexpr double JoinedScriptEdgeShare = 0.98;
 

@@ -6,6 +6,9 @@
 
 namespace testsupport {
 
+// cairo (behind rsvg-convert) and QPainter place flat colours alike but round differently on the way.
+constexpr int FlatToleranceAgainstCairo = 8;
+
 // How a drawing of ours compares with another renderer's picture of the same drawing. Two
 // correct antialiasing rasterisers agree exactly where the picture is flat but differ at
 // edges (measured between QPainter and cairo: up to 60 levels at the tips of a star, 75 at the
