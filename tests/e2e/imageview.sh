@@ -4,30 +4,6 @@
 set -euo pipefail
 source "$(dirname "$0")/x11session.bash"
 
-# box COLOUR: the bounding box "WxH+X+Y" of the pixels of exactly that colour inside the main window.
-box() {
-  import -window root "$work/screen.png"
-  /usr/bin/convert "$work/screen.png" -crop "950x600+$left+$top" +repage -fill black +opaque "$1" -format '%@' info:
-}
-
-# show FILE: starts the program on FILE and waits until its window is up and painted.
-show() {
-  (cd "$work" && exec "$program" -f "$1") >"$work/stdout" 2>"$work/stderr" &
-  app=$!
-  wait_for '^map 950x600 Qor :: Ferolux2$' 60
-  info=$(xwininfo -name "Qor :: Ferolux2") || fail "xwininfo does not find the main window"
-  left=$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
-  top=$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
-  sleep 1
-}
-
-stop() {
-  kill "$app"
-  wait "$app" 2>/dev/null || true
-  app=
-  : >"$work/events"
-}
-
 export XDG_CONFIG_HOME=$work/config
 /usr/bin/convert -size 2000x1000 xc:'rgb(255,0,0)' "$work/big.png"
 /usr/bin/convert -size 120x80 xc:'rgb(0,255,0)' "$work/small.png"

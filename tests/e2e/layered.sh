@@ -6,30 +6,6 @@ source "$(dirname "$0")/x11session.bash"
 decodeimg=$2/tools/decodeimg
 data=$(cd "$(dirname "$0")/../data" && pwd)
 
-# show FILE: starts the program on FILE, waits until its window is painted, sets left and top.
-show() {
-  (cd "$work" && exec "$program" -f "$1") >"$work/stdout" 2>"$work/stderr" &
-  app=$!
-  wait_for '^map 950x600 Qor :: Ferolux2$' 60
-  info=$(xwininfo -name "Qor :: Ferolux2") || fail "xwininfo does not find the main window"
-  left=$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
-  top=$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
-  sleep 1
-}
-
-stop() {
-  kill "$app"
-  wait "$app" 2>/dev/null || true
-  app=
-  : >"$work/events"
-}
-
-# box COLOUR: the bounding box "WxH+X+Y" of the pixels of exactly that colour inside the main window.
-box() {
-  import -window root "$work/screen.png"
-  /usr/bin/convert "$work/screen.png" -crop "950x600+$left+$top" +repage -fill black +opaque "$1" -format '%@' info:
-}
-
 # same_decode FILE: decodeimg gives one picture for the file and for a copy with an unknown extension.
 same_decode() {
   cp "$data/$1" "$work/picture.bin"
