@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
 #include "ImageHandlerList.h"
+#include "ImageRows.h"
 #include "LayeredDocuments.h"
 #include "PictureTarget.h"
 #include "TextConversion.h"
@@ -298,6 +299,7 @@ void TBGRAReaderOXO::ReadImageData(TStream &stream, TFPCustomImage &image)
 
 void TBGRAWriterOXO::InternalWrite(TStream &stream, TFPCustomImage &image)
 {
+    RequireWritableImage(image, "PhoXo");
     TBGRAPhoxoDocument document(image.Width(), image.Height());
     document.AddOwnedLayer(std::make_unique<TBGRABitmap>(BitmapFrom(image)));
     document.SaveToStream(stream);

@@ -50,7 +50,7 @@ struct LayerFields {
     int32_t width = 0, height = 0;
     int bitsPerPixel = 32;
     uint32_t percent = 100, visible = 1, compression = 0;
-    Bytes rows; // bottom row first, padded
+    Bytes rows{}; // bottom row first, padded
     bool withOffset = false;
     int32_t x = 0, y = 0;
 };
@@ -197,17 +197,19 @@ TEST(PhoxoDocument, FlattensAsImageMagickComposesTheSourcePictures)
     if (!testsupport::HaveProgram("convert"))
         GTEST_SKIP() << "ImageMagick is not installed";
     OracleDir dir;
-    const auto make = [&](const char *name, QStringList recipe) {
+    const auto make = [&](const char *name, QStringList recipe, const char *format) {
         const std::string path = dir.Path(name);
-        recipe << QString::fromStdString(path);
+        recipe << QString::fromStdString(format + path);
         dir.Run("convert", recipe);
         return path;
     };
-    const std::string base = make("base.bmp", {"-size", "30x20", "gradient:yellow-navy", "BMP3:"});
-    const std::string screen =
-        make("screen.bmp", {"-seed", "3", "-size", "13x9", "plasma:", "-alpha", "set", "-channel", "A", "-fx", "i/w",
-                            "+channel", "-define", "bmp:format=bmp4"});
-    const std::string add = make("add.bmp", {"-size", "9x7", "xc:rgb(60,90,120)", "BMP3:"});
+    const std::string base =
+        make("base.bmp", {"-size", "30x20", "gradient:yellow-navy", "-type", "TrueColor"}, "BMP3:");
+    const std::string screen = make("screen.bmp",
+                                    {"-seed", "3", "-size", "13x9", "plasma:", "-alpha", "set", "-channel", "A", "-fx",
+                                     "i/w", "+channel", "-type", "TrueColorAlpha"},
+                                    "BMP:");
+    const std::string add = make("add.bmp", {"-size", "9x7", "xc:rgb(60,90,120)", "-type", "TrueColor"}, "BMP3:");
     // The 32-bit file as ImageMagick decodes it, for the composition; the layer is at 50 % opacity.
     const std::string screenHalf = dir.Path("screen-half.png");
     dir.Run("convert", {QString::fromStdString(screen), "-channel", "A", "-evaluate", "multiply", "0.50196", "+channel",
@@ -245,7 +247,7 @@ TEST(PhoxoDocument, FlattensAsImageMagickComposesTheSourcePictures)
                         "-composite", QString::fromStdString(greyPgm),
                         "-geometry",  "+25-2",
                         "-compose",   "Multiply",
-                        "-composite", QString::fromStdString(dir.Path("add.bmp")),
+                        "-composite", QString::fromStdString(add),
                         "-geometry",  "+2+15",
                         "-compose",   "LinearDodge",
                         "-composite", "-depth",
