@@ -7,9 +7,11 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the compositor that the layer tests and benchmarks compare with
+  libpixman-1-dev
   qt6-base-dev libgl-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
-  libspng-dev libgif-dev libx11-dev libmpv-dev libpixman-1-dev
+  libspng-dev libgif-dev libx11-dev libmpv-dev
   # libraries loaded at run time
   libraw20 libfreeimage3 libwebp7 libavif15 libmediainfo0v5 libmpv2
   # outside programs the viewer starts
