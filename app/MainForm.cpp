@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "AppIcons.h"
+#include "AppUpdate.h"
 #include "BGRABitmap.h"
 #include "ExifTargets.h"
 #include "ExplorerPage.h"
@@ -14,6 +15,7 @@
 #include "OwnerDrawnMenu.h"
 #include "PictureView.h"
 #include "PlayerPage.h"
+#include "ProductLinks.h"
 #include "ProgramVersion.h"
 #include "SettingsPage.h"
 #include "ShellListView.h"
@@ -83,6 +85,8 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
     CompleteExplorerEntryPoints();
     CompleteSettingsEntryPoints();
     CompletePluginScriptEntryPoints();
+    FillIfEmpty(entryPoints_.runUpdateCheck,
+                [this] { ShowingErrors([this] { CheckForUpdate(this, ProductLinks::UpdateServer); }); });
     CompleteWithPlaceholders(entryPoints_);
     BuildForm(showsFilesItself);
     FormCreate();
