@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool fonts-dejavu-core locales
   # reference renderers of the drawing tests
   librsvg2-bin libxml2-utils
+  # reading back the pages the printing tests write as PDF
+  poppler-utils
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
   libpng-tools libraw-bin ffmpeg pngcheck
