@@ -20,6 +20,8 @@ PACKAGES=(
   librsvg2-bin libxml2-utils
   # reading back the QR codes the QR window makes
   zbar-tools
+  # reading back the pages the printing tests write as PDF
+  poppler-utils
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
   libpng-tools libraw-bin ffmpeg pngcheck
