@@ -20,6 +20,9 @@ class TImageLoader;
 class TImageViewPage;
 class TMPVBasePlayer;
 class TPluginScriptHost;
+class TPrinterAccess;
+class TPrintingPage;
+class QPrintDialog;
 class TSettingsPage;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
@@ -71,6 +74,9 @@ private:
     void BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself);
     void BuildImageView(const DispatchClick &dispatch);
     void BuildPlayerPage();
+    void BuildPrintingPage();
+    TPrinterAccess &Printer();
+    QDialog &PrintDialog();
     void BuildSettings(const DispatchClick &dispatch);
     void CompleteExplorerEntryPoints();
     void CompleteSettingsEntryPoints();
@@ -101,9 +107,14 @@ private:
     TExplorerPage *explorer_ = nullptr;
     TImageViewPage *imageView_ = nullptr;
     TSettingsPage *settings_ = nullptr;
+    TPrintingPage *printing_ = nullptr;
     std::unique_ptr<TImageLoader> loader_;
     // The plugin settings scripts' engine, made by the start-up's first plugin step.
     std::unique_ptr<TPluginScriptHost> scriptHost_;
+    // The program's one printer and the print dialog over it, made when printing is first used. The
+    // dialog goes before the printer it shows.
+    std::unique_ptr<TPrinterAccess> printer_;
+    std::unique_ptr<QPrintDialog> PrintDialog1;
     OpenWithPanelWidgets openWith_;
     SaveDialogState SaveDialog1;
     AppPanelWidgets appPanel_;
