@@ -19,6 +19,7 @@ class TExplorerPage;
 class TImageLoader;
 class TImageViewPage;
 class TMPVBasePlayer;
+class QTreeWidget;
 class TSettingsPage;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
@@ -58,6 +59,8 @@ public:
     QString ExplorerSelectedFile() const;
     // Saves the picture on display in the format the user chooses.
     void SpeedButton18Click();
+    // The settings page's plugin list, which the batch window reads its tools from.
+    QTreeWidget *PluginListView() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

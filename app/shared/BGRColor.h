@@ -9,3 +9,9 @@ inline QColor ColorFromBGR(uint32_t blueGreenRed)
     return QColor(static_cast<int>(blueGreenRed & 0xFF), static_cast<int>((blueGreenRed >> 8) & 0xFF),
                   static_cast<int>((blueGreenRed >> 16) & 0xFF));
 }
+
+inline uint32_t BGRFromColor(const QColor &colour)
+{
+    return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
+           (static_cast<uint32_t>(colour.blue()) << 16);
+}
