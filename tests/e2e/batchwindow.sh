@@ -35,21 +35,5 @@ height=$(echo "$info" | sed -n 's/^ *Height: *//p')
 # the window's right edge, 90 wide.
 batch=$(xdotool search --name '^Qor :: Ferolux2 :: BatchConverter$' | head -1)
 xdotool mousemove --window "$batch" $((width - 8 - 90 - 6 - 45)) $((8 + 30 + 6 + 15)) click 1
-for ((i = 0; i < 100; i++)); do
-  [ -e "$work/started" ] && break
-  sleep 0.1
-done
-[ -e "$work/started" ] || fail "Start did not run the organize tool"
-sleep 1
-"$probe" close "Qor :: Ferolux2" || fail "could not send the close request"
-for ((i = 0; i < 50; i++)); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app" 2>/dev/null && fail "the program is still running 5 s after the close request"
-status=0
-wait "$app" || status=$?
-app=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
-no_sanitizer_report
+close_during_run "Start"
 echo "batchwindow: shown at ${width}x${height}; closing during a tool run ended the program within 5 s"
