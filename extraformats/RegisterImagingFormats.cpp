@@ -2,6 +2,7 @@
 
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
+#include "ImagingJpeg.h"
 #include "ImagingOptions.h"
 
 using namespace Imaging;
@@ -12,12 +13,14 @@ void RegisterImagingFormats()
         // The kit's order decides between formats whose probes both accept some data: BMP, JPEG,
         // PNG, MNG, JNG, GIF, DDS, Targa, PBM, PGM, PPM, PAM, PFM, Radiance HDR. Each class is
         // registered here at its place with RegisterFileFormatClass<Class>().
+        RegisterFileFormatClass<TJpegFileFormat>();
 
         RegisterKitOptions();
 
         RegisterImagingGraphicAllInOne();
         // The graphic classes of single formats, in the kit's order for them: Targa, DDS, JNG,
         // MNG, GIF, PNG, JPEG, BMP. A class whose format is not registered adds nothing.
+        RegisterImagingGraphicClass("jpg", [] { return std::make_unique<TImagingJpeg>(); });
         RegisterImagingGraphicClass("bmp", [] { return std::make_unique<TImagingBitmap>(); });
         return true;
     }();

@@ -28,6 +28,8 @@ public:
     void Finish();
     // Gives the bytes read ahead but not used back to the stream, so it stands right after the picture.
     void ReturnUnreadBytes();
+    // libjpeg's message number of the last fatal error, for callers that report it.
+    int ErrorCode() const { return error_.pub.msg_code; }
 
 private:
     struct ErrorManager {

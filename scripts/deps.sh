@@ -20,7 +20,7 @@ PACKAGES=(
   librsvg2-bin libxml2-utils
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
-  libpng-tools libraw-bin ffmpeg
+  libpng-tools libraw-bin ffmpeg pngcheck
   # peak memory of a run, measured by hand on the optimised build
   time
 )

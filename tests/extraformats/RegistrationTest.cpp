@@ -20,7 +20,12 @@ struct RegisteredFormat {
 // The kit's classes in their order, as far as they are built.
 const std::vector<RegisteredFormat> &ExpectedFormats()
 {
-    static const std::vector<RegisteredFormat> formats = {};
+    static const std::vector<RegisteredFormat> formats = {
+        {1,
+         "Joint Photographic Experts Group Image",
+         {"*.jpg", "*.jpeg", "*.jfif", "*.jpe", "*.jif"},
+         {ffLoad, ffSave}},
+    };
     return formats;
 }
 

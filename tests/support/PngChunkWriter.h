@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Builds PNG byte streams chunk by chunk, with correct CRCs unless asked otherwise,
@@ -11,6 +12,9 @@ public:
     using Bytes = std::vector<uint8_t>;
 
     PngChunkWriter() : bytes_{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A} {}
+    // Streams of the PNG family's other members start with their own signatures.
+    static PngChunkWriter Mng() { return PngChunkWriter({0x8A, 0x4D, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}); }
+    static PngChunkWriter Jng() { return PngChunkWriter({0x8B, 0x4A, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}); }
 
     PngChunkWriter &Chunk(const std::string &type, const Bytes &data, bool corruptCrc = false);
     // A chunk whose length field says `declaredLength` while only `data` follows.
@@ -44,5 +48,7 @@ public:
     }
 
 private:
+    explicit PngChunkWriter(Bytes signature) : bytes_(std::move(signature)) {}
+
     Bytes bytes_;
 };
