@@ -2,11 +2,17 @@
 
 #include "FormatTable.h"
 #include "IniHelpers.h"
+#include "ProductLinks.h"
 
 #include <QFontInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+
+QString WatermarkNameLine()
+{
+    return QStringLiteral("Ferolux 2 :: ") + ProductLinks::HomePage;
+}
 
 QString BatchBrowserMask(bool conversionMode)
 {

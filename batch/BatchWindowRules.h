@@ -13,6 +13,9 @@ QString BatchBrowserMask(bool conversionMode);
 // Whether a file name matches one of the mask's ";"-separated patterns, without regard to case.
 bool MatchesFileMask(const QString &mask, const QString &fileName);
 
+// The product's name line, the watermark text until the user gives another.
+QString WatermarkNameLine();
+
 // The browser's order: entries without a type first, then captions compared ASCII case-insensitively.
 bool BatchFileListLess(const QString &typeA, const QString &captionA, const QString &typeB, const QString &captionB);
 

@@ -3,9 +3,11 @@
 #include "AppConfig.h"
 #include "BGRColor.h"
 #include "BatchControls.h"
+#include "BatchConversion.h"
 #include "BatchJobPlans.h"
 #include "BatchWindowRules.h"
 #include "FLProcess.h"
+#include "FileHelpers.h"
 #include "Format_JPEG.h"
 #include "IniFile.h"
 #include "PluginArguments.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,6 +108,8 @@ TFLBatchFrm::TFLBatchFrm(QWidget *parent) : QWidget(parent)
     connect(Btn_Advanced1, &QPushButton::clicked, this, &TFLBatchFrm::Btn_Advanced1Click);
     connect(ShellTreeView1, &TBatchFolderTree::PathChanged, this, &TFLBatchFrm::ShellTreeView1Change);
     connect(ShellListView1, &TBatchFileList::KeyPressed, this, &TFLBatchFrm::ShellListView1KeyDown);
+    // The main window's close ends the program; a conversion under way stops after its current file.
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] { closing_ = true; });
     FormCreate();
 }
 
@@ -456,9 +461,9 @@ void TFLBatchFrm::ShellListView1KeyDown(int key)
 void TFLBatchFrm::Btn_StartBatchClick()
 {
     if (BRB_BatchMode_Conversion->isChecked())
-        return;
-    if ((BRB_BatchMode_Rename->isChecked() || BRB_BatchMode_RenameDir->isChecked()) &&
-        BRB_BatchMode_Rename_Scheme->isChecked())
+        StartConversion();
+    else if ((BRB_BatchMode_Rename->isChecked() || BRB_BatchMode_RenameDir->isChecked()) &&
+             BRB_BatchMode_Rename_Scheme->isChecked())
         StartRename();
     else if (BRB_BatchMode_Organize->isChecked())
         StartOrganize();
@@ -469,6 +474,62 @@ void TFLBatchFrm::Btn_StartBatchClick()
 void TFLBatchFrm::AppendLog(const QString &line)
 {
     Memo_Batch_Output->appendPlainText(line);
+}
+
+void TFLBatchFrm::StartConversion()
+{
+    const QString folder = Edt_OutputDir->text();
+    // Creating "" succeeds without a word, so the empty text is caught first.
+    if (folder.isEmpty()) {
+        Prompts().ShowMessage(tr("Cannot create empty directory"));
+        return;
+    }
+    Memo_Batch_Output->clear();
+    PageControl1->setCurrentWidget(TS_Batch_Output);
+    try {
+        ForceDirectories(folder);
+    } catch (const EInOutError &error) {
+        const QString message = QString::fromStdString(error.what());
+        AppendLog(message);
+        Prompts().ShowMessage(message);
+        return;
+    }
+    Edt_OutputDir->setText(IncludeTrailingSeparator(folder));
+
+    TBatchConversionSettings settings;
+    ReadConversionSettings(TIniFile(CFGFile), settings);
+    settings.entries = BatchFiles();
+    settings.outputFolder = Edt_OutputDir->text();
+    settings.resize = ResizeRequest();
+    settings.textWatermarkOn = TB_WatermarkText->Checked();
+    settings.pictureWatermarkOn = TB_WatermarkImage->Checked();
+    settings.picturePath = Watermark_ImagePath->text();
+
+    Btn_StartBatch->setEnabled(false);
+    TBatchConversion run(std::move(settings), [this](const QString &line) { AppendLog(line); });
+    if (run.Prepare()) {
+        for (size_t file = 0; file < run.Count() && !closing_; ++file) {
+            run.ConvertFile(file);
+            // The log line shows and the window repaints; clicks and keys wait until the run is over.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    Btn_StartBatch->setEnabled(true);
+}
+
+TResizeRequest TFLBatchFrm::ResizeRequest() const
+{
+    TResizeRequest request;
+    const int mode = CheckedTag({CB_Resize_WH, CB_Resize_L, CB_Resize_S, CB_Resize_Percent});
+    request.mode = mode >= 1 && mode <= 4 ? static_cast<TResizeMode>(mode) : TResizeMode::None;
+    request.width = WH_Width->value();
+    request.height = WH_Height->value();
+    request.longSide = LongSide->value();
+    request.shortSide = ShortSide->value();
+    request.percentWidth = Percent_Width->value();
+    request.percentHeight = Percent_Height->value();
+    request.keepAspectRatio = TBtn_AspectRatio->Checked();
+    return request;
 }
 
 void TFLBatchFrm::StartRename()

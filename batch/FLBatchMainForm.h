@@ -20,6 +20,7 @@ class TIniFile;
 class TQorToogleButton;
 class TSpeedButton;
 struct TProgramRun;
+struct TResizeRequest;
 
 // The batch window: a list of files and one job run on them (conversion, renaming or sorting through
 // exiftool, or a plugin's batch tool), with the settings of each job kept in the configuration file. It
@@ -153,6 +154,8 @@ private:
 
     void UpdateCount();
     void UpdateMask();
+    void StartConversion();
+    TResizeRequest ResizeRequest() const;
     void StartRename();
     void StartOrganize();
     void StartPluginTools();
@@ -164,6 +167,8 @@ private:
     QTreeWidget *pluginList_ = nullptr;
     QString exifToolPath_ = QStringLiteral("exiftool");
     QString pluginFolder_;
+    // Stops a conversion between files once the program is closing.
+    bool closing_ = false;
 };
 
 extern TFLBatchFrm *FLBatchFrm;

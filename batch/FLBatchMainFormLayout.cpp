@@ -1,8 +1,8 @@
 // The batch window's controls and how they are laid out; what they do is in FLBatchMainForm.cpp.
 #include "BatchControls.h"
 #include "BatchJobPlans.h"
+#include "BatchWindowRules.h"
 #include "FLBatchMainForm.h"
-#include "ProductLinks.h"
 #include "Qor.ToogleButton.h"
 #include "SpeedButton.h"
 
@@ -261,7 +261,7 @@ QWidget *TFLBatchFrm::BuildConverterPage()
     TB_WatermarkText = Toggle("TB_WatermarkText", tr("Text"), text);
     textGrid->addWidget(TB_WatermarkText, 0, 0, 1, 2);
     Watermark_Text_TextToPrint = Named(new QLineEdit(text), "Watermark_Text_TextToPrint");
-    Watermark_Text_TextToPrint->setText(QStringLiteral("Ferolux 2 :: ") + ProductLinks::HomePage);
+    Watermark_Text_TextToPrint->setText(WatermarkNameLine());
     AddRow(textGrid, tr("Text:"), Watermark_Text_TextToPrint);
     Watermark_Lbl_FName = Named(new QLabel(text), "Watermark_Lbl_FName");
     AddRow(textGrid, tr("Font:"), Watermark_Lbl_FName);

@@ -38,3 +38,4 @@ void LoadThroughUniversalDrawer(benchmark::State &state, const Bytes &file);
 void RegisterPngAndJpegBenchmarks();
 void RegisterGifBenchmarks();
 void RegisterTiffBenchmarks();
+void RegisterBatchBenchmarks();

@@ -67,6 +67,7 @@ int main(int argc, char **argv)
     RegisterPngAndJpegBenchmarks();
     RegisterGifBenchmarks();
     RegisterTiffBenchmarks();
+    RegisterBatchBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,17 +1,22 @@
+#include "BGRABitmap.h"
 #include "BatchControls.h"
 #include "BatchWindowFixture.h"
 #include "EventLoopWaits.h"
 #include "FLBatchMainForm.h"
+#include "FPWritePNG.h"
 #include "FakePrompts.h"
 #include "Format_JPEG.h"
+#include "ImageOracle.h"
 #include "IniFile.h"
 #include "IniHelpers.h"
 #include "PluginTestFolder.h"
 #include "ProductLinks.h"
 #include "Qor.ToogleButton.h"
+#include "RegisterFormats.h"
 #include "SpeedButton.h"
 #include "StubPrograms.h"
 #include "TemporaryConfig.h"
+#include "UniversalDrawer.h"
 #include "fl_plugin.h"
 #include "format_pnm.h"
 #include "format_webp.h"
@@ -27,7 +32,9 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -347,6 +354,74 @@ TEST_F(BatchWindowTest, OptionsShowsTheDialogOfTheChosenFormatByIndex)
     Frm_JPEG = nullptr;
     Frm_WEBP = nullptr;
     Frm_PNM = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+class BatchConversionWindowTest : public BatchWindowFixture {
+protected:
+    BatchConversionWindowTest() { RegisterImageFormats(); }
+
+    QString Picture(const QString &name)
+    {
+        TBGRABitmap picture = GradientPicture(24, 16, false);
+        TFPWriterPNG writer;
+        TUniversalDrawer::SaveToFile(picture, QFile::encodeName(Home(name)).toStdString(), writer);
+        return Home(name);
+    }
+
+    TemporaryConfig config_;
+};
+
+TEST_F(BatchConversionWindowTest, LogLinesShowWhileLaterFilesConvertAndStartComesBack)
+{
+    QStringList files;
+    for (int i = 0; i < 6; ++i)
+        files << Picture(QString("p%1.png").arg(i));
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Conversion->setChecked(true);
+    window.ComboBox2->setCurrentIndex(3);
+    window.FormDropFiles(files);
+    window.Edt_OutputDir->setText(Home("out/deeper"));
+
+    // A timer samples the window whenever the run lets events through.
+    std::vector<std::pair<int, bool>> samples;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        samples.emplace_back(window.Memo_Batch_Output->blockCount(), window.Btn_StartBatch->isEnabled());
+    });
+    sampler.start(0);
+    window.Btn_StartBatch->click();
+    sampler.stop();
+
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const auto &sample) {
+        return sample.first >= 1 && sample.first < 6 && !sample.second;
+    }));
+    EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+    EXPECT_EQ(window.Edt_OutputDir->text(), Home("out/deeper/"));
+    EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Output);
+    EXPECT_EQ(window.Memo_Batch_Output->toPlainText().count(" - OK"), 6) << Log().toStdString();
+    EXPECT_EQ(QDir(Home("out/deeper")).entryList(QDir::Files).size(), 6);
+}
+
+TEST_F(BatchConversionWindowTest, OutputFolderProblemsStopTheRunBeforeTheFirstFile)
+{
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Conversion->setChecked(true);
+    window.FormDropFiles({Picture("a.png")});
+    window.Edt_OutputDir->setText("");
+    window.Btn_StartBatch->click();
+    EXPECT_EQ(prompts_.messages, std::vector<QString>{"Cannot create empty directory"});
+
+    WriteFile(Home("taken"));
+    window.Edt_OutputDir->setText(Home("taken/out"));
+    window.Btn_StartBatch->click();
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_TRUE(prompts_.messages[1].startsWith("Could not create directory")) << prompts_.messages[1].toStdString();
+    EXPECT_EQ(Log(), prompts_.messages[1]);
+    EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
 }
 
 } // namespace
