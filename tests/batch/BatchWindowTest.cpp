@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -404,6 +405,25 @@ TEST_F(BatchConversionWindowTest, LogLinesShowWhileLaterFilesConvertAndStartCome
     EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Output);
     EXPECT_EQ(window.Memo_Batch_Output->toPlainText().count(" - OK"), 6) << Log().toStdString();
     EXPECT_EQ(QDir(Home("out/deeper")).entryList(QDir::Files).size(), 6);
+}
+
+TEST_F(BatchConversionWindowTest, ClosingTheProgramStopsTheRunAfterTheCurrentFile)
+{
+    QStringList files;
+    for (int i = 0; i < 8; ++i)
+        files << Picture(QString("p%1.png").arg(i));
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Conversion->setChecked(true);
+    window.ComboBox2->setCurrentIndex(2);
+    window.FormDropFiles(files);
+    window.Edt_OutputDir->setText(Home("out"));
+    // The main window's close, as the application reports it, arrives once the first file is done.
+    QTimer::singleShot(0, [] { emit qGuiApp->lastWindowClosed(); });
+    window.Btn_StartBatch->click();
+    const qsizetype written = QDir(Home("out")).entryList(QDir::Files).size();
+    EXPECT_GE(written, 1);
+    EXPECT_LT(written, 8);
+    EXPECT_EQ(window.Memo_Batch_Output->toPlainText().count(" - OK"), written);
 }
 
 TEST_F(BatchConversionWindowTest, OutputFolderProblemsStopTheRunBeforeTheFirstFile)
