@@ -15,3 +15,56 @@ struct TPoint {
 
 // How the pixels of one picture are put onto another.
 enum class TDrawMode { dmSet, dmSetExceptTransparent, dmLinearBlend, dmDrawWithTransparency, dmXor };
+
+// Horizontal and vertical placement of a text or a picture in a box, as the GUI library names them.
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TTextLayout { tlTop, tlCenter, tlBottom };
+
+// Line ends and corners of a stroke, as the GUI library names them.
+enum class TPenEndCap { pecRound, pecSquare, pecFlat };
+enum class TPenJoinStyle { pjsRound, pjsBevel, pjsMiter };
+
+// How a layer's pixels combine with what lies below it. The order is part of the layered
+// formats' vocabulary: keep new values at the end.
+enum class TBlendOperation {
+    boLinearBlend,
+    boTransparent,
+    boLighten,
+    boScreen,
+    boAdditive,
+    boLinearAdd,
+    boColorDodge,
+    boDivide,
+    boNiceGlow,
+    boSoftLight,
+    boHardLight,
+    boGlow,
+    boReflect,
+    boOverlay,
+    boDarkOverlay,
+    boDarken,
+    boMultiply,
+    boColorBurn,
+    boDifference,
+    boLinearDifference,
+    boExclusion,
+    boLinearExclusion,
+    boSubtract,
+    boLinearSubtract,
+    boSubtractInverse,
+    boLinearSubtractInverse,
+    boNegation,
+    boLinearNegation,
+    boXor,
+    boSvgSoftLight,
+    boMask,
+    boLinearMultiplySaturation,
+    boLinearHue,
+    boLinearColor,
+    boLinearLightness,
+    boLinearSaturation,
+    boCorrectedHue,
+    boCorrectedColor,
+    boCorrectedLightness,
+    boCorrectedSaturation
+};

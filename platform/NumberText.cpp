@@ -214,6 +214,9 @@ bool TryStrToFloat(std::string_view text, double &value, const TFormatSettings &
         if (text[i] == '-')
             plain += '-';
         ++i;
+        // One sign only: after a dropped "+" the parser below would take "-" as the sign.
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            return false;
     }
     bool digits = false;
     for (; i < text.size(); ++i) {

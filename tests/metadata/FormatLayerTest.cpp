@@ -110,6 +110,7 @@ TEST_P(FormatLayer, NumbersParseWithTheSettingsDecimalPoint)
     EXPECT_FALSE(TryStrToFloat("2,5", value));
     EXPECT_FALSE(TryStrToFloat("", value));
     EXPECT_FALSE(TryStrToFloat("inf", value));
+    EXPECT_FALSE(TryStrToFloat("+-5", value));
     TFormatSettings german;
     german.DecimalSeparator = ',';
     EXPECT_TRUE(TryStrToFloat("2,5", value, german));
