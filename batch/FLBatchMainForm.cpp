@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <functional>
 
 TFLBatchFrm *FLBatchFrm = nullptr;
 
@@ -66,6 +67,18 @@ int CheckedTag(const QList<TBGRAThemeRadioButton *> &group)
         if (button->isChecked())
             return button->Tag();
     return -1;
+}
+
+// Mode and list choices are stored the moment they change, also while a show restores them. A
+// configuration that cannot be written must not end the program over that: the choice stays on screen and
+// is stored again at its next change.
+void StoreChoice(const std::function<void(TIniFile &)> &write)
+{
+    try {
+        TIniFile config(CFGFile);
+        write(config);
+    } catch (const Exception &) {
+    }
 }
 
 QString HomeFolderWithSeparator()
@@ -227,29 +240,38 @@ void TFLBatchFrm::BRB_BatchMode_ConversionChange(QObject *sender)
         if (!button->isChecked())
             return;
         if (tag >= 1 && tag <= 5) {
-            TIniFile(CFGFile).WriteInteger(BatchSection, "BatchMode", tag);
+            StoreChoice([tag](TIniFile &config) { config.WriteInteger(BatchSection, "BatchMode", tag); });
             UpdateMask();
         } else if (tag >= 50 && tag <= 52) {
-            TIniFile(CFGFile).WriteInteger(BatchSection, "Batch_Rename_Mode", tag);
+            StoreChoice([tag](TIniFile &config) { config.WriteInteger(BatchSection, "Batch_Rename_Mode", tag); });
         }
     } else if (auto *edit = qobject_cast<QSpinBox *>(sender)) {
+        const int value = edit->value();
         if (tag == 0)
-            TIniFile(CFGFile).WriteInteger(BatchSection, "Batch_Rename_Numeric_Start", edit->value());
+            StoreChoice(
+                [value](TIniFile &config) { config.WriteInteger(BatchSection, "Batch_Rename_Numeric_Start", value); });
         else if (tag == 1)
-            TIniFile(CFGFile).WriteInteger(BatchSection, "Batch_Rename_Numeric_Increment", edit->value());
+            StoreChoice([value](TIniFile &config) {
+                config.WriteInteger(BatchSection, "Batch_Rename_Numeric_Increment", value);
+            });
     } else if (auto *text = qobject_cast<QLineEdit *>(sender); text && tag == 10) {
-        TIniFile(CFGFile).WriteString(BatchSection, "Batch_Rename_CustomET_Command", text->text());
+        const QString command = text->text();
+        StoreChoice([&command](TIniFile &config) {
+            config.WriteString(BatchSection, "Batch_Rename_CustomET_Command", command);
+        });
     }
 }
 
 void TFLBatchFrm::CB_BatchMode_Rename_SchemeChange()
 {
-    TIniFile(CFGFile).WriteInteger(BatchSection, "Batch_Rename_Scheme", CB_BatchMode_Rename_Scheme->currentIndex());
+    const int scheme = CB_BatchMode_Rename_Scheme->currentIndex();
+    StoreChoice([scheme](TIniFile &config) { config.WriteInteger(BatchSection, "Batch_Rename_Scheme", scheme); });
 }
 
 void TFLBatchFrm::ComboBox2Change()
 {
-    TIniFile(CFGFile).WriteInteger(BatchSection, "ImageFormat_Save", ComboBox2->currentIndex());
+    const int format = ComboBox2->currentIndex();
+    StoreChoice([format](TIniFile &config) { config.WriteInteger(BatchSection, "ImageFormat_Save", format); });
 }
 
 void TFLBatchFrm::UpdateMask()
@@ -332,6 +354,11 @@ void TFLBatchFrm::dropEvent(QDropEvent *event)
 
 void TFLBatchFrm::Btn_OkClick()
 {
+    ShowingErrors([this] { StoreConverterSettings(); });
+}
+
+void TFLBatchFrm::StoreConverterSettings()
+{
     TIniFile config(CFGFile);
     const int resizeMode = CheckedTag({CB_Resize_WH, CB_Resize_L, CB_Resize_S, CB_Resize_Percent});
     if (resizeMode >= 0)
@@ -361,10 +388,12 @@ void TFLBatchFrm::Btn_OkClick()
 
 void TFLBatchFrm::Organize_Btn_OKClick()
 {
-    TIniFile config(CFGFile);
-    config.WriteString(OrganizeSection, "InputPath", Organize_Edt_InputPath->text());
-    config.WriteBool(OrganizeSection, "IncludeSubDirs", Organize_TB_SubDirs->Checked());
-    config.WriteBool(OrganizeSection, "CopyFiles", Organize_TB_CopyFiles->Checked());
+    ShowingErrors([this] {
+        TIniFile config(CFGFile);
+        config.WriteString(OrganizeSection, "InputPath", Organize_Edt_InputPath->text());
+        config.WriteBool(OrganizeSection, "IncludeSubDirs", Organize_TB_SubDirs->Checked());
+        config.WriteBool(OrganizeSection, "CopyFiles", Organize_TB_CopyFiles->Checked());
+    });
 }
 
 void TFLBatchFrm::SpeedButton5Click()
@@ -378,12 +407,14 @@ void TFLBatchFrm::SpeedButton5Click()
     const int size = WatermarkFontSize(*font, logicalDpiY());
     Watermark_Lbl_FName->setText(name);
     Watermark_Lbl_FSize->setValue(size);
-    TIniFile config(CFGFile);
-    config.WriteString(WatermarkSection, "TextFontName", name);
-    config.WriteInteger(WatermarkSection, "TextFontSize", size);
-    config.WriteBool(WatermarkSection, "TextFontStyleBold", font->bold());
-    config.WriteBool(WatermarkSection, "TextFontStyleItalic", font->italic());
-    config.WriteBool(WatermarkSection, "TextFontStyleUnderline", font->underline());
+    ShowingErrors([&] {
+        TIniFile config(CFGFile);
+        config.WriteString(WatermarkSection, "TextFontName", name);
+        config.WriteInteger(WatermarkSection, "TextFontSize", size);
+        config.WriteBool(WatermarkSection, "TextFontStyleBold", font->bold());
+        config.WriteBool(WatermarkSection, "TextFontStyleItalic", font->italic());
+        config.WriteBool(WatermarkSection, "TextFontStyleUnderline", font->underline());
+    });
     SpeedButton6->setFlat(!font->bold());
     SpeedButton7->setFlat(!font->italic());
     SpeedButton8->setFlat(!font->underline());

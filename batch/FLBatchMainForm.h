@@ -152,6 +152,7 @@ private:
     QSpinBox *StoredSpinEdit(const char *name, int tag, QWidget *parent);
     void ConnectModeButtons();
 
+    void StoreConverterSettings();
     void UpdateCount();
     void UpdateMask();
     void StartConversion();

@@ -277,6 +277,21 @@ TEST_F(BatchWindowTest, RestoreTakesTheDefaultsOfAnEmptyConfiguration)
         EXPECT_FALSE(mode->isChecked()) << mode->objectName().toStdString();
 }
 
+TEST_F(BatchWindowTest, AConfigurationThatCannotBeWrittenNeverEndsAHandler)
+{
+    // Without a configuration path every write fails; shows and choices go on, the OK buttons say why.
+    CFGFile = "";
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Organize->setChecked(true);
+    window.ComboBox2->setCurrentIndex(4);
+    window.CB_BatchMode_Rename_Scheme->setCurrentIndex(3);
+    EXPECT_TRUE(window.BRB_BatchMode_Organize->isChecked());
+    EXPECT_TRUE(prompts_.messages.empty());
+    window.Btn_OkClick();
+    window.Organize_Btn_OKClick();
+    EXPECT_EQ(prompts_.messages.size(), 2u);
+}
+
 TEST_F(BatchWindowTest, FontDialogStoresNameSizeAndStyles)
 {
     TFLBatchFrm &window = Window();
