@@ -20,6 +20,7 @@ class TImageLoader;
 class TImageViewPage;
 class TMPVBasePlayer;
 class QTreeWidget;
+class TPluginScriptHost;
 class TSettingsPage;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
@@ -76,6 +77,7 @@ private:
     void BuildSettings(const DispatchClick &dispatch);
     void CompleteExplorerEntryPoints();
     void CompleteSettingsEntryPoints();
+    void CompletePluginScriptEntryPoints();
     void BuildPopupMenu();
     void FormCreate();
     void FormShow();
@@ -103,6 +105,8 @@ private:
     TImageViewPage *imageView_ = nullptr;
     TSettingsPage *settings_ = nullptr;
     std::unique_ptr<TImageLoader> loader_;
+    // The plugin settings scripts' engine, made by the start-up's first plugin step.
+    std::unique_ptr<TPluginScriptHost> scriptHost_;
     OpenWithPanelWidgets openWith_;
     SaveDialogState SaveDialog1;
     AppPanelWidgets appPanel_;

@@ -1,9 +1,13 @@
 #include "RegisterImagingFormats.h"
 
+#include "ImagingBitmap.h"
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
 #include "ImagingJpeg.h"
 #include "ImagingOptions.h"
+#include "ImagingPortableMaps.h"
+#include "ImagingRadiance.h"
+#include "ImagingTarga.h"
 
 using namespace Imaging;
 
@@ -13,13 +17,22 @@ void RegisterImagingFormats()
         // The kit's order decides between formats whose probes both accept some data: BMP, JPEG,
         // PNG, MNG, JNG, GIF, DDS, Targa, PBM, PGM, PPM, PAM, PFM, Radiance HDR. Each class is
         // registered here at its place with RegisterFileFormatClass<Class>().
+        RegisterFileFormatClass<TBitmapFileFormat>();
         RegisterFileFormatClass<TJpegFileFormat>();
+        RegisterFileFormatClass<TTargaFileFormat>();
+        RegisterFileFormatClass<TPBMFileFormat>();
+        RegisterFileFormatClass<TPGMFileFormat>();
+        RegisterFileFormatClass<TPPMFileFormat>();
+        RegisterFileFormatClass<TPAMFileFormat>();
+        RegisterFileFormatClass<TPFMFileFormat>();
+        RegisterFileFormatClass<THdrFileFormat>();
 
         RegisterKitOptions();
 
         RegisterImagingGraphicAllInOne();
         // The graphic classes of single formats, in the kit's order for them: Targa, DDS, JNG,
         // MNG, GIF, PNG, JPEG, BMP. A class whose format is not registered adds nothing.
+        RegisterImagingGraphicClass("tga", [] { return std::make_unique<TImagingTarga>(); });
         RegisterImagingGraphicClass("jpg", [] { return std::make_unique<TImagingJpeg>(); });
         RegisterImagingGraphicClass("bmp", [] { return std::make_unique<TImagingBitmap>(); });
         return true;

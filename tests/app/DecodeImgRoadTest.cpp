@@ -34,7 +34,11 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
     testsupport::WriteFileBytes(
         drawing.toStdString(),
         WmfBytes::Plain().WindowExtent(8, 6).SolidBrush(0, 128, 0).Select(0).Rectangle(0, 0, 8, 6).End().bytes);
-    for (const char *name : {"vector.emf", "broken.wmf", "layers.pdn", "grey.pgm"})
+    // A grey map under a pixel map's name: the imaging kit reads it by its content.
+    const QString greyMap = dir.filePath("grey.ppm");
+    ASSERT_EQ(
+        testsupport::RunProgram(Convert, {"-size", "5x2", "gradient:white-black", "-depth", "8", "PGM:" + greyMap}), 0);
+    for (const char *name : {"vector.emf", "broken.wmf", "layers.pdn", "frames.mng"})
         testsupport::WriteFileBytes(dir.filePath(name).toStdString(), std::vector<uint8_t>(32, 0x41));
 
     struct Case {
@@ -51,7 +55,8 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
         {dir.filePath("vector.emf"), 1, "", ""},
         {dir.filePath("broken.wmf"), 1, "", ""},
         {dir.filePath("layers.pdn"), 1, "Files of type \".PDN\" cannot be opened yet.\n", ""},
-        {dir.filePath("grey.pgm"), 1, "Files of type \".PGM\" cannot be opened yet.\n", ""},
+        {greyMap, 0, "", greyMap},
+        {dir.filePath("frames.mng"), 1, "Files of type \".MNG\" cannot be opened yet.\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());

@@ -141,12 +141,12 @@ TEST_F(ShowFileTest, WithoutATableNothingLoadsButTheImagePageStillComesForward)
 
 TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
 {
-    WriteTable({".PNG=0", ".SVG=2", ".PDN=0", ".HDR=0"});
+    WriteTable({".PNG=0", ".SVG=2", ".PDN=0", ".JNG=0"});
     QFile broken(Path("broken.png"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\x07'));
     broken.close();
-    for (const char *name : {"drawing.svg", "layers.pdn", "radiance.hdr"})
+    for (const char *name : {"drawing.svg", "layers.pdn", "frames.jng"})
         QFile::copy(Path("broken.png"), Path(name));
 
     struct Case {
@@ -157,7 +157,7 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
         {"broken.png", ""},
         {"drawing.svg", "Files of type \".SVG\" cannot be opened yet."},
         {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
-        {"radiance.hdr", "Files of type \".HDR\" cannot be opened yet."},
+        {"frames.jng", "Files of type \".JNG\" cannot be opened yet."},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {

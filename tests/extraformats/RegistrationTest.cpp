@@ -11,20 +11,28 @@ using namespace Imaging;
 namespace {
 
 struct RegisteredFormat {
-    int position;
+    int position; // in the kit's full list; the classes still to come leave gaps
     const char *name;
     std::vector<std::string> masks;
     TFileFormatFeatures features;
 };
 
-// The kit's classes in their order, as far as they are built.
+// The kit's classes in their order, as far as they are built: registered one after another.
 const std::vector<RegisteredFormat> &ExpectedFormats()
 {
     static const std::vector<RegisteredFormat> formats = {
-        {1,
+        {1, "Windows Bitmap Image", {"*.bmp", "*.dib"}, {ffLoad, ffSave}},
+        {2,
          "Joint Photographic Experts Group Image",
          {"*.jpg", "*.jpeg", "*.jfif", "*.jpe", "*.jif"},
          {ffLoad, ffSave}},
+        {8, "Truevision Targa Image", {"*.tga"}, {ffLoad, ffSave}},
+        {9, "Portable Bit Map", {"*.pbm"}, {ffLoad}},
+        {10, "Portable Gray Map", {"*.pgm"}, {ffLoad, ffSave}},
+        {11, "Portable Pixel Map", {"*.ppm"}, {ffLoad, ffSave}},
+        {12, "Portable Arbitrary Map", {"*.pam"}, {ffLoad, ffSave}},
+        {13, "Portable Float Map", {"*.pfm"}, {ffLoad, ffSave}},
+        {14, "Radiance HDR/RGBE", {"*.hdr"}, {ffLoad, ffSave}},
     };
     return formats;
 }
@@ -34,9 +42,13 @@ TEST(ImagingRegistration, FormatsArePresentInTheKitsOrder)
     RegisterImagingFormats();
     const auto &registered = FileFormats();
     ASSERT_EQ(registered.size(), ExpectedFormats().size());
-    for (const RegisteredFormat &expected : ExpectedFormats()) {
+    for (size_t i = 0; i < registered.size(); ++i) {
+        const RegisteredFormat &expected = ExpectedFormats()[i];
         SCOPED_TRACE(expected.name);
-        const TImageFileFormat &format = *registered[static_cast<size_t>(expected.position - 1)];
+        if (i > 0) {
+            EXPECT_LT(ExpectedFormats()[i - 1].position, expected.position);
+        }
+        const TImageFileFormat &format = *registered[i];
         EXPECT_EQ(format.Name(), expected.name);
         EXPECT_EQ(format.Masks(), expected.masks);
         EXPECT_EQ(format.Features(), expected.features);
