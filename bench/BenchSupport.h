@@ -38,4 +38,3 @@ void LoadThroughUniversalDrawer(benchmark::State &state, const Bytes &file);
 void RegisterPngAndJpegBenchmarks();
 void RegisterGifBenchmarks();
 void RegisterTiffBenchmarks();
-void RegisterBatchBenchmarks();

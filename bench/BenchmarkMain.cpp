@@ -67,7 +67,6 @@ int main(int argc, char **argv)
     RegisterPngAndJpegBenchmarks();
     RegisterGifBenchmarks();
     RegisterTiffBenchmarks();
-    RegisterBatchBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
