@@ -358,6 +358,11 @@ void TAppFrm::FormShow()
         entryPoints_.showFile(fileToShow_, ShowInImageView);
 }
 
+QTreeWidget *TAppFrm::PluginListView() const
+{
+    return settings_->LV_Plugin_List;
+}
+
 void TAppFrm::FormClose()
 {
     // Runs still in flight must stop writing into the controls that are about to go.

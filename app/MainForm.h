@@ -19,6 +19,7 @@ class TExplorerPage;
 class TImageLoader;
 class TImageViewPage;
 class TMPVBasePlayer;
+class QTreeWidget;
 class TPluginScriptHost;
 class TPrinterAccess;
 class TPrintingPage;
@@ -62,6 +63,8 @@ public:
     QString ExplorerSelectedFile() const;
     // Saves the picture on display in the format the user chooses.
     void SpeedButton18Click();
+    // The settings page's plugin list, which the batch window reads its tools from.
+    QTreeWidget *PluginListView() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
