@@ -25,6 +25,7 @@
 #include "WidgetLook.h"
 #include "WorkerThreads.h"
 #include "fl_plugin.h"
+#include "fl_pscript.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -43,10 +45,14 @@ namespace {
 // The explorer's file list draws its large icons this wide.
 constexpr int LargeIconSize = 32;
 
+// Under a style sheet a scroll area's viewport no longer paints its palette, so the plugin settings box
+// takes its page colour here.
 constexpr const char *FormStyleSheet = R"(
 TSpeedButton { color: white; background: transparent; border: none; padding: 0px 14px; text-align: left; }
 TSpeedButton:hover { background: rgb(40, 106, 141); }
 TTitleBar TSpeedButton { padding: 0px; text-align: center; }
+#CfgPanel TSpeedButton { padding: 0px; text-align: center; }
+QScrollArea#CfgPanel { background: rgb(67, 67, 67); }
 #AppPanel QLabel, #Panel_OpenWith QLabel { color: white; }
 TLinkLabel { color: rgb(0, 170, 212); }
 TLinkLabel:hover { text-decoration: underline; }
@@ -76,6 +82,7 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
         };
     CompleteExplorerEntryPoints();
     CompleteSettingsEntryPoints();
+    CompletePluginScriptEntryPoints();
     CompleteWithPlaceholders(entryPoints_);
     BuildForm(showsFilesItself);
     FormCreate();
@@ -87,10 +94,11 @@ TAppFrm::~TAppFrm()
 }
 
 // The player goes before any widget of the window, so its event thread never outlives what its
-// callbacks could reach.
+// callbacks could reach; the script host frees the controls scripts made while their box still exists.
 void TAppFrm::FormDestroy()
 {
     Player.reset();
+    scriptHost_.reset();
 }
 
 // The explorer's commands act on the page, which exists from BuildForm on.
@@ -120,6 +128,33 @@ void TAppFrm::CompleteSettingsEntryPoints()
     });
     FillIfEmpty(entryPoints_.loadCommandBarPlugins,
                 [this] { LoadCommandBarPlugins(settings_->LV_Plugin_List, explorer_->CMD_ComboBox); });
+}
+
+// The settings scripts build in the plugin page's box; until the host exists (a caller may have put its
+// own start-up step in place) the settings buttons and Configure do nothing.
+void TAppFrm::CompletePluginScriptEntryPoints()
+{
+    FillIfEmpty(entryPoints_.initScriptEngine, [this] {
+        PluginScriptTargets targets;
+        targets.cfgPanel = settings_->CfgPanel;
+        targets.headerTitle = settings_->Lbl_PluginHeaderTitle;
+        targets.showSettingsPage = [this] {
+            ActivatePage(MainPage::Settings);
+            settings_->PageControl3->setCurrentWidget(settings_->TS_Cfg_Plugin);
+        };
+        targets.exifToolPath = &ExifToolPath;
+        targets.pixelsPerInch = [this] { return logicalDpiX(); };
+        targets.pluginFolder = PluginFolder();
+        scriptHost_ = InitScriptEngine(std::move(targets));
+    });
+    FillIfEmpty(entryPoints_.callScriptFunction, [this](const QString &name) {
+        if (scriptHost_)
+            scriptHost_->CallScriptFunction(name);
+    });
+    FillIfEmpty(entryPoints_.showPluginConfig, [this](const QString &scriptPath) {
+        if (scriptHost_)
+            scriptHost_->ShowPluginConfig(scriptPath);
+    });
 }
 
 void TAppFrm::BuildForm(bool showsFilesItself)

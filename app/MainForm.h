@@ -19,6 +19,7 @@ class TExplorerPage;
 class TImageLoader;
 class TImageViewPage;
 class TMPVBasePlayer;
+class TPluginScriptHost;
 class TSettingsPage;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
@@ -73,6 +74,7 @@ private:
     void BuildSettings(const DispatchClick &dispatch);
     void CompleteExplorerEntryPoints();
     void CompleteSettingsEntryPoints();
+    void CompletePluginScriptEntryPoints();
     void BuildPopupMenu();
     void FormCreate();
     void FormShow();
@@ -100,6 +102,8 @@ private:
     TImageViewPage *imageView_ = nullptr;
     TSettingsPage *settings_ = nullptr;
     std::unique_ptr<TImageLoader> loader_;
+    // The plugin settings scripts' engine, made by the start-up's first plugin step.
+    std::unique_ptr<TPluginScriptHost> scriptHost_;
     OpenWithPanelWidgets openWith_;
     SaveDialogState SaveDialog1;
     AppPanelWidgets appPanel_;

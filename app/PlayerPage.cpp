@@ -48,6 +48,7 @@ FileDialogRequest OpenPlayerDlgRequest()
     FileDialogRequest request;
     request.filter = "All Files (*);;Supported Formats (*.wav *.mid *.mp3 *.avi *.dat *.flv *.mp4 *.mkv *.mov *.mpg "
                      "*.swf *.webm *.wmv *.vob)";
+    request.filterIndex = 2;
     return request;
 }
 

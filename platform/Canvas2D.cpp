@@ -1,8 +1,11 @@
 #include "Canvas2D.h"
 
+#include "CanvasText.h"
+
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -230,6 +233,7 @@ void Canvas2D::rotate(float angle)
 void Canvas2D::beginPath()
 {
     path_ = QPainterPath();
+    pendingText_.clear();
     hasCurrentPoint_ = false;
 }
 
@@ -382,7 +386,8 @@ void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &styl
 
 void Canvas2D::fill()
 {
-    QPainterPath path = path_;
+    // A pixel of antialiasing beyond a glyph's box.
+    QPainterPath path = PathWithText(1);
     path.setFillRule(state_.fillMode == TFillMode::fmAlternate ? Qt::OddEvenFill : Qt::WindingFill);
     PaintDevicePath(path, state_.fillStyle);
 }
@@ -390,7 +395,13 @@ void Canvas2D::fill()
 void Canvas2D::stroke()
 {
     const float width = state_.lineWidth;
-    if (!std::isfinite(width) || width <= 0 || path_.isEmpty() || !CanAddPoints())
+    if (!std::isfinite(width) || width <= 0 || !CanAddPoints())
+        return;
+    const TAffineMatrix &m = state_.matrix;
+    const double largestScale = std::hypot(std::hypot(m.m11, m.m12), std::hypot(m.m21, m.m22));
+    const double reach = width / 2.0 * std::max(double(state_.miterLimit), M_SQRT2) * largestScale + 1;
+    const QPainterPath path = PathWithText(reach);
+    if (path.isEmpty())
         return;
     // The pen lives in the user space current now: the device path is taken back there,
     // outlined, and the outline brought forward again, so a non-uniform scale gives an
@@ -408,7 +419,7 @@ void Canvas2D::stroke()
         stroker.setDashPattern(dashes);
     // The stroker's offsets of curves stray further than the painter's own cutting; offsets
     // of lines are exact, so curves become lines first.
-    QPainterPath outline = toDevice.map(stroker.createStroke(toUser.map(Flattened(path_))));
+    QPainterPath outline = toDevice.map(stroker.createStroke(toUser.map(Flattened(path))));
     outline.setFillRule(Qt::WindingFill);
     PaintDevicePath(outline, state_.strokeStyle);
 }
@@ -417,7 +428,7 @@ void Canvas2D::clip()
 {
     if (!painter_.isActive())
         return;
-    QPainterPath path = Flattened(path_);
+    QPainterPath path = Flattened(PathWithText(1));
     path.setFillRule(Qt::WindingFill);
     // The painter turns a path that is one rectangle into a rectangle clip on whole pixels;
     // a trailing point keeps it a path, clipped with antialiased edges like any other.
@@ -464,4 +475,80 @@ void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, fl
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, filter != TResampleFilter::rfBox);
     painter_.drawImage(QPointF(0, 0), view);
     painter_.resetTransform();
+}
+
+bool Canvas2D::TextUsable() const
+{
+    const float em = state_.fontEmHeight;
+    return std::isfinite(em) && em > 0 && CanShapeText();
+}
+
+TCanvasTextMetrics Canvas2D::measureText(std::string_view utf8) const
+{
+    if (!TextUsable())
+        return {};
+    const ShapedText shaped = ShapeText(utf8, state_.fontName, state_.fontStyle, state_.direction, false);
+    const double em = state_.fontEmHeight;
+    return {shaped.width * em, shaped.ascent * em, shaped.descent * em};
+}
+
+void Canvas2D::addText(std::string_view utf8, float x, float y)
+{
+    if (!TextUsable() || !Finite({x, y}) || !CanAddPoints())
+        return;
+    auto shaped =
+        std::make_shared<ShapedText>(ShapeText(utf8, state_.fontName, state_.fontStyle, state_.direction, true));
+    const double em = state_.fontEmHeight;
+    for (const QRectF &bar : shaped->bars) {
+        const float left = static_cast<float>(x + bar.left() * em), right = static_cast<float>(x + bar.right() * em);
+        const float top = static_cast<float>(y + bar.top() * em), bottom = static_cast<float>(y + bar.bottom() * em);
+        moveTo(left, top);
+        if (shaped->barsClockwise) {
+            lineTo(right, top);
+            lineTo(right, bottom);
+            lineTo(left, bottom);
+        } else {
+            lineTo(left, bottom);
+            lineTo(right, bottom);
+            lineTo(right, top);
+        }
+        closePath();
+    }
+    if (shaped->runs.empty())
+        return;
+    const QTransform emToUser(em, 0, 0, em, x, y);
+    pendingText_.push_back({std::move(shaped), emToUser * AffineMatrixToQTransform(state_.matrix)});
+}
+
+QPainterPath Canvas2D::PathWithText(double reach) const
+{
+    if (pendingText_.empty())
+        return path_;
+    QPainterPath path = path_;
+    const QRectF target = QRectF(0, 0, width(), height()).adjusted(-reach, -reach, reach, reach);
+    for (const PendingText &pending : pendingText_) {
+        for (const ShapedGlyphRun &run : pending.text->runs) {
+            // x' = x - shear y: the tops of upright glyphs lean to the right, y growing downwards.
+            const QTransform slant = run.slanted ? QTransform(1, 0, -SyntheticObliqueShear, 1, 0, 0) : QTransform();
+            const double pixelScale = 1 / run.pixelsPerEm;
+            std::unordered_map<quint32, QRectF> boxes;
+            std::unordered_map<quint32, QPainterPath> outlines;
+            for (size_t i = 0; i < run.glyphs.size(); ++i) {
+                const quint32 glyph = run.glyphs[i];
+                const QTransform glyphToDevice =
+                    QTransform(pixelScale, 0, 0, pixelScale, run.positions[i].x(), run.positions[i].y()) * slant *
+                    pending.emToDevice;
+                auto box = boxes.find(glyph);
+                if (box == boxes.end())
+                    box = boxes.emplace(glyph, run.font.boundingRect(glyph)).first;
+                if (!glyphToDevice.mapRect(box->second).intersects(target))
+                    continue;
+                auto outline = outlines.find(glyph);
+                if (outline == outlines.end())
+                    outline = outlines.emplace(glyph, run.font.pathForGlyph(glyph)).first;
+                path.addPath(glyphToDevice.map(outline->second));
+            }
+        }
+    }
+    return path;
 }

@@ -4,17 +4,30 @@
 #include "BGRABitmap.h"
 #include "BGRAResample.h"
 #include "CanvasGradient.h"
+#include "GraphicsTypes.h"
 #include "VectorPath.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 enum class TFillMode { fmAlternate, fmWinding };
+
+struct ShapedText;
+
+// What measureText tells of a text, in user units; in double, as a long text's width is.
+struct TCanvasTextMetrics {
+    double width = 0;
+    double fontBoundingBoxAscent = 0;
+    double fontBoundingBoxDescent = 0;
+    // A box this high, its top the ascent above the baseline, holds the font's glyphs.
+    double height() const { return fontBoundingBoxAscent + fontBoundingBoxDescent; }
+};
 
 // A fill or stroke style: a plain colour or a shared gradient.
 using CanvasStyle = std::variant<TBGRAPixel, CanvasGradientPtr>;
@@ -99,6 +112,27 @@ public:
     CanvasGradientPtr createLinearGradient(TPointF p0, TPointF p1) const;
     CanvasGradientPtr createRadialGradient(TPointF c0, float r0, TPointF c1, float r1, bool flip = false) const;
 
+    // The font: em height in user units, a CSS font-family list, bold, italic and the bars.
+    float fontEmHeight() const { return state_.fontEmHeight; }
+    void fontEmHeight(float height) { state_.fontEmHeight = height; }
+    const std::string &fontName() const { return state_.fontName; }
+    void fontName(std::string_view families) { state_.fontName = families; }
+    TFontStyle fontStyle() const { return state_.fontStyle; }
+    void fontStyle(TFontStyle style) { state_.fontStyle = style; }
+    // The base direction of texts; it governs their bidirectional order and mirrored brackets.
+    TFontBidiMode direction() const { return state_.direction; }
+    void direction(TFontBidiMode mode) { state_.direction = mode; }
+    // Only "alphabetic" exists: texts stand on their baseline.
+    std::string textBaseline() const { return "alphabetic"; }
+    void textBaseline(std::string_view) {}
+
+    // An em height that is 0, negative or not finite measures 0 and adds nothing; so does
+    // every text when no QGuiApplication runs.
+    TCanvasTextMetrics measureText(std::string_view utf8) const;
+    // Adds the outline of the text to the path, the left end of its baseline at (x, y)
+    // whatever the direction. Underline and strike-out bars are part of the outline.
+    void addText(std::string_view utf8, float x, float y);
+
     // Draws `image` into the rectangle (x, y, w, h) of the current user space.
     void drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter);
 
@@ -120,12 +154,27 @@ private:
         TAffineMatrix matrix;
         bool hasClip = false;
         QPainterPath clip;
+        float fontEmHeight = 10;
+        std::string fontName = "sans-serif";
+        TFontStyle fontStyle;
+        TFontBidiMode direction = TFontBidiMode::fbmLeftToRight;
+    };
+
+    // Text added to the path, kept as glyphs until the path is used: only glyphs that can
+    // reach the picture are turned into outlines.
+    struct PendingText {
+        std::shared_ptr<const ShapedText> text;
+        QTransform emToDevice;
     };
 
     bool CanAddPoints() const;
     bool MapPoint(float x, float y, QPointF &device) const;
     void AddClosedOutline(const QPainterPath &userOutline);
     void PaintDevicePath(const QPainterPath &path, const CanvasStyle &style);
+    bool TextUsable() const;
+    // The path with the outlines of added glyphs whose box, widened by `reach` device pixels,
+    // meets the picture.
+    QPainterPath PathWithText(double reach) const;
     void ApplyClip();
 
     QImage image_;
@@ -134,6 +183,7 @@ private:
     std::vector<State> saved_;
     // The device path; points are fixed in the transform current when they are added.
     QPainterPath path_;
+    std::vector<PendingText> pendingText_;
     bool hasCurrentPoint_ = false;
     bool clipApplied_ = false;
     bool linearBlend_ = false;

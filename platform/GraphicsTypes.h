@@ -68,3 +68,30 @@ enum class TBlendOperation {
     boCorrectedLightness,
     boCorrectedSaturation
 };
+
+// A set of font style flags.
+enum TFontStyleFlag : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+struct TFontStyle {
+    uint8_t bits = 0;
+    constexpr TFontStyle() = default;
+    constexpr TFontStyle(TFontStyleFlag flag) : bits(flag) {}
+    constexpr bool Contains(TFontStyleFlag flag) const { return (bits & flag) != 0; }
+    constexpr TFontStyle operator|(TFontStyle other) const { return FromBits(bits | other.bits); }
+    constexpr TFontStyle &operator|=(TFontStyle other) { return *this = *this | other; }
+    constexpr bool operator==(const TFontStyle &) const = default;
+
+private:
+    static constexpr TFontStyle FromBits(int value)
+    {
+        TFontStyle s;
+        s.bits = static_cast<uint8_t>(value);
+        return s;
+    }
+};
+constexpr TFontStyle operator|(TFontStyleFlag a, TFontStyleFlag b)
+{
+    return TFontStyle(a) | TFontStyle(b);
+}
+
+// The base direction of a text; fbmAuto takes it from the first strongly directional character.
+enum class TFontBidiMode { fbmAuto, fbmLeftToRight, fbmRightToLeft };

@@ -3,6 +3,7 @@
 #include "TextConversion.h"
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -209,8 +210,39 @@ std::string XmlTextContent(pugi::xml_node node)
     return collector.text;
 }
 
+namespace {
+
+// Few documents live at once; a list searched by the pugixml document each node points to.
+std::mutex livingDocumentsMutex;
+std::vector<XmlDocument *> livingDocuments;
+
+} // namespace
+
+XmlDocument::~XmlDocument()
+{
+    const std::lock_guard lock(livingDocumentsMutex);
+    std::erase(livingDocuments, this);
+}
+
+XmlDocument *XmlDocument::Owning(pugi::xml_node node)
+{
+    if (!node)
+        return nullptr;
+    const pugi::xml_node root = node.root();
+    const std::lock_guard lock(livingDocumentsMutex);
+    for (XmlDocument *document : livingDocuments) {
+        if (document->document_ == root)
+            return document;
+    }
+    return nullptr;
+}
+
 XmlDocument::XmlDocument()
 {
+    {
+        const std::lock_guard lock(livingDocumentsMutex);
+        livingDocuments.push_back(this);
+    }
     pugi::xml_node declaration = document_.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
     declaration.append_attribute("encoding") = "UTF-8";

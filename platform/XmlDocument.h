@@ -29,8 +29,12 @@ class XmlDocument {
 public:
     // A new document holding only the declaration <?xml version="1.0" encoding="UTF-8"?>.
     XmlDocument();
+    ~XmlDocument();
     XmlDocument(const XmlDocument &) = delete;
     XmlDocument &operator=(const XmlDocument &) = delete;
+
+    // The living document a node belongs to, or nullptr.
+    static XmlDocument *Owning(pugi::xml_node node);
 
     // Reads a document: elements, attributes in document order, whitespace-only text, CDATA,
     // comments, processing instructions, the declaration and the DOCTYPE. Entities declared in

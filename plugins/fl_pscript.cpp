@@ -7,13 +7,13 @@
 #include "IniHelpers.h"
 #include "Qor.Panel.h"
 #include "ScriptMessages.h"
+#include "SpeedButton.h"
 #include "Streams.h"
 #include "UserPrompts.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScrollArea>
 
 #include <cmath>
@@ -313,15 +313,13 @@ ScriptValue TPluginScriptHost::CreateLabel(ScriptArgs &args)
 ScriptValue TPluginScriptHost::CreateButton(ScriptArgs &args)
 {
     QWidget *parent = widgets_.PlacementOf(args[7].AsQObject());
-    auto *button = new QPushButton();
+    auto *button = new TSpeedButton(Q(args[0]), args[1].AsInteger(), nullptr);
     widgets_.Adopt(button);
     button->setFlat(args[2].AsBoolean());
     button->setGeometry(args[4].AsInteger(), args[3].AsInteger(), std::max(args[5].AsInteger(), 0),
                         std::max(args[6].AsInteger(), 0));
-    button->setText(Q(args[0]));
     WhiteText(button);
-    button->setProperty("Tag", args[1].AsInteger());
-    QObject::connect(button, &QPushButton::clicked, button, [button] { PluginBrowseButtonClick(button); });
+    QObject::connect(button, &TSpeedButton::clicked, button, [button] { PluginBrowseButtonClick(button); });
     widgets_.Place(button, parent);
     return ScriptValue();
 }

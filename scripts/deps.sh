@@ -9,15 +9,15 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
-  libspng-dev libgif-dev libx11-dev libmpv-dev
+  libspng-dev libgif-dev libx11-dev libmpv-dev libfribidi-dev
   # libraries loaded at run time
   libraw20 libfreeimage3 libwebp7 libavif15 libmediainfo0v5 libmpv2
   # outside programs the viewer starts
   libimage-exiftool-perl mpv xdg-utils
   # running under a display server in tests
-  xvfb xauth x11-utils xdotool fonts-dejavu-core locales
+  xvfb xauth x11-utils xdotool fonts-dejavu-core fonts-dejavu-extra locales
   # reference renderers of the drawing tests
-  librsvg2-bin libxml2-utils
+  librsvg2-bin libxml2-utils libharfbuzz-bin
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
   libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools

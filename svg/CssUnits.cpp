@@ -340,7 +340,7 @@ TAffineMatrix TCSSUnitConverter::GetUnitMatrix(TCSSUnit source, TCSSUnit target)
                          StoredContainer(Axis::Vertical, target));
 }
 
-TFloatWithCSSUnit TCSSUnitConverter::ParseValue(std::string_view text, TFloatWithCSSUnit defaultValue)
+bool TCSSUnitConverter::TryParseValue(std::string_view text, TFloatWithCSSUnit &value)
 {
     text = Trim(text);
     TCSSUnit unit = TCSSUnit::cuCustom;
@@ -351,10 +351,17 @@ TFloatWithCSSUnit TCSSUnitConverter::ParseValue(std::string_view text, TFloatWit
             break;
         }
     }
-    float value = 0;
-    if (!TryParseSvgNumber(text, value))
-        return defaultValue;
-    return {value, unit};
+    float number = 0;
+    if (!TryParseSvgNumber(text, number))
+        return false;
+    value = {number, unit};
+    return true;
+}
+
+TFloatWithCSSUnit TCSSUnitConverter::ParseValue(std::string_view text, TFloatWithCSSUnit defaultValue)
+{
+    TFloatWithCSSUnit value;
+    return TryParseValue(text, value) ? value : defaultValue;
 }
 
 float TCSSUnitConverter::ParseFloat(std::string_view text, float defaultValue)

@@ -96,6 +96,7 @@ public:
 
     // Text forms, shared by the whole SVG reader. Numbers are written with "." whatever the locale.
     static TFloatWithCSSUnit ParseValue(std::string_view text, TFloatWithCSSUnit defaultValue);
+    static bool TryParseValue(std::string_view text, TFloatWithCSSUnit &value);
     static float ParseFloat(std::string_view text, float defaultValue);
     static ArrayOfSingle ParseArrayOfFloat(std::string_view text);
     static ArrayOfTFloatWithCSSUnit ParseArrayOfValues(std::string_view text);

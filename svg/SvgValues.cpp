@@ -11,16 +11,6 @@
 
 namespace {
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return lower;
-}
-
 double Radians(float degrees)
 {
     return degrees * std::numbers::pi / 180;
@@ -111,6 +101,16 @@ constexpr std::array<BlendKeyword, 17> BlendKeywords{{
 
 } // namespace
 
+std::string LowerCaseAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return lower;
+}
+
 float ParseOpacity(std::string_view text)
 {
     float value = 0;
@@ -142,7 +142,7 @@ TAffineMatrix TransformTextToMatrix(std::string_view text)
         const std::string name = parser.ParseId();
         if (name.empty() || parser.ParseSymbol() != '(')
             break;
-        const TAffineMatrix combined = result * ReadTransformStep(Lower(name), parser);
+        const TAffineMatrix combined = result * ReadTransformStep(LowerCaseAscii(name), parser);
         // A step that overflows would spread infinity and NaN into every coordinate drawn.
         if (!IsAffineMatrixFinite(combined))
             break;
@@ -377,15 +377,38 @@ bool IsDisplayNone(std::string_view text)
 
 bool IsPaintNone(std::string_view text)
 {
-    return Lower(Trim(text)) == "none";
+    return LowerCaseAscii(Trim(text)) == "none";
 }
 
-std::string IdFromUrlReference(std::string_view text)
+std::optional<std::string> IdFromUrlReference(std::string_view text)
 {
     text = Trim(text);
-    if (!text.starts_with("url(#") || !text.ends_with(")"))
-        return "";
-    return std::string(text.substr(5, text.size() - 6));
+    if (!text.starts_with("url("))
+        return std::nullopt;
+    size_t i = 4;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && IsViewBoxBlank(text[i]))
+            ++i;
+    };
+    skipBlanks();
+    char quote = 0;
+    if (i < text.size() && (text[i] == '\'' || text[i] == '"'))
+        quote = text[i++];
+    if (i >= text.size() || text[i] != '#')
+        return std::nullopt;
+    const size_t start = ++i;
+    while (i < text.size() && (quote ? text[i] != quote : text[i] != ')' && !IsViewBoxBlank(text[i])))
+        ++i;
+    const std::string id(text.substr(start, i - start));
+    if (quote) {
+        if (i >= text.size())
+            return std::nullopt;
+        ++i;
+    }
+    skipBlanks();
+    if (i >= text.size() || text[i] != ')')
+        return std::nullopt;
+    return id;
 }
 
 std::string IdFromHrefReference(std::string_view text)

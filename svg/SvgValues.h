@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// ASCII letters in lower case, other bytes as they are.
+std::string LowerCaseAscii(std::string_view text);
+
 // Text forms of SVG attribute values. Reading never raises: unreadable text gives the default
 // stated for each form.
 
@@ -70,7 +73,9 @@ bool IsDisplayNone(std::string_view text);
 // fill and stroke: "none" in any letter case, blanks around it allowed.
 bool IsPaintNone(std::string_view text);
 
-// "url(#id)" and "#id": the identifier, or "" when the text is not such a reference.
-std::string IdFromUrlReference(std::string_view text);
+// "url(#id)", also with blanks inside the parentheses or the reference quoted as CSS allows
+// (url( "#id" )); whatever follows the ")" is ignored. No value when the text is no such reference.
+std::optional<std::string> IdFromUrlReference(std::string_view text);
+// "#id": the identifier, or "" when the text is not such a reference.
 std::string IdFromHrefReference(std::string_view text);
 std::string UrlReference(std::string_view id);

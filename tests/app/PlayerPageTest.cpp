@@ -180,6 +180,7 @@ TEST_F(PlayerPageTest, OpenAsksForAMediaFileAndHandsItToTheOutsidePlayer)
     EXPECT_EQ(prompts.fileRequests[0].filter,
               "All Files (*);;Supported Formats (*.wav *.mid *.mp3 *.avi *.dat *.flv *.mp4 *.mkv *.mov *.mpg *.swf "
               "*.webm *.wmv *.vob)");
+    EXPECT_EQ(prompts.fileRequests[0].filterIndex, 2);
     ASSERT_TRUE(ProcessEventsUntil([&] { return QFile(arguments).size() > 0; }));
     QFile file(arguments);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -273,4 +273,22 @@ TEST_F(MainFormSettingsTest, TheChosenStartPageOpensTheNextWindow)
     EXPECT_EQ(FileBytes(CFGFile), stored);
 }
 
+// Before any plugin page was shown no script is loaded, so the plugin page's buttons reach the script host
+// and report the routine they asked for.
+TEST_F(MainFormSettingsTest, PluginPageButtonsCallTheLoadedScript)
+{
+    TAppFrm window;
+    const struct {
+        const char *button;
+        const char *routine;
+    } cases[] = {{"SpeedButton1", "plugin_SetSettings"},
+                 {"SpeedButton2", "plugin_GetSettings"},
+                 {"SpeedButton4", "plugin_ShowAbout"}};
+    for (const auto &c : cases) {
+        prompts_.messages.clear();
+        window.findChild<TSpeedButton *>(c.button)->click();
+        EXPECT_EQ(prompts_.messages, std::vector<QString>{QString("Unknown function \"%1\"").arg(c.routine)});
+    }
+}
+
 } // namespace

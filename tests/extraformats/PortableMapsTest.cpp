@@ -532,6 +532,8 @@ TEST_F(PortableMapOracleTest, WrittenFloatMapsKeepTheirFloatsBottomRowFirst)
 
 TEST(PortableMapWriters, TextLinesBreakAfterMoreThan65Characters)
 {
+    // The writers' options exist once the formats are registered.
+    RegisterImagingFormats();
     TImageData grey;
     AllocateImage(20, 1, ifGray8, grey);
     std::fill(grey.Bits.begin(), grey.Bits.end(), 100);

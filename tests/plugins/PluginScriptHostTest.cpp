@@ -3,11 +3,14 @@
 #include "FakePrompts.h"
 #include "IniHelpers.h"
 #include "Qor.Panel.h"
+#include "SpeedButton.h"
 #include "StubPrograms.h"
+#include "fl_plugin.h"
 #include "fl_pscript.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -161,9 +165,9 @@ TEST_F(PluginScriptHostTest, PageBuildsSavesAndReads)
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->parentWidget(), group);
     EXPECT_EQ(edit->geometry(), QRect(10, 60, 200, 24));
-    auto *button = group->findChild<QPushButton *>();
+    auto *button = group->findChild<TSpeedButton *>();
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->property("Tag").toInt(), 3);
+    EXPECT_EQ(button->Tag(), 3);
     EXPECT_TRUE(button->isFlat());
     // The content grows so that the box scrolls to the edit placed far down.
     EXPECT_GT(Content()->height(), 400);
@@ -371,21 +375,36 @@ TEST_F(ExamplePluginTest, ToolsPageSavesAndReadsPathsAndTemplate)
     EXPECT_EQ(programs->geometry(), QRect(10, 10, 420, 150));
     EXPECT_EQ(batch->geometry(), QRect(10, 170, 420, 90));
     EXPECT_EQ(programs->findChildren<QLabel *>().size(), 2);
-    EXPECT_EQ(programs->findChildren<QPushButton *>().size(), 2);
+    EXPECT_EQ(programs->findChildren<TSpeedButton *>().size(), 2);
     auto *converter = Find<QLineEdit>("Edit1");
     auto *templateEdit = Find<QLineEdit>("Template");
     ASSERT_TRUE(converter && templateEdit);
     EXPECT_EQ(converter->parentWidget(), programs);
     EXPECT_EQ(templateEdit->text(), "\"%i\" -o \"%o\"");
 
-    converter->setText("/opt/tool/convert");
+    // The batch window lists only plugins whose program exists.
+    const QString program = Write("convert", "#!/bin/sh\n");
+    converter->setText(program);
     templateEdit->setText("-q \"%i\"");
     host_->CallScriptFunction("plugin_SetSettings");
-    EXPECT_EQ(GetIniString("Paths", "ExampleConverter", "", CFGFile), "/opt/tool/convert");
+    EXPECT_EQ(GetIniString("Paths", "ExampleConverter", "", CFGFile), program);
     EXPECT_EQ(GetIniString("Plugin: Example Tools", "Template", "", CFGFile), "-q \"%i\"");
+
+    QTreeWidget list;
+    QComboBox batchTools;
+    LoadPluginList(&list, plugins_.path() + "/");
+    LoadBatchConverterPlugins(&list, &batchTools, plugins_.path() + "/");
+    ASSERT_EQ(batchTools.count(), 1);
+    EXPECT_EQ(batchTools.itemText(0), "Convert with the example tool");
+    EXPECT_EQ(BatchExecPaths, QStringList{program});
+    EXPECT_EQ(BatchParamTemplates, QStringList{"-q \"%i\""});
+    BatchExecPaths.clear();
+    BatchParamTemplates.clear();
+    BatchExecuteModes.clear();
+
     converter->setText("changed");
     host_->CallScriptFunction("plugin_GetSettings");
-    EXPECT_EQ(converter->text(), "/opt/tool/convert");
+    EXPECT_EQ(converter->text(), program);
     host_->CallScriptFunction("plugin_ShowAbout");
     EXPECT_EQ(prompts_.messages, std::vector<QString>{"Example tools plugin"});
 }

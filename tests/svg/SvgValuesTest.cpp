@@ -157,14 +157,27 @@ TEST(SvgValues, PresentationKeywordsAndReferences)
     EXPECT_TRUE(IsPaintNone(" NONE "));
     EXPECT_FALSE(IsPaintNone("nonez"));
 
-    EXPECT_EQ(IdFromUrlReference("url(#grad1)"), "grad1");
-    EXPECT_EQ(IdFromUrlReference(" url(#a.b-c) "), "a.b-c");
-    EXPECT_EQ(IdFromUrlReference("url(grad1)"), "");
-    EXPECT_EQ(IdFromUrlReference("url(#grad1"), "");
+    const std::pair<const char *, std::optional<std::string>> urls[] = {
+        {"url(#grad1)", "grad1"},
+        {" url(#a.b-c) ", "a.b-c"},
+        {"url('#g')", "g"},
+        {"url(\"#g\")", "g"},
+        {"url( #g )", "g"},
+        {"url(#g) red", "g"},
+        {"url( ' #g' )", std::nullopt},
+        {"url(grad1)", std::nullopt},
+        {"url(#grad1", std::nullopt},
+        {"url('#g)", std::nullopt},
+        {"URL(#g)", std::nullopt},
+        {"#g", std::nullopt},
+        {"url(#)", ""},
+    };
+    for (const auto &[text, id] : urls)
+        EXPECT_EQ(IdFromUrlReference(text), id) << text;
     EXPECT_EQ(IdFromHrefReference("#g"), "g");
     EXPECT_EQ(IdFromHrefReference("other.svg#g"), "");
     EXPECT_EQ(UrlReference("x"), "url(#x)");
-    EXPECT_EQ(IdFromUrlReference(UrlReference("x y")), "x y");
+    EXPECT_EQ(IdFromUrlReference(UrlReference("grad-1")), "grad-1");
 }
 
 namespace {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "GraphicsTypes.h"
+
+#include <QPointF>
+#include <QRawFont>
+#include <QRectF>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// Glyphs of one face placed along a text's baseline. Positions are in em from the left end of
+// the baseline (y down); outlines come from `font` at `pixelsPerEm`.
+struct ShapedGlyphRun {
+    QRawFont font;
+    double pixelsPerEm = 1;
+    // Italic was asked for and the face is upright: drawn sheared by SyntheticObliqueShear.
+    bool slanted = false;
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
+};
+
+// A text shaped in one font, in em.
+struct ShapedText {
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+    std::vector<ShapedGlyphRun> runs;
+    // Underline and strike-out bars, from the left end of the baseline.
+    std::vector<QRectF> bars;
+    // The way the bars run to match the outlines of the glyphs: clockwise on the screen or not.
+    bool barsClockwise = false;
+};
+
+// The slant of a synthetic oblique face, as fontconfig gives one.
+inline constexpr double SyntheticObliqueShear = 0.2;
+
+// Whether fonts can be used at all: the font database needs a QGuiApplication.
+bool CanShapeText();
+
+// Shapes a UTF-8 text: clusters in display order by the bidirectional algorithm, each in the
+// first listed family whose face has its characters (the upright face slanted when only the
+// italic one lacks them), then in the platform's fallback. Without `withGlyphs` only the
+// metrics are filled. Resolved fonts are kept for later calls.
+ShapedText ShapeText(std::string_view utf8, std::string_view familyList, TFontStyle style, TFontBidiMode direction,
+                     bool withGlyphs);

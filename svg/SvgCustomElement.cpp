@@ -1,0 +1,376 @@
+#include "SvgCustomElement.h"
+
+#include "NumberText.h"
+#include "StyleDeclarations.h"
+
+namespace {
+
+constexpr std::string_view NamespacePrefixOfAttribute = "xmlns:";
+
+std::string Str(std::string_view text)
+{
+    return std::string(text);
+}
+
+std::string StyleOf(pugi::xml_node node)
+{
+    return node.attribute("style").value();
+}
+
+bool IsElement(pugi::xml_node node)
+{
+    return node.type() == pugi::node_element;
+}
+
+// The plain form of the two attributes that are also written without their xlink prefix.
+std::string_view PlainLinkName(std::string_view name)
+{
+    if (name == "xlink:href")
+        return "href";
+    if (name == "xlink:title")
+        return "title";
+    return {};
+}
+
+bool IsFontRelative(TCSSUnit unit)
+{
+    return unit == TCSSUnit::cuFontEmHeight || unit == TCSSUnit::cuFontXHeight;
+}
+
+} // namespace
+
+TSVGCustomElement::TSVGCustomElement(pugi::xml_node element, TCSSUnitConverter *units)
+    : element_(element), units_(units)
+{
+}
+
+std::string TSVGCustomElement::ResolveMissingAttribute(std::string_view, std::string_view defaultValue)
+{
+    return Str(defaultValue);
+}
+
+void TSVGCustomElement::WriteFloatAttribute(std::string_view name, float value)
+{
+    WriteAttribute(name, TCSSUnitConverter::FormatFloat(value));
+}
+
+void TSVGCustomElement::WriteAttribute(std::string_view name, std::string_view value)
+{
+    std::string target = Str(name);
+    const std::string_view plain = PlainLinkName(name);
+    if (!plain.empty() && !element_.attribute(target.c_str()) && element_.attribute(Str(plain).c_str()))
+        target = plain;
+    pugi::xml_attribute attribute = element_.attribute(target.c_str());
+    if (!attribute)
+        attribute = element_.append_attribute(target.c_str());
+    attribute.set_value(Str(value).c_str());
+}
+
+void TSVGCustomElement::VisitElements(const TIterateElementCallback &, void *, bool)
+{
+}
+
+void TSVGCustomElement::ConvertLengthsToUnit(TCSSUnit unit)
+{
+    const auto convert = [&](std::string_view name, bool horizontal) {
+        TFloatWithCSSUnit value;
+        // Text that is no length stays as it is rather than becoming a number.
+        if (!HasStyleValue(name) || !TCSSUnitConverter::TryParseValue(GetStyleValue(name), value))
+            return;
+        SetStyleWithUnit(name, horizontal ? units_->ConvertWidth(value, unit) : units_->ConvertHeight(value, unit));
+    };
+    convert("stroke-width", true);
+    convert("stroke-dashoffset", true);
+    convert("font-size", false);
+}
+
+TFloatWithCSSUnit TSVGCustomElement::EnterFontSizeContext(bool reset)
+{
+    const TFloatWithCSSUnit previous = units_->CurrentFontEmHeight();
+    if (reset)
+        units_->SetCurrentFontEmHeight({12, TCSSUnit::cuPoint});
+    const TFloatWithCSSUnit current = units_->CurrentFontEmHeight();
+    TFloatWithCSSUnit size = GetAttributeOrStyleWithUnit("font-size", current, false);
+    // A percentage is of the parent's font size, as em is (150% = 1.5 em).
+    if (size.unit == TCSSUnit::cuPercent)
+        size = {size.value / 100, TCSSUnit::cuFontEmHeight};
+    if (IsFontRelative(size.unit))
+        size = units_->ConvertHeight(size, TCSSUnit::cuCustom);
+    units_->SetCurrentFontEmHeight(size);
+    return previous;
+}
+
+void TSVGCustomElement::LeaveFontSizeContext(TFloatWithCSSUnit previous)
+{
+    units_->SetCurrentFontEmHeight(previous);
+}
+
+std::string TSVGCustomElement::StyleText() const
+{
+    return StyleOf(element_);
+}
+
+std::string TSVGCustomElement::AttributeValue(pugi::xml_node node, std::string_view name) const
+{
+    pugi::xml_attribute attribute = node.attribute(Str(name).c_str());
+    const std::string_view plain = PlainLinkName(name);
+    if (!attribute && !plain.empty())
+        attribute = node.attribute(Str(plain).c_str());
+    std::string value(Trim(attribute.value()));
+    return value == "inherit" ? "" : value;
+}
+
+std::string TSVGCustomElement::GetAttribute(std::string_view name, std::string_view defaultValue, bool inherit) const
+{
+    pugi::xml_node node = element_;
+    std::string value = AttributeValue(node, name);
+    while (inherit && value.empty() && IsElement(node.parent())) {
+        node = node.parent();
+        value = AttributeValue(node, name);
+    }
+    if (value == "currentColor" && name != "color")
+        return GetAttribute("color", defaultValue, inherit);
+    return value.empty() ? Str(defaultValue) : value;
+}
+
+std::string TSVGCustomElement::GetStyleValue(std::string_view name, std::string_view defaultValue) const
+{
+    return GetPropertyFromStyleDeclaration(StyleText(), name, defaultValue);
+}
+
+std::string TSVGCustomElement::GetInheritedStyleValue(std::string_view name, std::string_view defaultValue)
+{
+    std::string value = GetStyleValue(name);
+    if (value.empty())
+        value = ResolveMissingAttribute(name, "");
+    for (pugi::xml_node node = element_.parent(); value.empty() && IsElement(node); node = node.parent())
+        value = GetPropertyFromStyleDeclaration(StyleOf(node), name, "");
+    return value.empty() ? Str(defaultValue) : value;
+}
+
+std::string TSVGCustomElement::GetAttributeOrStyle(std::string_view name, std::string_view defaultValue, bool inherit)
+{
+    std::string current = Str(name);
+    // Declarations, in the element's own style and then in the style-sheet rules, follow "inherit"
+    // and "currentColor" as attributes do.
+    bool fromAncestors = false;
+    bool attributeNext = true;
+    for (int source = 0; source < 2 && attributeNext; ++source) {
+        std::string value(Trim(source == 0 ? GetStyleValue(name) : ResolveMissingAttribute(name, "")));
+        if (value.empty())
+            continue;
+        attributeNext = false;
+        if (value == "inherit") {
+            fromAncestors = true;
+        } else if (value == "currentColor" && name != "color") {
+            current = "color";
+            value = AttributeValue(element_, current);
+            if (!value.empty())
+                return value;
+        } else {
+            return value;
+        }
+    }
+    if (attributeNext) {
+        std::string value = AttributeValue(element_, name);
+        if (value == "currentColor" && name != "color") {
+            current = "color";
+            value = AttributeValue(element_, current);
+        }
+        if (!value.empty())
+            return value;
+    }
+    if (inherit || fromAncestors) {
+        std::string value = CascadeFromAncestors(current);
+        if (!value.empty())
+            return value;
+    }
+    return Str(defaultValue);
+}
+
+std::string TSVGCustomElement::CascadeFromAncestors(std::string name) const
+{
+    // "currentColor" found on an ancestor restarts the walk at the element's own parent, once.
+    for (bool restarted = false;; restarted = true) {
+        bool switched = false;
+        for (pugi::xml_node node = element_.parent(); IsElement(node) && !switched; node = node.parent()) {
+            std::string value(Trim(GetPropertyFromStyleDeclaration(StyleOf(node), name, "")));
+            if (value == "inherit")
+                continue;
+            if (value.empty())
+                value = AttributeValue(node, name);
+            if (value == "currentColor" && name != "color") {
+                name = "color";
+                switched = true;
+            } else if (!value.empty()) {
+                return value;
+            }
+        }
+        if (!switched || restarted)
+            return "";
+    }
+}
+
+float TSVGCustomElement::GetAttributeFloat(std::string_view name, float defaultValue) const
+{
+    return TCSSUnitConverter::ParseFloat(GetAttribute(name), defaultValue);
+}
+
+TFloatWithCSSUnit TSVGCustomElement::GetAttributeWithUnit(std::string_view name, TFloatWithCSSUnit defaultValue) const
+{
+    return TCSSUnitConverter::ParseValue(GetAttribute(name), defaultValue);
+}
+
+TFloatWithCSSUnit TSVGCustomElement::GetHorizAttributeWithUnit(std::string_view name,
+                                                               TFloatWithCSSUnit defaultValue) const
+{
+    return GetAttributeWithUnit(name, defaultValue);
+}
+
+TFloatWithCSSUnit TSVGCustomElement::GetVerticalAttributeWithUnit(std::string_view name,
+                                                                  TFloatWithCSSUnit defaultValue) const
+{
+    return GetAttributeWithUnit(name, defaultValue);
+}
+
+TFloatWithCSSUnit TSVGCustomElement::GetOrthoAttributeWithUnit(std::string_view name,
+                                                               TFloatWithCSSUnit defaultValue) const
+{
+    return GetAttributeWithUnit(name, defaultValue);
+}
+
+TFloatWithCSSUnit TSVGCustomElement::GetAttributeOrStyleWithUnit(std::string_view name, TFloatWithCSSUnit defaultValue,
+                                                                 bool inherit)
+{
+    return TCSSUnitConverter::ParseValue(GetAttributeOrStyle(name, "", inherit), defaultValue);
+}
+
+TFloatWithCSSUnit TSVGCustomElement::GetStyleWithUnit(std::string_view name, TFloatWithCSSUnit defaultValue) const
+{
+    return TCSSUnitConverter::ParseValue(GetStyleValue(name), defaultValue);
+}
+
+ArrayOfTFloatWithCSSUnit TSVGCustomElement::GetArrayOfLengthAttribute(std::string_view name, bool inherit) const
+{
+    return TCSSUnitConverter::ParseArrayOfValues(GetAttribute(name, "", inherit));
+}
+
+ArrayOfTFloatWithCSSUnit TSVGCustomElement::GetArrayOfLengthAttributeOrStyle(std::string_view name)
+{
+    return TCSSUnitConverter::ParseArrayOfValues(GetAttributeOrStyle(name));
+}
+
+ArrayOfSingle TSVGCustomElement::GetArrayOfFloatAttribute(std::string_view name, bool inherit) const
+{
+    return TCSSUnitConverter::ParseArrayOfFloat(GetAttribute(name, "", inherit));
+}
+
+bool TSVGCustomElement::HasAttribute(std::string_view name) const
+{
+    return static_cast<bool>(element_.attribute(Str(name).c_str()));
+}
+
+bool TSVGCustomElement::HasStyleValue(std::string_view name) const
+{
+    return !Trim(GetStyleValue(name)).empty();
+}
+
+void TSVGCustomElement::WriteAttributeWithUnit(std::string_view name, TFloatWithCSSUnit value)
+{
+    WriteAttribute(name, TCSSUnitConverter::FormatValue(value));
+}
+
+void TSVGCustomElement::WriteArrayOfFloatAttribute(std::string_view name, const ArrayOfSingle &values)
+{
+    WriteAttribute(name, TCSSUnitConverter::FormatArrayOfFloat(values));
+}
+
+void TSVGCustomElement::WriteArrayOfLengthAttribute(std::string_view name, const ArrayOfTFloatWithCSSUnit &values)
+{
+    WriteAttribute(name, TCSSUnitConverter::FormatArrayOfValues(values));
+}
+
+void TSVGCustomElement::RemoveAttribute(std::string_view name)
+{
+    element_.remove_attribute(Str(name).c_str());
+}
+
+void TSVGCustomElement::SetStyleValue(std::string_view name, std::string_view value)
+{
+    std::string style = StyleText();
+    SetPropertyInStyleDeclaration(style, name, value);
+    WriteAttribute("style", style);
+}
+
+void TSVGCustomElement::SetStyleWithUnit(std::string_view name, TFloatWithCSSUnit value)
+{
+    SetStyleValue(name, TCSSUnitConverter::FormatValue(value));
+}
+
+void TSVGCustomElement::RemoveStyleValue(std::string_view name)
+{
+    std::string style = StyleText();
+    if (RemovePropertyFromStyleDeclaration(style, name))
+        WriteAttribute("style", style);
+}
+
+int TSVGCustomElement::NamespaceCount() const
+{
+    int count = 0;
+    for (pugi::xml_attribute attribute : element_.attributes())
+        count += std::string_view(attribute.name()).starts_with(NamespacePrefixOfAttribute) ? 1 : 0;
+    return count;
+}
+
+std::string TSVGCustomElement::NamespacePrefix(int index) const
+{
+    for (pugi::xml_attribute attribute : element_.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name.starts_with(NamespacePrefixOfAttribute) && index-- == 0)
+            return Str(name.substr(NamespacePrefixOfAttribute.size()));
+    }
+    return "";
+}
+
+std::string TSVGCustomElement::GetNamespaceURI(std::string_view prefix) const
+{
+    return element_.attribute((Str(NamespacePrefixOfAttribute) + Str(prefix)).c_str()).value();
+}
+
+void TSVGCustomElement::SetNamespaceURI(std::string_view prefix, std::string_view uri)
+{
+    if (uri.empty())
+        RemoveNamespace(prefix);
+    else
+        WriteAttribute(Str(NamespacePrefixOfAttribute) + Str(prefix), uri);
+}
+
+void TSVGCustomElement::RemoveNamespace(std::string_view prefix)
+{
+    RemoveAttribute(Str(NamespacePrefixOfAttribute) + Str(prefix));
+}
+
+bool TSVGCustomElement::IsNamespacePrefixUsed(std::string_view prefix) const
+{
+    const std::string wanted = Str(prefix) + ":";
+    // Depth first through the descendants without recursion.
+    pugi::xml_node node = element_;
+    while (node) {
+        if (IsElement(node)) {
+            for (pugi::xml_attribute attribute : node.attributes()) {
+                if (std::string_view(attribute.name()).starts_with(wanted))
+                    return true;
+            }
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != element_ && !node.next_sibling())
+            node = node.parent();
+        if (node == element_)
+            break;
+        node = node.next_sibling();
+    }
+    return false;
+}
