@@ -9,6 +9,8 @@ class TSVGGroup;
 class TSVGLinearGradient;
 class TSVGRadialGradient;
 class TSVGStopGradient;
+class TSVGText;
+class TSVGTSpan;
 
 // Containers deeper than this fail the parse: building, drawing and converting go down one call
 // level per nesting level, and 1024 levels stay well within the stack of a sanitizer build.
@@ -63,6 +65,10 @@ public:
     void ConvertToUnit(TCSSUnit unit);
     void VisitElements(const TIterateElementCallback &callback, void *data, bool recursive);
     void NotifyUnitChange();
+    // What a container without a link of its own passes on to its children.
+    void AttachDataLink(TSVGDataLink *link);
+    void ListIdentifiers(std::vector<std::string> &list);
+    void RenameIdentifiers(const std::vector<std::string> &oldIds, const std::vector<std::string> &newIds);
 
     template <typename T> T &AppendElement()
     {
@@ -80,6 +86,10 @@ public:
     TSVGRadialGradient &AppendRadialGradient(float cx, float cy, float r, float fx, float fy, float fr, bool isPercent);
     TSVGRadialGradient &AppendRadialGradient(float cx, float cy, float r, float fx, float fy, float fr, TCSSUnit unit);
     TSVGStopGradient &AppendStop(TBGRAPixel color, float offset, bool isPercent);
+    // One-element x and y lists in `unit`; the text as content when not empty.
+    TSVGText &AppendText(float x, float y, const std::string &text, TCSSUnit unit);
+    TSVGText &AppendText(TPointF origin, const std::string &text, TCSSUnit unit);
+    TSVGTSpan &AppendTextSpan(const std::string &text);
 
 private:
     TSVGContentItem CreateItem(pugi::xml_node node);

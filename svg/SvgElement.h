@@ -152,9 +152,10 @@ public:
 protected:
     // Registers the finished object in its data link; containers then build their children.
     virtual void Bind();
+    // The attribute written, the same declaration dropped from the style, so the value is in force.
+    void WritePresentation(std::string_view name, std::string_view value);
 
 private:
-    void WritePresentation(std::string_view name, std::string_view value);
     TBGRAPixel PaintColor(const std::string &paint, std::string_view opacityName, TBGRAPixel notAColor);
 
     TSVGDataLink *dataLink_;
