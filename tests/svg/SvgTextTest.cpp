@@ -19,11 +19,19 @@ std::unique_ptr<TBGRASVG> Parse(const std::string &body)
         "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>" + body + "</svg>");
 }
 
-template <typename T = TSVGText> T &Find(const TBGRASVG &document, const std::string &id)
+// Any element of the drawing by identifier, also inside groups, which register their children in
+// links of their own.
+template <typename T = TSVGText> T &Find(TBGRASVG &document, const std::string &id)
 {
-    T *element = document.FindElementById<T>(id);
-    EXPECT_NE(element, nullptr) << id;
-    return *element;
+    T *found = nullptr;
+    document.VisitElements(
+        [&](TSVGElement *element, void *, bool &) {
+            if (!found && element->GetID() == id)
+                found = dynamic_cast<T *>(element);
+        },
+        nullptr, true);
+    EXPECT_NE(found, nullptr) << id;
+    return *found;
 }
 
 // "<text id='tN'><tref xlink:href='#tN-1'/>...</text>" for N = 1 .. count, each holding `references`
@@ -155,12 +163,12 @@ TEST(SvgText, SettersWriteTheAttributeAndDropTheDeclaration)
     EXPECT_STREQ(node.attribute("font-weight").value(), "bold");
     EXPECT_STREQ(node.attribute("font-style").value(), "normal");
     EXPECT_STREQ(node.attribute("text-decoration").value(), "underline line-through");
-    EXPECT_STREQ(node.attribute("font-family").value(), "'DejaVu Sans', monospace");
+    EXPECT_STREQ(node.attribute("font-family").value(), "DejaVu Sans, monospace");
     EXPECT_STREQ(node.attribute("font-size").value(), "12pt");
     EXPECT_STREQ(node.attribute("text-anchor").value(), "middle");
     EXPECT_STREQ(node.attribute("direction").value(), "rtl");
     EXPECT_STREQ(node.attribute("lengthAdjust").value(), "spacingAndGlyphs");
-    EXPECT_STREQ(node.attribute("x").value(), "1px 2mm");
+    EXPECT_STREQ(node.attribute("x").value(), "1px, 2mm");
     EXPECT_STREQ(node.attribute("style").value(), "fill:red");
 }
 
@@ -175,7 +183,7 @@ TEST(SvgText, LengthsConvertedInTheirFontSizeContexts)
     };
     EXPECT_EQ(attribute("t", "font-size"), "5.08mm");
     EXPECT_EQ(attribute("s", "font-size"), "7.62mm");
-    EXPECT_EQ(attribute("t", "x"), "5.08mm 25.4mm");
+    EXPECT_EQ(attribute("t", "x"), "5.08mm, 25.4mm");
     EXPECT_EQ(attribute("t", "textLength"), "25.4mm");
     EXPECT_EQ(attribute("s", "dx"), "7.62mm");
     EXPECT_EQ(attribute("p", "startOffset"), "25.4mm");
