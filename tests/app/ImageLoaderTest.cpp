@@ -116,6 +116,16 @@ TEST_F(ShowFileTest, ThirtyTwoBitBmpWithoutAlphaShowsOpaque)
     EXPECT_TRUE(SamePixels(image8_.Picture(), expected));
 }
 
+TEST_F(ShowFileTest, AnOpenRasterDocumentShowsItsLayersComposed)
+{
+    WriteTable({".ORA=0"});
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testsupport::DataPath("ora/doc.ora")), Path("doc.ora")));
+    loader_->ShowFile(Path("doc.ora"), ShowInImageView);
+    // The hidden red layer above the green one leaves it whole.
+    EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(120, 80, Green)));
+    EXPECT_TRUE(SamePixels(image8_.Picture(), *current_));
+}
+
 TEST_F(ShowFileTest, AnEmfFileSwitchesToTheImagePageWithItsPictureUnchanged)
 {
     WriteTable({".EMF=0"});
