@@ -1,6 +1,7 @@
 #include "RasterLoader.h"
 
 #include "BGRAOpenRaster.h"
+#include "BGRAPhoxo.h"
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
 #include "FPReadJPEG.h"
@@ -23,7 +24,18 @@ std::string OnDisk(const QString &path)
     return FileNameBytes(path).toStdString();
 }
 
-enum class RasterRoute { Animation, PngAnimation, Tiff, OpenRaster, Imaging, NotBuiltYet, Nothing, Wmf, ByContent };
+enum class RasterRoute {
+    Animation,
+    PngAnimation,
+    Tiff,
+    OpenRaster,
+    Phoxo,
+    Imaging,
+    NotBuiltYet,
+    Nothing,
+    Wmf,
+    ByContent
+};
 
 // The extensions the imaging kit opens (Radiance among them), each with the extension of the kit
 // format whose class reads it: an extension goes to the kit once that class is registered.
@@ -40,9 +52,9 @@ bool IsForImagingKit(const QString &extension)
 
 RasterRoute RouteOf(const QString &extension)
 {
-    // Paint.NET and PhoXo documents, and the kit's formats whose class is still to come.
-    static const QSet<QString> notBuiltYet = {".PDN", ".OXO", ".PNM", ".PBM", ".PGM", ".PAM",
-                                              ".PPM", ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
+    // Paint.NET documents, and the kit's formats whose class is still to come.
+    static const QSet<QString> notBuiltYet = {".PDN", ".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
+                                              ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
     if (IsForImagingKit(extension))
         return RasterRoute::Imaging;
     if (extension == ".GIF" || extension == ".APNG")
@@ -53,6 +65,8 @@ RasterRoute RouteOf(const QString &extension)
         return RasterRoute::Tiff;
     if (extension == ".ORA")
         return RasterRoute::OpenRaster;
+    if (extension == ".OXO")
+        return RasterRoute::Phoxo;
     if (extension == ".EMF")
         return RasterRoute::Nothing;
     if (extension == ".WMF")
@@ -84,6 +98,15 @@ TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
     return picture;
 }
 
+// Formats whose extension names the reader: it checks the content and decodes.
+template <class Reader> TRasterPicture WithReader(const QString &path)
+{
+    TRasterPicture picture;
+    Reader reader;
+    TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
+    return picture;
+}
+
 } // namespace
 
 TBGRABitmap LoadImagingImage(const QString &path)
@@ -107,18 +130,12 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
         return AsAnimation(path, true);
     case RasterRoute::PngAnimation:
         return AsAnimation(path, false);
-    case RasterRoute::Tiff: {
-        TRasterPicture picture;
-        TBGRAReaderTiff reader;
-        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
-        return picture;
-    }
-    case RasterRoute::OpenRaster: {
-        TRasterPicture picture;
-        TFPReaderOpenRaster reader;
-        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
-        return picture;
-    }
+    case RasterRoute::Tiff:
+        return WithReader<TBGRAReaderTiff>(path);
+    case RasterRoute::OpenRaster:
+        return WithReader<TFPReaderOpenRaster>(path);
+    case RasterRoute::Phoxo:
+        return WithReader<TBGRAReaderOXO>(path);
     case RasterRoute::Imaging:
         return TRasterPicture{LoadImagingImage(path), nullptr};
     case RasterRoute::NotBuiltYet:

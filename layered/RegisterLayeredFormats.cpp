@@ -1,6 +1,7 @@
 #include "RegisterLayeredFormats.h"
 
 #include "BGRAOpenRaster.h"
+#include "BGRAPhoxo.h"
 #include "BGRAReadLzp.h"
 #include "BGRAWriteLzp.h"
 #include "ImageFormatRegistry.h"
@@ -10,7 +11,8 @@ void RegisterLayeredFormats()
     RegisterImageReaderIfEmpty(ifLazPaint, ReaderFactoryOf<TBGRAReaderLazPaint>());
     if (!IsImageWriterRegistered(ifLazPaint))
         RegisterImageWriter(ifLazPaint, WriterFactoryOf<TBGRAWriterLazPaint>());
-    // At start-up rather than with the first document: detection scores every ZIP through this
-    // reader's check, so an archive must be recognised the same from the first file on.
+    // At start-up rather than with the first document: load by content finds these files at once, and
+    // detection, which scores every ZIP through the OpenRaster check, answers the same from the first file on.
     RegisterOpenRasterFormat();
+    RegisterPhoxoFormat();
 }

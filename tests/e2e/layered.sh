@@ -17,7 +17,7 @@ same_decode() {
 export XDG_CONFIG_HOME=$work/config
 start_watcher
 
-for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp ora/doc.ora ora/merged.ora; do
+for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp oxo/doc.oxo ora/doc.ora ora/merged.ora; do
   same_decode "$sample"
 done
 
@@ -27,10 +27,16 @@ picture=$(box 'rgb(0,0,255)')
 [ "${picture%%+*}" = "120x80" ] || fail "the LazPaint picture is shown as '$picture', not 120x80 of blue"
 stop
 
+cp "$data/oxo/doc.oxo" "$work/doc.oxo"
+show doc.oxo
+picture=$(box 'rgb(0,255,0)')
+[ "${picture%%+*}" = "120x80" ] || fail "the PhoXo document is shown as '$picture', not 120x80 of green"
+stop
+
 # The red layer above the green one is hidden: a shown red would cut into the green box.
 cp "$data/ora/doc.ora" "$work/doc.ora"
 show doc.ora
 picture=$(box 'rgb(0,255,0)')
 [ "${picture%%+*}" = "120x80" ] || fail "the OpenRaster document is shown as '$picture', not 120x80 of green"
 stop
-echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.ora its green"
+echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo and doc.ora their green"
