@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
 #include "ImageOracle.h"
+#include "LayeredDocuments.h"
 #include "OraBuilders.h"
 #include "RegisterFormats.h"
 #include "RegisterLayeredFormats.h"
@@ -95,8 +96,8 @@ TEST(OpenRasterWriter, MembersComeInOrderAllStoredAsUnzipLists)
         std::string(Member(members, "stack.xml").begin(), Member(members, "stack.xml").end()),
         R"(<?xml version="1.0" encoding="UTF-8"?>)"
         R"(<image w="6" h="4" gamma-correction="no"><stack>)"
-        R"(<layer name="Top &amp; &quot;quoted&quot;" opacity="0.392" src="data/layer1.png" visibility="visible" x="2" y="-1" composite-op="svg:multiply" gamma-correction="no" />)"
-        R"(<layer name="Layer 1" opacity="1.000" src="data/layer0.png" visibility="visible" x="0" y="0" composite-op="svg:src-over" />)"
+        R"(<layer name="Top &amp; &quot;quoted&quot;" opacity="0.392" src="data/layer1.png" visibility="visible" x="2" y="-1" composite-op="svg:multiply" gamma-correction="no"/>)"
+        R"(<layer name="Layer 1" opacity="1.000" src="data/layer0.png" visibility="visible" x="0" y="0" composite-op="svg:src-over"/>)"
         R"(</stack></image>)");
 }
 
@@ -112,7 +113,7 @@ TEST(OpenRasterWriter, MergedImageIsTheFlattenedPictureAsImageMagickReadsIt)
     ASSERT_EQ(oracle.width, 6);
     ASSERT_EQ(oracle.height, 4);
     EXPECT_EQ(LargestVisibleDifference(flat, oracle), 0);
-    EXPECT_TRUE(SamePixels(Decoded(Member(members, "data/layer1.png")), Pattern(3, 2, 2, true)));
+    EXPECT_TRUE(SamePixels(Decoded(Member(members, "data/layer1.png")), Decoded(PngOf(Pattern(3, 2, 2, true)))));
 }
 
 TEST(OpenRasterWriter, ThumbnailFitsTheSquareKeepingProportions)
