@@ -17,7 +17,8 @@ same_decode() {
 export XDG_CONFIG_HOME=$work/config
 start_watcher
 
-for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp; do
+for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp pdn/poster.pdn \
+              pdn/small-chunked.pdn; do
   same_decode "$sample"
 done
 
@@ -26,4 +27,10 @@ show picture.lzp
 picture=$(box 'rgb(0,0,255)')
 [ "${picture%%+*}" = "120x80" ] || fail "the LazPaint picture is shown as '$picture', not 120x80 of blue"
 stop
-echo "layered: LazPaint samples decode alike under any name; picture.lzp shows its 120x80 blue"
+
+cp "$data/pdn/poster.pdn" "$work/doc.pdn"
+show doc.pdn
+picture=$(box 'rgb(255,0,0)')
+[ "${picture%%+*}" = "120x80" ] || fail "the Paint.NET document is shown as '$picture', not 120x80 of red"
+stop
+echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.pdn its red"
