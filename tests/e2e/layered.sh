@@ -17,8 +17,8 @@ same_decode() {
 export XDG_CONFIG_HOME=$work/config
 start_watcher
 
-for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp pdn/poster.pdn \
-              pdn/small-chunked.pdn; do
+for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp oxo/doc.oxo \
+              pdn/poster.pdn pdn/small-chunked.pdn; do
   same_decode "$sample"
 done
 
@@ -28,9 +28,15 @@ picture=$(box 'rgb(0,0,255)')
 [ "${picture%%+*}" = "120x80" ] || fail "the LazPaint picture is shown as '$picture', not 120x80 of blue"
 stop
 
+cp "$data/oxo/doc.oxo" "$work/doc.oxo"
+show doc.oxo
+picture=$(box 'rgb(0,255,0)')
+[ "${picture%%+*}" = "120x80" ] || fail "the PhoXo document is shown as '$picture', not 120x80 of green"
+stop
+
 cp "$data/pdn/poster.pdn" "$work/doc.pdn"
 show doc.pdn
 picture=$(box 'rgb(255,0,0)')
 [ "${picture%%+*}" = "120x80" ] || fail "the Paint.NET document is shown as '$picture', not 120x80 of red"
 stop
-echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.pdn its red"
+echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo its green, doc.pdn its red"
