@@ -126,7 +126,7 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     case RasterRoute::PaintNet: {
         TRasterPicture picture;
         TFPReaderPaintDotNet reader;
-        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
+        TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
         return picture;
     }
     case RasterRoute::Phoxo: {
