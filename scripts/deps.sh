@@ -20,6 +20,10 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool fonts-dejavu-core fonts-dejavu-extra locales
   # reference renderers of the drawing tests
   librsvg2-bin libxml2-utils libharfbuzz-bin
+  # reading back the QR codes the QR window makes
+  zbar-tools
+  # reading back the pages the printing tests write as PDF
+  poppler-utils
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
   libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools
