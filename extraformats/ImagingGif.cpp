@@ -61,7 +61,8 @@ public:
     bool Read(uint8_t *out, size_t count)
     {
         const size_t available = std::min(count, bytes_.size() - at_);
-        std::memcpy(out, bytes_.data() + at_, available);
+        if (available > 0)
+            std::memcpy(out, bytes_.data() + at_, available);
         at_ += available;
         return available == count;
     }
@@ -184,6 +185,7 @@ void TGifReader::ReadExtensions(int &id)
         }
         while (IsExtensionLabel(label)) {
             if (label == GraphicControlLabel) {
+                graphicControl_ = {};
                 bytes_.Read(graphicControl_.data(), graphicControl_.size());
                 graphicControlRead_ = true;
             } else if (label == ApplicationLabel && !loopingRead_) {
