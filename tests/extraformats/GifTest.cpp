@@ -355,21 +355,21 @@ TEST(GifReader, FirstImageOnlyReadsLaterDescriptorsForTheScreenSize)
 
 TEST(GifReader, ComposedPicturesStayWithinTheLoadBudget)
 {
-    // A 1000 x 1000 screen (a frame of size 0 takes the screen's size) and fifty one-pixel frames:
-    // composed, every frame costs a 4 MB picture.
-    GifFile file(1000, 1000, {Red, Green});
+    // A 300 x 300 screen (a frame of size 0 takes the screen's size) and fifty one-pixel frames:
+    // composed, every frame costs a picture of 360,000 bytes.
+    GifFile file(300, 300, {Red, Green});
     file.Frame(0, 0, 0, 0, LiteralLzw({}, 2));
     for (int i = 0; i < 50; ++i)
         file.Frame(i, i, 1, 1, LiteralLzw({1}, 2));
     struct LoweredLimits {
         TImagingAllocationLimits saved = ImagingAllocationLimits();
-        LoweredLimits() { SetImagingAllocationLimits({8u << 20, 64u << 20}); }
+        LoweredLimits() { SetImagingAllocationLimits({1u << 20, 3u << 20}); }
         ~LoweredLimits() { SetImagingAllocationLimits(saved); }
     } lowered;
     EXPECT_THROW(Load(file.Bytes(), true), EImagingError);
     const TDynImageDataArray first = Load(file.Bytes(), true, true);
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].Width, 1000);
+    EXPECT_EQ(first[0].Width, 300);
     EXPECT_EQ(Load(file.Bytes(), false).size(), 51u);
 }
 
