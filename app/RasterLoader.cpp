@@ -1,6 +1,7 @@
 #include "RasterLoader.h"
 
 #include "BGRAOpenRaster.h"
+#include "BGRAPaintNet.h"
 #include "BGRAPhoxo.h"
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
@@ -29,6 +30,7 @@ enum class RasterRoute {
     PngAnimation,
     Tiff,
     OpenRaster,
+    PaintNet,
     Phoxo,
     Imaging,
     NotBuiltYet,
@@ -52,8 +54,8 @@ bool IsForImagingKit(const QString &extension)
 
 RasterRoute RouteOf(const QString &extension)
 {
-    // Paint.NET documents, and the kit's formats whose class is still to come.
-    static const QSet<QString> notBuiltYet = {".PDN", ".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
+    // The kit's formats whose class is still to come.
+    static const QSet<QString> notBuiltYet = {".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
                                               ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
     if (IsForImagingKit(extension))
         return RasterRoute::Imaging;
@@ -65,6 +67,8 @@ RasterRoute RouteOf(const QString &extension)
         return RasterRoute::Tiff;
     if (extension == ".ORA")
         return RasterRoute::OpenRaster;
+    if (extension == ".PDN")
+        return RasterRoute::PaintNet;
     if (extension == ".OXO")
         return RasterRoute::Phoxo;
     if (extension == ".EMF")
@@ -132,6 +136,8 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
         return AsAnimation(path, false);
     case RasterRoute::Tiff:
         return WithReader<TBGRAReaderTiff>(path);
+    case RasterRoute::PaintNet:
+        return WithReader<TFPReaderPaintDotNet>(path);
     case RasterRoute::OpenRaster:
         return WithReader<TFPReaderOpenRaster>(path);
     case RasterRoute::Phoxo:

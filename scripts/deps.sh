@@ -29,6 +29,8 @@ PACKAGES=(
   libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools
   # peak memory of a run, measured by hand on the optimised build
   time
+  # compresses the chunks of the Paint.NET documents the tests put together
+  gzip
 )
 
 missing=()
