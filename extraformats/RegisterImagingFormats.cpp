@@ -2,6 +2,7 @@
 
 #include "ImagingBitmap.h"
 #include "ImagingFileFormat.h"
+#include "ImagingGif.h"
 #include "ImagingGraphic.h"
 #include "ImagingJpeg.h"
 #include "ImagingNetworkGraphics.h"
@@ -23,6 +24,7 @@ void RegisterImagingFormats()
         RegisterFileFormatClass<TPNGFileFormat>();
         RegisterFileFormatClass<TMNGFileFormat>();
         RegisterFileFormatClass<TJNGFileFormat>();
+        RegisterFileFormatClass<TGIFFileFormat>();
         RegisterFileFormatClass<TTargaFileFormat>();
         RegisterFileFormatClass<TPBMFileFormat>();
         RegisterFileFormatClass<TPGMFileFormat>();
@@ -39,6 +41,7 @@ void RegisterImagingFormats()
         RegisterImagingGraphicClass("tga", [] { return std::make_unique<TImagingTarga>(); });
         RegisterImagingGraphicClass("jng", [] { return std::make_unique<TImagingJNG>(); });
         RegisterImagingGraphicClass("mng", [] { return std::make_unique<TImagingMNG>(); });
+        RegisterImagingGraphicClass("gif", [] { return std::make_unique<TImagingGIF>(); });
         RegisterImagingGraphicClass("png", [] { return std::make_unique<TImagingPNG>(); });
         RegisterImagingGraphicClass("jpg", [] { return std::make_unique<TImagingJpeg>(); });
         RegisterImagingGraphicClass("bmp", [] { return std::make_unique<TImagingBitmap>(); });
