@@ -1,5 +1,6 @@
 #include "RasterLoader.h"
 
+#include "BGRAOpenRaster.h"
 #include "BGRAPaintNet.h"
 #include "BGRAPhoxo.h"
 #include "BGRAReadTiff.h"
@@ -28,6 +29,7 @@ enum class RasterRoute {
     Animation,
     PngAnimation,
     Tiff,
+    OpenRaster,
     PaintNet,
     Phoxo,
     Imaging,
@@ -52,8 +54,8 @@ bool IsForImagingKit(const QString &extension)
 
 RasterRoute RouteOf(const QString &extension)
 {
-    // OpenRaster documents, and the kit's formats whose class is still to come.
-    static const QSet<QString> notBuiltYet = {".ORA", ".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
+    // The kit's formats whose class is still to come.
+    static const QSet<QString> notBuiltYet = {".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
                                               ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
     if (IsForImagingKit(extension))
         return RasterRoute::Imaging;
@@ -63,6 +65,8 @@ RasterRoute RouteOf(const QString &extension)
         return RasterRoute::PngAnimation;
     if (extension == ".TIF" || extension == ".TIFF")
         return RasterRoute::Tiff;
+    if (extension == ".ORA")
+        return RasterRoute::OpenRaster;
     if (extension == ".PDN")
         return RasterRoute::PaintNet;
     if (extension == ".OXO")
@@ -94,6 +98,15 @@ TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
     return picture;
 }
 
+// Formats whose extension names the reader: it checks the content and decodes.
+template <class Reader> TRasterPicture WithReader(const QString &path)
+{
+    TRasterPicture picture;
+    Reader reader;
+    TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
+    return picture;
+}
+
 } // namespace
 
 TBGRABitmap LoadImagingImage(const QString &path)
@@ -117,24 +130,14 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
         return AsAnimation(path, true);
     case RasterRoute::PngAnimation:
         return AsAnimation(path, false);
-    case RasterRoute::Tiff: {
-        TRasterPicture picture;
-        TBGRAReaderTiff reader;
-        TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
-        return picture;
-    }
-    case RasterRoute::PaintNet: {
-        TRasterPicture picture;
-        TFPReaderPaintDotNet reader;
-        TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
-        return picture;
-    }
-    case RasterRoute::Phoxo: {
-        TRasterPicture picture;
-        TBGRAReaderOXO reader;
-        TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
-        return picture;
-    }
+    case RasterRoute::Tiff:
+        return WithReader<TBGRAReaderTiff>(path);
+    case RasterRoute::PaintNet:
+        return WithReader<TFPReaderPaintDotNet>(path);
+    case RasterRoute::OpenRaster:
+        return WithReader<TFPReaderOpenRaster>(path);
+    case RasterRoute::Phoxo:
+        return WithReader<TBGRAReaderOXO>(path);
     case RasterRoute::Imaging:
         return TRasterPicture{std::make_shared<TBGRABitmap>(LoadImagingImage(path)), nullptr};
     case RasterRoute::NotBuiltYet:

@@ -1,5 +1,6 @@
 #include "RegisterLayeredFormats.h"
 
+#include "BGRAOpenRaster.h"
 #include "BGRAPaintNet.h"
 #include "BGRAPhoxo.h"
 #include "BGRAReadLzp.h"
@@ -12,7 +13,8 @@ void RegisterLayeredFormats()
     if (!IsImageWriterRegistered(ifLazPaint))
         RegisterImageWriter(ifLazPaint, WriterFactoryOf<TBGRAWriterLazPaint>());
     // At start-up rather than with the first document, so that load by content finds these files
-    // whatever was opened before.
+    // whatever was opened before; detection scores every ZIP through the OpenRaster check.
+    RegisterOpenRasterFormat();
     RegisterPaintNetFormat();
     RegisterPhoxoFormat();
 }

@@ -54,7 +54,8 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
         {drawing, 0, "", ""},
         {dir.filePath("vector.emf"), 1, "", ""},
         {dir.filePath("broken.wmf"), 1, "", ""},
-        {dir.filePath("layers.ora"), 1, "Files of type \".ORA\" cannot be opened yet.\n", ""},
+        // OpenRaster documents go to their own reader, which checks the content.
+        {dir.filePath("layers.ora"), 1, "Wrong image format\n", ""},
         {greyMap, 0, "", greyMap},
         // The imaging kit reads MNG now; bytes that are no MNG are refused by their content.
         {dir.filePath("frames.mng"), 1, "The image format is unknown.\n", ""},

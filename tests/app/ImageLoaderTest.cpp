@@ -116,6 +116,16 @@ TEST_F(ShowFileTest, ThirtyTwoBitBmpWithoutAlphaShowsOpaque)
     EXPECT_TRUE(SamePixels(image8_.Picture(), expected));
 }
 
+TEST_F(ShowFileTest, AnOpenRasterDocumentShowsItsLayersComposed)
+{
+    WriteTable({".ORA=0"});
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testsupport::DataPath("ora/doc.ora")), Path("doc.ora")));
+    loader_->ShowFile(Path("doc.ora"), ShowInImageView);
+    // The hidden red layer above the green one leaves it whole.
+    EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(120, 80, Green)));
+    EXPECT_TRUE(SamePixels(image8_.Picture(), *current_));
+}
+
 TEST_F(ShowFileTest, AnEmfFileSwitchesToTheImagePageWithItsPictureUnchanged)
 {
     WriteTable({".EMF=0"});
@@ -156,7 +166,7 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
     const Case cases[] = {
         {"broken.png", ""},
         {"drawing.svg", "Files of type \".SVG\" cannot be opened yet."},
-        {"layers.ora", "Files of type \".ORA\" cannot be opened yet."},
+        {"layers.ora", "Wrong image format"},
         {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
     };
     for (const Case &c : cases) {
@@ -336,8 +346,8 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryCont
     };
     const Case cases[] = {
         {"mystery.hdr", "The image format is unknown."},
-        // OpenRaster documents are not the kit's, whatever it claims.
-        {"layers.ora", "Files of type \".ORA\" cannot be opened yet."},
+        // OpenRaster documents are not the kit's, whatever it claims: their own reader refuses these bytes.
+        {"layers.ora", "Wrong image format"},
         // A kit extension whose class is still to come.
         {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
     };

@@ -18,7 +18,7 @@ export XDG_CONFIG_HOME=$work/config
 start_watcher
 
 for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp oxo/doc.oxo \
-              pdn/poster.pdn pdn/small-chunked.pdn; do
+              pdn/poster.pdn pdn/small-chunked.pdn ora/doc.ora ora/merged.ora; do
   same_decode "$sample"
 done
 
@@ -39,4 +39,11 @@ show doc.pdn
 picture=$(box 'rgb(255,0,0)')
 [ "${picture%%+*}" = "120x80" ] || fail "the Paint.NET document is shown as '$picture', not 120x80 of red"
 stop
-echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo its green, doc.pdn its red"
+
+# The red layer above the green one is hidden: a shown red would cut into the green box.
+cp "$data/ora/doc.ora" "$work/doc.ora"
+show doc.ora
+picture=$(box 'rgb(0,255,0)')
+[ "${picture%%+*}" = "120x80" ] || fail "the OpenRaster document is shown as '$picture', not 120x80 of green"
+stop
+echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo and doc.ora their green, doc.pdn its red"
