@@ -22,7 +22,7 @@ PACKAGES=(
   librsvg2-bin libxml2-utils libharfbuzz-bin
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
-  libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools
+  libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools libsquish-dev libnvtt-bin
   # peak memory of a run, measured by hand on the optimised build
   time
 )

@@ -157,7 +157,8 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
         {"broken.png", ""},
         {"drawing.svg", "Files of type \".SVG\" cannot be opened yet."},
         {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
-        {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
+        // The imaging kit reads it by content, as PNG, and fails as the PNG class does.
+        {"texture.dds", ""},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {
@@ -316,7 +317,6 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryCont
 {
     Write("mystery.hdr", QByteArray("PK\x03\x04", 4));
     Write("layers.pdn", QByteArray("TST1G\x01\x01\x10", 8));
-    Write("texture.dds", QByteArray("TST1G\x01\x01\x10", 8));
     struct Case {
         const char *name;
         const char *message;
@@ -325,8 +325,6 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryCont
         {"mystery.hdr", "The image format is unknown."},
         // Paint.NET documents are not the kit's, whatever it claims.
         {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
-        // A kit extension whose class is still to come.
-        {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {
