@@ -54,6 +54,7 @@ void AppStartup::CreateWindows()
 
     AppFrm = Own(factories_.mainWindow());
     FLBatchFrm = Own(factories_.batchWindow());
+    FLBatchFrm->ConnectMainWindow(AppFrm->PluginListView(), AppFrm->ExifToolPath);
     QRForm = Own(factories_.qrWindow());
 
     while (!splash_->SplashDone)

@@ -117,8 +117,8 @@ void TImageViewPage::BuildSideBar(QWidget *Panel29)
     auto *Page1 = NamedWidget(Notebook1, "Page1");
     BuildScanningPage(Page1);
     Notebook1->addWidget(Page1);
-    // The printing page fills itself.
-    Notebook1->addWidget(NamedWidget(Notebook1, "Page2"));
+    Page2 = NamedWidget(Notebook1, "Page2");
+    Notebook1->addWidget(Page2);
     auto *Page3 = NamedWidget(Notebook1, "Page3");
     BuildFolderStrip(Page3);
     Notebook1->addWidget(Page3);

@@ -39,6 +39,8 @@ public:
 
     TPictureView *Image8 = nullptr;
     TBGRASpriteAnimation *BGRASpriteAnimation1 = nullptr;
+    // The side bar's printing page, which the main window fills.
+    QWidget *Page2 = nullptr;
 
     // Rotate or flip by the button's Tag: 1 counter-clockwise, 2 clockwise, 3 mirror, 4 upside down.
     void SpeedButton21Click(int tag);

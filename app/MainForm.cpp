@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "AppIcons.h"
+#include "AppUpdate.h"
 #include "BGRABitmap.h"
 #include "ExifTargets.h"
 #include "ExplorerPage.h"
@@ -14,6 +15,9 @@
 #include "OwnerDrawnMenu.h"
 #include "PictureView.h"
 #include "PlayerPage.h"
+#include "PrinterAccess.h"
+#include "PrintingPage.h"
+#include "ProductLinks.h"
 #include "ProgramVersion.h"
 #include "SettingsPage.h"
 #include "ShellListView.h"
@@ -32,6 +36,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrintDialog>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -83,6 +88,10 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
     CompleteExplorerEntryPoints();
     CompleteSettingsEntryPoints();
     CompletePluginScriptEntryPoints();
+    FillIfEmpty(entryPoints_.runUpdateCheck,
+                [this] { ShowingErrors([this] { CheckForUpdate(this, ProductLinks::UpdateServer); }); });
+    FillIfEmpty(entryPoints_.preparePrintingPage, [this] { printing_->PreparePage(); });
+    FillIfEmpty(entryPoints_.refreshPrintPreview, [this] { printing_->UpdatePrintPreview(); });
     CompleteWithPlaceholders(entryPoints_);
     BuildForm(showsFilesItself);
     FormCreate();
@@ -185,6 +194,7 @@ void TAppFrm::BuildForm(bool showsFilesItself)
     BuildPopupMenu();
     BuildExplorer(dispatch, showsFilesItself);
     BuildImageView(dispatch);
+    BuildPrintingPage();
     BuildPlayerPage();
     BuildSettings(dispatch);
     auto *pageArea = TightColumn(Panel20);
@@ -224,6 +234,32 @@ void TAppFrm::BuildPlayerPage()
     context.player = &Player;
     context.images = &AppImgList16;
     TightColumn(pages_.TS_player)->addWidget(new TPlayerPage(std::move(context), pages_.TS_player));
+}
+
+void TAppFrm::BuildPrintingPage()
+{
+    PrintingPageContext context;
+    context.picture = [this]() -> const TBGRABitmap & { return imageView_->Image8->Picture(); };
+    context.printer = [this]() -> TPrinterAccess & { return Printer(); };
+    context.printDialog = [this]() -> QDialog & { return PrintDialog(); };
+    printing_ = new TPrintingPage(std::move(context), imageView_->Page2);
+    TightColumn(imageView_->Page2)->addWidget(printing_);
+}
+
+TPrinterAccess &TAppFrm::Printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<TPrinterAccess>();
+    return *printer_;
+}
+
+QDialog &TAppFrm::PrintDialog()
+{
+    if (!PrintDialog1) {
+        PrintDialog1 = std::make_unique<QPrintDialog>(&Printer().Device(), this);
+        PrintDialog1->setObjectName("PrintDialog1");
+    }
+    return *PrintDialog1;
 }
 
 void TAppFrm::BuildImageView(const DispatchClick &dispatch)
@@ -320,6 +356,11 @@ void TAppFrm::FormShow()
     entryPoints_.sortFileList();
     if (!fileToShow_.isEmpty())
         entryPoints_.showFile(fileToShow_, ShowInImageView);
+}
+
+QTreeWidget *TAppFrm::PluginListView() const
+{
+    return settings_->LV_Plugin_List;
 }
 
 void TAppFrm::FormClose()

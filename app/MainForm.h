@@ -19,7 +19,11 @@ class TExplorerPage;
 class TImageLoader;
 class TImageViewPage;
 class TMPVBasePlayer;
+class QTreeWidget;
 class TPluginScriptHost;
+class TPrinterAccess;
+class TPrintingPage;
+class QPrintDialog;
 class TSettingsPage;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
@@ -59,6 +63,8 @@ public:
     QString ExplorerSelectedFile() const;
     // Saves the picture on display in the format the user chooses.
     void SpeedButton18Click();
+    // The settings page's plugin list, which the batch window reads its tools from.
+    QTreeWidget *PluginListView() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -71,6 +77,9 @@ private:
     void BuildExplorer(const DispatchClick &dispatch, bool showsFilesItself);
     void BuildImageView(const DispatchClick &dispatch);
     void BuildPlayerPage();
+    void BuildPrintingPage();
+    TPrinterAccess &Printer();
+    QDialog &PrintDialog();
     void BuildSettings(const DispatchClick &dispatch);
     void CompleteExplorerEntryPoints();
     void CompleteSettingsEntryPoints();
@@ -101,9 +110,14 @@ private:
     TExplorerPage *explorer_ = nullptr;
     TImageViewPage *imageView_ = nullptr;
     TSettingsPage *settings_ = nullptr;
+    TPrintingPage *printing_ = nullptr;
     std::unique_ptr<TImageLoader> loader_;
     // The plugin settings scripts' engine, made by the start-up's first plugin step.
     std::unique_ptr<TPluginScriptHost> scriptHost_;
+    // The program's one printer and the print dialog over it, made when printing is first used. The
+    // dialog goes before the printer it shows.
+    std::unique_ptr<TPrinterAccess> printer_;
+    std::unique_ptr<QPrintDialog> PrintDialog1;
     OpenWithPanelWidgets openWith_;
     SaveDialogState SaveDialog1;
     AppPanelWidgets appPanel_;

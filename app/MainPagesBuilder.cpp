@@ -1,6 +1,7 @@
 #include "MainPagesBuilder.h"
 
 #include "FormText.h"
+#include "IconViewerPage.h"
 #include "WidgetLook.h"
 
 #include <QBoxLayout>
@@ -58,6 +59,8 @@ MainPages BuildMainPages(QWidget *parent)
     pages.TabSheet2 = AddPage(pages.PageControl1, "TabSheet2");
     pages.TS_Settings = AddPage(pages.PageControl1, "TS_Settings");
     pages.TS_player = AddPage(pages.PageControl1, "TS_player");
+    pages.TS_IconViewer = AddPage(pages.PageControl1, "TS_IconViewer");
+    FillPage(pages.TS_IconViewer, new TIconViewerPage(pages.TS_IconViewer));
     pages.LV_ExifInfo = BuildExifList(pages.TS_Exif);
     pages.Memo1 = BuildMemo(pages.TabSheet2);
     pages.PageControl1->setCurrentWidget(pages.TS_Explorer);

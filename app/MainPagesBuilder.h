@@ -17,6 +17,8 @@ struct MainPages {
     QWidget *TabSheet2 = nullptr;
     QWidget *TS_Settings = nullptr;
     QWidget *TS_player = nullptr;
+    // Brought to the front by nothing.
+    QWidget *TS_IconViewer = nullptr;
     // The full metadata listing.
     QTreeWidget *LV_ExifInfo = nullptr;
     // Collects the output of outside programs; its page is never brought to the front.

@@ -1,5 +1,7 @@
 #include "RasterLoader.h"
 
+#include "BGRAPaintNet.h"
+#include "BGRAPhoxo.h"
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
 #include "FPReadJPEG.h"
@@ -22,7 +24,18 @@ std::string OnDisk(const QString &path)
     return FileNameBytes(path).toStdString();
 }
 
-enum class RasterRoute { Animation, PngAnimation, Tiff, Imaging, NotBuiltYet, Nothing, Wmf, ByContent };
+enum class RasterRoute {
+    Animation,
+    PngAnimation,
+    Tiff,
+    PaintNet,
+    Phoxo,
+    Imaging,
+    NotBuiltYet,
+    Nothing,
+    Wmf,
+    ByContent
+};
 
 // The extensions the imaging kit opens (Radiance among them), each with the extension of the kit
 // format whose class reads it: an extension goes to the kit once that class is registered.
@@ -39,9 +52,9 @@ bool IsForImagingKit(const QString &extension)
 
 RasterRoute RouteOf(const QString &extension)
 {
-    // Paint.NET, PhoXo and OpenRaster documents, and the kit's formats whose class is still to come.
-    static const QSet<QString> notBuiltYet = {".PDN", ".OXO", ".ORA", ".PNM", ".PBM", ".PGM", ".PAM",
-                                              ".PPM", ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
+    // OpenRaster documents, and the kit's formats whose class is still to come.
+    static const QSet<QString> notBuiltYet = {".ORA", ".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
+                                              ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
     if (IsForImagingKit(extension))
         return RasterRoute::Imaging;
     if (extension == ".GIF" || extension == ".APNG")
@@ -50,6 +63,10 @@ RasterRoute RouteOf(const QString &extension)
         return RasterRoute::PngAnimation;
     if (extension == ".TIF" || extension == ".TIFF")
         return RasterRoute::Tiff;
+    if (extension == ".PDN")
+        return RasterRoute::PaintNet;
+    if (extension == ".OXO")
+        return RasterRoute::Phoxo;
     if (extension == ".EMF")
         return RasterRoute::Nothing;
     if (extension == ".WMF")
@@ -107,6 +124,18 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     case RasterRoute::Tiff: {
         TRasterPicture picture;
         TBGRAReaderTiff reader;
+        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
+        return picture;
+    }
+    case RasterRoute::PaintNet: {
+        TRasterPicture picture;
+        TFPReaderPaintDotNet reader;
+        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
+        return picture;
+    }
+    case RasterRoute::Phoxo: {
+        TRasterPicture picture;
+        TBGRAReaderOXO reader;
         TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
         return picture;
     }

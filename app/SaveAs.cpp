@@ -2,15 +2,13 @@
 
 #include "BGRABitmap.h"
 #include "BGRAWriteAvif.h"
-#include "BGRAWriteWebP.h"
 #include "FPWriteGIF.h"
-#include "FPWriteJPEG.h"
 #include "FPWritePCX.h"
-#include "FPWritePNM.h"
 #include "FPWriteTarga.h"
 #include "ImageFormatRegistry.h"
 #include "IniFile.h"
 #include "UniversalDrawer.h"
+#include "WriterOptions.h"
 
 #include <QFile>
 #include <QStringList>
@@ -31,31 +29,6 @@ enum SaveAsFilterEntry {
     WebPEntry,
     GifEntry,
 };
-
-std::unique_ptr<TFPCustomImageWriter> JpegWriter(const TIniFile &config)
-{
-    auto writer = std::make_unique<TFPWriterJPEG>();
-    writer->CompressionQuality = config.ReadInteger("Format_JPEG", "Compression_Level", 100);
-    writer->GrayScale = config.ReadBool("Format_JPEG", "GrayScale", false);
-    writer->ProgressiveEncoding = config.ReadBool("Format_JPEG", "Progressive", false);
-    return writer;
-}
-
-std::unique_ptr<TFPCustomImageWriter> PortableMapWriter(TPNMColorDepth depth, const TIniFile &config)
-{
-    auto writer = std::make_unique<TFPWriterPNM>();
-    writer->ColorDepth = depth;
-    writer->BinaryFormat = config.ReadBool("Format_PNM", "Binary", true);
-    return writer;
-}
-
-std::unique_ptr<TFPCustomImageWriter> WebPWriter(const TIniFile &config)
-{
-    auto writer = std::make_unique<TBGRAWriterWebP>();
-    writer->QualityPercent = static_cast<float>(config.ReadInteger("Format_WEBP", "Quality", 100));
-    writer->Lossless = config.ReadBool("Format_WEBP", "Lossless", false);
-    return writer;
-}
 
 } // namespace
 
@@ -97,30 +70,30 @@ SaveAsOptions OptionsOfSaveAsEntry(int entry)
 std::unique_ptr<TFPCustomImageWriter> CreateSaveAsWriter(int entry, const TBGRABitmap &picture,
                                                          const QString &configFile)
 {
-    const TIniFile config(configFile);
+    const TWriterOptions options = ReadWriterOptions(TIniFile(configFile));
     switch (entry) {
     case AvifEntry:
         return std::make_unique<TBGRAWriterAvif>();
     case BitmapEntry:
         return CreateImageFormatWriter(ifBmp, picture.HasTransparentPixels());
     case JpegEntry:
-        return JpegWriter(config);
+        return MakeJpegWriter(options);
     case PortableBitmapEntry:
-        return PortableMapWriter(TPNMColorDepth::pcdBlackWhite, config);
+        return MakePortableMapWriter(TPNMColorDepth::pcdBlackWhite, options);
     case PcxEntry:
         return std::make_unique<TFPWriterPCX>();
     case PortableGrayMapEntry:
-        return PortableMapWriter(TPNMColorDepth::pcdGrayscale, config);
+        return MakePortableMapWriter(TPNMColorDepth::pcdGrayscale, options);
     case PngEntry:
         return CreateImageFormatWriter(ifPng, picture.HasTransparentPixels());
     case PortablePixMapEntry:
-        return PortableMapWriter(TPNMColorDepth::pcdAuto, config);
+        return MakePortableMapWriter(TPNMColorDepth::pcdAuto, options);
     case TargaEntry:
         return std::make_unique<TFPWriterTarga>();
     case TiffEntry:
         return CreateImageFormatWriter(ifTiff, picture.HasTransparentPixels());
     case WebPEntry:
-        return WebPWriter(config);
+        return MakeWebPWriter(options);
     case GifEntry:
         return std::make_unique<TFPWriterGIF>();
     default:

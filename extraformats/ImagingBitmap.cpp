@@ -4,6 +4,7 @@
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingOptions.h"
+#include "ImagingPixelRows.h"
 
 #include <algorithm>
 #include <array>
@@ -242,12 +243,8 @@ void DropUnusedAlpha(const BitmapHeader &header, TImageData &image)
 {
     if (header.alphaMask != 0)
         return;
-    if (image.Format == ifA1R5G5B5) {
-        for (size_t i = 1; i < image.Bits.size(); i += 2)
-            if (image.Bits[i] & 0x80)
-                return;
-        image.Format = ifX1R5G5B5;
-    } else if (image.Format == ifA8R8G8B8) {
+    DropUnusedAlphaBit(image);
+    if (image.Format == ifA8R8G8B8) {
         for (size_t i = 3; i < image.Bits.size(); i += 4)
             if (image.Bits[i] != 0)
                 return;

@@ -3,6 +3,7 @@
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingOptions.h"
+#include "ImagingPixelRows.h"
 #include "NumberText.h"
 
 #include <QByteArray>
@@ -343,13 +344,6 @@ void ReverseEach(std::vector<uint8_t> &bytes, size_t size)
 {
     for (size_t i = 0; i + size <= bytes.size(); i += size)
         std::reverse(bytes.begin() + static_cast<ptrdiff_t>(i), bytes.begin() + static_cast<ptrdiff_t>(i + size));
-}
-
-void FlipRows(TImageData &image)
-{
-    const size_t rowBytes = image.RowBytes();
-    for (int top = 0, bottom = image.Height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(image.Row(top), image.Row(top) + rowBytes, image.Row(bottom));
 }
 
 void ReadRawSamples(PortableMapReader &reader, const TPortableMapInfo &info, TImageData &image)

@@ -3,6 +3,7 @@
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingMetadata.h"
+#include "ImagingPixelRows.h"
 #include "NumberText.h"
 
 #include <algorithm>
@@ -218,13 +219,6 @@ void MirrorRows(TImageData &image)
         for (int left = 0, right = image.Width - 1; left < right; ++left, --right)
             std::swap_ranges(row + 12 * left, row + 12 * left + 12, row + 12 * right);
     }
-}
-
-void FlipRows(TImageData &image)
-{
-    const size_t rowBytes = image.RowBytes();
-    for (int top = 0, bottom = image.Height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(image.Row(top), image.Row(top) + rowBytes, image.Row(bottom));
 }
 
 void WriteText(TStream &stream, const std::string &text)

@@ -4,6 +4,7 @@
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingOptions.h"
+#include "ImagingPixelRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -186,24 +187,6 @@ void SkipTrailer(TStream &stream)
     }
 }
 
-// Files of 16-bit pixels usually leave the attribute bit clear; they are opaque.
-void DropUnusedAlpha(TImageData &image)
-{
-    if (image.Format != ifA1R5G5B5)
-        return;
-    for (size_t i = 1; i < image.Bits.size(); i += 2)
-        if (image.Bits[i] & 0x80)
-            return;
-    image.Format = ifX1R5G5B5;
-}
-
-void FlipRows(TImageData &image)
-{
-    const size_t rowBytes = image.RowBytes();
-    for (int top = 0, bottom = image.Height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(image.Row(top), image.Row(top) + rowBytes, image.Row(bottom));
-}
-
 } // namespace
 
 void TTargaFileFormat::DeclareFormat()
@@ -248,7 +231,7 @@ bool TTargaFileFormat::DecodeImages(TStream &stream, TDynImageDataArray &images,
         ReadRunLengthPixels(stream, image, bytesPerPixel);
     else
         stream.Read(image.Bits.data(), static_cast<int64_t>(image.Size));
-    DropUnusedAlpha(image);
+    DropUnusedAlphaBit(image);
     SkipTrailer(stream);
     // Bit 5 of the descriptor marks a top-left origin; a descriptor of 31 or less has it clear.
     if (header.descriptor <= 30)

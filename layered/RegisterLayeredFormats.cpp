@@ -1,5 +1,7 @@
 #include "RegisterLayeredFormats.h"
 
+#include "BGRAPaintNet.h"
+#include "BGRAPhoxo.h"
 #include "BGRAReadLzp.h"
 #include "BGRAWriteLzp.h"
 #include "ImageFormatRegistry.h"
@@ -9,4 +11,8 @@ void RegisterLayeredFormats()
     RegisterImageReaderIfEmpty(ifLazPaint, ReaderFactoryOf<TBGRAReaderLazPaint>());
     if (!IsImageWriterRegistered(ifLazPaint))
         RegisterImageWriter(ifLazPaint, WriterFactoryOf<TBGRAWriterLazPaint>());
+    // At start-up rather than with the first document, so that load by content finds these files
+    // whatever was opened before.
+    RegisterPaintNetFormat();
+    RegisterPhoxoFormat();
 }

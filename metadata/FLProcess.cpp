@@ -40,6 +40,20 @@ public:
         });
     }
 
+    // A line of this program's own, started on a line of its own.
+    void AppendLine(const QString &line)
+    {
+        Synchronize([this, &line] {
+            if (!memo_)
+                return;
+            QTextCursor end(memo_->document());
+            end.movePosition(QTextCursor::End);
+            if (!memo_->document()->isEmpty() && !memo_->toPlainText().endsWith('\n'))
+                end.insertText("\n");
+            end.insertText(line + '\n');
+        });
+    }
+
     const QString &RunText() const { return runText_; }
 
 private:
@@ -91,6 +105,15 @@ QString RunPipedToMemo(const QString &executable, const QStringList &arguments, 
     return output.RunText();
 }
 
+void EchoArgumentList(const QString &executable, const QStringList &arguments)
+{
+    DebugEcho::Line(DebugEcho::Separator());
+    DebugEcho::Line(executable);
+    for (const auto &argument : arguments)
+        DebugEcho::Line(argument);
+    DebugEcho::Line(DebugEcho::Separator());
+}
+
 // One asynchronous run; the body of its worker thread.
 class TFLProcess {
 public:
@@ -116,20 +139,49 @@ public:
     }
 
 private:
-    void EchoRun() const
-    {
-        DebugEcho::Line(DebugEcho::Separator());
-        DebugEcho::Line(executable_);
-        for (const auto &argument : arguments_)
-            DebugEcho::Line(argument);
-        DebugEcho::Line(DebugEcho::Separator());
-    }
+    void EchoRun() const { EchoArgumentList(executable_, arguments_); }
 
     QString executable_;
     QString workingFolder_;
     QStringList arguments_;
     QPointer<QPlainTextEdit> outputMemo_;
     bool hasMemo_;
+    bool debugMode_;
+};
+
+// Programs run one after the other into one memo; the body of its worker thread.
+class TProgramSequence {
+public:
+    TProgramSequence(std::vector<TProgramRun> runs, QPlainTextEdit *memo, std::function<void()> finished,
+                     bool debugMode)
+        : runs_(std::move(runs)), memo_(memo), finished_(std::move(finished)), debugMode_(debugMode)
+    {
+    }
+
+    void Execute()
+    {
+        for (const TProgramRun &run : runs_) {
+            if (WorkerStopping())
+                return;
+            // Each program's output is decoded on its own, so a character cut at one program's end is not
+            // joined to the next one's output.
+            TMemoOutput output(memo_);
+            if (debugMode_)
+                EchoArgumentList(run.executable, run.arguments);
+            try {
+                RunPipedToMemo(run.executable, run.arguments, run.workingFolder, output, debugMode_);
+            } catch (const EProcessStartError &error) {
+                output.AppendLine(QString::fromStdString(error.what()));
+            }
+        }
+        if (finished_)
+            Synchronize(finished_);
+    }
+
+private:
+    std::vector<TProgramRun> runs_;
+    QPointer<QPlainTextEdit> memo_;
+    std::function<void()> finished_;
     bool debugMode_;
 };
 
@@ -150,6 +202,13 @@ void StartProcessThread(const QString &executable, const QString &workingFolder,
 {
     StartWorkerThread([run = std::make_shared<TFLProcess>(executable, workingFolder, arguments, outputMemo,
                                                           ExifTargets().DebugMode)] { run->Execute(); });
+}
+
+void StartProgramSequence(std::vector<TProgramRun> runs, QPlainTextEdit *memo, std::function<void()> finished)
+{
+    StartWorkerThread(
+        [sequence = std::make_shared<TProgramSequence>(std::move(runs), memo, std::move(finished),
+                                                       ExifTargets().DebugMode)] { sequence->Execute(); });
 }
 
 QString RunArgumentStringToMemo(const TExifTargets &targets, const QString &executable, const QString &argumentString,

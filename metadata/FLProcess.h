@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 // Running outside programs and bringing their standard output into a memo. Arguments are
 // always handed to the program one by one, never through a shell. Memos are only touched on
@@ -17,6 +19,20 @@
 // working folder keeps this program's current folder. Debug echo as the targets say.
 void StartProcessThread(const QString &executable, const QString &workingFolder, const QStringList &arguments,
                         QPlainTextEdit *outputMemo);
+
+// One program of a sequence. An empty working folder keeps this program's current folder.
+struct TProgramRun {
+    QString executable;
+    QStringList arguments;
+    QString workingFolder;
+};
+
+// Runs the programs one after the other on a worker thread and returns at once. Their output is appended
+// to the memo as it comes; the memo is not cleared, so it keeps every program's output. A program that
+// cannot be started leaves the runner's message as a line of the memo, and the next one runs. `finished`
+// runs on the GUI thread after the last one, unless the workers are being shut down. Debug echo as the
+// targets say, per program.
+void StartProgramSequence(std::vector<TProgramRun> runs, QPlainTextEdit *memo, std::function<void()> finished);
 
 // Run the program to its end on the calling thread (a worker's memo changes go through the
 // GUI thread) and throw EProcessStartError when it cannot be started. The memo is cleared

@@ -44,6 +44,44 @@ std::vector<Contribution> Contributions(int sourceLength, int destLength, TResam
     return result;
 }
 
+// Lanczos windowed sinc with three lobes, the kernel image libraries use for their best downscaling.
+double Lanczos3(double x)
+{
+    constexpr double Lobes = 3;
+    if (x == 0)
+        return 1;
+    if (std::abs(x) >= Lobes)
+        return 0;
+    const double px = std::numbers::pi * x;
+    return Lobes * std::sin(px) * std::sin(px / Lobes) / (px * px);
+}
+
+// Every source sample within three lobes of the destination sample's centre, the kernel stretched by the
+// shrinking factor so that it also filters out what the smaller picture cannot hold; weights sum to 1.
+std::vector<Contribution> LanczosContributions(int sourceLength, int destLength)
+{
+    std::vector<Contribution> result(static_cast<size_t>(destLength));
+    const double scale = static_cast<double>(sourceLength) / destLength;
+    const double stretch = std::max(1.0, scale);
+    const double support = 3 * stretch;
+    for (int d = 0; d < destLength; ++d) {
+        Contribution &c = result[static_cast<size_t>(d)];
+        const double center = (d + 0.5) * scale;
+        c.first = std::max(0, static_cast<int>(std::floor(center - support)));
+        const int last = std::min(sourceLength - 1, static_cast<int>(std::ceil(center + support)));
+        double total = 0;
+        for (int s = c.first; s <= last; ++s) {
+            const double weight = Lanczos3((s + 0.5 - center) / stretch);
+            c.weights.push_back(static_cast<float>(weight));
+            total += weight;
+        }
+        if (total != 0)
+            for (float &weight : c.weights)
+                weight = static_cast<float>(weight / total);
+    }
+    return result;
+}
+
 // Premultiplied red, green, blue and alpha.
 struct FloatPixel {
     float r = 0, g = 0, b = 0, a = 0;
@@ -54,13 +92,15 @@ uint8_t ToByte(float v)
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, TResampleFilter filter)
+using ContributionsOf = std::vector<Contribution> (*)(int sourceLength, int destLength);
+
+TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, ContributionsOf contributions)
 {
     TBGRABitmap result(std::max(0, width), std::max(0, height));
     if (result.Empty() || source.Empty())
         return result;
-    const auto columns = Contributions(source.Width(), width, filter);
-    const auto rows = Contributions(source.Height(), height, filter);
+    const auto columns = contributions(source.Width(), width);
+    const auto rows = contributions(source.Height(), height);
 
     // Horizontal pass into a premultiplied buffer of width x source height.
     CheckedSize::RequireImageSize(width, source.Height());
@@ -97,6 +137,7 @@ TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, TResample
                 sum.b += c.weights[i] * p.b;
                 sum.a += c.weights[i] * p.a;
             }
+            // Negative lobes can overshoot on both sides; a colour is only meaningful under some alpha.
             const uint8_t alpha = ToByte(sum.a);
             out[x] = alpha == 0
                          ? BGRAPixelTransparent
@@ -113,10 +154,19 @@ TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, TResample
 
 TBGRABitmap FineResample(const TBGRABitmap &source, int width, int height)
 {
-    return Resample(source, width, height, TResampleFilter::rfLinear);
+    return Resample(source, width, height, [](int sourceLength, int destLength) {
+        return Contributions(sourceLength, destLength, TResampleFilter::rfLinear);
+    });
 }
 
 TBGRABitmap HalfCosineResample(const TBGRABitmap &source, int width, int height)
 {
-    return Resample(source, width, height, TResampleFilter::rfHalfCosine);
+    return Resample(source, width, height, [](int sourceLength, int destLength) {
+        return Contributions(sourceLength, destLength, TResampleFilter::rfHalfCosine);
+    });
+}
+
+TBGRABitmap BestQualityResample(const TBGRABitmap &source, int width, int height)
+{
+    return Resample(source, width, height, LanczosContributions);
 }

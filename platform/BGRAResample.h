@@ -15,3 +15,7 @@ TBGRABitmap FineResample(const TBGRABitmap &source, int width, int height);
 
 // FineResample with half-cosine weights when enlarging.
 TBGRABitmap HalfCosineResample(const TBGRABitmap &source, int width, int height);
+
+// The best-quality copy for pictures that are kept, not only shown: a Lanczos windowed sinc of three lobes,
+// widened when shrinking, on alpha-weighted colours. Sharper than FineResample; edges may ring slightly.
+TBGRABitmap BestQualityResample(const TBGRABitmap &source, int width, int height);

@@ -200,25 +200,18 @@ std::shared_ptr<const TBGRABitmap> TBGRALayeredBitmap::LayerBitmapForDrawing(int
     return LayerAt(index).bitmap;
 }
 
-uint64_t TBGRALayeredBitmap::PixelsHeld() const
-{
-    uint64_t total = 0;
-    for (const Layer &layer : layers_)
-        total += layer.PixelCount();
-    return total;
-}
-
 void TBGRALayeredBitmap::RequireRoomForLayer(int64_t width, int64_t height) const
 {
     CheckedSize::RequireImageSize(width, height);
-    CheckedSize::RequireDocumentRoom(PixelsHeld(), uint64_t(width) * uint64_t(height));
+    CheckedSize::RequireDocumentRoom(pixelsHeld_, uint64_t(width) * uint64_t(height));
 }
 
 int TBGRALayeredBitmap::AddLayer(Layer layer, uint64_t pixels)
 {
-    CheckedSize::RequireDocumentRoom(PixelsHeld(), pixels);
+    CheckedSize::RequireDocumentRoom(pixelsHeld_, pixels);
     layer.name = "Layer " + std::to_string(layers_.size() + 1);
     layers_.push_back(std::move(layer));
+    pixelsHeld_ += pixels;
     return LayerCount() - 1;
 }
 
@@ -275,17 +268,20 @@ void TBGRALayeredBitmap::RenderLayerFromOriginal(int index)
     Layer &layer = LayerAt(index);
     if (!layer.original)
         return;
-    CheckedSize::RequireDocumentRoom(PixelsHeld() - layer.PixelCount(), AreaOf(width_, height_));
+    const uint64_t othersHold = pixelsHeld_ - layer.PixelCount();
+    CheckedSize::RequireDocumentRoom(othersHold, AreaOf(width_, height_));
     auto rendered = std::make_shared<TBGRABitmap>(width_, height_);
     layer.original->Render(*rendered, layer.originalMatrix);
     layer.renderWidth = width_;
     layer.renderHeight = height_;
     layer.bitmap = std::move(rendered);
+    pixelsHeld_ = othersHold + layer.PixelCount();
 }
 
 void TBGRALayeredBitmap::RemoveAllLayers()
 {
     layers_.clear();
+    pixelsHeld_ = 0;
 }
 
 void TBGRALayeredBitmap::Clear()

@@ -147,9 +147,10 @@ private:
     const Layer &LayerAt(int index) const;
     Layer &LayerAt(int index);
     int AddLayer(Layer layer, uint64_t pixels);
-    uint64_t PixelsHeld() const;
     const TBGRABitmap &RenderedBitmap(const Layer &layer) const;
 
     int width_ = 0, height_ = 0;
     std::vector<Layer> layers_;
+    // The pixels of every layer together, an original counting its render size: the budget's measure.
+    uint64_t pixelsHeld_ = 0;
 };

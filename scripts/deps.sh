@@ -20,11 +20,17 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool fonts-dejavu-core fonts-dejavu-extra locales
   # reference renderers of the drawing tests
   librsvg2-bin libxml2-utils libharfbuzz-bin
+  # reading back the QR codes the QR window makes
+  zbar-tools
+  # reading back the pages the printing tests write as PDF
+  poppler-utils
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
   libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools libsquish-dev libnvtt-bin
   # peak memory of a run, measured by hand on the optimised build
   time
+  # compresses the chunks of the Paint.NET documents the tests put together
+  gzip
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "SvgContent.h"
 
+#include "SvgGradient.h"
 #include "SvgGroup.h"
 
 #include <array>
@@ -19,8 +20,11 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 1> FactoryTable{{
+const std::array<FactoryEntry, 4> FactoryTable{{
     {"g", &Make<TSVGGroup>},
+    {"lineargradient", &Make<TSVGLinearGradient>},
+    {"radialgradient", &Make<TSVGRadialGradient>},
+    {"stop", &Make<TSVGStopGradient>},
 }};
 
 bool HasElementChild(pugi::xml_node node)

@@ -6,6 +6,9 @@
 #include <vector>
 
 class TSVGGroup;
+class TSVGLinearGradient;
+class TSVGRadialGradient;
+class TSVGStopGradient;
 
 // Containers deeper than this fail the parse: building, drawing and converting go down one call
 // level per nesting level, and 1024 levels stay well within the stack of a sanitizer build.
@@ -70,6 +73,13 @@ public:
     }
     TSVGGroup &AddGroup();
     pugi::xml_node AppendDOMText(const std::string &text);
+    // Bounding-box units, the coordinates in percent or as fractions of the box.
+    TSVGLinearGradient &AppendLinearGradient(float x1, float y1, float x2, float y2, bool isPercent);
+    // User-space units, the coordinates in `unit`.
+    TSVGLinearGradient &AppendLinearGradient(float x1, float y1, float x2, float y2, TCSSUnit unit);
+    TSVGRadialGradient &AppendRadialGradient(float cx, float cy, float r, float fx, float fy, float fr, bool isPercent);
+    TSVGRadialGradient &AppendRadialGradient(float cx, float cy, float r, float fx, float fy, float fr, TCSSUnit unit);
+    TSVGStopGradient &AppendStop(TBGRAPixel color, float offset, bool isPercent);
 
 private:
     TSVGContentItem CreateItem(pugi::xml_node node);

@@ -130,10 +130,14 @@ void TSVGDataLink::RegisterLinkListener(TSVGLinkEvent listener, bool registering
         listeners_.push_back({listener});
         return;
     }
-    const auto found = std::find_if(listeners_.begin(), listeners_.end(),
-                                    [&](const Listener &entry) { return !entry.removed && entry.event == listener; });
-    if (found == listeners_.end())
+    // From the end: listeners mostly leave in the reverse order of their coming (a content list frees
+    // its elements last first), which keeps tearing down many listeners linear.
+    const auto reversed = std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Listener &entry) {
+        return !entry.removed && entry.event == listener;
+    });
+    if (reversed == listeners_.rend())
         return;
+    const auto found = std::prev(reversed.base());
     // During a round the entry is only marked, so the round's walk stays valid and linear.
     if (notifying_ > 0)
         found->removed = true;

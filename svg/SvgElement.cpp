@@ -371,7 +371,12 @@ std::string TSVGElement::GetTransformText() const
 
 TAffineMatrix TSVGElement::ReadTransformMatrix(TCSSUnit unit) const
 {
-    TAffineMatrix matrix = TransformTextToMatrix(GetTransformText());
+    return ReadTransformAttribute("transform", unit);
+}
+
+TAffineMatrix TSVGElement::ReadTransformAttribute(std::string_view name, TCSSUnit unit) const
+{
+    TAffineMatrix matrix = TransformTextToMatrix(GetAttribute(name));
     matrix.m13 = Units().ConvertWidth(matrix.m13, TCSSUnit::cuCustom, unit);
     matrix.m23 = Units().ConvertHeight(matrix.m23, TCSSUnit::cuCustom, unit);
     return matrix;

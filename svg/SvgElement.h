@@ -115,6 +115,8 @@ public:
     std::string GetClipPath();
     std::string GetTransformText() const;
     TAffineMatrix ReadTransformMatrix(TCSSUnit unit) const;
+    // A transform list attribute, its translation converted from user units into `unit`.
+    TAffineMatrix ReadTransformAttribute(std::string_view name, TCSSUnit unit) const;
     std::string GetID() const;
     std::string GetClassName() const;
 

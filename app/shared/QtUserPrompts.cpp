@@ -1,7 +1,9 @@
 #include "QtUserPrompts.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 
 namespace {
 
@@ -64,4 +66,17 @@ int QtUserPrompts::RunModal(QDialog &dialog)
     if (dialog.isVisible())
         dialog.hide();
     return dialog.exec();
+}
+
+std::optional<QFont> QtUserPrompts::FontDialog(const QFont &initial)
+{
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, initial, QApplication::activeWindow());
+    return chosen ? std::optional<QFont>(font) : std::nullopt;
+}
+
+std::optional<QColor> QtUserPrompts::ColorDialog(const QColor &initial)
+{
+    const QColor colour = QColorDialog::getColor(initial, QApplication::activeWindow());
+    return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
 }

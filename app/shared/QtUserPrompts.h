@@ -10,4 +10,6 @@ public:
                                            QMessageBox::StandardButtons buttons) override;
     FileDialogAnswer FileDialog(FileDialogKind kind, const FileDialogRequest &request) override;
     int RunModal(QDialog &dialog) override;
+    std::optional<QFont> FontDialog(const QFont &initial) override;
+    std::optional<QColor> ColorDialog(const QColor &initial) override;
 };

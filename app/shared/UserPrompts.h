@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QDialog;
 
@@ -46,6 +49,9 @@ public:
     // Runs the dialog modally and answers its result (QDialog::Accepted or Rejected). A dialog already
     // shown without modality is taken over: hidden, then shown modally, so it reloads what it shows.
     virtual int RunModal(QDialog &dialog) = 0;
+    // The chosen font or colour; nothing when cancelled.
+    virtual std::optional<QFont> FontDialog(const QFont &initial) = 0;
+    virtual std::optional<QColor> ColorDialog(const QColor &initial) = 0;
 
     QString OpenFileName(const FileDialogRequest &request)
     {

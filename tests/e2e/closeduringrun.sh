@@ -19,21 +19,5 @@ start_watcher
 start_in_home "$work/home"
 select_first_entry
 
-for ((i = 0; i < 100; i++)); do
-  [ -e "$work/started" ] && break
-  sleep 0.1
-done
-[ -e "$work/started" ] || fail "selecting the picture did not start the metadata tool"
-sleep 1
-"$probe" close "Qor :: Ferolux2" || fail "could not send the close request"
-for ((i = 0; i < 50; i++)); do
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app" 2>/dev/null && fail "the program is still running 5 s after the close request"
-status=0
-wait "$app" || status=$?
-app=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
-no_sanitizer_report
+close_during_run "selecting the picture"
 echo "closeduringrun: the program ended within 5 s of the close request while the tool ran"

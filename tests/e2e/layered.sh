@@ -17,7 +17,8 @@ same_decode() {
 export XDG_CONFIG_HOME=$work/config
 start_watcher
 
-for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp; do
+for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp oxo/doc.oxo \
+              pdn/poster.pdn pdn/small-chunked.pdn; do
   same_decode "$sample"
 done
 
@@ -26,4 +27,16 @@ show picture.lzp
 picture=$(box 'rgb(0,0,255)')
 [ "${picture%%+*}" = "120x80" ] || fail "the LazPaint picture is shown as '$picture', not 120x80 of blue"
 stop
-echo "layered: LazPaint samples decode alike under any name; picture.lzp shows its 120x80 blue"
+
+cp "$data/oxo/doc.oxo" "$work/doc.oxo"
+show doc.oxo
+picture=$(box 'rgb(0,255,0)')
+[ "${picture%%+*}" = "120x80" ] || fail "the PhoXo document is shown as '$picture', not 120x80 of green"
+stop
+
+cp "$data/pdn/poster.pdn" "$work/doc.pdn"
+show doc.pdn
+picture=$(box 'rgb(255,0,0)')
+[ "${picture%%+*}" = "120x80" ] || fail "the Paint.NET document is shown as '$picture', not 120x80 of red"
+stop
+echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo its green, doc.pdn its red"

@@ -49,6 +49,29 @@ expect_clean_exit() {
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
 
+# close_during_run WHAT: waits up to 10 s for the stand-in tool to create $work/started (else fails with
+# "WHAT did not start the tool"); 1 s later a close request to the main window must end the program within
+# 5 s, with status 0 and no sanitizer report.
+close_during_run() {
+  for ((i = 0; i < 100; i++)); do
+    [ -e "$work/started" ] && break
+    sleep 0.1
+  done
+  [ -e "$work/started" ] || fail "$1 did not start the tool"
+  sleep 1
+  "$probe" close "Qor :: Ferolux2" || fail "could not send the close request"
+  for ((i = 0; i < 50; i++)); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app" 2>/dev/null && fail "the program is still running 5 s after the close request"
+  local status=0
+  wait "$app" || status=$?
+  app=
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+  no_sanitizer_report
+}
+
 # start_in_home HOME: starts the program with HOME as the user's home folder, which the explorer shows, and
 # waits until its main window is up; sets `left` and `top` to the window's position on the screen.
 start_in_home() {

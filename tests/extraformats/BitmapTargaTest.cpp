@@ -34,10 +34,11 @@ TBGRABitmap Shown(const std::string &path)
     return shown;
 }
 
+// Runs a shell command line of several oracle programs, with time for each of them on a busy machine.
 void Shell(const std::string &command)
 {
     QByteArray output;
-    ASSERT_EQ(testsupport::RunProgram("sh", {"-c", QString::fromStdString(command)}, &output), 0)
+    ASSERT_EQ(testsupport::RunProgram("sh", {"-c", QString::fromStdString(command)}, &output, 280000), 0)
         << command << "\n"
         << output.toStdString();
 }

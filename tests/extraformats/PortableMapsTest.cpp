@@ -24,11 +24,12 @@ std::vector<uint8_t> Bytes(const std::string &text)
     return {text.begin(), text.end()};
 }
 
-// Runs a shell command line that writes a file; fails the test with its output otherwise.
+// Runs a shell command line that writes files, with time for its programs on a busy machine; fails the test
+// with its output otherwise.
 void Shell(const std::string &command)
 {
     QByteArray output;
-    ASSERT_EQ(testsupport::RunProgram("sh", {"-c", QString::fromStdString(command)}, &output), 0)
+    ASSERT_EQ(testsupport::RunProgram("sh", {"-c", QString::fromStdString(command)}, &output, 280000), 0)
         << command << "\n"
         << output.toStdString();
 }

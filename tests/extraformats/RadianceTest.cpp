@@ -90,7 +90,7 @@ void ExpectStbTimes256Over255(const Floats &ours, const Floats &stb)
 void Shell(const std::string &command)
 {
     QByteArray output;
-    ASSERT_EQ(testsupport::RunProgram("sh", {"-c", QString::fromStdString(command)}, &output), 0)
+    ASSERT_EQ(testsupport::RunProgram("sh", {"-c", QString::fromStdString(command)}, &output, 280000), 0)
         << command << "\n"
         << output.toStdString();
 }

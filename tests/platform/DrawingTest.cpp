@@ -2,6 +2,7 @@
 #include "BGRADrawing.h"
 #include "BGRAResample.h"
 
+#include <QSize>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,4 +95,45 @@ TEST(Resample, EnlargingKeepsEdgesAndUniformAreas)
     for (int x = 1; x < 8; ++x)
         EXPECT_GE(large.GetPixelAt(x, 1).red, large.GetPixelAt(x - 1, 1).red);
     EXPECT_TRUE(FineResample(source, 0, 5).Empty());
+}
+
+TEST(Resample, BestQualityKeepsUniformAreasAndTheSameSize)
+{
+    TBGRABitmap uniform(37, 23, BGRA(90, 140, 200));
+    for (const QSize size : {QSize(10, 7), QSize(37, 23), QSize(80, 41)}) {
+        const TBGRABitmap resized = BestQualityResample(uniform, size.width(), size.height());
+        ASSERT_EQ(QSize(resized.Width(), resized.Height()), size);
+        for (int y = 0; y < resized.Height(); ++y)
+            for (int x = 0; x < resized.Width(); ++x)
+                ASSERT_EQ(resized.GetPixelAt(x, y), BGRA(90, 140, 200)) << x << "," << y << " at " << size.width();
+    }
+    TBGRABitmap pattern(9, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            pattern.SetPixelAt(x, y, BGRA(static_cast<uint8_t>(x * 28), static_cast<uint8_t>(y * 60), 7));
+    const TBGRABitmap same = BestQualityResample(pattern, 9, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(same.GetPixelAt(x, y), pattern.GetPixelAt(x, y)) << x << "," << y;
+    EXPECT_TRUE(BestQualityResample(pattern, 0, 3).Empty());
+}
+
+TEST(Resample, BestQualityShrinkingFiltersOutDetailTheSmallerPictureCannotHold)
+{
+    // Single-pixel stripes have no place in a picture half as wide: they become their mean grey, where a
+    // filter that only interpolates would keep one of the two colours.
+    TBGRABitmap stripes(64, 4);
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 4; ++y)
+            stripes.SetPixelAt(x, y, x % 2 ? BGRA(255, 255, 255) : BGRA(0, 0, 0));
+    const TBGRABitmap half = BestQualityResample(stripes, 32, 4);
+    for (int x = 4; x < 28; ++x)
+        EXPECT_NEAR(half.GetPixelAt(x, 2).red, 128, 2) << x;
+    // A smooth ramp stays a ramp, close to the mean of what each pixel covers.
+    TBGRABitmap ramp(200, 1);
+    for (int x = 0; x < 200; ++x)
+        ramp.SetPixelAt(x, 0, BGRA(static_cast<uint8_t>(x), 0, 0));
+    const TBGRABitmap small = BestQualityResample(ramp, 50, 1);
+    for (int x = 3; x < 47; ++x)
+        EXPECT_NEAR(small.GetPixelAt(x, 0).red, 4 * x + 1.5, 1) << x;
 }

@@ -42,6 +42,11 @@ public:
     // The dialogs run modally, by object name, in order.
     std::vector<QString> dialogs;
     std::deque<DialogAnswer> dialogAnswers;
+    // Font and colour dialogs answer from these queues; an empty one cancels.
+    std::deque<QFont> fontAnswers;
+    std::deque<QColor> colorAnswers;
+    int fontDialogs = 0;
+    int colorDialogs = 0;
 
     // A dialog answer that clicks the dialog's child of that name.
     static DialogAnswer Press(const char *name)
@@ -79,7 +84,26 @@ public:
         return answer.result.value_or(dialog.result());
     }
 
+    std::optional<QFont> FontDialog(const QFont &) override
+    {
+        ++fontDialogs;
+        return NextChoice(fontAnswers);
+    }
+    std::optional<QColor> ColorDialog(const QColor &) override
+    {
+        ++colorDialogs;
+        return NextChoice(colorAnswers);
+    }
+
 private:
+    template <typename T> static std::optional<T> NextChoice(std::deque<T> &queue)
+    {
+        if (queue.empty())
+            return std::nullopt;
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
     template <typename T> static T Next(std::deque<T> &queue, T whenEmpty)
     {
         if (queue.empty())

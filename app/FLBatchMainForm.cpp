@@ -1,8 +1,0 @@
-#include "FLBatchMainForm.h"
-
-TFLBatchFrm *FLBatchFrm = nullptr;
-
-TFLBatchFrm::TFLBatchFrm(QWidget *parent) : QWidget(parent)
-{
-    setObjectName("FLBatchFrm");
-}

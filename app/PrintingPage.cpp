@@ -1,0 +1,342 @@
+#include "PrintingPage.h"
+
+#include "AppConfig.h"
+#include "BGRABitmap.h"
+#include "FormText.h"
+#include "IniHelpers.h"
+#include "PrinterAccess.h"
+#include "Qor.Button.h"
+#include "Qor.Panel.h"
+#include "UserPrompts.h"
+#include "WidgetLook.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int DefaultPrintSize = 2;
+const QColor PageColor(53, 53, 53);
+const QColor ButtonColor(42, 42, 42);
+const QColor ButtonHoverColor(20, 20, 20);
+constexpr QPoint PreviewCorner(20, 24);
+constexpr QSize LandscapePreview(149, 105);
+
+int ReadPrintSize()
+{
+    return GetIniInt("Printer", "PrintSize", DefaultPrintSize, CFGFile);
+}
+
+// Ratios are divided in double and kept in single precision, as are the products they scale.
+int Scaled(int side, float ratio)
+{
+    return static_cast<int>(std::nearbyint(static_cast<float>(side) * ratio));
+}
+
+float Ratio(int to, int from)
+{
+    return static_cast<float>(static_cast<double>(to) / from);
+}
+
+void WhiteText(QWidget *widget)
+{
+    SetTextColor(widget, Qt::white);
+}
+
+} // namespace
+
+std::optional<QRect> PrintDrawingRect(int printSize, QSize picture, QSize area)
+{
+    if (picture.isEmpty())
+        return std::nullopt;
+    switch (printSize) {
+    case 0:
+        return QRect(QPoint(0, 0), area);
+    case 1: {
+        const float ratio = Ratio(area.height(), picture.height());
+        return QRect(0, 0, Scaled(picture.width(), ratio), Scaled(picture.height(), ratio));
+    }
+    case 2: {
+        // The smaller ratio keeps the whole picture on the area; the width ratio alone would cut a tall
+        // picture off at the bottom.
+        const float ratio = std::min(Ratio(area.width(), picture.width()), Ratio(area.height(), picture.height()));
+        return QRect(0, 0, Scaled(picture.width(), ratio), Scaled(picture.height(), ratio));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void DrawForPrintSize(QPainter &painter, const TBGRABitmap &picture, int printSize, QSize area)
+{
+    if (const std::optional<QRect> target = PrintDrawingRect(printSize, QSize(picture.Width(), picture.Height()), area))
+        painter.drawImage(*target, picture.AsQImage());
+}
+
+TPrintPreviewBox::TPrintPreviewBox(QWidget *parent) : QWidget(parent)
+{
+}
+
+void TPrintPreviewBox::SetPreview(QImage preview)
+{
+    preview_ = std::move(preview);
+    update();
+}
+
+void TPrintPreviewBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (!preview_.isNull())
+        painter.drawImage(QPoint(0, 0), preview_);
+}
+
+TPrintingPage::TPrintingPage(PrintingPageContext context, QWidget *parent)
+    : QWidget(parent), context_(std::move(context))
+{
+    setObjectName("PrintingPage");
+    SetBackgroundColor(this, PageColor);
+    BuildControls();
+}
+
+void TPrintingPage::BuildControls()
+{
+    auto *header = new QLabel(FormText("Print"), this);
+    QFont headerFont = header->font();
+    headerFont.setPointSize(headerFont.pointSize() + 4);
+    headerFont.setBold(true);
+    header->setFont(headerFont);
+    WhiteText(header);
+    header->setGeometry(16, 8, 250, 30);
+    connect(AddButton("Print_btnPrintSetup", FormText("Print Setup"), QRect(304, 10, 130, 28)), &TQorButton::OnClick,
+            this, &TPrintingPage::Print_btnPrintSetupClick);
+
+    cbPrinterLst = AddList("cbPrinterLst", FormText("Printer"), 46);
+    connect(cbPrinterLst, &QComboBox::activated, this, &TPrintingPage::cbPrinterLstChange);
+    cbPrinterPaperLst = AddList("cbPrinterPaperLst", FormText("Paper"), 100);
+    connect(cbPrinterPaperLst, &QComboBox::activated, this, &TPrintingPage::cbPrinterPaperLstChange);
+
+    Printer_pnPrintSize = new TQorPanel(this);
+    Printer_pnPrintSize->setObjectName("Printer_pnPrintSize");
+    Printer_pnPrintSize->SetFontColor(Qt::white);
+    Printer_pnPrintSize->SetShowBorder(true);
+    Printer_pnPrintSize->SetCaption(FormText("Print size"));
+    Printer_pnPrintSize->setGeometry(16, 160, 200, 112);
+    Print_rdPrintSizeStretchToPage =
+        AddRadioButton(Printer_pnPrintSize, "Print_rdPrintSizeStretchToPage", FormText("Stretch to page"), 0, 26);
+    Print_rdPrintSizeOriginal =
+        AddRadioButton(Printer_pnPrintSize, "Print_rdPrintSizeOriginal", FormText("Original"), 1, 52);
+    Print_rdPrintSizeFit =
+        AddRadioButton(Printer_pnPrintSize, "Print_rdPrintSizeFit", FormText("Best fit to page"), 2, 78);
+    Print_rdPrintSizeFit->setChecked(true);
+    for (QRadioButton *button : {Print_rdPrintSizeStretchToPage, Print_rdPrintSizeOriginal, Print_rdPrintSizeFit})
+        connect(button, &QRadioButton::toggled, this, [this, button](bool checked) {
+            if (checked)
+                Print_rdPrintSizeFitChange(button->property("Tag").toInt());
+        });
+
+    QorPanel1 = new TQorPanel(this);
+    QorPanel1->setObjectName("QorPanel1");
+    QorPanel1->SetFontColor(Qt::white);
+    QorPanel1->SetShowBorder(true);
+    QorPanel1->SetCaption(FormText("Orientation"));
+    QorPanel1->setGeometry(232, 160, 202, 112);
+    Print_rdLandscape = AddRadioButton(QorPanel1, "Print_rdLandscape", FormText("Landscape"), 0, 26);
+    Print_rdPortrait = AddRadioButton(QorPanel1, "Print_rdPortrait", FormText("Portrait"), 1, 52);
+    Print_rdLandscape->setChecked(true);
+    for (QRadioButton *button : {Print_rdLandscape, Print_rdPortrait})
+        connect(button, &QRadioButton::toggled, this, [this, button](bool checked) {
+            if (checked)
+                Print_rdLandscapeChange(button->property("Tag").toInt());
+        });
+
+    auto *Printer_pnPrintPrev = new TQorPanel(this);
+    Printer_pnPrintPrev->setObjectName("Printer_pnPrintPrev");
+    Printer_pnPrintPrev->SetFontColor(Qt::white);
+    Printer_pnPrintPrev->SetShowBorder(true);
+    Printer_pnPrintPrev->SetCaption(FormText("Print Preview"));
+    Printer_pnPrintPrev->setGeometry(16, 284, 200, 190);
+    Printer_pnPrintPrev->setEnabled(false);
+    Printer_pnPreview = new TPrintPreviewBox(Printer_pnPrintPrev);
+    Printer_pnPreview->setObjectName("Printer_pnPreview");
+    Printer_pnPreview->setGeometry(QRect(PreviewCorner, LandscapePreview));
+
+    connect(AddButton("Print_btnPrint1", FormText("Preview"), QRect(232, 292, 202, 32)), &TQorButton::OnClick, this,
+            &TPrintingPage::Print_btnPrint1Click);
+    connect(AddButton("Print_btnPrint", FormText("Print"), QRect(232, 334, 202, 32)), &TQorButton::OnClick, this,
+            &TPrintingPage::Print_btnPrintClick);
+}
+
+QRadioButton *TPrintingPage::AddRadioButton(TQorPanel *panel, const char *name, const QString &caption, int tag,
+                                            int top)
+{
+    auto *button = new QRadioButton(caption, panel);
+    button->setObjectName(name);
+    button->setProperty("Tag", tag);
+    button->setGeometry(12, top, panel->width() - 24, 22);
+    WhiteText(button);
+    return button;
+}
+
+TQorButton *TPrintingPage::AddButton(const char *name, const QString &caption, QRect geometry)
+{
+    auto *button = new TQorButton(this);
+    button->setObjectName(name);
+    button->SetCaption(caption);
+    button->setGeometry(geometry);
+    button->SetColor(PageColor);
+    button->SetColorNormal(ButtonColor);
+    button->SetColorHover(ButtonHoverColor);
+    button->SetFontColor(Qt::white);
+    button->SetShowDescription(false);
+    button->SetRoundedCorners(true);
+    button->SetTitleOnCenter(true);
+    return button;
+}
+
+QComboBox *TPrintingPage::AddList(const char *name, const QString &caption, int top)
+{
+    auto *label = new QLabel(caption, this);
+    WhiteText(label);
+    label->setGeometry(16, top, 200, 20);
+    auto *list = new QComboBox(this);
+    list->setObjectName(name);
+    list->setGeometry(16, top + 22, 418, 26);
+    return list;
+}
+
+void TPrintingPage::PreparePage()
+{
+    TPrinterAccess &printer = Printer();
+    cbPrinterLst->clear();
+    cbPrinterLst->addItems(printer.PrinterNames());
+    FillPapers();
+    ShowOrientation();
+    ShowPrintSize();
+    UpdatePrintPreview();
+}
+
+void TPrintingPage::FillPapers()
+{
+    const TPrinterAccess &printer = Printer();
+    cbPrinterPaperLst->clear();
+    cbPrinterPaperLst->addItems(printer.PaperNames());
+    cbPrinterPaperLst->setCurrentText(printer.DefaultPaperName());
+}
+
+void TPrintingPage::ShowOrientation()
+{
+    const QSignalBlocker quietLandscape(Print_rdLandscape);
+    const QSignalBlocker quietPortrait(Print_rdPortrait);
+    if (Printer().Orientation() == QPageLayout::Portrait)
+        Print_rdPortrait->setChecked(true);
+    else
+        Print_rdLandscape->setChecked(true);
+}
+
+// A size outside the three leaves every button unchecked, which the exclusive group would not allow.
+void TPrintingPage::ShowPrintSize()
+{
+    const int printSize = ReadPrintSize();
+    for (QRadioButton *button : {Print_rdPrintSizeStretchToPage, Print_rdPrintSizeOriginal, Print_rdPrintSizeFit}) {
+        const QSignalBlocker quiet(button);
+        button->setAutoExclusive(false);
+        button->setChecked(button->property("Tag").toInt() == printSize);
+        button->setAutoExclusive(true);
+    }
+}
+
+void TPrintingPage::cbPrinterLstChange()
+{
+    Printer().SelectPrinter(cbPrinterLst->currentText());
+    FillPapers();
+    UpdatePrintPreview();
+}
+
+void TPrintingPage::cbPrinterPaperLstChange()
+{
+    Printer().SetPaper(cbPrinterPaperLst->currentText());
+    UpdatePrintPreview();
+}
+
+// The set-up dialog reads the printer only when it is made, so it is made afresh for every use.
+void TPrintingPage::Print_btnPrintSetupClick()
+{
+    TPrinterAccess &printer = Printer();
+    QPageSetupDialog PrinterSetupDialog1(&printer.Device(), window());
+    PrinterSetupDialog1.setObjectName("PrinterSetupDialog1");
+    if (Prompts().RunModal(PrinterSetupDialog1) == QDialog::Accepted) {
+        cbPrinterLst->setCurrentText(printer.PrinterName());
+        cbPrinterLstChange();
+        cbPrinterPaperLst->setCurrentText(printer.PaperName());
+        ShowOrientation();
+    }
+    UpdatePrintPreview();
+}
+
+void TPrintingPage::Print_rdLandscapeChange(int tag)
+{
+    Printer().SetOrientation(tag == 0 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    PlacePreviewBox();
+    UpdatePrintPreview();
+}
+
+void TPrintingPage::Print_rdPrintSizeFitChange(int tag)
+{
+    SetIniInt("Printer", "PrintSize", tag, CFGFile);
+    UpdatePrintPreview();
+}
+
+void TPrintingPage::Print_btnPrint1Click()
+{
+    UpdatePrintPreview();
+}
+
+void TPrintingPage::PlacePreviewBox()
+{
+    const bool portrait = Printer().Orientation() == QPageLayout::Portrait;
+    Printer_pnPreview->setGeometry(QRect(PreviewCorner, portrait ? LandscapePreview.transposed() : LandscapePreview));
+}
+
+void TPrintingPage::UpdatePrintPreview()
+{
+    const TBGRABitmap &picture = context_.picture();
+    if (picture.Width() == 0) {
+        Printer_pnPreview->SetPreview({});
+        return;
+    }
+    PlacePreviewBox();
+    QImage preview(Printer_pnPreview->size(), QImage::Format_RGB32);
+    preview.fill(Qt::white);
+    QPainter painter(&preview);
+    DrawForPrintSize(painter, picture, ReadPrintSize(), preview.size());
+    painter.end();
+    Printer_pnPreview->SetPreview(std::move(preview));
+}
+
+void TPrintingPage::Print_btnPrintClick()
+{
+    const TBGRABitmap &picture = context_.picture();
+    if (picture.Width() == 0 || Prompts().RunModal(context_.printDialog()) != QDialog::Accepted)
+        return;
+    QPrinter &device = Printer().Device();
+    // The painter's origin is the paper's corner, and the area is the whole sheet.
+    device.setFullPage(true);
+    const QSize area = Printer().PaperRect().size();
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        Prompts().ShowMessage(FormText("The printer could not start the document."));
+        return;
+    }
+    DrawForPrintSize(painter, picture, ReadPrintSize(), area);
+    painter.end();
+    if (device.printerState() == QPrinter::Error)
+        Prompts().ShowMessage(FormText("The printer reported an error while printing."));
+}

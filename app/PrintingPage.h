@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QPainter;
+class QRadioButton;
+class TBGRABitmap;
+class TPrinterAccess;
+class TQorButton;
+class TQorPanel;
+
+// Where a picture of `picture` size is drawn on an area of `area` size for the print size (the Tag of
+// the print-size buttons): 0 stretches it over the area, 1 scales both sides by the height ratio, 2 fits
+// the whole picture with its aspect kept. The top-left corner is the area's; nothing for another size.
+std::optional<QRect> PrintDrawingRect(int printSize, QSize picture, QSize area);
+
+// Draws `picture` for the print size onto a painter whose area is `area`, the rest left as it is.
+void DrawForPrintSize(QPainter &painter, const TBGRABitmap &picture, int printSize, QSize area);
+
+// The white box that shows the picture as the page will print it.
+class TPrintPreviewBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPrintPreviewBox(QWidget *parent);
+    // What the box shows until the next refresh; a null image shows it plain white.
+    void SetPreview(QImage preview);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage preview_;
+};
+
+// What the printing page needs of the main window.
+struct PrintingPageContext {
+    // The picture on display in the image view.
+    std::function<const TBGRABitmap &()> picture;
+    // The program's printer, made when first needed.
+    std::function<TPrinterAccess &()> printer;
+    // The print dialog over that printer, run before every print.
+    std::function<QDialog &()> printDialog;
+};
+
+// The printing page of the image view's side bar: printer, paper, orientation and print size, a small
+// preview and the Print button. Filling its lists and buttons from the printer runs none of its
+// handlers; only the user's choices do.
+class TPrintingPage : public QWidget {
+    Q_OBJECT
+public:
+    TPrintingPage(PrintingPageContext context, QWidget *parent);
+
+    QComboBox *cbPrinterLst = nullptr;
+    QComboBox *cbPrinterPaperLst = nullptr;
+    QRadioButton *Print_rdPrintSizeStretchToPage = nullptr;
+    QRadioButton *Print_rdPrintSizeOriginal = nullptr;
+    QRadioButton *Print_rdPrintSizeFit = nullptr;
+    QRadioButton *Print_rdLandscape = nullptr;
+    QRadioButton *Print_rdPortrait = nullptr;
+    TPrintPreviewBox *Printer_pnPreview = nullptr;
+
+    // Fills the lists and sets the buttons from the printer and the setting, then refreshes the preview.
+    void PreparePage();
+    // Selects the printer chosen in the list, lists its papers with its default shown.
+    void cbPrinterLstChange();
+    // Applies the chosen paper to the printer; the list keeps showing it.
+    void cbPrinterPaperLstChange();
+    void Print_btnPrintSetupClick();
+    // The orientation of the button's Tag: 0 landscape, 1 portrait.
+    void Print_rdLandscapeChange(int tag);
+    // Stores the print size of the button's Tag.
+    void Print_rdPrintSizeFitChange(int tag);
+    void Print_btnPrint1Click();
+    void Print_btnPrintClick();
+    void UpdatePrintPreview();
+
+private:
+    void BuildControls();
+    QRadioButton *AddRadioButton(TQorPanel *panel, const char *name, const QString &caption, int tag, int top);
+    TQorButton *AddButton(const char *name, const QString &caption, QRect geometry);
+    QComboBox *AddList(const char *name, const QString &caption, int top);
+    void FillPapers();
+    void ShowOrientation();
+    void ShowPrintSize();
+    void PlacePreviewBox();
+    TPrinterAccess &Printer() const { return context_.printer(); }
+
+    PrintingPageContext context_;
+    TQorPanel *Printer_pnPrintSize = nullptr;
+    TQorPanel *QorPanel1 = nullptr;
+};

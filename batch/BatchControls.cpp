@@ -1,0 +1,168 @@
+#include "BatchControls.h"
+
+#include "BatchWindowRules.h"
+#include "FileHelpers.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+TBGRAThemeRadioButton::TBGRAThemeRadioButton(const QString &caption, int tag, QWidget *parent)
+    : QRadioButton(caption, parent), tag_(tag)
+{
+}
+
+TBatchFolderTree::TBatchFolderTree(QWidget *parent) : QTreeView(parent)
+{
+    folders_ = new QFileSystemModel(this);
+    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    folders_->setReadOnly(true);
+    folders_->setRootPath(QDir::rootPath());
+    setModel(folders_);
+    for (int column = 1; column < folders_->columnCount(); ++column)
+        hideColumn(column);
+    header()->hide();
+    setEditTriggers(NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { emit PathChanged(Path()); });
+}
+
+QString TBatchFolderTree::Path() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? folders_->filePath(current) : QString();
+}
+
+void TBatchFolderTree::SetPath(const QString &folder)
+{
+    const QModelIndex index = folders_->index(folder);
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+namespace {
+
+enum Column { NameColumn, SizeColumn, TypeColumn };
+constexpr int PathRole = Qt::UserRole;
+
+// The type column: the extension's kind, empty for a name without one.
+QString FileTypeText(const QFileInfo &file)
+{
+    const QString suffix = file.suffix();
+    return suffix.isEmpty() ? QString() : suffix.toUpper() + " File";
+}
+
+} // namespace
+
+TBatchFileList::TBatchFileList(QWidget *parent) : QTreeWidget(parent)
+{
+    setColumnCount(3);
+    setHeaderLabels({tr("Name"), tr("Size"), tr("Type")});
+    setRootIsDecorated(false);
+    setSelectionMode(ExtendedSelection);
+    setEditTriggers(NoEditTriggers);
+    header()->resizeSection(NameColumn, 260);
+}
+
+void TBatchFileList::SetRoot(const QString &folder)
+{
+    root_ = folder;
+    Reread();
+}
+
+void TBatchFileList::SetMask(const QString &mask)
+{
+    if (mask == mask_)
+        return;
+    mask_ = mask;
+    Reread();
+}
+
+void TBatchFileList::Reread()
+{
+    clear();
+    if (root_.isEmpty())
+        return;
+    const QFileInfoList files =
+        QDir(root_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &file : files) {
+        if (!MatchesFileMask(mask_, file.fileName()))
+            continue;
+        auto *item = new QTreeWidgetItem(this);
+        item->setText(NameColumn, DisplayedFileName(file.fileName()));
+        item->setText(SizeColumn, QString::number(file.size()));
+        item->setText(TypeColumn, FileTypeText(file));
+        item->setData(NameColumn, PathRole, file.absoluteFilePath());
+    }
+    Sort();
+}
+
+void TBatchFileList::Sort()
+{
+    QList<QTreeWidgetItem *> items;
+    while (topLevelItemCount() > 0)
+        items << takeTopLevelItem(0);
+    std::stable_sort(items.begin(), items.end(), [](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        return BatchFileListLess(a->text(TypeColumn), a->text(NameColumn), b->text(TypeColumn), b->text(NameColumn));
+    });
+    addTopLevelItems(items);
+}
+
+QStringList TBatchFileList::AllPaths() const
+{
+    QStringList paths;
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        paths << topLevelItem(row)->data(NameColumn, PathRole).toString();
+    return paths;
+}
+
+QStringList TBatchFileList::SelectedPaths() const
+{
+    QStringList paths;
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        if (topLevelItem(row)->isSelected())
+            paths << topLevelItem(row)->data(NameColumn, PathRole).toString();
+    return paths;
+}
+
+void TBatchFileList::keyPressEvent(QKeyEvent *event)
+{
+    QTreeWidget::keyPressEvent(event);
+    emit KeyPressed(event->key());
+}
+
+TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(parent), caption_(caption)
+{
+    setFrameShape(Box);
+    setMinimumSize(60, 24);
+}
+
+void TColorPanel::SetColor(const QColor &color)
+{
+    color_ = color;
+    update();
+}
+
+void TColorPanel::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(this);
+        painter.fillRect(contentsRect(), color_);
+        // The caption stays readable on a dark or a light colour.
+        painter.setPen(color_.lightness() < 128 ? Qt::white : Qt::black);
+        painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+    }
+    QFrame::paintEvent(event);
+}
+
+void TColorPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QFrame>
+#include <QRadioButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+class QFileSystemModel;
+
+// A mode button of the batch window. The buttons of one parent form one group: checking one unchecks the
+// others first, so a change handler that stores the checked button's Tag ends with the right one.
+class TBGRAThemeRadioButton : public QRadioButton {
+    Q_OBJECT
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+public:
+    TBGRAThemeRadioButton(const QString &caption, int tag, QWidget *parent);
+
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+
+private:
+    int tag_;
+};
+
+// The batch window's folder tree: folders only, one column of names.
+class TBatchFolderTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TBatchFolderTree(QWidget *parent);
+
+    // Empty when no folder is chosen.
+    QString Path() const;
+    // Chooses the folder and opens the branches down to it.
+    void SetPath(const QString &folder);
+
+signals:
+    void PathChanged(const QString &folder);
+
+private:
+    QFileSystemModel *folders_ = nullptr;
+};
+
+// The batch window's file list: the files of one folder, hidden ones too, never folders, read-only,
+// with the columns name, size and type, in the browser's order and filtered by a file mask.
+class TBatchFileList : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TBatchFileList(QWidget *parent);
+
+    QString Root() const { return root_; }
+    // Reads the folder's files anew.
+    void SetRoot(const QString &folder);
+    // Setting the mask in force changes nothing; another one reads the folder again.
+    void SetMask(const QString &mask);
+    QString Mask() const { return mask_; }
+    void Sort();
+
+    // Full paths in list order.
+    QStringList AllPaths() const;
+    QStringList SelectedPaths() const;
+
+signals:
+    void KeyPressed(int key);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void Reread();
+
+    QString root_;
+    QString mask_ = QStringLiteral("*");
+};
+
+// A panel showing one colour with a caption over it; a click asks for another.
+class TColorPanel : public QFrame {
+    Q_OBJECT
+public:
+    TColorPanel(const QString &caption, QWidget *parent);
+
+    QColor Color() const { return color_; }
+    void SetColor(const QColor &color);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString caption_;
+    QColor color_;
+};

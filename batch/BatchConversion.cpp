@@ -1,0 +1,278 @@
+#include "BatchConversion.h"
+
+#include "BGRABitmap.h"
+#include "BGRADrawing.h"
+#include "BGRAResample.h"
+#include "BGRAWriteAvif.h"
+#include "BGRColor.h"
+#include "BatchWindowRules.h"
+#include "Exceptions.h"
+#include "FPWritePCX.h"
+#include "FPWriteTarga.h"
+#include "ImageFormatRegistry.h"
+#include "IniFile.h"
+#include "UniversalDrawer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <array>
+#include <cmath>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+int RoundHalfEven(double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+// The extensions by output format index.
+constexpr std::array<const char *, 11> OutputExtensions{".bmp", ".jpg",  ".png",  ".pcx", ".ppm", ".tif",
+                                                        ".tga", ".webp", ".avif", ".pbm", ".pgm"};
+
+QString FileNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+std::string LocalPath(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The file a path names, links followed; none when nothing is there.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return std::make_pair(status.st_dev, status.st_ino);
+}
+
+} // namespace
+
+QSize ResizedSize(QSize current, const TResizeRequest &r)
+{
+    const double W = current.width(), H = current.height();
+    const bool keep = r.keepAspectRatio;
+    switch (r.mode) {
+    case TResizeMode::None:
+        return current;
+    case TResizeMode::WidthHeight:
+        return keep ? QSize(r.width, RoundHalfEven(r.width * (H / W))) : QSize(r.width, r.height);
+    case TResizeMode::LongSide:
+        if (W < H)
+            return keep ? QSize(RoundHalfEven(r.longSide * (W / H)), r.longSide) : QSize(current.width(), r.longSide);
+        return keep ? QSize(r.longSide, RoundHalfEven(r.longSide * (H / W))) : QSize(r.longSide, current.height());
+    case TResizeMode::ShortSide:
+        if (W < H)
+            return keep ? QSize(r.shortSide, RoundHalfEven(r.shortSide * (H / W)))
+                        : QSize(r.shortSide, current.height());
+        return keep ? QSize(RoundHalfEven(r.shortSide * (W / H)), r.shortSide) : QSize(current.width(), r.shortSide);
+    case TResizeMode::Percent: {
+        const int width = RoundHalfEven(r.percentWidth * (W / 100));
+        if (keep)
+            return QSize(width, RoundHalfEven(width * (H / W)));
+        return QSize(width, RoundHalfEven(r.percentHeight * (H / 100)));
+    }
+    }
+    return current;
+}
+
+void DrawTextWatermark(TBGRABitmap &picture, const TTextWatermark &watermark)
+{
+    if (picture.Empty() || watermark.text.isEmpty())
+        return;
+    const bool applicationFont = watermark.fontName.compare("default", Qt::CaseInsensitive) == 0;
+    QFont font(applicationFont ? QGuiApplication::font().family() : watermark.fontName);
+    font.setPixelSize(std::max(1, watermark.pixelSize));
+    font.setBold(watermark.bold);
+    font.setItalic(watermark.italic);
+    QImage view(reinterpret_cast<uchar *>(picture.Data()), picture.Width(), picture.Height(),
+                static_cast<qsizetype>(picture.Width()) * 4, QImage::Format_RGBA8888);
+    QPainter painter(&view);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    QColor colour = ColorFromStoredValue(watermark.color, QGuiApplication::palette());
+    colour.setAlpha(255);
+    painter.setPen(colour);
+    const QFontMetrics metrics(font, &view);
+    painter.drawText(QPoint(watermark.position.x(), watermark.position.y() + metrics.ascent()), watermark.text);
+}
+
+QPoint WatermarkBasePosition(int basePosition, QSize picture, QSize mark)
+{
+    const int W = picture.width(), H = picture.height(), w = mark.width(), h = mark.height();
+    switch (basePosition) {
+    case 1:
+        return {0, H - h};
+    case 2:
+        return {W / 2 - w / 2, H / 2 - h / 2};
+    case 3:
+        return {W - w, 0};
+    case 4:
+        return {W - w, H - h};
+    default:
+        return {0, 0};
+    }
+}
+
+void DrawPictureWatermark(TBGRABitmap &picture, const TBGRABitmap &mark, int basePosition, QPoint offset)
+{
+    const QPoint at =
+        WatermarkBasePosition(basePosition, {picture.Width(), picture.Height()}, {mark.Width(), mark.Height()}) +
+        offset;
+    PutImage(picture, at.x(), at.y(), mark, TDrawMode::dmLinearBlend);
+}
+
+QString BatchOutputExtension(int formatIndex)
+{
+    if (formatIndex < 0 || static_cast<size_t>(formatIndex) >= OutputExtensions.size())
+        return {};
+    return QString::fromLatin1(OutputExtensions[static_cast<size_t>(formatIndex)]);
+}
+
+std::unique_ptr<TFPCustomImageWriter> CreateBatchWriter(int formatIndex, const TBGRABitmap &picture,
+                                                        const TWriterOptions &options)
+{
+    switch (formatIndex) {
+    case 0:
+        return CreateImageFormatWriter(ifBmp, picture.HasTransparentPixels());
+    case 1:
+        return MakeJpegWriter(options);
+    case 2:
+        return CreateImageFormatWriter(ifPng, picture.HasTransparentPixels());
+    case 3:
+        return std::make_unique<TFPWriterPCX>();
+    case 4:
+        return MakePortableMapWriter(TPNMColorDepth::pcdAuto, options);
+    case 5:
+        return CreateImageFormatWriter(ifTiff, picture.HasTransparentPixels());
+    case 6:
+        return std::make_unique<TFPWriterTarga>();
+    case 7:
+        return MakeWebPWriter(options);
+    case 8:
+        return std::make_unique<TBGRAWriterAvif>();
+    case 9:
+        return MakePortableMapWriter(TPNMColorDepth::pcdBlackWhite, options);
+    case 10:
+        return MakePortableMapWriter(TPNMColorDepth::pcdGrayscale, options);
+    default:
+        throw Exception("Unknown output format " + std::to_string(formatIndex));
+    }
+}
+
+QString BatchOutputPath(const QString &entry, const QString &outputFolder, const QString &extension)
+{
+    const QString name = FileNameOf(entry);
+    const qsizetype dot = name.lastIndexOf('.');
+    return outputFolder + (dot > 0 ? name.left(dot) : name) + extension;
+}
+
+std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QString &outputFolder,
+                                           const QString &extension)
+{
+    std::set<std::pair<dev_t, ino_t>> inputs;
+    for (const QString &entry : entries)
+        if (const auto identity = FileIdentity(entry))
+            inputs.insert(*identity);
+    std::vector<TPlannedFile> plan;
+    std::set<QString> outputs;
+    for (const QString &entry : entries) {
+        TPlannedFile file{entry, BatchOutputPath(entry, outputFolder, extension), {}};
+        const auto identity = FileIdentity(file.output);
+        const QString cleaned = QDir::cleanPath(QFileInfo(file.output).absoluteFilePath());
+        if (identity && inputs.count(*identity))
+            file.skipReason = QStringLiteral("the output would replace an input file");
+        else if (!outputs.insert(cleaned).second)
+            file.skipReason = file.output + " is written from another file of this run";
+        plan.push_back(file);
+    }
+    return plan;
+}
+
+void ReadConversionSettings(const TIniFile &config, TBatchConversionSettings &settings)
+{
+    const QString section = QStringLiteral("Watermark");
+    TTextWatermark &text = settings.text;
+    text.fontName = config.ReadString(section, "TextFontName", "default");
+    text.bold = config.ReadBool(section, "TextFontStyleBold", false);
+    text.italic = config.ReadBool(section, "TextFontStyleItalic", false);
+    text.pixelSize = config.ReadInteger(section, "TextFontSize", 18);
+    text.color = config.ReadInteger(section, "TextFontColor", 0);
+    text.text = config.ReadString(section, "TextString", WatermarkNameLine());
+    text.position = {config.ReadInteger(section, "TextPositionX", 12),
+                     config.ReadInteger(section, "TextPositionY", 12)};
+    settings.basePosition = config.ReadInteger(section, "ImageBasePosition", 0);
+    settings.pictureOffset = {config.ReadInteger(section, "ImagePositionX", 5),
+                              config.ReadInteger(section, "ImagePositionY", 5)};
+    settings.formatIndex = config.ReadInteger("BatchConverter", "ImageFormat_Save", 1);
+    settings.writer = ReadWriterOptions(config);
+}
+
+TBatchConversion::TBatchConversion(TBatchConversionSettings settings, std::function<void(const QString &)> log)
+    : settings_(std::move(settings)), log_(std::move(log)),
+      plan_(PlanBatchOutputs(settings_.entries, settings_.outputFolder, BatchOutputExtension(settings_.formatIndex)))
+{
+}
+
+TBatchConversion::~TBatchConversion() = default;
+
+bool TBatchConversion::Prepare()
+{
+    if (!settings_.pictureWatermarkOn)
+        return true;
+    if (!QFileInfo(settings_.picturePath).isFile()) {
+        log_("Watermark picture: " + settings_.picturePath + " does not exist; no picture is drawn");
+        return true;
+    }
+    try {
+        auto mark = std::make_unique<TBGRABitmap>();
+        TUniversalDrawer::LoadFromFile(*mark, LocalPath(settings_.picturePath));
+        mark_ = std::move(mark);
+        return true;
+    } catch (const std::exception &error) {
+        log_(QStringLiteral("Watermark picture: ") + QString::fromStdString(error.what()));
+        return false;
+    }
+}
+
+void TBatchConversion::ConvertFile(size_t index)
+{
+    const TPlannedFile &file = plan_.at(index);
+    const QString prefix = "Conversion File: " + FileNameOf(file.entry) + " - ";
+    if (!file.skipReason.isEmpty()) {
+        log_(prefix + "Skipped: " + file.skipReason);
+        return;
+    }
+    try {
+        const bool replaces = QFileInfo::exists(file.output);
+        Convert(file);
+        log_(prefix + (replaces ? "OK, replaced " + file.output : QStringLiteral("OK")));
+    } catch (const std::exception &error) {
+        log_(prefix + "Error: " + QString::fromStdString(error.what()));
+    }
+}
+
+void TBatchConversion::Convert(const TPlannedFile &file)
+{
+    TBGRABitmap picture;
+    TUniversalDrawer::LoadFromFile(picture, LocalPath(file.entry));
+    const QSize size = ResizedSize({picture.Width(), picture.Height()}, settings_.resize);
+    if (size != QSize(picture.Width(), picture.Height()))
+        picture = BestQualityResample(picture, size.width(), size.height());
+    if (settings_.textWatermarkOn)
+        DrawTextWatermark(picture, settings_.text);
+    if (mark_)
+        DrawPictureWatermark(picture, *mark_, settings_.basePosition, settings_.pictureOffset);
+    const std::unique_ptr<TFPCustomImageWriter> writer =
+        CreateBatchWriter(settings_.formatIndex, picture, settings_.writer);
+    TUniversalDrawer::SaveToFile(picture, LocalPath(file.output), *writer);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+// The batch window's small decisions, kept apart from its widgets.
+
+// The file mask of the batch browser: in conversion mode the format table's `Conversion` of `BatchConverter`
+// ("*.JPG;*.PNG" without one), otherwise every file.
+QString BatchBrowserMask(bool conversionMode);
+
+// Whether a file name matches one of the mask's ";"-separated patterns, without regard to case.
+bool MatchesFileMask(const QString &mask, const QString &fileName);
+
+// The product's name line, the watermark text until the user gives another.
+QString WatermarkNameLine();
+
+// The browser's order: entries without a type first, then captions compared ASCII case-insensitively.
+bool BatchFileListLess(const QString &typeA, const QString &captionA, const QString &typeB, const QString &captionB);
+
+// What the font dialog's choice stores. The name is the chosen family unless that is empty or "default",
+// when it is the family the font resolves to. The size is the point size; a font given in pixels counts
+// as 72 x pixels / pixelsPerInch points, halves to even.
+QString WatermarkFontName(const QFont &font);
+int WatermarkFontSize(const QFont &font, int pixelsPerInch);

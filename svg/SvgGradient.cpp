@@ -1,0 +1,652 @@
+#include "SvgGradient.h"
+
+#include "CssColors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// Alpha times an opacity, rounded half to even like the plain paint's colours.
+uint8_t ScaledAlpha(uint8_t alpha, double opacity)
+{
+    const double scaled = std::nearbyint(alpha * opacity);
+    return static_cast<uint8_t>(std::clamp(scaled, 0.0, 255.0));
+}
+
+// A gradient without stops paints nothing.
+CanvasGradientPtr PaintsNothing()
+{
+    return CanvasGradient::Linear({}, {}, AffineMatrixIdentity());
+}
+
+constexpr TFloatWithCSSUnit Percent(float value)
+{
+    return {value, TCSSUnit::cuPercent};
+}
+
+// Whether every value converts to a finite single.
+bool AllSingles(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(),
+                       [](double v) { return std::abs(v) <= std::numeric_limits<float>::max(); });
+}
+
+} // namespace
+
+TBGRAGradientRepetition SpreadMethodToRepetition(TSVGSpreadMethod method)
+{
+    switch (method) {
+    case TSVGSpreadMethod::ssmReflect:
+        return TBGRAGradientRepetition::grReflect;
+    case TSVGSpreadMethod::ssmRepeat:
+        return TBGRAGradientRepetition::grRepeat;
+    case TSVGSpreadMethod::ssmPad:
+        break;
+    }
+    return TBGRAGradientRepetition::grPad;
+}
+
+float BoxFraction(TFloatWithCSSUnit length)
+{
+    if (length.unit == TCSSUnit::cuPercent)
+        return length.value / 100;
+    return std::clamp(length.value, 0.0f, 1.0f);
+}
+
+// --- TSVGElementWithGradient ---
+
+TSVGElementWithGradient::~TSVGElementWithGradient()
+{
+    ForgetGradients();
+}
+
+TSVGGradient *TSVGElementWithGradient::FillGradientRef()
+{
+    if (!lookedUp_)
+        LookUpGradients();
+    return fillGradient_;
+}
+
+TSVGGradient *TSVGElementWithGradient::StrokeGradientRef()
+{
+    if (!lookedUp_)
+        LookUpGradients();
+    return strokeGradient_;
+}
+
+void TSVGElementWithGradient::LookUpGradients()
+{
+    StopListening();
+    fillGradient_ = strokeGradient_ = nullptr;
+    if (TSVGDataLink *link = DataLink()) {
+        bool fillMissing = false, strokeMissing = false;
+        fillGradient_ = link->FindElementByRef<TSVGGradient>(GetFill(), true, fillMissing);
+        strokeGradient_ = link->FindElementByRef<TSVGGradient>(GetStroke(), true, strokeMissing);
+        if (fillGradient_ || strokeGradient_ || fillMissing || strokeMissing) {
+            link->RegisterLinkListener(
+                MakeLinkEvent<TSVGElementWithGradient, &TSVGElementWithGradient::GradientLinkChanged>(this), true);
+            listenedLink_ = link;
+        }
+    }
+    lookedUp_ = true;
+}
+
+void TSVGElementWithGradient::StopListening()
+{
+    if (!listenedLink_)
+        return;
+    TSVGDataLink *link = std::exchange(listenedLink_, nullptr);
+    link->RegisterLinkListener(
+        MakeLinkEvent<TSVGElementWithGradient, &TSVGElementWithGradient::GradientLinkChanged>(this), false);
+}
+
+void TSVGElementWithGradient::ForgetGradients()
+{
+    if (inReset_)
+        return;
+    inReset_ = true;
+    StopListening();
+    inReset_ = false;
+    lookedUp_ = false;
+    fillGradient_ = strokeGradient_ = nullptr;
+    fillCanvasGradient_.reset();
+    strokeCanvasGradient_.reset();
+}
+
+void TSVGElementWithGradient::GradientLinkChanged(TSVGDataLink *, TSVGElement *element, bool link)
+{
+    // Pointers are only compared: a gradient being destroyed tells its removal from its destructor.
+    const bool ours = element == fillGradient_ || element == strokeGradient_;
+    if (link ? lookedUp_ && (!fillGradient_ || !strokeGradient_) : ours)
+        ForgetGradients();
+}
+
+void TSVGElementWithGradient::PrepareGradients(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width,
+                                               float height)
+{
+    if (!lookedUp_)
+        LookUpGradients();
+    const double opacity = GetOpacity();
+    if (fillGradient_)
+        fillCanvasGradient_ =
+            fillGradient_->MakeCanvasGradient(canvas, unit, origin, width, height, opacity * GetFillOpacity());
+    if (strokeGradient_)
+        strokeCanvasGradient_ =
+            strokeGradient_->MakeCanvasGradient(canvas, unit, origin, width, height, opacity * GetStrokeOpacity());
+}
+
+void TSVGElementWithGradient::PrepareFill(Canvas2D &canvas, TCSSUnit unit)
+{
+    TSVGElement::PrepareFill(canvas, unit);
+    if (fillCanvasGradient_)
+        canvas.fillStyle(fillCanvasGradient_);
+}
+
+void TSVGElementWithGradient::PrepareStroke(Canvas2D &canvas, TCSSUnit unit)
+{
+    TSVGElement::PrepareStroke(canvas, unit);
+    if (strokeCanvasGradient_)
+        canvas.strokeStyle(strokeCanvasGradient_);
+}
+
+void TSVGElementWithGradient::AttachDataLink(TSVGDataLink *link)
+{
+    ForgetGradients();
+    TSVGElement::AttachDataLink(link);
+}
+
+void TSVGElementWithGradient::WriteFillAttribute(std::string_view text)
+{
+    ForgetGradients();
+    TSVGElement::WriteFillAttribute(text);
+}
+
+void TSVGElementWithGradient::WriteStrokeAttribute(std::string_view text)
+{
+    ForgetGradients();
+    TSVGElement::WriteStrokeAttribute(text);
+}
+
+void TSVGElementWithGradient::ClearStyleCache()
+{
+    TSVGElement::ClearStyleCache();
+    ForgetGradients();
+}
+
+// --- TSVGGradient ---
+
+std::vector<TSVGGradient *> TSVGGradient::CollectHrefChain()
+{
+    std::vector<TSVGGradient *> chain;
+    chain.reserve(MaxChainLength);
+    chain.push_back(this);
+    TSVGDataLink *link = DataLink();
+    if (!link)
+        return chain;
+    while (static_cast<int>(chain.size()) < MaxChainLength) {
+        const std::string href = chain.back()->GetHRef();
+        if (href.empty())
+            break;
+        auto *next = static_cast<TSVGGradient *>(link->FindElementByRef(href, &TSVGDataLink::IsOfClass<TSVGGradient>));
+        if (!next || std::find(chain.begin(), chain.end(), next) != chain.end())
+            break;
+        chain.push_back(next);
+    }
+    return chain;
+}
+
+CanvasGradientPtr TSVGGradient::MakeCanvasGradient(Canvas2D &, TCSSUnit, TPointF, float, float, double)
+{
+    return nullptr;
+}
+
+std::optional<TFloatWithCSSUnit> TSVGGradient::ChainLength(const std::vector<TSVGGradient *> &chain,
+                                                           std::string_view name)
+{
+    for (const TSVGGradient *member : chain) {
+        TFloatWithCSSUnit value;
+        if (member->HasAttribute(name) && TCSSUnitConverter::TryParseValue(member->GetAttribute(name), value) &&
+            std::isfinite(value.value))
+            return value;
+    }
+    return std::nullopt;
+}
+
+TFloatWithCSSUnit TSVGGradient::ChainLength(std::string_view name, TFloatWithCSSUnit defaultValue)
+{
+    return ChainLength(CollectHrefChain(), name).value_or(defaultValue);
+}
+
+bool TSVGGradient::EnterGradientSpace(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width, float height)
+{
+    TCSSUnit transformUnit = unit;
+    if (GetGradientUnits() == TSVGObjectUnits::souObjectBoundingBox) {
+        if (origin.x != 0 || origin.y != 0)
+            canvas.translate(origin.x, origin.y);
+        canvas.scale(width, height);
+        transformUnit = TCSSUnit::cuCustom;
+    }
+    canvas.transform(GetGradientMatrix(transformUnit));
+    return IsAffineMatrixInversible(canvas.getTransform());
+}
+
+void TSVGGradient::AddChainStops(CanvasGradient &gradient, const std::vector<TSVGGradient *> &chain, double opacity)
+{
+    // Each property from the nearest member that carries it, as SVG inherits them along "xlink:href".
+    const auto carrying = [&chain](std::string_view name) -> TSVGGradient * {
+        for (TSVGGradient *member : chain) {
+            if (member->HasAttribute(name))
+                return member;
+        }
+        return nullptr;
+    };
+    if (TSVGGradient *member = carrying("spreadMethod"))
+        gradient.setRepetition(SpreadMethodToRepetition(member->GetSpreadMethod()));
+    if (TSVGGradient *member = carrying("color-interpolation"))
+        gradient.setLinearRGB(member->GetColorInterpolation() == TSVGColorInterpolation::sciLinearRGB);
+
+    for (const TSVGGradient *member : chain) {
+        std::vector<TSVGStopGradient *> stops;
+        const TSVGContent &children = member->Content();
+        for (int i = 0; i < children.CountItems(); ++i) {
+            if (!children.ItemIsElement(i))
+                continue;
+            if (auto *stop = dynamic_cast<TSVGStopGradient *>(children.ElementAt(i)))
+                stops.push_back(stop);
+        }
+        if (stops.empty())
+            continue;
+        // SVG's rule: an offset never lies before the previous one.
+        float previous = 0;
+        for (TSVGStopGradient *stop : stops) {
+            previous = std::max(previous, std::clamp(BoxFraction(stop->GetOffset()), 0.0f, 1.0f));
+            TBGRAPixel color = stop->GetStopColor();
+            color.alpha = ScaledAlpha(color.alpha, opacity);
+            gradient.addColorStop(previous, color);
+        }
+        return;
+    }
+}
+
+void TSVGGradient::ConvertOwnLengths(TCSSUnit unit, std::initializer_list<std::string_view> horizontal,
+                                     std::initializer_list<std::string_view> vertical,
+                                     std::initializer_list<std::string_view> ortho)
+{
+    if (GetGradientUnits() != TSVGObjectUnits::souUserSpaceOnUse)
+        return;
+    const auto convert = [this](std::string_view name, auto conversion) {
+        TFloatWithCSSUnit value;
+        if (HasAttribute(name) && TCSSUnitConverter::TryParseValue(GetAttribute(name), value))
+            WriteAttributeWithUnit(name, conversion(value));
+    };
+    for (std::string_view name : horizontal)
+        convert(name, [&](TFloatWithCSSUnit v) { return Units().ConvertWidth(v, unit); });
+    for (std::string_view name : vertical)
+        convert(name, [&](TFloatWithCSSUnit v) { return Units().ConvertHeight(v, unit); });
+    for (std::string_view name : ortho)
+        convert(name, [&](TFloatWithCSSUnit v) { return Units().ConvertOrtho(v, unit); });
+}
+
+std::string TSVGGradient::GetHRef() const
+{
+    return GetAttribute("xlink:href");
+}
+
+void TSVGGradient::SetHRef(std::string_view reference)
+{
+    WriteAttribute("xlink:href", reference);
+}
+
+TSVGObjectUnits TSVGGradient::GetGradientUnits() const
+{
+    return GetAttribute("gradientUnits") == "userSpaceOnUse" ? TSVGObjectUnits::souUserSpaceOnUse
+                                                             : TSVGObjectUnits::souObjectBoundingBox;
+}
+
+void TSVGGradient::SetGradientUnits(TSVGObjectUnits units)
+{
+    WriteAttribute("gradientUnits",
+                   units == TSVGObjectUnits::souUserSpaceOnUse ? "userSpaceOnUse" : "objectBoundingBox");
+}
+
+TSVGSpreadMethod TSVGGradient::GetSpreadMethod()
+{
+    for (const TSVGGradient *member : CollectHrefChain()) {
+        if (!member->HasAttribute("spreadMethod"))
+            continue;
+        const std::string method = member->GetAttribute("spreadMethod");
+        if (method == "reflect")
+            return TSVGSpreadMethod::ssmReflect;
+        if (method == "repeat")
+            return TSVGSpreadMethod::ssmRepeat;
+        return TSVGSpreadMethod::ssmPad;
+    }
+    return TSVGSpreadMethod::ssmPad;
+}
+
+void TSVGGradient::SetSpreadMethod(TSVGSpreadMethod method)
+{
+    static constexpr std::string_view Names[] = {"pad", "reflect", "repeat"};
+    WriteAttribute("spreadMethod", Names[static_cast<int>(method)]);
+}
+
+TSVGColorInterpolation TSVGGradient::GetColorInterpolation()
+{
+    for (const TSVGGradient *member : CollectHrefChain()) {
+        if (member->HasAttribute("color-interpolation"))
+            return member->GetAttribute("color-interpolation") == "linearRGB" ? TSVGColorInterpolation::sciLinearRGB
+                                                                              : TSVGColorInterpolation::sciStdRGB;
+    }
+    return TSVGColorInterpolation::sciStdRGB;
+}
+
+void TSVGGradient::SetColorInterpolation(TSVGColorInterpolation interpolation)
+{
+    WriteAttribute("color-interpolation", interpolation == TSVGColorInterpolation::sciLinearRGB ? "linearRGB" : "sRGB");
+}
+
+std::string TSVGGradient::GetGradientTransform() const
+{
+    return GetAttribute("gradientTransform");
+}
+
+void TSVGGradient::SetGradientTransform(std::string_view text)
+{
+    WriteAttribute("gradientTransform", text);
+}
+
+TAffineMatrix TSVGGradient::GetGradientMatrix(TCSSUnit unit) const
+{
+    return ReadTransformAttribute("gradientTransform", unit);
+}
+
+void TSVGGradient::SetGradientMatrix(const TAffineMatrix &matrix, TCSSUnit unit)
+{
+    if (IsAffineMatrixIdentity(matrix))
+        RemoveAttribute("gradientTransform");
+    else
+        SetGradientTransform(MatrixToTransformText(matrix, unit, Units()));
+}
+
+// --- TSVGLinearGradient ---
+
+CanvasGradientPtr TSVGLinearGradient::MakeCanvasGradient(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width,
+                                                         float height, double opacity)
+{
+    const std::vector<TSVGGradient *> chain = CollectHrefChain();
+    const auto length = [&chain](std::string_view name, TFloatWithCSSUnit defaultValue) {
+        return ChainLength(chain, name).value_or(defaultValue);
+    };
+    const TFloatWithCSSUnit x1 = length("x1", Percent(0)), y1 = length("y1", Percent(0)),
+                            x2 = length("x2", Percent(100)), y2 = length("y2", Percent(0));
+    TPointF p1, p2;
+    if (GetGradientUnits() == TSVGObjectUnits::souObjectBoundingBox) {
+        p1 = {BoxFraction(x1), BoxFraction(y1)};
+        p2 = {BoxFraction(x2), BoxFraction(y2)};
+    } else {
+        p1 = {Units().ConvertWidth(x1, unit, width).value, Units().ConvertHeight(y1, unit, height).value};
+        p2 = {Units().ConvertWidth(x2, unit, width).value, Units().ConvertHeight(y2, unit, height).value};
+    }
+    CanvasTransformRestorer restorer(canvas);
+    if (!EnterGradientSpace(canvas, unit, origin, width, height))
+        return PaintsNothing();
+    CanvasGradientPtr gradient = canvas.createLinearGradient(p1, p2);
+    AddChainStops(*gradient, chain, opacity);
+    return gradient;
+}
+
+void TSVGLinearGradient::ConvertLengthsToUnit(TCSSUnit unit)
+{
+    TSVGGradient::ConvertLengthsToUnit(unit);
+    ConvertOwnLengths(unit, {"x1", "x2"}, {"y1", "y2"}, {});
+}
+
+TFloatWithCSSUnit TSVGLinearGradient::GetX1()
+{
+    return ChainLength("x1", Percent(0));
+}
+
+TFloatWithCSSUnit TSVGLinearGradient::GetY1()
+{
+    return ChainLength("y1", Percent(0));
+}
+
+TFloatWithCSSUnit TSVGLinearGradient::GetX2()
+{
+    return ChainLength("x2", Percent(100));
+}
+
+TFloatWithCSSUnit TSVGLinearGradient::GetY2()
+{
+    return ChainLength("y2", Percent(0));
+}
+
+void TSVGLinearGradient::SetX1(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("x1", value);
+}
+
+void TSVGLinearGradient::SetY1(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("y1", value);
+}
+
+void TSVGLinearGradient::SetX2(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("x2", value);
+}
+
+void TSVGLinearGradient::SetY2(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("y2", value);
+}
+
+// --- TSVGRadialGradient ---
+
+CanvasGradientPtr TSVGRadialGradient::MakeCanvasGradient(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width,
+                                                         float height, double opacity)
+{
+    const std::vector<TSVGGradient *> chain = CollectHrefChain();
+    const auto length = [&chain](std::string_view name, TFloatWithCSSUnit defaultValue) {
+        return ChainLength(chain, name).value_or(defaultValue);
+    };
+    const TFloatWithCSSUnit cxLength = length("cx", Percent(50)), cyLength = length("cy", Percent(50));
+    const TFloatWithCSSUnit fxLength = length("fx", cxLength), fyLength = length("fy", cyLength);
+    const TFloatWithCSSUnit rLength = length("r", Percent(50)), frLength = length("fr", Percent(0));
+    // In double: the focal step subtracts and divides values that may lie near the single range's ends.
+    double cx, cy, fx, fy, r, fr;
+    if (GetGradientUnits() == TSVGObjectUnits::souObjectBoundingBox) {
+        cx = BoxFraction(cxLength);
+        cy = BoxFraction(cyLength);
+        fx = BoxFraction(fxLength);
+        fy = BoxFraction(fyLength);
+        r = std::abs(BoxFraction(rLength));
+        fr = std::abs(BoxFraction(frLength));
+    } else {
+        cx = Units().ConvertWidth(cxLength, unit, width).value;
+        cy = Units().ConvertHeight(cyLength, unit, height).value;
+        fx = Units().ConvertWidth(fxLength, unit, width).value;
+        fy = Units().ConvertHeight(fyLength, unit, height).value;
+        r = std::abs(Units().ConvertOrtho(rLength, unit, width, height).value);
+        fr = std::abs(Units().ConvertOrtho(frLength, unit, width, height).value);
+    }
+    // A focal point on or outside the circle moves just inside it, on the same ray from the centre.
+    const double d = std::hypot(fx - cx, fy - cy);
+    if (d > 0 && r <= d) {
+        const double pull = r / d * 0.99999;
+        fx = cx + (fx - cx) * pull;
+        fy = cy + (fy - cy) * pull;
+    }
+    if (!AllSingles({cx, cy, fx, fy, r, fr}))
+        return PaintsNothing();
+    const TPointF centre{static_cast<float>(cx), static_cast<float>(cy)};
+    const TPointF focal{static_cast<float>(fx), static_cast<float>(fy)};
+    CanvasTransformRestorer restorer(canvas);
+    if (!EnterGradientSpace(canvas, unit, origin, width, height))
+        return PaintsNothing();
+    CanvasGradientPtr gradient =
+        canvas.createRadialGradient(centre, static_cast<float>(r), focal, static_cast<float>(fr), true);
+    AddChainStops(*gradient, chain, opacity);
+    return gradient;
+}
+
+void TSVGRadialGradient::ConvertLengthsToUnit(TCSSUnit unit)
+{
+    TSVGGradient::ConvertLengthsToUnit(unit);
+    ConvertOwnLengths(unit, {"cx", "fx"}, {"cy", "fy"}, {"r", "fr"});
+}
+
+TFloatWithCSSUnit TSVGRadialGradient::GetCX()
+{
+    return ChainLength("cx", Percent(50));
+}
+
+TFloatWithCSSUnit TSVGRadialGradient::GetCY()
+{
+    return ChainLength("cy", Percent(50));
+}
+
+TFloatWithCSSUnit TSVGRadialGradient::GetR()
+{
+    return ChainLength("r", Percent(50));
+}
+
+TFloatWithCSSUnit TSVGRadialGradient::GetFX()
+{
+    return ChainLength("fx", GetCX());
+}
+
+TFloatWithCSSUnit TSVGRadialGradient::GetFY()
+{
+    return ChainLength("fy", GetCY());
+}
+
+TFloatWithCSSUnit TSVGRadialGradient::GetFR()
+{
+    return ChainLength("fr", Percent(0));
+}
+
+void TSVGRadialGradient::SetCX(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("cx", value);
+}
+
+void TSVGRadialGradient::SetCY(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("cy", value);
+}
+
+void TSVGRadialGradient::SetR(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("r", value);
+}
+
+void TSVGRadialGradient::SetFX(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("fx", value);
+}
+
+void TSVGRadialGradient::SetFY(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("fy", value);
+}
+
+void TSVGRadialGradient::SetFR(TFloatWithCSSUnit value)
+{
+    WriteAttributeWithUnit("fr", value);
+}
+
+// --- TSVGStopGradient ---
+
+TFloatWithCSSUnit TSVGStopGradient::GetOffset() const
+{
+    return GetAttributeWithUnit("offset", {0, TCSSUnit::cuCustom});
+}
+
+void TSVGStopGradient::SetOffset(TFloatWithCSSUnit offset)
+{
+    WriteAttributeWithUnit("offset", offset);
+}
+
+TBGRAPixel TSVGStopGradient::GetStopColor()
+{
+    const std::optional<TBGRAPixel> color = TryStrToBGRA(GetAttributeOrStyle("stop-color", "black", false));
+    if (!color)
+        return {0, 0, 0, 0};
+    TBGRAPixel stopColor = *color;
+    stopColor.alpha = ScaledAlpha(stopColor.alpha, GetStopOpacity());
+    return stopColor;
+}
+
+void TSVGStopGradient::SetStopColor(TBGRAPixel color)
+{
+    SetStopOpacity(color.alpha / 255.0f);
+    WriteAttribute("stop-color", BGRAToStr(color));
+    RemoveStyleValue("stop-color");
+}
+
+float TSVGStopGradient::GetStopOpacity()
+{
+    return ParseOpacity(GetAttributeOrStyle("stop-opacity", "1", false));
+}
+
+void TSVGStopGradient::SetStopOpacity(float opacity)
+{
+    WriteAttribute("stop-opacity", TCSSUnitConverter::FormatFloat(opacity));
+    RemoveStyleValue("stop-opacity");
+}
+
+// --- Appenders of the content list ---
+
+TSVGLinearGradient &TSVGContent::AppendLinearGradient(float x1, float y1, float x2, float y2, bool isPercent)
+{
+    const TCSSUnit unit = isPercent ? TCSSUnit::cuPercent : TCSSUnit::cuCustom;
+    TSVGLinearGradient &gradient = AppendLinearGradient(x1, y1, x2, y2, unit);
+    gradient.SetGradientUnits(TSVGObjectUnits::souObjectBoundingBox);
+    return gradient;
+}
+
+TSVGLinearGradient &TSVGContent::AppendLinearGradient(float x1, float y1, float x2, float y2, TCSSUnit unit)
+{
+    TSVGLinearGradient &gradient = AppendElement<TSVGLinearGradient>();
+    gradient.SetGradientUnits(TSVGObjectUnits::souUserSpaceOnUse);
+    gradient.SetX1({x1, unit});
+    gradient.SetY1({y1, unit});
+    gradient.SetX2({x2, unit});
+    gradient.SetY2({y2, unit});
+    return gradient;
+}
+
+TSVGRadialGradient &TSVGContent::AppendRadialGradient(float cx, float cy, float r, float fx, float fy, float fr,
+                                                      bool isPercent)
+{
+    const TCSSUnit unit = isPercent ? TCSSUnit::cuPercent : TCSSUnit::cuCustom;
+    TSVGRadialGradient &gradient = AppendRadialGradient(cx, cy, r, fx, fy, fr, unit);
+    gradient.SetGradientUnits(TSVGObjectUnits::souObjectBoundingBox);
+    return gradient;
+}
+
+TSVGRadialGradient &TSVGContent::AppendRadialGradient(float cx, float cy, float r, float fx, float fy, float fr,
+                                                      TCSSUnit unit)
+{
+    TSVGRadialGradient &gradient = AppendElement<TSVGRadialGradient>();
+    gradient.SetGradientUnits(TSVGObjectUnits::souUserSpaceOnUse);
+    gradient.SetCX({cx, unit});
+    gradient.SetCY({cy, unit});
+    gradient.SetR({r, unit});
+    gradient.SetFX({fx, unit});
+    gradient.SetFY({fy, unit});
+    gradient.SetFR({fr, unit});
+    return gradient;
+}
+
+TSVGStopGradient &TSVGContent::AppendStop(TBGRAPixel color, float offset, bool isPercent)
+{
+    TSVGStopGradient &stop = AppendElement<TSVGStopGradient>();
+    stop.SetOffset({offset, isPercent ? TCSSUnit::cuPercent : TCSSUnit::cuCustom});
+    stop.SetStopColor(color);
+    return stop;
+}

@@ -1,0 +1,424 @@
+#include "PrintingPage.h"
+#include "BGRABitmap.h"
+#include "FakePrompts.h"
+#include "IniHelpers.h"
+#include "PrinterAccess.h"
+#include "QtPrinters.h"
+#include "TemporaryConfig.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QPageSetupDialog>
+#include <QProcess>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor TopLeft(255, 0, 0), TopRight(0, 160, 0), BottomLeft(0, 0, 255), BottomRight(0, 0, 0);
+
+// A picture with a differently coloured quadrant in each corner and no white, so that its drawn region,
+// stretching and cut-offs show.
+TBGRABitmap Quadrants(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGBA8888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool right = x >= width / 2, bottom = y >= height / 2;
+            image.setPixelColor(x, y, bottom ? (right ? BottomRight : BottomLeft) : (right ? TopRight : TopLeft));
+        }
+    return TBGRABitmap::FromQImage(image);
+}
+
+// The bounding box of the pixels that are not white.
+QRect ColouredRegion(const QImage &image)
+{
+    QRect region;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.red() < 200 || colour.green() < 200 || colour.blue() < 200)
+                region |= QRect(x, y, 1, 1);
+        }
+    return region;
+}
+
+QString PaperName(QPageSize::PageSizeId id)
+{
+    return QPageSize(id).name();
+}
+
+// Colours of a rendered page, which may differ from the drawn ones by a step or two.
+bool Similar(const QColor &actual, const QColor &expected)
+{
+    return std::abs(actual.red() - expected.red()) <= 4 && std::abs(actual.green() - expected.green()) <= 4 &&
+           std::abs(actual.blue() - expected.blue()) <= 4;
+}
+
+std::vector<KnownPrinter> TwoPrinters()
+{
+    return {{"Office",
+             {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter), QPageSize(QPageSize::A5)},
+             QPageSize(QPageSize::Letter)},
+            {"Photo", {QPageSize(QPageSize::A6), QPageSize(QPageSize::A5)}, QPageSize(QPageSize::A6)}};
+}
+
+class PrintingPageTest : public testing::Test {
+protected:
+    void MakePage(std::vector<KnownPrinter> printers = TwoPrinters(),
+                  QPrinter::PrinterMode mode = QPrinter::ScreenResolution)
+    {
+        auto device = std::make_unique<QPrinter>(mode);
+        device->setOutputFormat(QPrinter::PdfFormat);
+        device->setOutputFileName(OutputFile());
+        device->setPageSize(QPageSize(QPageSize::A4));
+        device->setPageOrientation(QPageLayout::Portrait);
+        printer_ = std::make_unique<TPrinterAccess>(std::move(printers), std::move(device));
+        printDialog_.setObjectName("PrintDialog1");
+        PrintingPageContext context;
+        context.picture = [this]() -> const TBGRABitmap & { return picture_; };
+        context.printer = [this]() -> TPrinterAccess & { return *printer_; };
+        context.printDialog = [this]() -> QDialog & { return printDialog_; };
+        page_ = std::make_unique<TPrintingPage>(std::move(context), nullptr);
+        page_->resize(450, 500);
+    }
+    QString OutputFile() const { return config_.FilePath("page.pdf"); }
+    QStringList Items(const QComboBox *list) const
+    {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items.append(list->itemText(i));
+        return items;
+    }
+    // The user's choice of an entry of a list.
+    void Choose(QComboBox *list, const QString &text)
+    {
+        list->setCurrentIndex(list->findText(text));
+        emit list->activated(list->currentIndex());
+    }
+    std::vector<bool> SizeButtonsChecked() const
+    {
+        return {page_->Print_rdPrintSizeStretchToPage->isChecked(), page_->Print_rdPrintSizeOriginal->isChecked(),
+                page_->Print_rdPrintSizeFit->isChecked()};
+    }
+    QImage Preview() const { return page_->Printer_pnPreview->grab().toImage(); }
+    void PrintAccepted()
+    {
+        prompts_.dialogAnswers.push_back({{}, QDialog::Accepted});
+        page_->Print_btnPrintClick();
+    }
+
+    TemporaryConfig config_;
+    FakePrompts prompts_;
+    TBGRABitmap picture_ = Quadrants(40, 30);
+    QDialog printDialog_;
+    std::unique_ptr<TPrinterAccess> printer_;
+    std::unique_ptr<TPrintingPage> page_;
+};
+
+TEST(PrintDrawingRect, FollowsThePrintSizeTable)
+{
+    const struct {
+        int printSize;
+        QSize picture;
+        QSize area;
+        std::optional<QRect> expected;
+    } cases[] = {
+        {0, {4000, 3000}, {4960, 7016}, QRect(0, 0, 4960, 7016)},
+        // The height ratio alone: wider than the paper, the right part is cut off.
+        {1, {4000, 3000}, {4960, 7016}, QRect(0, 0, 9355, 7016)},
+        {2, {4000, 3000}, {4960, 7016}, QRect(0, 0, 4960, 3720)},
+        // A tall picture fits by its height, not by the width ratio that would cut it off.
+        {2, {3000, 8000}, {4960, 7016}, QRect(0, 0, 2631, 7016)},
+        // 30 x 1.75 = 52.5 rounds to the even 52.
+        {2, {30, 60}, {149, 105}, QRect(0, 0, 52, 105)},
+        {7, {4000, 3000}, {4960, 7016}, std::nullopt},
+        {-1, {4000, 3000}, {4960, 7016}, std::nullopt},
+        {2, {0, 0}, {4960, 7016}, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PrintDrawingRect(c.printSize, c.picture, c.area), c.expected) << c.printSize;
+}
+
+TEST_F(PrintingPageTest, PreparationListsPrintersAndPapersAndSetsTheButtonsWithoutStoringAnything)
+{
+    MakePage();
+    const struct {
+        std::optional<int> stored;
+        QPageLayout::Orientation orientation;
+        std::vector<bool> sizes;
+    } cases[] = {
+        {std::nullopt, QPageLayout::Portrait, {false, false, true}},
+        {0, QPageLayout::Landscape, {true, false, false}},
+        {1, QPageLayout::Portrait, {false, true, false}},
+        {7, QPageLayout::Landscape, {false, false, false}},
+    };
+    for (const auto &c : cases) {
+        if (c.stored)
+            SetIniInt("Printer", "PrintSize", *c.stored, CFGFile);
+        printer_->Device().setPageOrientation(c.orientation);
+        page_->PreparePage();
+        EXPECT_EQ(Items(page_->cbPrinterLst), QStringList({"Office", "Photo"}));
+        EXPECT_EQ(page_->cbPrinterLst->currentText(), "Office");
+        EXPECT_EQ(Items(page_->cbPrinterPaperLst), QStringList({"A4", PaperName(QPageSize::Letter), "A5"}));
+        EXPECT_EQ(page_->cbPrinterPaperLst->currentText(), PaperName(QPageSize::Letter));
+        EXPECT_EQ(page_->Print_rdPortrait->isChecked(), c.orientation == QPageLayout::Portrait);
+        EXPECT_EQ(page_->Print_rdLandscape->isChecked(), c.orientation == QPageLayout::Landscape);
+        EXPECT_EQ(SizeButtonsChecked(), c.sizes);
+        EXPECT_EQ(GetIniInt("Printer", "PrintSize", -1, CFGFile), c.stored.value_or(-1));
+        EXPECT_EQ(printer_->PaperName(), "A4");
+    }
+}
+
+TEST_F(PrintingPageTest, PrinterChoiceRefillsThePapersAndAPaperChoiceIsApplied)
+{
+    MakePage();
+    page_->PreparePage();
+    Choose(page_->cbPrinterLst, "Photo");
+    EXPECT_EQ(printer_->PrinterName(), "Photo");
+    EXPECT_EQ(Items(page_->cbPrinterPaperLst), QStringList({"A6", "A5"}));
+    EXPECT_EQ(page_->cbPrinterPaperLst->currentText(), "A6");
+
+    Choose(page_->cbPrinterPaperLst, "A5");
+    EXPECT_EQ(printer_->PaperName(), "A5");
+    EXPECT_EQ(page_->cbPrinterPaperLst->currentText(), "A5");
+    EXPECT_EQ(printer_->PrinterName(), "Photo");
+}
+
+TEST_F(PrintingPageTest, OrientationAndSizeButtonsActOnTheUsersChoice)
+{
+    MakePage();
+    page_->PreparePage();
+    page_->Print_rdLandscape->click();
+    EXPECT_EQ(printer_->Orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(page_->Printer_pnPreview->geometry(), QRect(20, 24, 149, 105));
+    page_->Print_rdPortrait->click();
+    EXPECT_EQ(printer_->Orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(page_->Printer_pnPreview->geometry(), QRect(20, 24, 105, 149));
+    page_->Print_rdLandscape->click();
+    EXPECT_EQ(page_->Printer_pnPreview->geometry(), QRect(20, 24, 149, 105));
+
+    for (QRadioButton *button :
+         {page_->Print_rdPrintSizeStretchToPage, page_->Print_rdPrintSizeOriginal, page_->Print_rdPrintSizeFit}) {
+        button->click();
+        EXPECT_EQ(GetIniInt("Printer", "PrintSize", -1, CFGFile), button->property("Tag").toInt());
+    }
+}
+
+TEST_F(PrintingPageTest, ConfirmedSetUpMakesThePageFollowThePrinter)
+{
+    MakePage();
+    page_->PreparePage();
+    prompts_.dialogAnswers.push_back({[](QDialog &dialog) {
+                                          QPrinter *device = static_cast<QPageSetupDialog &>(dialog).printer();
+                                          device->setPageOrientation(QPageLayout::Landscape);
+                                          device->setPageSize(QPageSize(QPageSize::A5));
+                                      },
+                                      QDialog::Accepted});
+    page_->Print_btnPrintSetupClick();
+    EXPECT_EQ(prompts_.dialogs, std::vector<QString>{"PrinterSetupDialog1"});
+    EXPECT_TRUE(page_->Print_rdLandscape->isChecked());
+    EXPECT_EQ(page_->cbPrinterPaperLst->currentText(), "A5");
+    EXPECT_EQ(page_->Printer_pnPreview->size(), QSize(149, 105));
+
+    // Cancelled, the page stays as it was.
+    prompts_.dialogAnswers.push_back({[](QDialog &dialog) {
+                                          static_cast<QPageSetupDialog &>(dialog).printer()->setPageOrientation(
+                                              QPageLayout::Portrait);
+                                      },
+                                      QDialog::Rejected});
+    page_->Print_btnPrintSetupClick();
+    EXPECT_TRUE(page_->Print_rdLandscape->isChecked());
+
+    // A set-up confirmed without a change keeps what the page set since the last one.
+    page_->Print_rdLandscape->click();
+    page_->Print_rdPortrait->click();
+    prompts_.dialogAnswers.push_back({{}, QDialog::Accepted});
+    page_->Print_btnPrintSetupClick();
+    EXPECT_EQ(printer_->Orientation(), QPageLayout::Portrait);
+    EXPECT_TRUE(page_->Print_rdPortrait->isChecked());
+}
+
+TEST_F(PrintingPageTest, WithoutPrintersTheListsStayEmptyAndPrintingReportsItsFailure)
+{
+    MakePage({});
+    printer_->Device().setOutputFileName({});
+    page_->PreparePage();
+    EXPECT_EQ(page_->cbPrinterLst->count(), 0);
+    EXPECT_EQ(page_->cbPrinterPaperLst->count(), 0);
+    EXPECT_EQ(printer_->Orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(printer_->PaperName(), "A4");
+    PrintAccepted();
+    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The printer could not start the document."});
+}
+
+TEST_F(PrintingPageTest, PreviewShowsThePictureAtTheTablesRectangle)
+{
+    MakePage();
+    page_->PreparePage();
+    const struct {
+        QRadioButton *orientation;
+        QRadioButton *size;
+        QRect region;
+    } cases[] = {
+        {page_->Print_rdLandscape, page_->Print_rdPrintSizeStretchToPage, {0, 0, 149, 105}},
+        {page_->Print_rdLandscape, page_->Print_rdPrintSizeOriginal, {0, 0, 140, 105}},
+        {page_->Print_rdLandscape, page_->Print_rdPrintSizeFit, {0, 0, 140, 105}},
+        {page_->Print_rdPortrait, page_->Print_rdPrintSizeStretchToPage, {0, 0, 105, 149}},
+        // 199 wide, cut off at the box's edge.
+        {page_->Print_rdPortrait, page_->Print_rdPrintSizeOriginal, {0, 0, 105, 149}},
+        {page_->Print_rdPortrait, page_->Print_rdPrintSizeFit, {0, 0, 105, 79}},
+    };
+    for (const auto &c : cases) {
+        c.orientation->click();
+        c.size->click();
+        EXPECT_EQ(ColouredRegion(Preview()), c.region)
+            << c.orientation->text().toStdString() << " " << c.size->text().toStdString();
+    }
+    EXPECT_EQ(Preview().pixelColor(2, 2), TopLeft);
+
+    SetIniInt("Printer", "PrintSize", 7, CFGFile);
+    page_->Print_btnPrint1Click();
+    EXPECT_TRUE(ColouredRegion(Preview()).isNull());
+}
+
+TEST_F(PrintingPageTest, NothingOnDisplayGivesAWhiteBoxAndNeitherPreviewNorPrintActs)
+{
+    picture_ = TBGRABitmap();
+    MakePage();
+    page_->PreparePage();
+    page_->Print_btnPrint1Click();
+    EXPECT_TRUE(ColouredRegion(Preview()).isNull());
+    page_->Print_btnPrintClick();
+    EXPECT_TRUE(prompts_.dialogs.empty());
+    EXPECT_FALSE(QFile::exists(OutputFile()));
+}
+
+// The PDF written for the page: its page count and size in points from pdfinfo, its first page rendered
+// at `dotsPerInch` by pdftoppm.
+struct PrintedPage {
+    int pages = 0;
+    QSizeF points;
+    QImage rendering;
+};
+
+PrintedPage ReadPrintedPage(const QString &pdf, int dotsPerInch)
+{
+    PrintedPage page;
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    info.waitForFinished(60000);
+    for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith("Pages:"))
+            page.pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith("Page size:")) {
+            const QStringList words = line.mid(10).simplified().split(' ');
+            page.points = QSizeF(words.value(0).toDouble(), words.value(2).toDouble());
+        }
+    }
+    const QString prefix = pdf + "-render";
+    QProcess render;
+    render.start("pdftoppm", {"-r", QString::number(dotsPerInch), "-png", "-singlefile", pdf, prefix});
+    render.waitForFinished(60000);
+    page.rendering.load(prefix + ".png");
+    return page;
+}
+
+bool Near(const QRect &actual, const QRect &expected, int tolerance)
+{
+    return std::abs(actual.left() - expected.left()) <= tolerance &&
+           std::abs(actual.top() - expected.top()) <= tolerance &&
+           std::abs(actual.right() - expected.right()) <= tolerance &&
+           std::abs(actual.bottom() - expected.bottom()) <= tolerance;
+}
+
+TEST_F(PrintingPageTest, PrintsOneA4PageWithThePictureAtItsCorner)
+{
+    constexpr int RenderDotsPerInch = 48;
+    const struct {
+        QPageLayout::Orientation orientation;
+        int printSize;
+        QSize picture;
+        QSizeF points;
+    } cases[] = {
+        {QPageLayout::Portrait, 0, {40, 30}, {595, 842}},  {QPageLayout::Portrait, 1, {40, 30}, {595, 842}},
+        {QPageLayout::Portrait, 2, {40, 30}, {595, 842}},  {QPageLayout::Landscape, 0, {40, 30}, {842, 595}},
+        {QPageLayout::Landscape, 1, {40, 30}, {842, 595}}, {QPageLayout::Landscape, 2, {40, 30}, {842, 595}},
+        {QPageLayout::Landscape, 2, {30, 60}, {842, 595}},
+    };
+    for (const auto &c : cases) {
+        const std::string name =
+            std::to_string(c.orientation) + "/" + std::to_string(c.printSize) + "/" + std::to_string(c.picture.width());
+        picture_ = Quadrants(c.picture.width(), c.picture.height());
+        MakePage();
+        printer_->Device().setPageOrientation(c.orientation);
+        SetIniInt("Printer", "PrintSize", c.printSize, CFGFile);
+        QFile::remove(OutputFile());
+        PrintAccepted();
+        EXPECT_TRUE(prompts_.messages.empty()) << name;
+
+        const PrintedPage printed = ReadPrintedPage(OutputFile(), RenderDotsPerInch);
+        EXPECT_EQ(printed.pages, 1) << name;
+        EXPECT_NEAR(printed.points.width(), c.points.width(), 1) << name;
+        EXPECT_NEAR(printed.points.height(), c.points.height(), 1) << name;
+        ASSERT_FALSE(printed.rendering.isNull()) << name;
+
+        // The expected region in printer dots, scaled to the rendering and cut at the page's edge.
+        const QRect paper = printer_->Device().paperRect(QPrinter::DevicePixel).toRect();
+        const double scale = double(RenderDotsPerInch) / printer_->Device().resolution();
+        QRect expected;
+        if (c.printSize == 0)
+            expected = paper;
+        else if (c.printSize == 1)
+            expected =
+                QRect(0, 0, qRound(c.picture.width() * double(paper.height()) / c.picture.height()), paper.height());
+        else
+            expected = QRect(0, 0,
+                             qRound(c.picture.width() * std::min(double(paper.width()) / c.picture.width(),
+                                                                 double(paper.height()) / c.picture.height())),
+                             qRound(c.picture.height() * std::min(double(paper.width()) / c.picture.width(),
+                                                                  double(paper.height()) / c.picture.height())));
+        expected = QRect(0, 0, qRound(expected.width() * scale), qRound(expected.height() * scale))
+                       .intersected(printed.rendering.rect());
+        const QRect region = ColouredRegion(printed.rendering);
+        EXPECT_TRUE(Near(region, expected, 2))
+            << name << ": " << region.width() << "x" << region.height() << " at " << region.x() << "," << region.y()
+            << ", expected " << expected.width() << "x" << expected.height();
+        if (c.picture.height() > c.picture.width()) {
+            // All four quadrants are on the page.
+            const QImage &page = printed.rendering;
+            const QRect inner = region.adjusted(3, 3, -3, -3);
+            EXPECT_TRUE(Similar(page.pixelColor(inner.topLeft()), TopLeft));
+            EXPECT_TRUE(Similar(page.pixelColor(inner.topRight()), TopRight));
+            EXPECT_TRUE(Similar(page.pixelColor(inner.bottomLeft()), BottomLeft));
+            EXPECT_TRUE(Similar(page.pixelColor(inner.bottomRight()), BottomRight));
+        }
+    }
+}
+
+TEST_F(PrintingPageTest, UnknownPrintSizePrintsABlankPage)
+{
+    MakePage();
+    SetIniInt("Printer", "PrintSize", 7, CFGFile);
+    PrintAccepted();
+    const PrintedPage printed = ReadPrintedPage(OutputFile(), 24);
+    EXPECT_EQ(printed.pages, 1);
+    ASSERT_FALSE(printed.rendering.isNull());
+    EXPECT_TRUE(ColouredRegion(printed.rendering).isNull());
+}
+
+TEST_F(PrintingPageTest, CancelledDialogWritesNothingAndAnUnwritableFileIsReported)
+{
+    MakePage();
+    page_->Print_btnPrintClick();
+    EXPECT_EQ(prompts_.dialogs, std::vector<QString>{"PrintDialog1"});
+    EXPECT_FALSE(QFile::exists(OutputFile()));
+
+    printer_->Device().setOutputFileName(config_.FilePath("no-such-folder/page.pdf"));
+    PrintAccepted();
+    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The printer could not start the document."});
+    EXPECT_EQ(printer_->Device().printerState(), QPrinter::Error);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// Renaming and sorting with the real exiftool on pictures made by ImageMagick.
+#include "BatchWindowFixture.h"
+#include "Qor.ToogleButton.h"
+#include "TemporaryConfig.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QtTest/QTest>
+
+namespace {
+
+bool RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+class RealExifToolTest : public BatchWindowFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(pictures_.isValid()); }
+
+    // A picture with a file date and, when given, a capture date ("2021:03:04 05:06:07").
+    QString MakePicture(const QString &name, const QString &fileDate, const QString &captureDate = QString(),
+                        const QString &size = "64x48")
+    {
+        const QString path = pictures_.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(RunTool("convert", {"-size", size, "xc:red", path}));
+        if (!captureDate.isEmpty()) {
+            EXPECT_TRUE(RunTool("exiftool", {"-q", "-overwrite_original", "-DateTimeOriginal=" + captureDate, path}));
+        }
+        EXPECT_TRUE(RunTool("touch", {"-d", fileDate, path}));
+        return path;
+    }
+    QStringList FilesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+    void Rename(int scheme, const QStringList &entries)
+    {
+        TFLBatchFrm &window = Window();
+        window.CB_BatchMode_Rename_Scheme->setCurrentIndex(scheme);
+        window.Btn_File_AddClick(4);
+        window.FormDropFiles(entries);
+        Start();
+    }
+    void Start()
+    {
+        Window().Btn_StartBatch->click();
+        ASSERT_TRUE(WaitForRunEnd());
+    }
+    QString Pictures(const QString &name = QString()) const
+    {
+        return name.isEmpty() ? pictures_.path() : pictures_.filePath(name);
+    }
+
+    TemporaryConfig config_;
+    QTemporaryDir pictures_;
+};
+
+TEST_F(RealExifToolTest, CaptureDateWinsOverTheFileDateAndPngsTakeTheirFileDate)
+{
+    const QString jpeg = MakePicture("a.jpg", "2020-01-02 03:04:05", "2021:03:04 05:06:07");
+    const QString png = MakePicture("b.png", "2020-01-02 03:04:05");
+    Rename(0, {jpeg, png});
+    EXPECT_EQ(FilesIn(Pictures()), QStringList({"20200102_030405_b.png", "20210304_050607_a.jpg"}))
+        << Log().toStdString();
+}
+
+TEST_F(RealExifToolTest, PicturesOfOneSecondGetACounterAndSizesNameFiles)
+{
+    const QString first = MakePicture("x.jpg", "2020-01-02 03:04:05", "2021:03:04 05:06:07");
+    const QString second = MakePicture("y.jpg", "2020-01-02 03:04:05", "2021:03:04 05:06:07");
+    Rename(6, {first, second});
+    EXPECT_EQ(FilesIn(Pictures()), QStringList({"20210304_050607-1.jpg", "20210304_050607.jpg"}))
+        << Log().toStdString();
+
+    const QString sized = MakePicture("a.jpg", "2020-01-02 03:04:05");
+    Rename(7, {sized});
+    EXPECT_TRUE(FilesIn(Pictures()).contains("a_64x48.jpg")) << Log().toStdString();
+}
+
+TEST_F(RealExifToolTest, RenameDirRenamesTheFilesOfTheListedFolder)
+{
+    MakePicture("dir/p.jpg", "2020-01-02 03:04:05", "2021:03:04 05:06:07");
+    MakePicture("dir/q.jpg", "2020-01-02 03:04:05", "2022:01:01 00:00:00");
+    Window().BRB_BatchMode_RenameDir->setChecked(true);
+    Rename(2, {Pictures("dir")});
+    EXPECT_EQ(FilesIn(Pictures("dir")), QStringList({"20210304_p.jpg", "20220101_q.jpg"})) << Log().toStdString();
+}
+
+TEST_F(RealExifToolTest, OrganizeMovesOrCopiesIntoDateFolders)
+{
+    const QString out = Pictures("out/");
+    MakePicture("in/a.jpg", "2020-01-02 03:04:05", "2021:03:04 05:06:07");
+    MakePicture("in/sub/b.jpg", "2020-01-02 03:04:05", "2021:03:04 05:06:07");
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Organize->setChecked(true);
+    window.Edt_OutputDir->setText(out);
+    window.Organize_Edt_InputPath->setText(Pictures("in"));
+
+    window.Organize_TB_CopyFiles->SetChecked(true);
+    Start();
+    EXPECT_EQ(FilesIn(out + "2021/03/04"), QStringList({"a.jpg"})) << Log().toStdString();
+    EXPECT_TRUE(QFile::exists(Pictures("in/a.jpg")));
+
+    window.Organize_TB_CopyFiles->SetChecked(false);
+    window.Organize_TB_SubDirs->SetChecked(true);
+    QFile::remove(out + "2021/03/04/a.jpg");
+    Start();
+    EXPECT_EQ(FilesIn(out + "2021/03/04"), QStringList({"a.jpg", "b.jpg"})) << Log().toStdString();
+    EXPECT_FALSE(QFile::exists(Pictures("in/a.jpg")));
+    EXPECT_FALSE(QFile::exists(Pictures("in/sub/b.jpg")));
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#include "BatchWindowFixture.h"
+#include "IniHelpers.h"
+#include "PluginTestFolder.h"
+#include "Qor.ToogleButton.h"
+#include "StubPrograms.h"
+#include "TemporaryConfig.h"
+#include "fl_plugin.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+namespace {
+
+// exiftool replaced by a stub that records its working folder and arguments (one a line) and prints a line;
+// it waits for the file "go" while the file "hold" exists.
+class ExifToolRunTest : public BatchWindowFixture {
+protected:
+    ExifToolRunTest()
+    {
+        const QByteArray folder = QFile::encodeName(stubs_.Folder());
+        stubs_.Add("exiftool", "cd_now=$(pwd)\n"
+                               "echo \"exiftool ran\"\n"
+                               "if [ -e '" +
+                                   folder + "/hold' ]; then while [ ! -e '" + folder +
+                                   "/go' ]; do sleep 0.02; done; fi\n"
+                                   "printf '%s\\n' \"$cd_now\" >'" +
+                                   folder +
+                                   "/cwd'\n"
+                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >'" +
+                                   folder +
+                                   "/args.part'\n"
+                                   "mv '" +
+                                   folder + "/args.part' '" + folder + "/args'\n");
+    }
+
+    QStringList RecordedArguments() const
+    {
+        QString text = QString::fromUtf8(ReadAll(stubs_.PathOf("args")));
+        text.chop(1);
+        return text.split('\n');
+    }
+    bool Ran() const { return QFile::exists(stubs_.PathOf("args")); }
+    QString ListFile() const { return CfgDir + "Temp/TempFileList.txt"; }
+    void StartAndWait()
+    {
+        Window().Btn_StartBatch->click();
+        ASSERT_TRUE(WaitForRunEnd());
+    }
+
+    TemporaryConfig config_;
+    TStubPrograms stubs_;
+};
+
+TEST_F(ExifToolRunTest, RenameHandsTheSchemeAndTheListFileToExifTool)
+{
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({"/photos/a.jpg", "/photos/b c.png"});
+    window.CB_BatchMode_Rename_Scheme->setCurrentIndex(0);
+    StartAndWait();
+    EXPECT_EQ(RecordedArguments(),
+              QStringList({"-progress", "-d", "%Y%m%d_%H%M%S%%-c_%%f.%%e", "-filename<filemodifydate",
+                           "-filename<createdate", "-filename<DateTimeOriginal", "-@", ListFile()}));
+    EXPECT_EQ(ReadAll(stubs_.PathOf("cwd")), QFile::encodeName(Home()) + "\n");
+    EXPECT_EQ(ReadAll(ListFile()), "/photos/a.jpg\n/photos/b c.png\n");
+    EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Output);
+    EXPECT_TRUE(Log().contains("exiftool ran"));
+
+    window.CB_BatchMode_Rename_Scheme->setCurrentIndex(7);
+    StartAndWait();
+    EXPECT_EQ(RecordedArguments(), QStringList({"-progress", "-filename<%f_$imagesize.%e", "-@", ListFile()}));
+}
+
+TEST_F(ExifToolRunTest, AnEmptyListStillRunsAndLineBreaksAreLoggedAndLeftOut)
+{
+    TFLBatchFrm &window = Window();
+    StartAndWait();
+    EXPECT_TRUE(Ran());
+    EXPECT_EQ(ReadAll(ListFile()), "");
+
+    window.FormDropFiles({"/p/one.jpg", "/p/-two\n-all=.jpg", "/p/three.jpg"});
+    StartAndWait();
+    EXPECT_EQ(ReadAll(ListFile()), "/p/one.jpg\n/p/three.jpg\n");
+    EXPECT_TRUE(Log().contains("/p/-two\\n-all=.jpg")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("exiftool ran"));
+}
+
+TEST_F(ExifToolRunTest, AnUnwritableListFileIsReportedAndNothingRuns)
+{
+    TFLBatchFrm &window = Window();
+    // The Temp folder cannot be made where a file takes its name.
+    ASSERT_TRUE(QDir().mkpath(CfgDir));
+    WriteFile(CfgDir + "Temp");
+    window.Btn_StartBatch->click();
+    ProcessEventsFor(200);
+    EXPECT_FALSE(Ran());
+    EXPECT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+}
+
+TEST_F(ExifToolRunTest, OtherRenameModesAndNoSchemeRunNothing)
+{
+    TFLBatchFrm &window = Window();
+    for (QRadioButton *mode : {window.BRB_BatchMode_Rename_CustomET, window.BRB_BatchMode_Rename_Numeric}) {
+        mode->setChecked(true);
+        window.Btn_StartBatch->click();
+    }
+    window.BRB_BatchMode_Rename_Scheme->setChecked(true);
+    window.CB_BatchMode_Rename_Scheme->setCurrentIndex(-1);
+    window.Btn_StartBatch->click();
+    ProcessEventsFor(300);
+    EXPECT_FALSE(Ran());
+    EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Explorer);
+}
+
+TEST_F(ExifToolRunTest, OrganizePassesTheFoldersAndToggles)
+{
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Organize->setChecked(true);
+    window.Edt_OutputDir->setText("/sorted/");
+    window.Organize_Edt_InputPath->setText("/camera");
+    StartAndWait();
+    const QStringList dates{"-directory<filemodifydate", "-directory<createdate", "-directory<datetimeoriginal"};
+    EXPECT_EQ(RecordedArguments(), QStringList({"-d", "/sorted/%Y/%m/%d"}) + dates + QStringList{"/camera"});
+
+    window.Organize_TB_SubDirs->SetChecked(true);
+    window.Organize_TB_CopyFiles->SetChecked(true);
+    window.Organize_Edt_InputPath->setText("-x");
+    StartAndWait();
+    EXPECT_EQ(RecordedArguments(),
+              QStringList({"-r", "-o", ".", "-d", "/sorted/%Y/%m/%d"}) + dates + QStringList{"./-x"});
+    // The output folder is left as it is.
+    EXPECT_FALSE(QFileInfo::exists("/sorted"));
+}
+
+TEST_F(ExifToolRunTest, StartStaysDisabledWhileTheToolRunsAndTheWindowKeepsWorking)
+{
+    WriteFile(stubs_.PathOf("hold"));
+    TFLBatchFrm &window = Window();
+    window.Btn_StartBatch->click();
+    EXPECT_FALSE(window.Btn_StartBatch->isEnabled());
+    // The tool's first line arrives while it still waits: the GUI thread is free.
+    ASSERT_TRUE(ProcessEventsUntil([this] { return Log().contains("exiftool ran"); }));
+    EXPECT_FALSE(window.Btn_StartBatch->isEnabled());
+    window.Btn_StartBatch->click();
+    WriteFile(stubs_.PathOf("go"));
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Log().count("exiftool ran"), 1);
+}
+
+TEST_F(ExifToolRunTest, AMissingExifToolIsLogged)
+{
+    TFLBatchFrm &window = Window();
+    window.ConnectMainWindow(nullptr, stubs_.PathOf("no-such-exiftool"));
+    StartAndWait();
+    EXPECT_TRUE(Log().contains("no-such-exiftool")) << Log().toStdString();
+}
+
+// Batch tools of a plugin description, run by stubs.
+class PluginToolRunTest : public BatchWindowFixture {
+protected:
+    PluginToolRunTest()
+    {
+        const QByteArray record = QFile::encodeName(plugins_.RecordPath());
+        stubs_.Add("echoer", "printf 'run:'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; echo\n"
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >>'" +
+                                 record + "'\n");
+        SetIniString("Paths", "echoer", stubs_.PathOf("echoer"), CFGFile);
+        plugins_.AddDescription("shrink.ini", "[Config]\nDisplayName=Shrinker\nEngineType=0000100\nExecuteMode=0\n"
+                                              "[BatchConverter]\n1_Exec=echoer\n1_Caption=Each\n1_Params=Each\n");
+        plugins_.AddDescription("zip.ini", "[Config]\nDisplayName=Zipper\nEngineType=0000100\nExecuteMode=1\n"
+                                           "[BatchConverter]\n1_Exec=echoer\n1_Caption=All\n1_Params=All\n");
+        SetIniString("Plugin: Shrinker", "Each", "{FILES}/#/-o/#/{OutputDir}", CFGFile);
+        SetIniString("Plugin: Zipper", "All", "-q/#/{FILES}", CFGFile);
+        LoadPluginList(&pluginList_, plugins_.Folder());
+        Window().ConnectMainWindow(&pluginList_, "exiftool", plugins_.Folder());
+        Window().hide();
+        Window().show();
+        Window().BRB_BatchMode_Plugins->setChecked(true);
+        Window().Edt_OutputDir->setText("/out/");
+    }
+
+    PluginTestFolder plugins_;
+    TStubPrograms stubs_;
+    QTreeWidget pluginList_;
+};
+
+TEST_F(PluginToolRunTest, ShowingTwiceListsEachToolOnce)
+{
+    TFLBatchFrm &window = Window();
+    window.hide();
+    window.show();
+    ASSERT_EQ(window.CB_PluginList->count(), 2);
+    EXPECT_EQ(window.CB_PluginList->itemText(0), "Each");
+    EXPECT_EQ(window.CB_PluginList->itemText(1), "All");
+    EXPECT_EQ(BatchExecPaths.size(), 2);
+}
+
+TEST_F(PluginToolRunTest, ModeZeroRunsOncePerEntryAndTheLogKeepsEveryRun)
+{
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({"/a/x.png", "/a/y z.png"});
+    window.CB_PluginList->setCurrentIndex(0);
+    window.Btn_StartBatch->click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(ReadAll(plugins_.RecordPath()), "/a/x.png\n-o\n/out/\n/a/y z.png\n-o\n/out/\n");
+    EXPECT_EQ(Log(), "run: [/a/x.png] [-o] [/out/]\nrun: [/a/y z.png] [-o] [/out/]\n");
+    EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Output);
+}
+
+TEST_F(PluginToolRunTest, ModeOneRunsOnceWithTheQuotedListAsOneArgument)
+{
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({"/a/x.png", "/a/y.png"});
+    window.CB_PluginList->setCurrentIndex(1);
+    window.Btn_StartBatch->click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(ReadAll(plugins_.RecordPath()), "-q\n\"/a/x.png\" \"/a/y.png\"\n");
+}
+
+TEST_F(PluginToolRunTest, WithoutASelectedToolNothingRuns)
+{
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({"/a/x.png"});
+    window.CB_PluginList->setCurrentIndex(-1);
+    window.Btn_StartBatch->click();
+    ProcessEventsFor(300);
+    EXPECT_FALSE(QFile::exists(plugins_.RecordPath()));
+    EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+}
+
+} // namespace

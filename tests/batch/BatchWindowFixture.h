@@ -1,0 +1,93 @@
+#pragma once
+
+#include "BatchControls.h"
+#include "EventLoopWaits.h"
+#include "FLBatchMainForm.h"
+#include "FakePrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteFile(const QString &path, const QByteArray &bytes = "x")
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+inline QStringList Entries(const QListWidget *list)
+{
+    QStringList entries;
+    for (int row = 0; row < list->count(); ++row)
+        entries << list->item(row)->text();
+    return entries;
+}
+
+// A temporary home folder and working folder (without a format table) for one window's life.
+class BatchWindowFixture : public testing::Test {
+protected:
+    BatchWindowFixture() : oldHome_(qgetenv("HOME")), oldWorkingFolder_(QDir::currentPath())
+    {
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        QDir::setCurrent(workingFolder_.path());
+    }
+    ~BatchWindowFixture() override
+    {
+        if (window_)
+            WaitForRunEnd();
+        window_.reset();
+        qputenv("HOME", oldHome_);
+        QDir::setCurrent(oldWorkingFolder_);
+    }
+
+    TFLBatchFrm &Window()
+    {
+        if (!window_) {
+            window_ = std::make_unique<TFLBatchFrm>();
+            window_->show();
+        }
+        return *window_;
+    }
+    void CloseWindow() { window_.reset(); }
+    QString Home(const QString &name = QString()) const { return name.isEmpty() ? home_.path() : home_.filePath(name); }
+    QString WorkingFolder() const { return workingFolder_.path(); }
+    QStringList ListedNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < window_->ShellListView1->topLevelItemCount(); ++row)
+            names << window_->ShellListView1->topLevelItem(row)->text(0);
+        return names;
+    }
+    void SelectListed(std::initializer_list<int> rows)
+    {
+        window_->ShellListView1->clearSelection();
+        for (int row : rows)
+            window_->ShellListView1->topLevelItem(row)->setSelected(true);
+    }
+    bool WaitForRunEnd()
+    {
+        return ProcessEventsUntil([this] { return window_->Btn_StartBatch->isEnabled(); });
+    }
+    QString Log() const { return window_->Memo_Batch_Output->toPlainText(); }
+
+    FakePrompts prompts_;
+
+private:
+    QTemporaryDir home_;
+    QTemporaryDir workingFolder_;
+    QByteArray oldHome_;
+    QString oldWorkingFolder_;
+    std::unique_ptr<TFLBatchFrm> window_;
+};
