@@ -80,7 +80,7 @@ TRasterPicture ByContent(const QString &path)
 {
     TRasterPicture picture;
     // Most programs leave the fourth byte of 32-bit BMP pixels at 0; such a picture is meant opaque.
-    TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), {loBmpAutoOpaque});
+    TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), {loBmpAutoOpaque});
     return picture;
 }
 
@@ -88,13 +88,9 @@ TRasterPicture ByContent(const QString &path)
 // frames gives the empty picture, a PNG without frames is read by content.
 TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 {
-    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(OnDisk(path));
-    if (animation->CountFrames() == 0 && !emptyWithoutFrames)
+    TRasterPicture picture = LoadAnimatedPicture(OnDisk(path));
+    if (!picture.animation && !emptyWithoutFrames)
         return ByContent(path);
-    TRasterPicture picture;
-    picture.still = animation->ComposedBitmap();
-    if (animation->CountFrames() > 0)
-        picture.animation = std::move(animation);
     return picture;
 }
 
@@ -124,30 +120,30 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     case RasterRoute::Tiff: {
         TRasterPicture picture;
         TBGRAReaderTiff reader;
-        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
+        TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
         return picture;
     }
     case RasterRoute::PaintNet: {
         TRasterPicture picture;
         TFPReaderPaintDotNet reader;
-        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
+        TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
         return picture;
     }
     case RasterRoute::Phoxo: {
         TRasterPicture picture;
         TBGRAReaderOXO reader;
-        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
+        TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
         return picture;
     }
     case RasterRoute::Imaging:
-        return TRasterPicture{LoadImagingImage(path), nullptr};
+        return TRasterPicture{std::make_shared<TBGRABitmap>(LoadImagingImage(path)), nullptr};
     case RasterRoute::NotBuiltYet:
         RaiseNotOpenableYet(path);
     case RasterRoute::Nothing:
         return std::nullopt;
     case RasterRoute::Wmf:
         if (std::optional<TBGRABitmap> rendered = RenderWmfFile(OnDisk(path)))
-            return TRasterPicture{std::move(*rendered), nullptr};
+            return TRasterPicture{std::make_shared<TBGRABitmap>(std::move(*rendered)), nullptr};
         return std::nullopt;
     case RasterRoute::ByContent:
         break;
@@ -168,6 +164,6 @@ std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box
         jpeg->CoverBoxHeight = box.height();
     }
     TRasterPicture picture;
-    TUniversalDrawer::LoadFromStream(picture.still, file, *reader, {loBmpAutoOpaque});
+    TUniversalDrawer::LoadFromStream(*picture.still, file, *reader, {loBmpAutoOpaque});
     return picture;
 }

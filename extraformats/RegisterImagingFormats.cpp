@@ -3,6 +3,7 @@
 #include "ImagingBitmap.h"
 #include "ImagingDds.h"
 #include "ImagingFileFormat.h"
+#include "ImagingGif.h"
 #include "ImagingGraphic.h"
 #include "ImagingJpeg.h"
 #include "ImagingNetworkGraphics.h"
@@ -24,6 +25,7 @@ void RegisterImagingFormats()
         RegisterFileFormatClass<TPNGFileFormat>();
         RegisterFileFormatClass<TMNGFileFormat>();
         RegisterFileFormatClass<TJNGFileFormat>();
+        RegisterFileFormatClass<TGIFFileFormat>();
         RegisterFileFormatClass<TDDSFileFormat>();
         RegisterFileFormatClass<TTargaFileFormat>();
         RegisterFileFormatClass<TPBMFileFormat>();
@@ -42,6 +44,7 @@ void RegisterImagingFormats()
         RegisterImagingGraphicClass("dds", [] { return std::make_unique<TImagingDDS>(); });
         RegisterImagingGraphicClass("jng", [] { return std::make_unique<TImagingJNG>(); });
         RegisterImagingGraphicClass("mng", [] { return std::make_unique<TImagingMNG>(); });
+        RegisterImagingGraphicClass("gif", [] { return std::make_unique<TImagingGIF>(); });
         RegisterImagingGraphicClass("png", [] { return std::make_unique<TImagingPNG>(); });
         RegisterImagingGraphicClass("jpg", [] { return std::make_unique<TImagingJpeg>(); });
         RegisterImagingGraphicClass("bmp", [] { return std::make_unique<TImagingBitmap>(); });
