@@ -1,6 +1,7 @@
 #include "RegisterImagingFormats.h"
 
 #include "ImagingBitmap.h"
+#include "ImagingDds.h"
 #include "ImagingFileFormat.h"
 #include "ImagingGif.h"
 #include "ImagingGraphic.h"
@@ -25,6 +26,7 @@ void RegisterImagingFormats()
         RegisterFileFormatClass<TMNGFileFormat>();
         RegisterFileFormatClass<TJNGFileFormat>();
         RegisterFileFormatClass<TGIFFileFormat>();
+        RegisterFileFormatClass<TDDSFileFormat>();
         RegisterFileFormatClass<TTargaFileFormat>();
         RegisterFileFormatClass<TPBMFileFormat>();
         RegisterFileFormatClass<TPGMFileFormat>();
@@ -39,6 +41,7 @@ void RegisterImagingFormats()
         // The graphic classes of single formats, in the kit's order for them: Targa, DDS, JNG,
         // MNG, GIF, PNG, JPEG, BMP. A class whose format is not registered adds nothing.
         RegisterImagingGraphicClass("tga", [] { return std::make_unique<TImagingTarga>(); });
+        RegisterImagingGraphicClass("dds", [] { return std::make_unique<TImagingDDS>(); });
         RegisterImagingGraphicClass("jng", [] { return std::make_unique<TImagingJNG>(); });
         RegisterImagingGraphicClass("mng", [] { return std::make_unique<TImagingMNG>(); });
         RegisterImagingGraphicClass("gif", [] { return std::make_unique<TImagingGIF>(); });

@@ -28,7 +28,7 @@ PACKAGES=(
   poppler-utils
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
-  libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools
+  libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools libsquish-dev libnvtt-bin
   # peak memory of a run, measured by hand on the optimised build
   time
   # compresses the chunks of the Paint.NET documents the tests put together

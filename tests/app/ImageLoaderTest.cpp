@@ -167,7 +167,8 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
         {"broken.png", ""},
         {"drawing.svg", "Files of type \".SVG\" cannot be opened yet."},
         {"layers.ora", "Wrong image format"},
-        {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
+        // The imaging kit reads it by content, as PNG, and fails as the PNG class does.
+        {"texture.dds", ""},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {
@@ -339,7 +340,6 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryCont
 {
     Write("mystery.hdr", QByteArray("PK\x03\x04", 4));
     Write("layers.ora", QByteArray("TST1G\x01\x01\x10", 8));
-    Write("texture.dds", QByteArray("TST1G\x01\x01\x10", 8));
     struct Case {
         const char *name;
         const char *message;
@@ -348,8 +348,6 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryCont
         {"mystery.hdr", "The image format is unknown."},
         // OpenRaster documents are not the kit's, whatever it claims: their own reader refuses these bytes.
         {"layers.ora", "Wrong image format"},
-        // A kit extension whose class is still to come.
-        {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {

@@ -6,15 +6,6 @@ set -euo pipefail
 source "$(dirname "$0")/x11session.bash"
 decodeimg=$2/tools/decodeimg
 
-# expect_shown FILE COLOUR WIDTH HEIGHT: the file opens as a WIDTH x HEIGHT picture of that colour.
-expect_shown() {
-  show "$1"
-  local picture
-  picture=$(box "$2")
-  [ "${picture%%+*}" = "$3x$4" ] || fail "$1 is shown as $picture in $2, not $3x$4"
-  stop
-}
-
 # expect_decoded FILE COLOUR: decodeimg gives the file's first pixel in that colour.
 expect_decoded() {
   "$decodeimg" "$work/$1" "$work/decoded.pam" || fail "decodeimg cannot read $1"
