@@ -1,6 +1,7 @@
 #include "RasterLoader.h"
 
 #include "BGRAOpenRaster.h"
+#include "BGRAPaintNet.h"
 #include "BGRAPhoxo.h"
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
@@ -29,6 +30,7 @@ enum class RasterRoute {
     PngAnimation,
     Tiff,
     OpenRaster,
+    PaintNet,
     Phoxo,
     Imaging,
     NotBuiltYet,
@@ -52,8 +54,8 @@ bool IsForImagingKit(const QString &extension)
 
 RasterRoute RouteOf(const QString &extension)
 {
-    // Paint.NET documents, and the kit's formats whose class is still to come.
-    static const QSet<QString> notBuiltYet = {".PDN", ".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
+    // The kit's formats whose class is still to come.
+    static const QSet<QString> notBuiltYet = {".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
                                               ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
     if (IsForImagingKit(extension))
         return RasterRoute::Imaging;
@@ -65,6 +67,8 @@ RasterRoute RouteOf(const QString &extension)
         return RasterRoute::Tiff;
     if (extension == ".ORA")
         return RasterRoute::OpenRaster;
+    if (extension == ".PDN")
+        return RasterRoute::PaintNet;
     if (extension == ".OXO")
         return RasterRoute::Phoxo;
     if (extension == ".EMF")
@@ -80,7 +84,7 @@ TRasterPicture ByContent(const QString &path)
 {
     TRasterPicture picture;
     // Most programs leave the fourth byte of 32-bit BMP pixels at 0; such a picture is meant opaque.
-    TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), {loBmpAutoOpaque});
+    TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), {loBmpAutoOpaque});
     return picture;
 }
 
@@ -88,13 +92,9 @@ TRasterPicture ByContent(const QString &path)
 // frames gives the empty picture, a PNG without frames is read by content.
 TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 {
-    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(OnDisk(path));
-    if (animation->CountFrames() == 0 && !emptyWithoutFrames)
+    TRasterPicture picture = LoadAnimatedPicture(OnDisk(path));
+    if (!picture.animation && !emptyWithoutFrames)
         return ByContent(path);
-    TRasterPicture picture;
-    picture.still = animation->ComposedBitmap();
-    if (animation->CountFrames() > 0)
-        picture.animation = std::move(animation);
     return picture;
 }
 
@@ -103,7 +103,7 @@ template <class Reader> TRasterPicture WithReader(const QString &path)
 {
     TRasterPicture picture;
     Reader reader;
-    TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
+    TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
     return picture;
 }
 
@@ -132,19 +132,21 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
         return AsAnimation(path, false);
     case RasterRoute::Tiff:
         return WithReader<TBGRAReaderTiff>(path);
+    case RasterRoute::PaintNet:
+        return WithReader<TFPReaderPaintDotNet>(path);
     case RasterRoute::OpenRaster:
         return WithReader<TFPReaderOpenRaster>(path);
     case RasterRoute::Phoxo:
         return WithReader<TBGRAReaderOXO>(path);
     case RasterRoute::Imaging:
-        return TRasterPicture{LoadImagingImage(path), nullptr};
+        return TRasterPicture{std::make_shared<TBGRABitmap>(LoadImagingImage(path)), nullptr};
     case RasterRoute::NotBuiltYet:
         RaiseNotOpenableYet(path);
     case RasterRoute::Nothing:
         return std::nullopt;
     case RasterRoute::Wmf:
         if (std::optional<TBGRABitmap> rendered = RenderWmfFile(OnDisk(path)))
-            return TRasterPicture{std::move(*rendered), nullptr};
+            return TRasterPicture{std::make_shared<TBGRABitmap>(std::move(*rendered)), nullptr};
         return std::nullopt;
     case RasterRoute::ByContent:
         break;
@@ -165,6 +167,6 @@ std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box
         jpeg->CoverBoxHeight = box.height();
     }
     TRasterPicture picture;
-    TUniversalDrawer::LoadFromStream(picture.still, file, *reader, {loBmpAutoOpaque});
+    TUniversalDrawer::LoadFromStream(*picture.still, file, *reader, {loBmpAutoOpaque});
     return picture;
 }

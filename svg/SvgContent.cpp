@@ -2,6 +2,7 @@
 
 #include "SvgGradient.h"
 #include "SvgGroup.h"
+#include "SvgShapes.h"
 
 #include <array>
 #include <utility>
@@ -20,8 +21,15 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 4> FactoryTable{{
+const std::array<FactoryEntry, 11> FactoryTable{{
     {"g", &Make<TSVGGroup>},
+    {"rect", &Make<TSVGRectangle>},
+    {"circle", &Make<TSVGCircle>},
+    {"ellipse", &Make<TSVGEllipse>},
+    {"line", &Make<TSVGLine>},
+    {"polyline", &Make<TSVGPolypoints>},
+    {"polygon", &Make<TSVGPolypoints>},
+    {"path", &Make<TSVGPath>},
     {"lineargradient", &Make<TSVGLinearGradient>},
     {"radialgradient", &Make<TSVGRadialGradient>},
     {"stop", &Make<TSVGStopGradient>},

@@ -152,6 +152,11 @@ public:
 protected:
     // Registers the finished object in its data link; containers then build their children.
     virtual void Bind();
+    // Rewrites each present, readable length attribute in `unit`, converted along its axis;
+    // absent attributes stay absent.
+    void ConvertLengthAttributes(TCSSUnit unit, std::initializer_list<std::string_view> horizontal,
+                                 std::initializer_list<std::string_view> vertical,
+                                 std::initializer_list<std::string_view> ortho);
 
 private:
     void WritePresentation(std::string_view name, std::string_view value);

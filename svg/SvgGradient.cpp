@@ -27,13 +27,6 @@ constexpr TFloatWithCSSUnit Percent(float value)
     return {value, TCSSUnit::cuPercent};
 }
 
-// Whether every value converts to a finite single.
-bool AllSingles(std::initializer_list<double> values)
-{
-    return std::all_of(values.begin(), values.end(),
-                       [](double v) { return std::abs(v) <= std::numeric_limits<float>::max(); });
-}
-
 } // namespace
 
 TBGRAGradientRepetition SpreadMethodToRepetition(TSVGSpreadMethod method)
@@ -271,25 +264,6 @@ void TSVGGradient::AddChainStops(CanvasGradient &gradient, const std::vector<TSV
     }
 }
 
-void TSVGGradient::ConvertOwnLengths(TCSSUnit unit, std::initializer_list<std::string_view> horizontal,
-                                     std::initializer_list<std::string_view> vertical,
-                                     std::initializer_list<std::string_view> ortho)
-{
-    if (GetGradientUnits() != TSVGObjectUnits::souUserSpaceOnUse)
-        return;
-    const auto convert = [this](std::string_view name, auto conversion) {
-        TFloatWithCSSUnit value;
-        if (HasAttribute(name) && TCSSUnitConverter::TryParseValue(GetAttribute(name), value))
-            WriteAttributeWithUnit(name, conversion(value));
-    };
-    for (std::string_view name : horizontal)
-        convert(name, [&](TFloatWithCSSUnit v) { return Units().ConvertWidth(v, unit); });
-    for (std::string_view name : vertical)
-        convert(name, [&](TFloatWithCSSUnit v) { return Units().ConvertHeight(v, unit); });
-    for (std::string_view name : ortho)
-        convert(name, [&](TFloatWithCSSUnit v) { return Units().ConvertOrtho(v, unit); });
-}
-
 std::string TSVGGradient::GetHRef() const
 {
     return GetAttribute("xlink:href");
@@ -401,7 +375,8 @@ CanvasGradientPtr TSVGLinearGradient::MakeCanvasGradient(Canvas2D &canvas, TCSSU
 void TSVGLinearGradient::ConvertLengthsToUnit(TCSSUnit unit)
 {
     TSVGGradient::ConvertLengthsToUnit(unit);
-    ConvertOwnLengths(unit, {"x1", "x2"}, {"y1", "y2"}, {});
+    if (GetGradientUnits() == TSVGObjectUnits::souUserSpaceOnUse)
+        ConvertLengthAttributes(unit, {"x1", "x2"}, {"y1", "y2"}, {});
 }
 
 TFloatWithCSSUnit TSVGLinearGradient::GetX1()
@@ -480,7 +455,7 @@ CanvasGradientPtr TSVGRadialGradient::MakeCanvasGradient(Canvas2D &canvas, TCSSU
         fx = cx + (fx - cx) * pull;
         fy = cy + (fy - cy) * pull;
     }
-    if (!AllSingles({cx, cy, fx, fy, r, fr}))
+    if (!FitInSingles({cx, cy, fx, fy, r, fr}))
         return PaintsNothing();
     const TPointF centre{static_cast<float>(cx), static_cast<float>(cy)};
     const TPointF focal{static_cast<float>(fx), static_cast<float>(fy)};
@@ -496,7 +471,8 @@ CanvasGradientPtr TSVGRadialGradient::MakeCanvasGradient(Canvas2D &canvas, TCSSU
 void TSVGRadialGradient::ConvertLengthsToUnit(TCSSUnit unit)
 {
     TSVGGradient::ConvertLengthsToUnit(unit);
-    ConvertOwnLengths(unit, {"cx", "fx"}, {"cy", "fy"}, {"r", "fr"});
+    if (GetGradientUnits() == TSVGObjectUnits::souUserSpaceOnUse)
+        ConvertLengthAttributes(unit, {"cx", "fx"}, {"cy", "fy"}, {"r", "fr"});
 }
 
 TFloatWithCSSUnit TSVGRadialGradient::GetCX()

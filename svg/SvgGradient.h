@@ -87,9 +87,6 @@ protected:
     // area, a transform that cannot be inverted), with the canvas transform left as it was.
     bool EnterGradientSpace(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width, float height);
     void AddChainStops(CanvasGradient &gradient, const std::vector<TSVGGradient *> &chain, double opacity);
-    void ConvertOwnLengths(TCSSUnit unit, std::initializer_list<std::string_view> horizontal,
-                           std::initializer_list<std::string_view> vertical,
-                           std::initializer_list<std::string_view> ortho);
 };
 
 // "linearGradient".

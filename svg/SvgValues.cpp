@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -420,4 +421,10 @@ std::string IdFromHrefReference(std::string_view text)
 std::string UrlReference(std::string_view id)
 {
     return "url(#" + std::string(id) + ")";
+}
+
+bool FitInSingles(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(),
+                       [](double v) { return std::abs(v) <= std::numeric_limits<float>::max(); });
 }

@@ -4,9 +4,14 @@
 #include "CssUnits.h"
 #include "GraphicsTypes.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// Whether every value converts to a finite single: geometry worked out in double is checked so
+// before it reaches the canvas.
+bool FitInSingles(std::initializer_list<double> values);
 
 // ASCII letters in lower case, other bytes as they are.
 std::string LowerCaseAscii(std::string_view text);

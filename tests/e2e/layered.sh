@@ -17,7 +17,8 @@ same_decode() {
 export XDG_CONFIG_HOME=$work/config
 start_watcher
 
-for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp oxo/doc.oxo ora/doc.ora ora/merged.ora; do
+for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp oxo/doc.oxo \
+              pdn/poster.pdn pdn/small-chunked.pdn ora/doc.ora ora/merged.ora; do
   same_decode "$sample"
 done
 
@@ -33,10 +34,16 @@ picture=$(box 'rgb(0,255,0)')
 [ "${picture%%+*}" = "120x80" ] || fail "the PhoXo document is shown as '$picture', not 120x80 of green"
 stop
 
+cp "$data/pdn/poster.pdn" "$work/doc.pdn"
+show doc.pdn
+picture=$(box 'rgb(255,0,0)')
+[ "${picture%%+*}" = "120x80" ] || fail "the Paint.NET document is shown as '$picture', not 120x80 of red"
+stop
+
 # The red layer above the green one is hidden: a shown red would cut into the green box.
 cp "$data/ora/doc.ora" "$work/doc.ora"
 show doc.ora
 picture=$(box 'rgb(0,255,0)')
 [ "${picture%%+*}" = "120x80" ] || fail "the OpenRaster document is shown as '$picture', not 120x80 of green"
 stop
-echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo and doc.ora their green"
+echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo and doc.ora their green, doc.pdn its red"

@@ -124,3 +124,12 @@ stop() {
   app=
   : >"$work/events"
 }
+
+# expect_shown FILE COLOUR WIDTH HEIGHT: the file opens with a WIDTH x HEIGHT area of exactly that colour.
+expect_shown() {
+  show "$1"
+  local picture
+  picture=$(box "$2")
+  [ "${picture%%+*}" = "$3x$4" ] || fail "$1 is shown as $picture in $2, not $3x$4"
+  stop
+}

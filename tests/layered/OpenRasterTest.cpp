@@ -252,6 +252,8 @@ TEST(OpenRasterKrita, OurCompositionEqualsKritasExport)
 
 TEST(OpenRasterKrita, KritasOwnDocumentShowsItsMergedImageAndComposesAlike)
 {
+    // The merged image is read by content, before the document reader would register the formats.
+    RegisterAll();
     const Bytes saved = testsupport::ReadFileBytes(testsupport::DataPath("ora/krita/krita-saved.ora"));
     Members members = ReadZipMembers(saved);
     const auto merged =
