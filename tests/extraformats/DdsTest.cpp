@@ -5,7 +5,6 @@
 #include "ImagingOptions.h"
 #include "KitLoading.h"
 #include "LittleEndianBytes.h"
-#include "RegisterImagingFormats.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -110,11 +109,7 @@ std::vector<uint8_t> Joined(std::vector<uint8_t> first, const std::vector<uint8_
 
 TDDSFileFormat &Dds()
 {
-    RegisterImagingFormats();
-    for (const auto &registered : FileFormats())
-        if (auto *format = dynamic_cast<TDDSFileFormat *>(registered.get()))
-            return *format;
-    throw std::runtime_error("DDS not registered");
+    return testsupport::RegisteredFormat<TDDSFileFormat>();
 }
 
 struct Loaded {
