@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 #include <squish.h>
 
-#include <QFile>
-#include <fstream>
 #include <optional>
 
 using namespace Imaging;
@@ -475,11 +473,6 @@ protected:
             << command << "\n"
             << output.toStdString();
     }
-    std::vector<uint8_t> Read(const std::string &name) const
-    {
-        std::ifstream in(dir_.Path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     // ImageMagick's decode of the first surface.
     std::vector<uint8_t> ImageMagickFirst(const std::string &name) const
     {
@@ -523,7 +516,7 @@ TEST_F(DdsOracleTest, FilesOfImageMagickAndNvidiaToolsDecodeAsTheirDecoders)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Shell(std::string(c.command) + " >/dev/null");
-        const Loaded loaded = Load(Read(c.name));
+        const Loaded loaded = Load(testsupport::ReadFileBytes(dir_.Path(c.name)));
         ASSERT_TRUE(loaded.accepted) << loaded.message;
         ASSERT_EQ(loaded.images.size(), c.images);
         EXPECT_EQ(loaded.images[0].Format, c.format);
