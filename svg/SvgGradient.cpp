@@ -9,13 +9,6 @@
 
 namespace {
 
-// Alpha times an opacity, rounded half to even like the plain paint's colours.
-uint8_t ScaledAlpha(uint8_t alpha, double opacity)
-{
-    const double scaled = std::nearbyint(alpha * opacity);
-    return static_cast<uint8_t>(std::clamp(scaled, 0.0, 255.0));
-}
-
 // A gradient without stops paints nothing.
 CanvasGradientPtr PaintsNothing()
 {
