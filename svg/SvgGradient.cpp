@@ -189,8 +189,8 @@ CanvasGradientPtr TSVGGradient::MakeCanvasGradient(Canvas2D &, TCSSUnit, TPointF
     return nullptr;
 }
 
-std::optional<TFloatWithCSSUnit> TSVGGradient::ChainLength(const std::vector<TSVGGradient *> &chain,
-                                                           std::string_view name)
+TFloatWithCSSUnit TSVGGradient::ChainLength(const std::vector<TSVGGradient *> &chain, std::string_view name,
+                                            TFloatWithCSSUnit defaultValue)
 {
     for (const TSVGGradient *member : chain) {
         TFloatWithCSSUnit value;
@@ -198,12 +198,12 @@ std::optional<TFloatWithCSSUnit> TSVGGradient::ChainLength(const std::vector<TSV
             std::isfinite(value.value))
             return value;
     }
-    return std::nullopt;
+    return defaultValue;
 }
 
 TFloatWithCSSUnit TSVGGradient::ChainLength(std::string_view name, TFloatWithCSSUnit defaultValue)
 {
-    return ChainLength(CollectHrefChain(), name).value_or(defaultValue);
+    return ChainLength(CollectHrefChain(), name, defaultValue);
 }
 
 bool TSVGGradient::EnterGradientSpace(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width, float height)
@@ -344,11 +344,8 @@ CanvasGradientPtr TSVGLinearGradient::MakeCanvasGradient(Canvas2D &canvas, TCSSU
                                                          float height, double opacity)
 {
     const std::vector<TSVGGradient *> chain = CollectHrefChain();
-    const auto length = [&chain](std::string_view name, TFloatWithCSSUnit defaultValue) {
-        return ChainLength(chain, name).value_or(defaultValue);
-    };
-    const TFloatWithCSSUnit x1 = length("x1", Percent(0)), y1 = length("y1", Percent(0)),
-                            x2 = length("x2", Percent(100)), y2 = length("y2", Percent(0));
+    const TFloatWithCSSUnit x1 = ChainLength(chain, "x1", Percent(0)), y1 = ChainLength(chain, "y1", Percent(0)),
+                            x2 = ChainLength(chain, "x2", Percent(100)), y2 = ChainLength(chain, "y2", Percent(0));
     TPointF p1, p2;
     if (GetGradientUnits() == TSVGObjectUnits::souObjectBoundingBox) {
         p1 = {BoxFraction(x1), BoxFraction(y1)};
@@ -418,12 +415,12 @@ CanvasGradientPtr TSVGRadialGradient::MakeCanvasGradient(Canvas2D &canvas, TCSSU
                                                          float height, double opacity)
 {
     const std::vector<TSVGGradient *> chain = CollectHrefChain();
-    const auto length = [&chain](std::string_view name, TFloatWithCSSUnit defaultValue) {
-        return ChainLength(chain, name).value_or(defaultValue);
-    };
-    const TFloatWithCSSUnit cxLength = length("cx", Percent(50)), cyLength = length("cy", Percent(50));
-    const TFloatWithCSSUnit fxLength = length("fx", cxLength), fyLength = length("fy", cyLength);
-    const TFloatWithCSSUnit rLength = length("r", Percent(50)), frLength = length("fr", Percent(0));
+    const TFloatWithCSSUnit cxLength = ChainLength(chain, "cx", Percent(50)),
+                            cyLength = ChainLength(chain, "cy", Percent(50));
+    const TFloatWithCSSUnit fxLength = ChainLength(chain, "fx", cxLength),
+                            fyLength = ChainLength(chain, "fy", cyLength);
+    const TFloatWithCSSUnit rLength = ChainLength(chain, "r", Percent(50)),
+                            frLength = ChainLength(chain, "fr", Percent(0));
     // In double: the focal step subtracts and divides values that may lie near the single range's ends.
     double cx, cy, fx, fy, r, fr;
     if (GetGradientUnits() == TSVGObjectUnits::souObjectBoundingBox) {
