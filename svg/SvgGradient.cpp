@@ -20,6 +20,33 @@ constexpr TFloatWithCSSUnit Percent(float value)
     return {value, TCSSUnit::cuPercent};
 }
 
+// The nearest member of the chain that carries the attribute, as SVG inherits a gradient's
+// properties along "xlink:href"; none when no member does.
+const TSVGGradient *Carrier(const std::vector<TSVGGradient *> &chain, std::string_view name)
+{
+    for (const TSVGGradient *member : chain) {
+        if (member->HasAttribute(name))
+            return member;
+    }
+    return nullptr;
+}
+
+TSVGSpreadMethod OwnSpreadMethod(const TSVGGradient &gradient)
+{
+    const std::string method = gradient.GetAttribute("spreadMethod");
+    if (method == "reflect")
+        return TSVGSpreadMethod::ssmReflect;
+    if (method == "repeat")
+        return TSVGSpreadMethod::ssmRepeat;
+    return TSVGSpreadMethod::ssmPad;
+}
+
+TSVGColorInterpolation OwnColorInterpolation(const TSVGGradient &gradient)
+{
+    return gradient.GetAttribute("color-interpolation") == "linearRGB" ? TSVGColorInterpolation::sciLinearRGB
+                                                                       : TSVGColorInterpolation::sciStdRGB;
+}
+
 } // namespace
 
 TBGRAGradientRepetition SpreadMethodToRepetition(TSVGSpreadMethod method)
@@ -221,18 +248,10 @@ bool TSVGGradient::EnterGradientSpace(Canvas2D &canvas, TCSSUnit unit, TPointF o
 
 void TSVGGradient::AddChainStops(CanvasGradient &gradient, const std::vector<TSVGGradient *> &chain, double opacity)
 {
-    // Each property from the nearest member that carries it, as SVG inherits them along "xlink:href".
-    const auto carrying = [&chain](std::string_view name) -> TSVGGradient * {
-        for (TSVGGradient *member : chain) {
-            if (member->HasAttribute(name))
-                return member;
-        }
-        return nullptr;
-    };
-    if (TSVGGradient *member = carrying("spreadMethod"))
-        gradient.setRepetition(SpreadMethodToRepetition(member->GetSpreadMethod()));
-    if (TSVGGradient *member = carrying("color-interpolation"))
-        gradient.setLinearRGB(member->GetColorInterpolation() == TSVGColorInterpolation::sciLinearRGB);
+    if (const TSVGGradient *member = Carrier(chain, "spreadMethod"))
+        gradient.setRepetition(SpreadMethodToRepetition(OwnSpreadMethod(*member)));
+    if (const TSVGGradient *member = Carrier(chain, "color-interpolation"))
+        gradient.setLinearRGB(OwnColorInterpolation(*member) == TSVGColorInterpolation::sciLinearRGB);
 
     for (const TSVGGradient *member : chain) {
         std::vector<TSVGStopGradient *> stops;
@@ -281,17 +300,8 @@ void TSVGGradient::SetGradientUnits(TSVGObjectUnits units)
 
 TSVGSpreadMethod TSVGGradient::GetSpreadMethod()
 {
-    for (const TSVGGradient *member : CollectHrefChain()) {
-        if (!member->HasAttribute("spreadMethod"))
-            continue;
-        const std::string method = member->GetAttribute("spreadMethod");
-        if (method == "reflect")
-            return TSVGSpreadMethod::ssmReflect;
-        if (method == "repeat")
-            return TSVGSpreadMethod::ssmRepeat;
-        return TSVGSpreadMethod::ssmPad;
-    }
-    return TSVGSpreadMethod::ssmPad;
+    const TSVGGradient *member = Carrier(CollectHrefChain(), "spreadMethod");
+    return member ? OwnSpreadMethod(*member) : TSVGSpreadMethod::ssmPad;
 }
 
 void TSVGGradient::SetSpreadMethod(TSVGSpreadMethod method)
@@ -302,12 +312,8 @@ void TSVGGradient::SetSpreadMethod(TSVGSpreadMethod method)
 
 TSVGColorInterpolation TSVGGradient::GetColorInterpolation()
 {
-    for (const TSVGGradient *member : CollectHrefChain()) {
-        if (member->HasAttribute("color-interpolation"))
-            return member->GetAttribute("color-interpolation") == "linearRGB" ? TSVGColorInterpolation::sciLinearRGB
-                                                                              : TSVGColorInterpolation::sciStdRGB;
-    }
-    return TSVGColorInterpolation::sciStdRGB;
+    const TSVGGradient *member = Carrier(CollectHrefChain(), "color-interpolation");
+    return member ? OwnColorInterpolation(*member) : TSVGColorInterpolation::sciStdRGB;
 }
 
 void TSVGGradient::SetColorInterpolation(TSVGColorInterpolation interpolation)
