@@ -1,7 +1,7 @@
 // A document's converter: the root's size with percentages resolved, the view box and its
 // placement under preserveAspectRatio.
+#include "../formats/MessageOf.h"
 #include "SvgUnits.h"
-#include "Exceptions.h"
 #include "XmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +28,6 @@ public:
     std::unique_ptr<XmlDocument> document;
     TSVGUnits units;
 };
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return "(none)";
-}
 
 } // namespace
 
