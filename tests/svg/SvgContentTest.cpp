@@ -7,6 +7,7 @@
 
 #include <typeinfo>
 
+using svgtest::ParseXml;
 using svgtest::SquareElement;
 
 namespace {
@@ -15,8 +16,7 @@ namespace {
 class Tree {
 public:
     explicit Tree(const std::string &xml)
-        : document(XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size()))),
-          content(std::make_unique<TSVGContent>(document->Root(), &units, &link))
+        : document(ParseXml(xml)), content(std::make_unique<TSVGContent>(document->Root(), &units, &link))
     {
     }
     std::string Written() { return document->Write(); }
@@ -246,17 +246,16 @@ TEST(SvgContent, NestingIsLimitedWhereverObjectsAreBuilt)
     }
     for (int depth : {MaxSvgNestingDepth, 1000000}) {
         const std::string xml = Nested(depth);
-        auto document = XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size()));
+        auto document = ParseXml(xml);
         TCSSUnitConverter units;
         TSVGDataLink link;
-        EXPECT_EQ(MessageOf([&] { TSVGContent(document->Root(), &units, &link); }),
-                  "SVG elements nested too deeply")
+        EXPECT_EQ(MessageOf([&] { TSVGContent(document->Root(), &units, &link); }), "SVG elements nested too deeply")
             << depth;
     }
     // A copy too deep for the list fails and leaves the list as it was.
     Tree shallow(Svg(""));
     const std::string xml = Nested(MaxSvgNestingDepth);
-    auto deep = XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size()));
+    auto deep = ParseXml(xml);
     EXPECT_EQ(MessageOf([&] { shallow.content->CopyItem(deep->Root().first_child()); }),
               "SVG elements nested too deeply");
     EXPECT_EQ(shallow.content->CountItems(), 0);

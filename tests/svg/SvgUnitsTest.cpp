@@ -1,8 +1,8 @@
 // A document's converter: the root's size with percentages resolved, the view box and its
 // placement under preserveAspectRatio.
-#include "../formats/MessageOf.h"
 #include "SvgUnits.h"
-#include "XmlDocument.h"
+#include "../formats/MessageOf.h"
+#include "SvgTestElements.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,8 @@ namespace {
 class Root {
 public:
     explicit Root(const std::string &attributes)
-        : document(Parse("<svg " + attributes + "/>")), units(document->Root(), &pixelsPerInch)
+        : document(svgtest::ParseXml("<svg " + attributes + "/>")), units(document->Root(), &pixelsPerInch)
     {
-    }
-
-    static std::unique_ptr<XmlDocument> Parse(const std::string &xml)
-    {
-        return XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size()));
     }
 
     float pixelsPerInch = 96;
