@@ -10,18 +10,39 @@ public:
 
     int CountFrames() const override { return animation_->CountFrames(); }
     const TBGRABitmap &ComposedBitmap() override { return animation_->ComposedBitmap(); }
-    int TimeUntilNextFrameMs() override
-    {
-        return animation_->CountFrames() < 2 ? -1 : animation_->TimeUntilNextFrameMs();
-    }
+    int TimeUntilNextFrameMs() override { return animation_->TimeUntilNextFrameMs(); }
 
 private:
     std::unique_ptr<TBGRAAnimatedGif> animation_;
 };
 
+// One frame never changes, so it needs neither the animation's frame nor its canvas.
+class TOneFramePicture : public TAnimatedPicture {
+public:
+    explicit TOneFramePicture(std::shared_ptr<const TBGRABitmap> frame) : frame_(std::move(frame)) {}
+
+    int CountFrames() const override { return 1; }
+    const TBGRABitmap &ComposedBitmap() override { return *frame_; }
+    int TimeUntilNextFrameMs() override { return -1; }
+
+private:
+    std::shared_ptr<const TBGRABitmap> frame_;
+};
+
 } // namespace
 
-std::unique_ptr<TAnimatedPicture> LoadAnimatedPicture(const std::string &fileName)
+TRasterPicture LoadAnimatedPicture(const std::string &fileName)
 {
-    return std::make_unique<TAnimatedGifPicture>(TBGRAAnimatedGif::CreateWithFile(fileName));
+    std::unique_ptr<TBGRAAnimatedGif> animation = TBGRAAnimatedGif::CreateWithFile(fileName);
+    TRasterPicture picture;
+    if (animation->CountFrames() > 1) {
+        *picture.still = animation->ComposedBitmap();
+        picture.animation = std::make_unique<TAnimatedGifPicture>(std::move(animation));
+        return picture;
+    }
+    // Nothing plays on from here: the composition is taken over rather than copied.
+    picture.still->Swap(animation->ComposedBitmap());
+    if (animation->CountFrames() == 1)
+        picture.animation = std::make_unique<TOneFramePicture>(picture.still);
+    return picture;
 }

@@ -17,5 +17,14 @@ public:
     virtual int TimeUntilNextFrameMs() = 0;
 };
 
-// Reads a GIF or PNG file (animated or not) as an animation; raises the reader's error for a damaged file.
-std::unique_ptr<TAnimatedPicture> LoadAnimatedPicture(const std::string &fileName);
+// What the raster loader read from one file: the still picture and, for a file that plays, its animation.
+// The still picture is shared with the views that show it, so a large picture is held once.
+struct TRasterPicture {
+    std::shared_ptr<TBGRABitmap> still = std::make_shared<TBGRABitmap>();
+    std::unique_ptr<TAnimatedPicture> animation;
+};
+
+// Reads a GIF or PNG file (animated or not): the still picture is the first frame composed, and a file that
+// holds frames plays. A file of one frame plays the still picture's own pixels. Raises the reader's error for
+// a damaged file.
+TRasterPicture LoadAnimatedPicture(const std::string &fileName);

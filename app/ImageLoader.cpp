@@ -35,7 +35,7 @@ std::optional<TRasterPicture> Still(std::optional<TBGRABitmap> bitmap)
 {
     if (!bitmap)
         return std::nullopt;
-    return TRasterPicture{std::move(*bitmap), nullptr};
+    return TRasterPicture{std::make_shared<TBGRABitmap>(std::move(*bitmap)), nullptr};
 }
 
 std::optional<TRasterPicture> LoadFreeImageImage(const QString &path)
@@ -127,8 +127,8 @@ void TImageLoader::ShowPreview(const std::optional<LoadedPicture> &loaded)
 void TImageLoader::ShowInView(LoadedPicture loaded)
 {
     controls_.BGRASpriteAnimation1->Stop();
-    *controls_.CurrentImage = std::make_unique<TBGRABitmap>(std::move(loaded.picture.still));
-    controls_.Image8->SetPicture(**controls_.CurrentImage);
+    *controls_.CurrentImage = loaded.picture.still;
+    controls_.Image8->SetPicture(loaded.picture.still);
     if (loaded.picture.animation)
         controls_.BGRASpriteAnimation1->Play(std::move(loaded.picture.animation));
 }

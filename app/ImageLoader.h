@@ -15,7 +15,7 @@ class TPictureView;
 
 // The picture on display and the controls that the loaders fill.
 struct ImageLoaderControls {
-    std::unique_ptr<TBGRABitmap> *CurrentImage = nullptr;
+    std::shared_ptr<TBGRABitmap> *CurrentImage = nullptr;
     // The explorer's preview and the label naming what it shows.
     TPictureView *Image3 = nullptr;
     QLabel *FastInfo_Lbl_RawRGB = nullptr;

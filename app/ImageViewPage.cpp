@@ -188,15 +188,15 @@ void TImageViewPage::BuildFolderStrip(QWidget *Page3)
 
 void TImageViewPage::SpeedButton21Click(int tag)
 {
-    std::unique_ptr<TBGRABitmap> &picture = *context_.CurrentImage;
+    std::shared_ptr<TBGRABitmap> &picture = *context_.CurrentImage;
     if (!picture || picture->Width() == 0)
         return;
     switch (tag) {
     case 1:
-        picture = std::make_unique<TBGRABitmap>(RotateCounterClockwise(*picture));
+        picture = std::make_shared<TBGRABitmap>(RotateCounterClockwise(*picture));
         break;
     case 2:
-        picture = std::make_unique<TBGRABitmap>(RotateClockwise(*picture));
+        picture = std::make_shared<TBGRABitmap>(RotateClockwise(*picture));
         break;
     case 3:
         FlipHorizontally(*picture);
@@ -207,7 +207,7 @@ void TImageViewPage::SpeedButton21Click(int tag)
     }
     // The sprite would keep playing the unturned frames over the turned picture.
     BGRASpriteAnimation1->Stop();
-    Image8->SetPicture(*picture);
+    Image8->SetPicture(picture);
 }
 
 void TImageViewPage::SpeedButton19Click(int tag)

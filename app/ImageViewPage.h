@@ -20,7 +20,7 @@ class TSpeedButton;
 // What the image page needs of the main window around it.
 struct ImageViewPageContext {
     // The picture on display, owned by the main window; rotation and flipping change it.
-    std::unique_ptr<TBGRABitmap> *CurrentImage = nullptr;
+    std::shared_ptr<TBGRABitmap> *CurrentImage = nullptr;
     // The main window's shared click handler, for the open button.
     DispatchClick dispatch;
     std::function<void(MainPage page)> activatePage;

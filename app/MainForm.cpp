@@ -324,7 +324,7 @@ void TAppFrm::FormCreate()
     appPanel_.AppPanel->hide();
     appPanel_.AppPanel->move(0, titleBar_.TitleBar->geometry().bottom() + 1);
     explorer_->ShellTreeView1->SetSelectedFolder(QDir::homePath());
-    CurrentImage = std::make_unique<TBGRABitmap>();
+    CurrentImage = std::make_shared<TBGRABitmap>();
     settings_->ShowPage(SettingsPage::Start);
     CreateTempDirIfConfigExists();
     entryPoints_.initScriptEngine();

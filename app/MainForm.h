@@ -38,7 +38,7 @@ public:
     ~TAppFrm() override;
 
     // The picture on display; the loaders write into it. Released when the window closes.
-    std::unique_ptr<TBGRABitmap> CurrentImage;
+    std::shared_ptr<TBGRABitmap> CurrentImage;
     // The in-process player the player page drives. The window never makes one, so the page's
     // transport controls do nothing unless a player is put here; the window frees it first when it goes.
     std::unique_ptr<TMPVBasePlayer> Player;

@@ -22,24 +22,29 @@ void DrawFitted(QPainter &painter, const TBGRABitmap &picture, const QSize &box,
     painter.drawImage(target, picture.AsQImage());
 }
 
-TPictureView::TPictureView(bool enlarge, QWidget *parent) : QWidget(parent), enlarge_(enlarge)
+TPictureView::TPictureView(bool enlarge, QWidget *parent)
+    : QWidget(parent), enlarge_(enlarge), picture_(std::make_shared<TBGRABitmap>())
 {
+}
+
+void TPictureView::SetPicture(std::shared_ptr<const TBGRABitmap> picture)
+{
+    picture_ = picture ? std::move(picture) : std::make_shared<TBGRABitmap>();
+    update();
 }
 
 void TPictureView::SetPicture(const TBGRABitmap &picture)
 {
-    picture_ = picture;
-    update();
+    SetPicture(std::make_shared<TBGRABitmap>(picture));
 }
 
 void TPictureView::ClearPicture()
 {
-    picture_ = TBGRABitmap();
-    update();
+    SetPicture(nullptr);
 }
 
 void TPictureView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawFitted(painter, picture_, size(), enlarge_);
+    DrawFitted(painter, *picture_, size(), enlarge_);
 }

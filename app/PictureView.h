@@ -4,6 +4,7 @@
 
 #include <QRect>
 #include <QWidget>
+#include <memory>
 
 class QPainter;
 
@@ -13,13 +14,16 @@ QRect FittedPictureRect(const QSize &picture, const QSize &box, bool enlarge);
 // Draws the picture fitted into the box whose top-left corner is the painter's origin.
 void DrawFitted(QPainter &painter, const TBGRABitmap &picture, const QSize &box, bool enlarge);
 
-// A picture control: holds a copy of the picture it was given and draws it fitted into its area.
+// A picture control: draws the picture it was given fitted into its area.
 class TPictureView : public QWidget {
     Q_OBJECT
 public:
     TPictureView(bool enlarge, QWidget *parent);
 
-    const TBGRABitmap &Picture() const { return picture_; }
+    const TBGRABitmap &Picture() const { return *picture_; }
+    // Shows the picture without copying it. Whoever changes it afterwards hands it over again.
+    void SetPicture(std::shared_ptr<const TBGRABitmap> picture);
+    // Shows a copy of the picture.
     void SetPicture(const TBGRABitmap &picture);
     void ClearPicture();
 
@@ -28,5 +32,5 @@ protected:
 
 private:
     bool enlarge_;
-    TBGRABitmap picture_;
+    std::shared_ptr<const TBGRABitmap> picture_;
 };

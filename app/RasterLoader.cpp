@@ -1,5 +1,7 @@
 #include "RasterLoader.h"
 
+#include "BGRAOpenRaster.h"
+#include "BGRAPaintNet.h"
 #include "BGRAPhoxo.h"
 #include "BGRAReadTiff.h"
 #include "Exceptions.h"
@@ -23,7 +25,19 @@ std::string OnDisk(const QString &path)
     return FileNameBytes(path).toStdString();
 }
 
-enum class RasterRoute { Animation, PngAnimation, Tiff, Phoxo, Imaging, NotBuiltYet, Nothing, Wmf, ByContent };
+enum class RasterRoute {
+    Animation,
+    PngAnimation,
+    Tiff,
+    OpenRaster,
+    PaintNet,
+    Phoxo,
+    Imaging,
+    NotBuiltYet,
+    Nothing,
+    Wmf,
+    ByContent
+};
 
 // The extensions the imaging kit opens (Radiance among them), each with the extension of the kit
 // format whose class reads it: an extension goes to the kit once that class is registered.
@@ -40,9 +54,9 @@ bool IsForImagingKit(const QString &extension)
 
 RasterRoute RouteOf(const QString &extension)
 {
-    // Paint.NET and OpenRaster documents, and the kit's formats whose class is still to come.
-    static const QSet<QString> notBuiltYet = {".PDN", ".ORA", ".PNM", ".PBM", ".PGM", ".PAM",
-                                              ".PPM", ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
+    // The kit's formats whose class is still to come.
+    static const QSet<QString> notBuiltYet = {".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
+                                              ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
     if (IsForImagingKit(extension))
         return RasterRoute::Imaging;
     if (extension == ".GIF" || extension == ".APNG")
@@ -51,6 +65,10 @@ RasterRoute RouteOf(const QString &extension)
         return RasterRoute::PngAnimation;
     if (extension == ".TIF" || extension == ".TIFF")
         return RasterRoute::Tiff;
+    if (extension == ".ORA")
+        return RasterRoute::OpenRaster;
+    if (extension == ".PDN")
+        return RasterRoute::PaintNet;
     if (extension == ".OXO")
         return RasterRoute::Phoxo;
     if (extension == ".EMF")
@@ -66,7 +84,7 @@ TRasterPicture ByContent(const QString &path)
 {
     TRasterPicture picture;
     // Most programs leave the fourth byte of 32-bit BMP pixels at 0; such a picture is meant opaque.
-    TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), {loBmpAutoOpaque});
+    TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), {loBmpAutoOpaque});
     return picture;
 }
 
@@ -74,13 +92,18 @@ TRasterPicture ByContent(const QString &path)
 // frames gives the empty picture, a PNG without frames is read by content.
 TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 {
-    std::unique_ptr<TAnimatedPicture> animation = LoadAnimatedPicture(OnDisk(path));
-    if (animation->CountFrames() == 0 && !emptyWithoutFrames)
+    TRasterPicture picture = LoadAnimatedPicture(OnDisk(path));
+    if (!picture.animation && !emptyWithoutFrames)
         return ByContent(path);
+    return picture;
+}
+
+// Formats whose extension names the reader: it checks the content and decodes.
+template <class Reader> TRasterPicture WithReader(const QString &path)
+{
     TRasterPicture picture;
-    picture.still = animation->ComposedBitmap();
-    if (animation->CountFrames() > 0)
-        picture.animation = std::move(animation);
+    Reader reader;
+    TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
     return picture;
 }
 
@@ -107,27 +130,23 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
         return AsAnimation(path, true);
     case RasterRoute::PngAnimation:
         return AsAnimation(path, false);
-    case RasterRoute::Tiff: {
-        TRasterPicture picture;
-        TBGRAReaderTiff reader;
-        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
-        return picture;
-    }
-    case RasterRoute::Phoxo: {
-        TRasterPicture picture;
-        TBGRAReaderOXO reader;
-        TUniversalDrawer::LoadFromFile(picture.still, OnDisk(path), reader);
-        return picture;
-    }
+    case RasterRoute::Tiff:
+        return WithReader<TBGRAReaderTiff>(path);
+    case RasterRoute::PaintNet:
+        return WithReader<TFPReaderPaintDotNet>(path);
+    case RasterRoute::OpenRaster:
+        return WithReader<TFPReaderOpenRaster>(path);
+    case RasterRoute::Phoxo:
+        return WithReader<TBGRAReaderOXO>(path);
     case RasterRoute::Imaging:
-        return TRasterPicture{LoadImagingImage(path), nullptr};
+        return TRasterPicture{std::make_shared<TBGRABitmap>(LoadImagingImage(path)), nullptr};
     case RasterRoute::NotBuiltYet:
         RaiseNotOpenableYet(path);
     case RasterRoute::Nothing:
         return std::nullopt;
     case RasterRoute::Wmf:
         if (std::optional<TBGRABitmap> rendered = RenderWmfFile(OnDisk(path)))
-            return TRasterPicture{std::move(*rendered), nullptr};
+            return TRasterPicture{std::make_shared<TBGRABitmap>(std::move(*rendered)), nullptr};
         return std::nullopt;
     case RasterRoute::ByContent:
         break;
@@ -148,6 +167,6 @@ std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box
         jpeg->CoverBoxHeight = box.height();
     }
     TRasterPicture picture;
-    TUniversalDrawer::LoadFromStream(picture.still, file, *reader, {loBmpAutoOpaque});
+    TUniversalDrawer::LoadFromStream(*picture.still, file, *reader, {loBmpAutoOpaque});
     return picture;
 }

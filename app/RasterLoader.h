@@ -8,12 +8,6 @@
 #include <memory>
 #include <optional>
 
-// What the raster loader read from one file: the still picture and, for a file that plays, its animation.
-struct TRasterPicture {
-    TBGRABitmap still;
-    std::unique_ptr<TAnimatedPicture> animation;
-};
-
 // Decodes a file the way the raster loader chooses by its extension: GIF and PNG through the animation
 // reader, TIFF with the TIFF reader, WMF through the own renderer,
 // the imaging kit's extensions (once their format class is registered) through the kit, every other extension by

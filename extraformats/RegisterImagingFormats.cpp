@@ -1,7 +1,9 @@
 #include "RegisterImagingFormats.h"
 
 #include "ImagingBitmap.h"
+#include "ImagingDds.h"
 #include "ImagingFileFormat.h"
+#include "ImagingGif.h"
 #include "ImagingGraphic.h"
 #include "ImagingJpeg.h"
 #include "ImagingNetworkGraphics.h"
@@ -23,6 +25,8 @@ void RegisterImagingFormats()
         RegisterFileFormatClass<TPNGFileFormat>();
         RegisterFileFormatClass<TMNGFileFormat>();
         RegisterFileFormatClass<TJNGFileFormat>();
+        RegisterFileFormatClass<TGIFFileFormat>();
+        RegisterFileFormatClass<TDDSFileFormat>();
         RegisterFileFormatClass<TTargaFileFormat>();
         RegisterFileFormatClass<TPBMFileFormat>();
         RegisterFileFormatClass<TPGMFileFormat>();
@@ -37,8 +41,10 @@ void RegisterImagingFormats()
         // The graphic classes of single formats, in the kit's order for them: Targa, DDS, JNG,
         // MNG, GIF, PNG, JPEG, BMP. A class whose format is not registered adds nothing.
         RegisterImagingGraphicClass("tga", [] { return std::make_unique<TImagingTarga>(); });
+        RegisterImagingGraphicClass("dds", [] { return std::make_unique<TImagingDDS>(); });
         RegisterImagingGraphicClass("jng", [] { return std::make_unique<TImagingJNG>(); });
         RegisterImagingGraphicClass("mng", [] { return std::make_unique<TImagingMNG>(); });
+        RegisterImagingGraphicClass("gif", [] { return std::make_unique<TImagingGIF>(); });
         RegisterImagingGraphicClass("png", [] { return std::make_unique<TImagingPNG>(); });
         RegisterImagingGraphicClass("jpg", [] { return std::make_unique<TImagingJpeg>(); });
         RegisterImagingGraphicClass("bmp", [] { return std::make_unique<TImagingBitmap>(); });

@@ -11,6 +11,8 @@ constexpr unsigned ClearCode = 256;
 constexpr unsigned EndOfInformation = 257;
 constexpr unsigned FirstTableCode = 258;
 constexpr size_t MaxTableEntries = 4096 - FirstTableCode;
+// Each entry is one byte longer than an earlier string at most.
+constexpr size_t MaxStringLength = MaxTableEntries + 1;
 
 [[noreturn]] void LzwOutOfBounds()
 {
@@ -60,8 +62,60 @@ private:
     unsigned width_ = 9;
 };
 
-// The string table: every entry is an earlier code plus one byte, so strings are
-// written by walking back through their prefixes.
+// Where a decoded string lies in the output.
+struct LzwString {
+    size_t start = 0;
+    size_t length = 0;
+};
+
+// The decoded bytes. Every string of the table already lies here, where it was first written, so writing
+// a code is one copy from earlier output instead of a walk back through its prefixes.
+class LzwOutput {
+public:
+    // Decoding stops once `limit` bytes exist, so the output never needs more than that plus one string.
+    LzwOutput(size_t capacityGuess, size_t limit)
+        : bytes_(std::max<size_t>(capacityGuess, 4096)), capacityCap_(std::max(limit, limit + MaxStringLength))
+    {
+    }
+
+    size_t Size() const { return size_; }
+    uint8_t At(size_t index) const { return bytes_[index]; }
+
+    LzwString AppendByte(uint8_t byte)
+    {
+        *Room(1) = byte;
+        return {size_++, 1};
+    }
+    // `earlier` ends at or before the end of the output.
+    LzwString AppendCopy(LzwString earlier)
+    {
+        uint8_t *out = Room(earlier.length);
+        std::copy_n(bytes_.data() + earlier.start, earlier.length, out);
+        const LzwString written{size_, earlier.length};
+        size_ += earlier.length;
+        return written;
+    }
+    std::vector<uint8_t> Take(size_t limit)
+    {
+        bytes_.resize(std::min(size_, limit));
+        return std::move(bytes_);
+    }
+
+private:
+    // Grows by doubling: one pass of zeroing per byte, not one per string.
+    uint8_t *Room(size_t count)
+    {
+        if (bytes_.size() - size_ < count)
+            bytes_.resize(std::max(std::min(bytes_.size() * 2, capacityCap_), size_ + count));
+        return bytes_.data() + size_;
+    }
+
+    std::vector<uint8_t> bytes_;
+    size_t capacityCap_;
+    size_t size_ = 0;
+};
+
+// The string table: codes below 256 stand for themselves, every entry for a string of the output.
 class LzwTable {
 public:
     size_t Size() const { return entries_.size(); }
@@ -69,44 +123,27 @@ public:
 
     bool Holds(unsigned code) const { return code < 256 || (code >= FirstTableCode && code - FirstTableCode < Size()); }
 
-    size_t Length(unsigned code) const { return code < 256 ? 1 : entries_[code - FirstTableCode].length; }
-    uint8_t First(unsigned code) const
-    {
-        return code < 256 ? static_cast<uint8_t>(code) : entries_[code - FirstTableCode].first;
-    }
-
-    void Write(unsigned code, std::vector<uint8_t> &output) const
+    LzwString Write(unsigned code, LzwOutput &output) const
     {
         if (!Holds(code))
             LzwOutOfBounds();
-        const size_t length = Length(code);
-        output.resize(output.size() + length);
-        uint8_t *out = output.data() + output.size();
-        while (code >= 256) {
-            const Entry &entry = entries_[code - FirstTableCode];
-            *--out = entry.last;
-            code = entry.prefix;
-        }
-        *--out = static_cast<uint8_t>(code);
+        if (code < 256)
+            return output.AppendByte(static_cast<uint8_t>(code));
+        return output.AppendCopy(entries_[code - FirstTableCode]);
     }
 
+    // The string written last, one byte longer: the next string always starts with that byte.
     // False when the table is full and the entry was dropped.
-    bool Add(unsigned prefix, uint8_t last)
+    bool AddExtended(LzwString previous)
     {
         if (Size() >= MaxTableEntries)
             return false;
-        entries_.push_back({prefix, static_cast<uint32_t>(Length(prefix) + 1), First(prefix), last});
+        entries_.push_back({previous.start, previous.length + 1});
         return true;
     }
 
 private:
-    struct Entry {
-        unsigned prefix;
-        uint32_t length;
-        uint8_t first;
-        uint8_t last;
-    };
-    std::vector<Entry> entries_;
+    std::vector<LzwString> entries_;
 };
 
 void GrowWidthAfterAdd(const LzwTable &table, LzwCodeReader &codes)
@@ -121,18 +158,18 @@ void GrowWidthAfterAdd(const LzwTable &table, LzwCodeReader &codes)
 
 std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outputLimit)
 {
-    std::vector<uint8_t> output;
     if (input.empty())
-        return output;
-    output.reserve(std::min(input.size() * 2, outputLimit));
+        return {};
+    LzwOutput output(std::min(input.size() * 2, outputLimit), outputLimit);
     LzwCodeReader codes(input);
     LzwTable table;
     bool havePrevious = false;
-    unsigned previous = 0;
-    while (output.size() < outputLimit) {
+    LzwString previous;
+    while (output.Size() < outputLimit) {
         unsigned code = codes.Next();
         if (code == EndOfInformation)
             break;
+        LzwString current;
         if (code == ClearCode) {
             table.Clear();
             codes.SetWidth(9);
@@ -141,26 +178,25 @@ std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outpu
                 break;
             if (code == ClearCode)
                 LzwOutOfBounds();
-            table.Write(code, output);
+            current = table.Write(code, output);
         } else if (table.Holds(code)) {
-            table.Write(code, output);
-            if (havePrevious && table.Add(previous, table.First(code)))
+            current = table.Write(code, output);
+            if (havePrevious && table.AddExtended(previous))
                 GrowWidthAfterAdd(table, codes);
         } else if (havePrevious && code == FirstTableCode + table.Size()) {
-            const uint8_t first = table.First(previous);
-            table.Write(previous, output);
-            output.push_back(first);
-            if (table.Add(previous, first))
+            // The code being defined: the previous string followed by its own first byte.
+            current = output.AppendCopy(previous);
+            output.AppendByte(output.At(previous.start));
+            current.length += 1;
+            if (table.AddExtended(previous))
                 GrowWidthAfterAdd(table, codes);
         } else {
             LzwOutOfBounds();
         }
-        previous = code;
+        previous = current;
         havePrevious = true;
     }
-    if (output.size() > outputLimit)
-        output.resize(outputLimit);
-    return output;
+    return output.Take(outputLimit);
 }
 
 std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input, size_t outputLimit)

@@ -74,6 +74,7 @@ private:
     template <class Reader, class Store> void PaintPixels(Reader &reader, uint32_t width, Store store);
     template <class Reader> void PaintThroughSetter(Reader &reader, uint32_t width, Walk &walk);
     template <class Reader> void PaintLab(Reader &reader, uint32_t width, Walk &walk);
+    const uint8_t *UndoPredictor8(const uint8_t *row, size_t sampleCount, size_t samplesPerPixel);
     void PaintDirect8(const uint8_t *row, uint32_t width, Walk &walk);
     void PaintDirect16(const uint8_t *row, uint32_t width, Walk &walk);
 
@@ -91,4 +92,5 @@ private:
     std::vector<uint16_t> values_;
     std::vector<uint32_t> accumulators_;
     std::vector<TLabA> labRow_;
+    std::vector<uint8_t> predictedRow_;
 };

@@ -18,6 +18,9 @@ failed=0
 for target in "$dir"/fuzz/fuzz_*; do
   # Qt's automoc leaves fuzz_<name>_autogen folders beside the targets.
   [ -f "$target" ] && [ -x "$target" ] || continue
+  # A build folder reused across checkouts can hold targets whose source is gone.
+  name=$(basename "$target")
+  [ -f "fuzz/${name#fuzz_}.cpp" ] || continue
   if "$target" -runs=0 -rss_limit_mb=4096 -timeout=25 "${corpora[@]}" >/dev/null 2>"$target.log"; then
     passed=$((passed + 1))
   else

@@ -1,8 +1,10 @@
 #include "BGRACompressableBitmap.h"
 
 #include "BGRADrawing.h"
+#include "ByteReader.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
+#include "RawInflater.h"
 
 #include <zlib.h>
 
@@ -19,8 +21,7 @@ int32_t ReadInt32(TStream &stream)
 {
     uint8_t bytes[4] = {};
     stream.Read(bytes, 4);
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
+    return static_cast<int32_t>(LoadU32LE(bytes));
 }
 
 void WriteInt32(TStream &stream, int64_t value)
@@ -55,44 +56,6 @@ std::vector<uint8_t> DeflateRaw(const uint8_t *data, size_t size, int level)
         throw Exception("Deflate compression failed");
     return out;
 }
-
-// Inflates raw deflate data into `out` until it is full. Data that stops early gives the stream's read
-// error (zlib sets no message then); damaged data gives zlib's own message.
-class RawInflater {
-public:
-    explicit RawInflater(const std::vector<uint8_t> &data)
-    {
-        if (inflateInit2(&z_, -15) != Z_OK)
-            throw Exception("Cannot start deflate decompression");
-        z_.next_in = const_cast<Bytef *>(data.data());
-        z_.avail_in = static_cast<uInt>(data.size());
-    }
-    ~RawInflater() { inflateEnd(&z_); }
-    RawInflater(const RawInflater &) = delete;
-    RawInflater &operator=(const RawInflater &) = delete;
-
-    void Fill(uint8_t *out, size_t size)
-    {
-        while (size > 0) {
-            const auto step = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-            z_.next_out = out;
-            z_.avail_out = step;
-            const int status = inflate(&z_, Z_NO_FLUSH);
-            const size_t produced = step - z_.avail_out;
-            out += produced;
-            size -= produced;
-            if (size == 0)
-                return;
-            if (status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_NEED_DICT)
-                throw Exception(z_.msg ? z_.msg : "Deflate data error");
-            if (status == Z_STREAM_END || produced == 0)
-                throw EStreamError("Stream read error");
-        }
-    }
-
-private:
-    z_stream z_{};
-};
 
 void FlipVertically(TBGRABitmap &bitmap)
 {
@@ -261,8 +224,7 @@ void TBGRACompressableBitmap::InflateChunk(const std::vector<uint8_t> &chunk)
     RawInflater inflater(chunk);
     uint8_t lengthBytes[4];
     inflater.Fill(lengthBytes, 4);
-    const uint32_t length = uint32_t{lengthBytes[0]} | uint32_t{lengthBytes[1]} << 8 | uint32_t{lengthBytes[2]} << 16 |
-                            uint32_t{lengthBytes[3]} << 24;
+    const uint32_t length = LoadU32LE(lengthBytes);
     // A chunk announcing more than the picture can hold is inflated only as far as the picture needs.
     const int64_t room = std::max<int64_t>(0, PixelBytesNeeded() - static_cast<int64_t>(pixels_->size()));
     const auto wanted = static_cast<size_t>(std::min<int64_t>(length, room));

@@ -42,10 +42,10 @@ private:
         return static_cast<size_t>((uint64_t{id} * 0x9E3779B97F4A7C15u) >> 32) & (capacity - 1);
     }
 
-    static bool Place(std::vector<Slot> &slots, uint32_t id, uint64_t position)
+    static bool Place(std::vector<Slot> &table, uint32_t id, uint64_t position)
     {
-        for (size_t i = Home(id, slots.size());; i = (i + 1) & (slots.size() - 1)) {
-            Slot &slot = slots[i];
+        for (size_t i = Home(id, table.size());; i = (i + 1) & (table.size() - 1)) {
+            Slot &slot = table[i];
             if (slot.positionPlusOne == 0) {
                 slot = {id, position + 1};
                 return true;

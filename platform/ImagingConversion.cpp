@@ -2,6 +2,7 @@
 
 #include "ColorOctree.h"
 #include "FPImage.h"
+#include "ImagingBlockCodec.h"
 #include "ImagingOptions.h"
 
 #include <algorithm>
@@ -330,12 +331,6 @@ bool IsOrdinary(const TImageFormatInfo &info)
     return info.IsKnown() && !info.IsSpecial && !info.IsIndexed && info.Format != ifDefault;
 }
 
-TBlockCodec &BlockCodec()
-{
-    static TBlockCodec codec;
-    return codec;
-}
-
 int32_t KitOption(int id, int32_t fallback)
 {
     const int32_t value = GetOption(id);
@@ -450,13 +445,8 @@ TImageData Ordinary(const TImageData &image)
     const TImageFormatInfo &info = PixelFormatInfo(image.Format);
     if (image.Format == ifBinary)
         return BinaryToGray8(image);
-    if (info.BlockBytes > 0) {
-        if (!BlockCodec().Decode)
-            RaiseImaging("Cannot convert image from format " + info.Name + ": no block codec.");
-        TImageData pixels;
-        BlockCodec().Decode(image, pixels);
-        return pixels;
-    }
+    if (info.BlockBytes > 0)
+        return DecodeBlocks(image);
     return image;
 }
 
@@ -498,11 +488,6 @@ uint16_t FloatToHalf(float value)
     return static_cast<uint16_t>(sign | static_cast<uint32_t>(exponent + 14) << 10 | (mantissa & 0x3FF));
 }
 
-void SetBlockCodec(TBlockCodec codec)
-{
-    BlockCodec() = std::move(codec);
-}
-
 bool ConvertPixelFormat(TImageData &image, TImageFormat target)
 {
     if (target == ifDefault)
@@ -525,10 +510,8 @@ bool ConvertPixelFormat(TImageData &image, TImageFormat target)
     } else if (target == ifBinary) {
         result = Gray8ToBinary(ordinary.Format == ifGray8 ? ordinary : ConvertOrdinary(ordinary, ifGray8));
     } else {
-        if (!BlockCodec().Encode)
-            RaiseImaging("Cannot convert image to format " + targetInfo.Name + ": no block codec.");
         const TImageFormat nearest = targetInfo.SpecialNearestFormat;
-        BlockCodec().Encode(ordinary.Format == nearest ? ordinary : ConvertOrdinary(ordinary, nearest), target, result);
+        result = EncodeBlocks(ordinary.Format == nearest ? ordinary : ConvertOrdinary(ordinary, nearest), target);
     }
     image = std::move(result);
     return true;

@@ -174,6 +174,13 @@ TImagingLoadBudget::~TImagingLoadBudget()
     CurrentBudget() = outer_;
 }
 
+bool FitsImagingLoadBudget(uint64_t bytes)
+{
+    const TImagingLoadBudget *budget = CurrentBudget();
+    const uint64_t used = budget ? std::min(budget->used_, Limits().LoadBytes) : 0;
+    return bytes <= Limits().LoadBytes - used;
+}
+
 bool AllocateImage(int64_t width, int64_t height, TImageFormat format, TImageData &image)
 {
     ReleaseImage(image);

@@ -157,6 +157,10 @@ struct TImagingAllocationLimits {
 TImagingAllocationLimits ImagingAllocationLimits();
 void SetImagingAllocationLimits(const TImagingAllocationLimits &limits);
 
+// Whether pictures of so many bytes together still fit in what is left of the current load's
+// budget (the load limit when no load is open); decoders of many pictures ask before allocating any.
+bool FitsImagingLoadBudget(uint64_t bytes);
+
 // Counts what AllocateImage hands out while it lives, against the load budget; the load road
 // opens one around each decode.
 class TImagingLoadBudget {
@@ -170,6 +174,7 @@ private:
     TImagingLoadBudget *outer_;
     uint64_t used_ = 0;
     friend bool AllocateImage(int64_t, int64_t, TImageFormat, TImageData &);
+    friend bool FitsImagingLoadBudget(uint64_t);
 };
 
 } // namespace Imaging

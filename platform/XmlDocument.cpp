@@ -14,9 +14,6 @@ namespace {
 // Never written and never taken for the root: it only keeps nodes that are not in the tree.
 constexpr const char *HoldingName = "ferolux:detached-nodes";
 
-constexpr unsigned ParseOptions =
-    pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_wconv_attribute | pugi::parse_eol;
-
 // Expansion of declared entities may grow the text this much beyond the file (ten times the
 // file plus 1 MiB), which stops "billion laughs" documents at once.
 constexpr size_t ExpansionFactor = 10;

@@ -33,6 +33,11 @@ public:
     XmlDocument(const XmlDocument &) = delete;
     XmlDocument &operator=(const XmlDocument &) = delete;
 
+    // pugixml's options for every read: all node kinds, whitespace-only text, normalised line ends
+    // and attribute values.
+    static constexpr unsigned ParseOptions =
+        pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_wconv_attribute | pugi::parse_eol;
+
     // The living document a node belongs to, or nullptr.
     static XmlDocument *Owning(pugi::xml_node node);
 

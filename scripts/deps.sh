@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
   libspng-dev libgif-dev libx11-dev libmpv-dev libfribidi-dev
+  # the SVG library the benchmarks compare with
+  librsvg2-dev
   # libraries loaded at run time
   libraw20 libfreeimage3 libwebp7 libavif15 libmediainfo0v5 libmpv2
   # outside programs the viewer starts
@@ -26,9 +28,13 @@ PACKAGES=(
   poppler-utils
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
-  libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools
+  libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools libsquish-dev libnvtt-bin
+  # listing the archives the OpenRaster writer makes
+  unzip
   # peak memory of a run, measured by hand on the optimised build
   time
+  # compresses the chunks of the Paint.NET documents the tests put together
+  gzip
 )
 
 missing=()

@@ -18,7 +18,6 @@ public:
     // An empty "svg" root.
     TBGRASVG();
     TBGRASVG(float width, float height, TCSSUnit unit);
-    ~TBGRASVG() override;
 
     static std::unique_ptr<TBGRASVG> CreateWithFile(const std::string &fileName);
     static std::unique_ptr<TBGRASVG> CreateWithStream(TStream &stream);
@@ -107,14 +106,29 @@ public:
     // Every drawing leaves the canvas's transform, state and blending switch as it found them.
     void DrawStretched(Canvas2D &canvas, TAlignment horizontal, TTextLayout vertical, bool slice, float x, float y,
                        float width, float height);
+    void DrawStretched(Canvas2D &canvas, TAlignment horizontal, TTextLayout vertical, bool slice,
+                       const TSVGRectF &corners)
+    {
+        DrawStretched(canvas, horizontal, vertical, slice, corners.x1, corners.y1, corners.Width(), corners.Height());
+    }
     void StretchDraw(Canvas2D &canvas, bool useOwnAspect, float x, float y, float width, float height);
+    void StretchDraw(Canvas2D &canvas, bool useOwnAspect, const TSVGRectF &corners)
+    {
+        StretchDraw(canvas, useOwnAspect, corners.x1, corners.y1, corners.Width(), corners.Height());
+    }
     void Draw(Canvas2D &canvas, TCSSUnit unit, float x, float y);
     void DrawContentAt(Canvas2D &canvas, TCSSUnit unit, float x, float y);
     void DrawAligned(Canvas2D &canvas, TAlignment horizontal, TTextLayout vertical, float x, float y, TCSSUnit unit,
                      bool applyPreserveScale);
     void DrawAtDpi(Canvas2D &canvas, float x, float y, TPointF dpi);
+    void DrawAtDpi(Canvas2D &canvas, float x, float y, float dpi) { DrawAtDpi(canvas, x, y, TPointF{dpi, dpi}); }
     void DrawAlignedAtDpi(Canvas2D &canvas, TAlignment horizontal, TTextLayout vertical, float x, float y, TPointF dpi,
                           bool applyPreserveScale);
+    void DrawAlignedAtDpi(Canvas2D &canvas, TAlignment horizontal, TTextLayout vertical, float x, float y, float dpi,
+                          bool applyPreserveScale)
+    {
+        DrawAlignedAtDpi(canvas, horizontal, vertical, x, y, TPointF{dpi, dpi}, applyPreserveScale);
+    }
 
     TSVGRectF GetStretchRectF(float x, float y, float width, float height) const;
     TSVGRectF GetStretchRectF(TAlignment horizontal, TTextLayout vertical, bool slice, float x, float y, float width,

@@ -3,6 +3,7 @@
 #include "SvgGradient.h"
 #include "SvgGroup.h"
 #include "SvgText.h"
+#include "SvgShapes.h"
 
 #include <array>
 #include <utility>
@@ -21,8 +22,15 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 12> FactoryTable{{
+const std::array<FactoryEntry, 19> FactoryTable{{
     {"g", &Make<TSVGGroup>},
+    {"rect", &Make<TSVGRectangle>},
+    {"circle", &Make<TSVGCircle>},
+    {"ellipse", &Make<TSVGEllipse>},
+    {"line", &Make<TSVGLine>},
+    {"polyline", &Make<TSVGPolypoints>},
+    {"polygon", &Make<TSVGPolypoints>},
+    {"path", &Make<TSVGPath>},
     {"lineargradient", &Make<TSVGLinearGradient>},
     {"radialgradient", &Make<TSVGRadialGradient>},
     {"stop", &Make<TSVGStopGradient>},

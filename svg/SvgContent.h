@@ -9,6 +9,13 @@ class TSVGGroup;
 class TSVGLinearGradient;
 class TSVGRadialGradient;
 class TSVGStopGradient;
+class TSVGLine;
+class TSVGCircle;
+class TSVGEllipse;
+class TSVGRectangle;
+class TSVGPath;
+class TSVGPolypoints;
+class VectorPath;
 class TSVGText;
 class TSVGTSpan;
 
@@ -86,6 +93,22 @@ public:
     TSVGRadialGradient &AppendRadialGradient(float cx, float cy, float r, float fx, float fy, float fr, bool isPercent);
     TSVGRadialGradient &AppendRadialGradient(float cx, float cy, float r, float fx, float fy, float fr, TCSSUnit unit);
     TSVGStopGradient &AppendStop(TBGRAPixel color, float offset, bool isPercent);
+    // Geometry written as lengths in `unit`.
+    TSVGLine &AppendLine(float x1, float y1, float x2, float y2, TCSSUnit unit);
+    TSVGLine &AppendLine(TPointF p1, TPointF p2, TCSSUnit unit);
+    TSVGCircle &AppendCircle(float cx, float cy, float r, TCSSUnit unit);
+    TSVGCircle &AppendCircle(TPointF centre, float r, TCSSUnit unit);
+    TSVGEllipse &AppendEllipse(float cx, float cy, float rx, float ry, TCSSUnit unit);
+    TSVGEllipse &AppendEllipse(TPointF centre, TPointF radius, TCSSUnit unit);
+    TSVGRectangle &AppendRect(float x, float y, float width, float height, TCSSUnit unit);
+    TSVGRectangle &AppendRect(TPointF origin, TPointF size, TCSSUnit unit);
+    TSVGRectangle &AppendRoundRect(float x, float y, float width, float height, float rx, float ry, TCSSUnit unit);
+    TSVGRectangle &AppendRoundRect(TPointF origin, TPointF size, TPointF radius, TCSSUnit unit);
+    // Path data and points are kept in user units: coordinates in another unit are converted.
+    TSVGPath &AppendPath(std::string_view data, TCSSUnit unit);
+    TSVGPath &AppendPath(const VectorPath &path, TCSSUnit unit);
+    TSVGPolypoints &AppendPolygon(const std::vector<float> &coordinates, TCSSUnit unit);
+    TSVGPolypoints &AppendPolygon(const std::vector<TPointF> &points, TCSSUnit unit);
     // One-element x and y lists in `unit`; the text as content when not empty.
     TSVGText &AppendText(float x, float y, const std::string &text, TCSSUnit unit);
     TSVGText &AppendText(TPointF origin, const std::string &text, TCSSUnit unit);

@@ -84,11 +84,24 @@ void TSVGElement::ConvertLengthsToUnit(TCSSUnit unit)
     TSVGCustomElement::ConvertLengthsToUnit(unit);
     styleState_ = TFindStyleState::fssNotSearched;
     styleCache_.clear();
-    for (std::string_view name : {"stroke-width", "stroke-dashoffset"}) {
+    ConvertLengthAttributes(unit, {"stroke-width", "stroke-dashoffset"}, {}, {});
+}
+
+void TSVGElement::ConvertLengthAttributes(TCSSUnit unit, std::initializer_list<std::string_view> horizontal,
+                                          std::initializer_list<std::string_view> vertical,
+                                          std::initializer_list<std::string_view> ortho)
+{
+    const auto convert = [this](std::string_view name, auto conversion) {
         TFloatWithCSSUnit value;
         if (HasAttribute(name) && TCSSUnitConverter::TryParseValue(GetAttribute(name), value))
-            WriteAttributeWithUnit(name, Units().ConvertWidth(value, unit));
-    }
+            WriteAttributeWithUnit(name, conversion(value));
+    };
+    for (std::string_view name : horizontal)
+        convert(name, [&](TFloatWithCSSUnit v) { return Units().ConvertWidth(v, unit); });
+    for (std::string_view name : vertical)
+        convert(name, [&](TFloatWithCSSUnit v) { return Units().ConvertHeight(v, unit); });
+    for (std::string_view name : ortho)
+        convert(name, [&](TFloatWithCSSUnit v) { return Units().ConvertOrtho(v, unit); });
 }
 
 void TSVGElement::DrawContent(Canvas2D &, TCSSUnit)
@@ -247,11 +260,9 @@ TBGRAPixel TSVGElement::PaintColor(const std::string &paint, std::string_view op
 {
     TBGRAPixel color = TryStrToBGRA(paint).value_or(notAColor);
     const double opacity = static_cast<double>(GetOpacity()) * ParseOpacity(GetAttributeOrStyle(opacityName, "1"));
-    // Ties to even, the processor's rounding.
-    const double alpha = std::nearbyint(opacity * color.alpha);
-    if (alpha <= 0)
+    color.alpha = ScaledAlpha(color.alpha, opacity);
+    if (color.alpha == 0)
         return {0, 0, 0, 0};
-    color.alpha = static_cast<uint8_t>(std::min(alpha, 255.0));
     return color;
 }
 

@@ -154,6 +154,11 @@ protected:
     virtual void Bind();
     // The attribute written, the same declaration dropped from the style, so the value is in force.
     void WritePresentation(std::string_view name, std::string_view value);
+    // Rewrites each present, readable length attribute in `unit`, converted along its axis;
+    // absent attributes stay absent.
+    void ConvertLengthAttributes(TCSSUnit unit, std::initializer_list<std::string_view> horizontal,
+                                 std::initializer_list<std::string_view> vertical,
+                                 std::initializer_list<std::string_view> ortho);
 
 private:
     TBGRAPixel PaintColor(const std::string &paint, std::string_view opacityName, TBGRAPixel notAColor);

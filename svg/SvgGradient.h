@@ -79,17 +79,14 @@ public:
     void SetGradientMatrix(const TAffineMatrix &matrix, TCSSUnit unit);
 
 protected:
-    // Absent when no member of the chain carries a readable, finite length.
-    static std::optional<TFloatWithCSSUnit> ChainLength(const std::vector<TSVGGradient *> &chain,
-                                                        std::string_view name);
+    // From the nearest member of the chain that carries a readable, finite length; the default when none does.
+    static TFloatWithCSSUnit ChainLength(const std::vector<TSVGGradient *> &chain, std::string_view name,
+                                         TFloatWithCSSUnit defaultValue);
     TFloatWithCSSUnit ChainLength(std::string_view name, TFloatWithCSSUnit defaultValue);
     // Opens the gradient's coordinate system for the box; false when it cannot paint (a box without
     // area, a transform that cannot be inverted), with the canvas transform left as it was.
     bool EnterGradientSpace(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width, float height);
     void AddChainStops(CanvasGradient &gradient, const std::vector<TSVGGradient *> &chain, double opacity);
-    void ConvertOwnLengths(TCSSUnit unit, std::initializer_list<std::string_view> horizontal,
-                           std::initializer_list<std::string_view> vertical,
-                           std::initializer_list<std::string_view> ortho);
 };
 
 // "linearGradient".

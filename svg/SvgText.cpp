@@ -24,16 +24,6 @@ bool IsCharacterData(pugi::xml_node node)
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-void ConvertOwnLength(TSVGCustomElement &element, std::string_view name, TCSSUnit unit, bool horizontal)
-{
-    TFloatWithCSSUnit value;
-    if (!element.HasAttribute(name) || !TCSSUnitConverter::TryParseValue(element.GetAttribute(name), value))
-        return;
-    TCSSUnitConverter &units = element.Units();
-    element.WriteAttributeWithUnit(name,
-                                   horizontal ? units.ConvertWidth(value, unit) : units.ConvertHeight(value, unit));
-}
-
 void ConvertOwnList(TSVGCustomElement &element, std::string_view name, TCSSUnit unit, bool horizontal)
 {
     if (!element.HasAttribute(name))
@@ -453,18 +443,18 @@ std::vector<TextPart> TSVGText::CollectTextParts(TSVGTextBudget *drawing)
 void TSVGText::ConvertLengthsToUnit(TCSSUnit unit)
 {
     // The text's own size is of its parent's size, so it is converted before its context is entered.
-    ConvertOwnLength(*this, "font-size", unit, false);
+    ConvertLengthAttributes(unit, {}, {"font-size"}, {});
     TFloatWithCSSUnit size;
     if (HasStyleValue("font-size") && TCSSUnitConverter::TryParseValue(GetStyleValue("font-size"), size))
         SetStyleWithUnit("font-size", Units().ConvertHeight(size, unit));
     TFontSizeContext fontSize(*this, false);
-    ConvertOwnLength(*this, "textLength", unit, true);
+    ConvertLengthAttributes(unit, {"textLength"}, {}, {});
     TSVGTextPositioning::ConvertLengthsToUnit(unit);
 }
 
 void TSVGTextPath::ConvertLengthsToUnit(TCSSUnit unit)
 {
-    ConvertOwnLength(*this, "startOffset", unit, true);
+    ConvertLengthAttributes(unit, {"startOffset"}, {}, {});
     TSVGTextElementWithContent::ConvertLengthsToUnit(unit);
 }
 

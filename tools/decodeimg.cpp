@@ -77,7 +77,7 @@ std::optional<TBGRABitmap> Decode(const TArguments &arguments)
         return LoadRAW(arguments.file, toStandardError, arguments.debug ? &std::cerr : nullptr);
     default:
         if (std::optional<TRasterPicture> picture = DecodeRasterFile(QString::fromStdString(arguments.file)))
-            return std::move(picture->still);
+            return std::move(*picture->still);
         return std::nullopt;
     }
 }

@@ -38,7 +38,7 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
     const QString greyMap = dir.filePath("grey.ppm");
     ASSERT_EQ(
         testsupport::RunProgram(Convert, {"-size", "5x2", "gradient:white-black", "-depth", "8", "PGM:" + greyMap}), 0);
-    for (const char *name : {"vector.emf", "broken.wmf", "layers.pdn", "frames.mng"})
+    for (const char *name : {"vector.emf", "broken.wmf", "layers.ora", "frames.mng"})
         testsupport::WriteFileBytes(dir.filePath(name).toStdString(), std::vector<uint8_t>(32, 0x41));
 
     struct Case {
@@ -54,7 +54,8 @@ TEST(DecodeImgTool, FollowsTheRasterRoadByExtension)
         {drawing, 0, "", ""},
         {dir.filePath("vector.emf"), 1, "", ""},
         {dir.filePath("broken.wmf"), 1, "", ""},
-        {dir.filePath("layers.pdn"), 1, "Files of type \".PDN\" cannot be opened yet.\n", ""},
+        // OpenRaster documents go to their own reader, which checks the content.
+        {dir.filePath("layers.ora"), 1, "Wrong image format\n", ""},
         {greyMap, 0, "", greyMap},
         // The imaging kit reads MNG now; bytes that are no MNG are refused by their content.
         {dir.filePath("frames.mng"), 1, "The image format is unknown.\n", ""},

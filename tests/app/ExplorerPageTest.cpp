@@ -311,7 +311,7 @@ TEST_F(ExplorerPageTest, NamesThatAreNoUtf8AreListedPreviewedRenamedAndDeleted)
     RegisterImageFormats();
     const std::optional<TRasterPicture> preview = DecodeRasterFile(path);
     ASSERT_TRUE(preview.has_value());
-    EXPECT_EQ(preview->still.Width(), 8);
+    EXPECT_EQ(preview->still->Width(), 8);
     EXPECT_TRUE(prompts_.messages.empty());
 
     page_->ShellListView1Edited(path, caption);

@@ -41,7 +41,7 @@ protected:
     QTemporaryDir dir_;
     QString savedFolder_;
     FakePrompts prompts_;
-    std::unique_ptr<TBGRABitmap> current_ = std::make_unique<TBGRABitmap>();
+    std::shared_ptr<TBGRABitmap> current_ = std::make_shared<TBGRABitmap>();
     TPictureView image3_{true, nullptr};
     QLabel label_;
     TPictureView image8_{false, nullptr};

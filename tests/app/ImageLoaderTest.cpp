@@ -116,6 +116,16 @@ TEST_F(ShowFileTest, ThirtyTwoBitBmpWithoutAlphaShowsOpaque)
     EXPECT_TRUE(SamePixels(image8_.Picture(), expected));
 }
 
+TEST_F(ShowFileTest, AnOpenRasterDocumentShowsItsLayersComposed)
+{
+    WriteTable({".ORA=0"});
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testsupport::DataPath("ora/doc.ora")), Path("doc.ora")));
+    loader_->ShowFile(Path("doc.ora"), ShowInImageView);
+    // The hidden red layer above the green one leaves it whole.
+    EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(120, 80, Green)));
+    EXPECT_TRUE(SamePixels(image8_.Picture(), *current_));
+}
+
 TEST_F(ShowFileTest, AnEmfFileSwitchesToTheImagePageWithItsPictureUnchanged)
 {
     WriteTable({".EMF=0"});
@@ -141,12 +151,12 @@ TEST_F(ShowFileTest, WithoutATableNothingLoadsButTheImagePageStillComesForward)
 
 TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
 {
-    WriteTable({".PNG=0", ".SVG=2", ".PDN=0", ".DDS=0"});
+    WriteTable({".PNG=0", ".SVG=2", ".ORA=0", ".DDS=0"});
     QFile broken(Path("broken.png"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\x07'));
     broken.close();
-    for (const char *name : {"drawing.svg", "layers.pdn", "texture.dds"})
+    for (const char *name : {"drawing.svg", "layers.ora", "texture.dds"})
         QFile::copy(Path("broken.png"), Path(name));
 
     struct Case {
@@ -156,8 +166,9 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
     const Case cases[] = {
         {"broken.png", ""},
         {"drawing.svg", "Files of type \".SVG\" cannot be opened yet."},
-        {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
-        {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
+        {"layers.ora", "Wrong image format"},
+        // The imaging kit reads it by content, as PNG, and fails as the PNG class does.
+        {"texture.dds", ""},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {
@@ -179,6 +190,19 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
             EXPECT_TRUE(pagesShown_.empty());
         }
     }
+}
+
+// A Paint.NET document goes through its own reader; the hidden green layer of the sample stays unseen.
+TEST_F(ShowFileTest, APaintNetDocumentShowsItsFlattenedPictureInEitherTarget)
+{
+    WriteTable({".PDN=0"});
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testsupport::DataPath("pdn/poster.pdn")), Path("doc.pdn")));
+    loader_->ShowFile(Path("doc.pdn"), ShowInPreview);
+    EXPECT_TRUE(SamePixels(image3_.Picture(), TBGRABitmap(120, 80, Red)));
+    EXPECT_TRUE(current_->Empty());
+    loader_->ShowFile(Path("doc.pdn"), ShowInImageView);
+    EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(120, 80, Red)));
+    EXPECT_TRUE(SamePixels(image8_.Picture(), TBGRABitmap(120, 80, Red)));
 }
 
 TEST_F(ShowFileTest, FreeImageAndCameraRawKindsFillTheTargetOfTheCall)
@@ -273,18 +297,18 @@ TEST_F(ExternalProgramTest, AProgramThatCannotStartIsReported)
 
 namespace {
 
-// A test class of the imaging kit claims ".hdr" (ahead of the Radiance class) and ".pdn" for the tests' lifetime.
+// A test class of the imaging kit claims ".hdr" (ahead of the Radiance class) and ".ora" for the tests' lifetime.
 class ImagingKitShowFileTest : public ShowFileTest {
 protected:
     void SetUp() override
     {
         ShowFileTest::SetUp();
         const std::string ownMasks = TTestImagingFormat::masks;
-        TTestImagingFormat::masks = "*.hdr,*.pdn";
+        TTestImagingFormat::masks = "*.hdr,*.ora";
         format_ =
             std::make_unique<ScopedImagingFormat>(Imaging::TImageFileFormat::CreateFileFormat<TTestImagingFormat>());
         TTestImagingFormat::masks = ownMasks;
-        WriteTable({".HDR=0", ".PDN=0", ".DDS=0"});
+        WriteTable({".HDR=0", ".ORA=0", ".DDS=0"});
     }
     void Write(const QString &name, const QByteArray &content) const
     {
@@ -315,18 +339,15 @@ TEST_F(ImagingKitShowFileTest, AKitFileOpensInThePreviewAndInTheImageView)
 TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryControlAsItWas)
 {
     Write("mystery.hdr", QByteArray("PK\x03\x04", 4));
-    Write("layers.pdn", QByteArray("TST1G\x01\x01\x10", 8));
-    Write("texture.dds", QByteArray("TST1G\x01\x01\x10", 8));
+    Write("layers.ora", QByteArray("TST1G\x01\x01\x10", 8));
     struct Case {
         const char *name;
         const char *message;
     };
     const Case cases[] = {
         {"mystery.hdr", "The image format is unknown."},
-        // Paint.NET documents are not the kit's, whatever it claims.
-        {"layers.pdn", "Files of type \".PDN\" cannot be opened yet."},
-        // A kit extension whose class is still to come.
-        {"texture.dds", "Files of type \".DDS\" cannot be opened yet."},
+        // OpenRaster documents are not the kit's, whatever it claims: their own reader refuses these bytes.
+        {"layers.ora", "Wrong image format"},
     };
     for (const Case &c : cases) {
         for (const int target : {ShowInPreview, ShowInImageView}) {

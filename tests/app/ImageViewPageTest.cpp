@@ -54,7 +54,7 @@ protected:
     CallLog log_;
     SpyWindowActions actions_{log_};
     MainWindowEntryPoints entryPoints_;
-    std::unique_ptr<TBGRABitmap> current_ = std::make_unique<TBGRABitmap>();
+    std::shared_ptr<TBGRABitmap> current_ = std::make_shared<TBGRABitmap>();
     std::unique_ptr<TImageViewPage> page_;
 };
 
@@ -95,6 +95,7 @@ TEST_F(ImageViewPageTest, EachTurnButtonMovesThePixelsItsWay)
         Click(c.button);
         EXPECT_EQ(LettersOf(*current_), c.expected);
         EXPECT_EQ(LettersOf(page_->Image8->Picture()), c.expected);
+        EXPECT_EQ(&page_->Image8->Picture(), current_.get()) << "the view shows the picture, not a copy";
     }
 }
 

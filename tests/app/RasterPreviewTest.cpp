@@ -43,14 +43,14 @@ TEST_F(RasterPreview, LargeJpegIsDecodedReducedAndMatchesTheFittedFullDecode)
     const QSize box(400, 300);
     const std::optional<TRasterPicture> preview = DecodeRasterPreview(path, box);
     ASSERT_TRUE(preview);
-    EXPECT_EQ(preview->still.Width(), 500);
-    EXPECT_EQ(preview->still.Height(), 375);
+    EXPECT_EQ(preview->still->Width(), 500);
+    EXPECT_EQ(preview->still->Height(), 375);
     const std::optional<TRasterPicture> full = DecodeRasterFile(path);
     ASSERT_TRUE(full);
 
     // Only the scaling filter differs.
-    const QImage shown = Fitted(preview->still, box);
-    const QImage expected = Fitted(full->still, box);
+    const QImage shown = Fitted(*preview->still, box);
+    const QImage expected = Fitted(*full->still, box);
     int largest = 0;
     for (int y = 0; y < box.height(); ++y)
         for (int x = 0; x < box.width(); ++x) {
@@ -69,8 +69,8 @@ TEST_F(RasterPreview, OtherFilesAreDecodedWhole)
     TUniversalDrawer::SaveToFile(picture, path.toStdString());
     const std::optional<TRasterPicture> preview = DecodeRasterPreview(path, QSize(100, 75));
     ASSERT_TRUE(preview);
-    EXPECT_EQ(preview->still.Width(), 800);
-    EXPECT_EQ(preview->still.Height(), 600);
+    EXPECT_EQ(preview->still->Width(), 800);
+    EXPECT_EQ(preview->still->Height(), 600);
 }
 
 } // namespace

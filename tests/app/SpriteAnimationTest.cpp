@@ -94,12 +94,14 @@ TEST_F(AnimatedShowFileTest, GifAndPngFilesPlayInTheSpriteAndPreviewAsTheirFirst
     EXPECT_FALSE(sprite_->isHidden());
     EXPECT_EQ(current_->GetPixelAt(0, 0), BGRA(255, 0, 0));
     EXPECT_EQ(image8_.Picture().GetPixelAt(0, 0), BGRA(255, 0, 0));
+    EXPECT_EQ(&image8_.Picture(), current_.get()) << "the view shows the picture on display, not a copy";
 
     // A PNG of one frame takes the same road.
     loader_->ShowFile(Path("still.png"), ShowInImageView);
     ASSERT_NE(sprite_->Animation(), nullptr);
     EXPECT_EQ(sprite_->Animation()->CountFrames(), 1);
     EXPECT_EQ(current_->Width(), 5);
+    EXPECT_EQ(&image8_.Picture(), current_.get());
 }
 
 } // namespace

@@ -1,19 +1,10 @@
 #!/usr/bin/env bash
 # The imaging kit's formats in the image view on a virtual display: portable maps made by netpbm and a Radiance
-# picture open at their own size in their colours, content decides the format whatever the extension says, and
-# decodeimg gives the same pixels.
+# picture open at their own size in their colours, content decides the format whatever the extension says (a PNG
+# or a GIF named .pnm opens through the kit's class for it), and decodeimg gives the same pixels.
 set -euo pipefail
 source "$(dirname "$0")/x11session.bash"
 decodeimg=$2/tools/decodeimg
-
-# expect_shown FILE COLOUR WIDTH HEIGHT: the file opens as a WIDTH x HEIGHT picture of that colour.
-expect_shown() {
-  show "$1"
-  local picture
-  picture=$(box "$2")
-  [ "${picture%%+*}" = "$3x$4" ] || fail "$1 is shown as $picture in $2, not $3x$4"
-  stop
-}
 
 # expect_decoded FILE COLOUR: decodeimg gives the file's first pixel in that colour.
 expect_decoded() {
@@ -34,6 +25,7 @@ ppmmake rgb:ff/80/00 50 30 | pamtopfm >colour.pfm
 cp grey.pgm grey-named.ppm
 cp colour.ppm colour-named.pfm
 /usr/bin/convert -size 40x30 xc:'rgb(30,60,90)' PNG:png-named.pnm
+/usr/bin/convert -size 45x35 xc:'rgb(200,100,50)' GIF:gif-named.pnm
 # Radiance pixels of red 4.0, green 0.5 and blue 0: red above 1 is shown at full strength.
 { printf '#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 30 +X 50\n'; printf '\x80\x10\x00\x83%.0s' $(seq 1500); } >bright.hdr
 grey=$(tail -c 1 grey.pgm | od -An -tu1 | tr -d ' ')
@@ -50,6 +42,7 @@ expect_shown colour.pfm 'rgb(255,128,0)' 50 30
 expect_shown grey-named.ppm "rgb($grey,$grey,$grey)" 70 50
 expect_shown colour-named.pfm 'rgb(17,200,99)' 90 70
 expect_shown png-named.pnm 'rgb(30,60,90)' 40 30
+expect_shown gif-named.pnm 'rgb(200,100,50)' 45 35
 expect_shown bright.hdr 'rgb(255,128,0)' 50 30
 
 expect_decoded colour.ppm 17,200,99
@@ -58,4 +51,4 @@ expect_decoded grey.pgm "$grey,$grey,$grey"
 expect_decoded colour.pfm 255,128,0
 expect_decoded grey-named.ppm "$grey,$grey,$grey"
 expect_decoded bright.hdr 255,128,0
-echo "imagingkit: portable maps and Radiance shown at their size in their colours; content decides (a PNG named .pnm too); decodeimg agrees"
+echo "imagingkit: portable maps and Radiance shown at their size in their colours; content decides (a PNG and a GIF named .pnm too); decodeimg agrees"

@@ -14,22 +14,23 @@ same_decode() {
   cmp -s "$work/named.pam" "$work/unnamed.pam" || fail "$1 decodes differently under another name"
 }
 
+# shown_copy SAMPLE NAME COLOUR: the sample copied as NAME opens as a 120x80 picture of that colour.
+shown_copy() {
+  cp "$data/$1" "$work/$2"
+  expect_shown "$2" "$3" 120 80
+}
+
 export XDG_CONFIG_HOME=$work/config
 start_watcher
 
-for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp oxo/doc.oxo; do
+for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/palette.lzp oxo/doc.oxo \
+              pdn/poster.pdn pdn/small-chunked.pdn ora/doc.ora ora/merged.ora; do
   same_decode "$sample"
 done
 
-cp "$data/lzp/blue-rle.lzp" "$work/picture.lzp"
-show picture.lzp
-picture=$(box 'rgb(0,0,255)')
-[ "${picture%%+*}" = "120x80" ] || fail "the LazPaint picture is shown as '$picture', not 120x80 of blue"
-stop
-
-cp "$data/oxo/doc.oxo" "$work/doc.oxo"
-show doc.oxo
-picture=$(box 'rgb(0,255,0)')
-[ "${picture%%+*}" = "120x80" ] || fail "the PhoXo document is shown as '$picture', not 120x80 of green"
-stop
-echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo its green"
+shown_copy lzp/blue-rle.lzp picture.lzp 'rgb(0,0,255)'
+shown_copy oxo/doc.oxo doc.oxo 'rgb(0,255,0)'
+shown_copy pdn/poster.pdn doc.pdn 'rgb(255,0,0)'
+# The red layer above the green one is hidden: a shown red would cut into the green box.
+shown_copy ora/doc.ora doc.ora 'rgb(0,255,0)'
+echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo and doc.ora their green, doc.pdn its red"

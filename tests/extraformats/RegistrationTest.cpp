@@ -29,6 +29,8 @@ const std::vector<RegisteredFormat> &ExpectedFormats()
         {3, "Portable Network Graphics", {"*.png"}, {ffLoad, ffSave, ffMultiImage}},
         {4, "Multiple Network Graphics", {"*.mng"}, {ffLoad, ffSave, ffMultiImage}},
         {5, "JPEG Network Graphics", {"*.jng"}, {ffLoad, ffSave}},
+        {6, "Graphics Interchange Format", {"*.gif"}, {ffLoad, ffSave, ffMultiImage}},
+        {7, "DirectDraw Surface", {"*.dds"}, {ffLoad, ffSave, ffMultiImage}},
         {8, "Truevision Targa Image", {"*.tga"}, {ffLoad, ffSave}},
         {9, "Portable Bit Map", {"*.pbm"}, {ffLoad}},
         {10, "Portable Gray Map", {"*.pgm"}, {ffLoad, ffSave}},

@@ -249,12 +249,13 @@ TEST(ImagingConversion, BinaryIsGreyAtOrAboveTheThreshold)
     SetOption(ImagingBinaryTreshold, 128);
 }
 
-TEST(ImagingConversion, BlockFormatsNeedTheirCodecAndInvalidPicturesConvertNothing)
+// Block truncation coding has no codec in the kit, either way.
+TEST(ImagingConversion, BtcHasNoCodecAndInvalidPicturesConvertNothing)
 {
-    TImageData blocks = MakeImage(ifDXT1, 4, 4, std::vector<uint8_t>(8, 0));
+    TImageData blocks = MakeImage(ifBTC, 4, 4, std::vector<uint8_t>(2, 0));
     EXPECT_THROW(ConvertPixelFormat(blocks, ifA8R8G8B8), EImagingError);
     TImageData pixels = MakeImage(ifGray8, 4, 4, std::vector<uint8_t>(16, 0));
-    EXPECT_THROW(ConvertPixelFormat(pixels, ifDXT5), EImagingError);
+    EXPECT_THROW(ConvertPixelFormat(pixels, ifBTC), EImagingError);
 
     EXPECT_FALSE(ConvertPixelFormat(pixels, static_cast<TImageFormat>(3)));
     TImageData empty;

@@ -128,20 +128,6 @@ OraclePicture ImageMagickChain(const OracleDir &dir, int width, int height, cons
     return ReadNetpbm(out);
 }
 
-int LargestDifference(const TBGRABitmap &ours, const OraclePicture &oracle)
-{
-    int largest = 0;
-    for (int y = 0; y < ours.Height(); ++y)
-        for (int x = 0; x < ours.Width(); ++x) {
-            const TBGRAPixel o = ours.GetPixelAt(x, y), m = oracle.Pixel8(x, y);
-            largest = std::max(largest, std::abs(o.alpha - m.alpha));
-            if (o.alpha != 0 && m.alpha != 0)
-                largest = std::max(
-                    {largest, std::abs(o.red - m.red), std::abs(o.green - m.green), std::abs(o.blue - m.blue)});
-        }
-    return largest;
-}
-
 TEST(LayeredFlattening, EqualsImageMagickChain)
 {
     if (!testsupport::HaveProgram("convert"))
@@ -159,7 +145,7 @@ TEST(LayeredFlattening, EqualsImageMagickChain)
     ASSERT_EQ(flat.Width(), 40);
     ASSERT_EQ(flat.Height(), 30);
     OracleDir dir;
-    EXPECT_LE(LargestDifference(flat, ImageMagickChain(dir, 40, 30, layers, false)), 2);
+    EXPECT_LE(LargestVisibleDifference(flat, ImageMagickChain(dir, 40, 30, layers, false)), 2);
 }
 
 TEST(LayeredFlattening, WithoutLinearBlendNormalLayersMixInTheGammaSpace)
@@ -174,9 +160,9 @@ TEST(LayeredFlattening, WithoutLinearBlendNormalLayersMixInTheGammaSpace)
     QueryDocument document(40, 30, layers);
     document.SetLinearBlend(false);
     OracleDir dir;
-    EXPECT_LE(LargestDifference(document.ComputeFlatImage(), ImageMagickChain(dir, 40, 30, layers, true)), 2);
+    EXPECT_LE(LargestVisibleDifference(document.ComputeFlatImage(), ImageMagickChain(dir, 40, 30, layers, true)), 2);
     document.SetLinearBlend(true);
-    EXPECT_LE(LargestDifference(document.ComputeFlatImage(), ImageMagickChain(dir, 40, 30, layers, false)), 2);
+    EXPECT_LE(LargestVisibleDifference(document.ComputeFlatImage(), ImageMagickChain(dir, 40, 30, layers, false)), 2);
 }
 
 TEST(LayeredFlattening, DocumentWithoutAreaGivesEmptyPicture)

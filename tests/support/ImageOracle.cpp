@@ -217,6 +217,17 @@ int MaxColorDifference(const TBGRABitmap &expected, const OraclePicture &actual)
     return worst;
 }
 
+int LargestVisibleDifference(const TBGRABitmap &ours, const OraclePicture &oracle)
+{
+    int largest = 0;
+    ForEachPixelPair(ours, oracle, [&](TBGRAPixel o, TBGRAPixel m) {
+        largest = std::max(largest, std::abs(o.alpha - m.alpha));
+        if (o.alpha != 0 && m.alpha != 0)
+            largest = std::max(largest, ChannelDifference(o, m));
+    });
+    return largest;
+}
+
 double MeanColorDifference(const TBGRABitmap &expected, const OraclePicture &actual)
 {
     double sum = 0;

@@ -57,5 +57,8 @@ TFPMemoryImage AsMemoryImage(const TBGRABitmap &bitmap);
 // Largest difference of any colour channel between the bitmap and an 8-bit oracle picture,
 // over pixels the oracle shows as not fully transparent.
 int MaxColorDifference(const TBGRABitmap &expected, const OraclePicture &actual);
+// Largest difference of alpha everywhere and of the colour channels where both pictures are visible,
+// the measure of composed layers.
+int LargestVisibleDifference(const TBGRABitmap &ours, const OraclePicture &oracle);
 // Mean absolute difference over the colour channels.
 double MeanColorDifference(const TBGRABitmap &expected, const OraclePicture &actual);

@@ -2,11 +2,13 @@
 // and bad input that must leave the previous drawing.
 #include "BGRASVG.h"
 
+#include "FileSizeLimit.h"
 #include "ReferenceComparison.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -241,6 +243,15 @@ TEST(SvgDocument, AlignmentsAndMatrices)
     EXPECT_EQ(document->GetAlignmentMatrix(A::taLeftJustify, L::tlTop, U::cuPixel, true), AffineMatrixScale(4, 2));
     document->DrawAtDpi(canvas, 1, 2, {48, 192});
     EXPECT_EQ(filler.seen, (TAffineMatrix{0.5f, 0, 1, 0, 2, 2}));
+    // One resolution for both directions, and rectangles given by their corners.
+    document->DrawAtDpi(canvas, 1, 2, 192.0f);
+    EXPECT_EQ(filler.seen, (TAffineMatrix{2, 0, 1, 0, 2, 2}));
+    document->DrawAlignedAtDpi(canvas, A::taLeftJustify, L::tlTop, 3, 4, 48.0f, true);
+    EXPECT_EQ(filler.seen, (TAffineMatrix{2, 0, 3, 0, 1, 4}));
+    document->StretchDraw(canvas, false, TSVGRectF{0, 0, 40, 20});
+    EXPECT_EQ(filler.seen, (TAffineMatrix{4, 0, 0, 0, 2, 0}));
+    document->DrawStretched(canvas, A::taRightJustify, L::tlTop, false, TSVGRectF{10, 0, 50, 20});
+    EXPECT_EQ(filler.seen, (TAffineMatrix{2, 0, 30, 0, 2, 0}));
     EXPECT_EQ(document->GetStretchMatrix(A::taRightJustify, L::tlTop, false, 40, 20),
               (TAffineMatrix{2, 0, 20, 0, 2, 0}));
     EXPECT_EQ(document->GetStretchMatrix(false, 40, 20), (TAffineMatrix{4, 0, 0, 0, 2, 0}));
@@ -251,7 +262,8 @@ TEST(SvgDocument, WrittenBackUnchangedWithTheNeededDeclarations)
 {
     ASSERT_TRUE(testsupport::HaveProgram("xmllint"));
     const std::string data = FEROLUX_TEST_DATA;
-    for (const char *name : {"cdata-style-pi.svg", "drawing-comments-metadata.svg"}) {
+    for (const char *name :
+         {"cdata-style-pi.svg", "drawing-comments-metadata.svg", "illustration-entities.svg", "drawing-text.svg"}) {
         const std::string path = data + "/svg/" + name;
         auto document = TBGRASVG::CreateWithFile(path);
         QTemporaryDir dir;
@@ -259,7 +271,11 @@ TEST(SvgDocument, WrittenBackUnchangedWithTheNeededDeclarations)
         document->WriteFile(written);
         const auto canonical = [](const std::string &file) {
             QByteArray output;
-            EXPECT_EQ(testsupport::RunProgram("xmllint", {"--c14n", QString::fromStdString(file)}, &output), 0);
+            // A declared outside DTD is not fetched; xmllint's complaint about that is no part of the text.
+            EXPECT_EQ(testsupport::RunProgram(
+                          "sh", {"-c", "xmllint --c14n --nonet \"$1\" 2>/dev/null", "sh", QString::fromStdString(file)},
+                          &output),
+                      0);
             return output.toStdString();
         };
         EXPECT_EQ(canonical(written), canonical(path)) << name;
@@ -273,6 +289,21 @@ TEST(SvgDocument, WrittenBackUnchangedWithTheNeededDeclarations)
     auto plain = TBGRASVG::CreateWithText("<svg xmlns='urn:other'><g/></svg>");
     EXPECT_EQ(plain->GetSvgText().find("xlink"), std::string::npos);
     EXPECT_NE(plain->GetSvgText().find("xmlns=\"urn:other\""), std::string::npos);
+}
+
+TEST(SvgDocument, AWriteFailingMidwayLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("d.svg").toStdString();
+    const std::string original = "<svg width='1'/>";
+    testsupport::WriteFileBytes(path, std::vector<uint8_t>(original.begin(), original.end()));
+    auto document = TBGRASVG::CreateWithText("<svg width='20' height='20'><g id='long-enough-to-fail'/></svg>");
+    {
+        testsupport::FileSizeLimit limit(16);
+        EXPECT_ANY_THROW(document->WriteFile(path));
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(path), std::vector<uint8_t>(original.begin(), original.end()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"d.svg"});
 }
 
 TEST(SvgDocument, LayersAndElementsById)

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 #include "FileHelpers.h"
+#include "FileSizeLimit.h"
 #include "IniHelpers.h"
 #include "TestSupport.h"
 
@@ -7,9 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -194,28 +193,6 @@ TEST(IniFile, WriteKeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-// A file size limit makes the write fail half-way, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-
 TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
 {
     QTemporaryDir dir;
@@ -223,7 +200,7 @@ TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
     const QByteArray original = "[Settings]\nTheme=dark\n";
     WriteAll(path, original);
     {
-        FileSizeLimit limit(16);
+        testsupport::FileSizeLimit limit(16);
         EXPECT_ANY_THROW(SetIniString("Settings", "Long", QString(200, u'x'), path));
     }
     EXPECT_EQ(ReadAll(path), original);

@@ -2,9 +2,11 @@
 // viewer's reader of that format can be checked against a real writer. See README.md.
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Linq;
+using System.Reflection;
 using System.Runtime.Serialization;
 using System.Runtime.Serialization.Formatters.Binary;
 using System.Text;
@@ -47,9 +49,24 @@ namespace PaintDotNet
         public int width;
         public int height;
 
+        // Properties whose visibility is a text, as no version of the paint program writes it: a
+        // reader must take only "True" as visible.
+        [Serializable]
+        public class TextVisibilityProperties : LayerProperties
+        {
+            public new string visible;
+        }
+
         protected Layer(string name, bool visible, int opacity, int width, int height)
         {
             properties = new LayerProperties { name = name, visible = visible, isBackground = false, opacity = opacity };
+            this.width = width;
+            this.height = height;
+        }
+
+        protected Layer(string name, string visibleText, int opacity, int width, int height)
+        {
+            properties = new TextVisibilityProperties { name = name, visible = visibleText, isBackground = false, opacity = opacity };
             this.width = width;
             this.height = height;
         }
@@ -87,6 +104,77 @@ namespace PaintDotNet
         public class MultiplyBlendOp : UserBlendOp
         {
         }
+
+        [Serializable]
+        public class AdditiveBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class ColorBurnBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class ColorDodgeBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class ReflectBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class GlowBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class OverlayBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class DifferenceBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class NegationBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class LightenBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class DarkenBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class ScreenBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class XorBlendOp : UserBlendOp
+        {
+        }
+
+        [Serializable]
+        public class SparkleBlendOp : UserBlendOp
+        {
+        }
+
+        // The mode names the documents use; Sparkle is none the paint program knows.
+        public static UserBlendOp Named(string mode)
+        {
+            return (UserBlendOp)Activator.CreateInstance(typeof(UserBlendOps).GetNestedType(mode + "BlendOp"));
+        }
     }
 
     [Serializable]
@@ -102,12 +190,31 @@ namespace PaintDotNet
         private Surface surface;
 
         public BitmapLayer(string name, bool visible, int opacity, int width, int height, UserBlendOp blendOp)
+            : this(name, visible, opacity, width, height, blendOp, (long)width * height * 4)
+        {
+        }
+
+        // A layer whose pixel data holds `length64` bytes, whether or not that fits its size.
+        public BitmapLayer(string name, bool visible, int opacity, int width, int height, UserBlendOp blendOp,
+                           long length64)
             : base(name, visible, opacity, width, height)
+        {
+            Fill(width, height, blendOp, length64);
+        }
+
+        public BitmapLayer(string name, string visibleText, int opacity, int width, int height, UserBlendOp blendOp,
+                           long length64)
+            : base(name, visibleText, opacity, width, height)
+        {
+            Fill(width, height, blendOp, length64);
+        }
+
+        void Fill(int width, int height, UserBlendOp blendOp, long length64)
         {
             properties = new BitmapLayerProperties { blendOp = blendOp };
             surface = new Surface {
                 width = width, height = height, stride = width * 4,
-                scan0 = new MemoryBlock { length64 = (long)width * height * 4, hasParent = false }
+                scan0 = new MemoryBlock { length64 = length64, hasParent = false }
             };
         }
     }
@@ -386,6 +493,66 @@ namespace Oracle
             recordListing.Save(Path.Combine(folder, "records.txt"));
 
             Serialize(Path.Combine(folder, "timespan.bin"), new WithTimeSpan { before = 1, span = TimeSpan.FromSeconds(90) });
+
+            foreach (var graph in PaintGraphs())
+                Serialize(Path.Combine(folder, "pdn-" + graph.Key + ".bin"), graph.Value);
+        }
+
+        static Document PaintGraph(int width, int height, params object[] layers)
+        {
+            var document = new Document { width = width, height = height };
+            document.layers = new LayerList(document);
+            foreach (var layer in layers)
+                document.layers.Add(layer);
+            return document;
+        }
+
+        static BitmapLayer Layer(string name, bool visible, int opacity, string mode, int width, int height, long length64)
+        {
+            return new BitmapLayer(name, visible, opacity, width, height, UserBlendOps.Named(mode), length64);
+        }
+
+        // The list's count as stored, whatever its items hold.
+        static Document WithLayerCount(Document document, int count)
+        {
+            typeof(ArrayList).GetField("_size", BindingFlags.NonPublic | BindingFlags.Instance).SetValue(document.layers, count);
+            return document;
+        }
+
+        // The object graphs of the Paint.NET reader's tests, which add the file header and the layers' pixels.
+        static Dictionary<string, Document> PaintGraphs()
+        {
+            var graphs = new Dictionary<string, Document>();
+            string[] modes = { "Normal", "Multiply", "Additive", "ColorBurn", "ColorDodge", "Reflect", "Glow",
+                               "Overlay", "Difference", "Negation", "Lighten", "Darken", "Screen", "Xor" };
+            // Both layers carry the mode: the bottom one must draw normally all the same.
+            foreach (string mode in modes)
+                graphs["blend-" + mode] = PaintGraph(16, 12, Layer("Bottom", true, 255, mode, 16, 12, 768),
+                                                     Layer("Top", true, mode == "Additive" ? 255 : 200, mode, 16, 12, 768));
+            graphs["small"] = PaintGraph(5, 2, Layer("Background", true, 255, "Normal", 5, 2, 40));
+            graphs["ten-bytes"] = PaintGraph(5, 2, Layer("Odd", true, 255, "Normal", 5, 2, 10));
+            graphs["no-width"] = PaintGraph(0, 5, Layer("Empty", true, 255, "Normal", 0, 5, 0));
+            graphs["properties"] = PaintGraph(2, 2,
+                Layer("Background", true, 255, "Multiply", 2, 2, 16),
+                Layer("Hidden", false, 255, "Normal", 2, 2, 12),
+                Layer("Clear", true, 0, "Normal", 2, 2, 12),
+                new BitmapLayer("Lower case", "true", 255, 2, 2, UserBlendOps.Named("Normal"), 12),
+                Layer("Faint", true, 300, "Difference", 2, 2, 16),
+                Layer("Sparkle", true, 255, "Sparkle", 2, 2, 16),
+                null);
+            graphs["wrong-size"] = PaintGraph(2, 2, Layer("Background", true, 255, "Normal", 2, 2, 16),
+                                              Layer("Misfit", true, 255, "Normal", 2, 2, 12));
+            graphs["string-layer"] = PaintGraph(2, 2, "not a layer");
+            graphs["count-past-items"] = WithLayerCount(PaintGraph(2, 2, Layer("Only", true, 255, "Normal", 2, 2, 16)), 5);
+            graphs["count-huge"] = WithLayerCount(PaintGraph(2, 2, Layer("Only", true, 255, "Normal", 2, 2, 16)), int.MaxValue);
+            graphs["size-2p62"] = PaintGraph(1, 1, Layer("Vast", true, 255, "Normal", 1, 1, 1L << 62));
+            graphs["size-2p32"] = PaintGraph(1, 1, Layer("Large", true, 255, "Normal", 1, 1, 1L << 32));
+            graphs["huge-picture"] = PaintGraph(65536, 32768, Layer("Nothing", false, 255, "Normal", 65536, 32768, 0));
+            graphs["poster"] = PaintGraph(120, 80, Layer("Red", true, 255, "Normal", 120, 80, 38400),
+                                          Layer("Green", false, 255, "Normal", 120, 80, 38400));
+            graphs["bench"] = PaintGraph(4000, 3000, Enumerable.Range(0, 8).Select(
+                i => (object)Layer("Layer " + i, true, 255, i == 0 ? "Normal" : "Multiply", 4000, 3000, 48000000L)).ToArray());
+            return graphs;
         }
     }
 }

@@ -1,0 +1,53 @@
+#include "BGRASVG.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+void ReadEverySize(const TBGRASVG &svg)
+{
+    for (const TCSSUnit unit : {TCSSUnit::cuPixel, TCSSUnit::cuCentimeter, TCSSUnit::cuInch, TCSSUnit::cuPercent}) {
+        svg.GetWidthInUnit(unit);
+        svg.GetHeightInUnit(unit);
+        svg.GetViewBoxInUnit(unit);
+        svg.GetViewMinInUnit(unit);
+        svg.GetViewSizeInUnit(unit);
+        svg.GetAlignmentOffset(TAlignment::taCenter, TTextLayout::tlCenter, unit);
+        svg.ViewBoxToUnitMatrix(unit);
+    }
+    svg.GetWidth();
+    svg.GetHeight();
+    svg.ReadWidthAttribute();
+    svg.ReadHeightAttribute();
+    svg.GetContainerWidthInPixels();
+    svg.GetContainerHeightInPixels();
+    svg.GetPreservedWidthInPixels();
+    svg.GetPreservedHeightInPixels();
+    svg.GetViewBoxRect();
+    svg.GetPreserveAspectRatio();
+    svg.GetPreserveScale();
+    svg.GetStretchMatrix(true, 32, 32);
+}
+
+} // namespace
+
+// The bytes as an SVG document; a document that reads is measured, written and read again, and
+// drawn into a small picture.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    TBGRASVG svg;
+    try {
+        svg.ParseBytes(std::span(data, size), "stream:");
+    } catch (const std::exception &) {
+        return 0;
+    }
+    ReadEverySize(svg);
+    // What was read is written well-formed, so it must read again.
+    TBGRASVG().ParseText(svg.GetSvgText());
+    TBGRABitmap bitmap(32, 32);
+    Canvas2D canvas(bitmap);
+    svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, 32, 32);
+    return 0;
+}

@@ -1,0 +1,789 @@
+#include "BGRAOpenRaster.h"
+
+#include "BGRAResample.h"
+#include "CheckedSize.h"
+#include "Exceptions.h"
+#include "ImageFormatDetection.h"
+#include "ImageFormatRegistry.h"
+#include "ImageHandlerList.h"
+#include "LayeredDocuments.h"
+#include "NumberText.h"
+#include "PictureTarget.h"
+#include "UniversalDrawer.h"
+#include "ZipArchive.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view OpenRasterMimeType = "image/openraster";
+// The mime type comparison needs no more than one byte past the expected text, however large the
+// member claims to be: detection asks this of every ZIP it meets.
+constexpr uint64_t MimeTypeBytesCompared = OpenRasterMimeType.size() + 1;
+// No member of a paint document is this large; the archive's claim is refused before inflating.
+constexpr uint64_t MaxMemberSize = uint64_t{1} << 30;
+// Layer offsets stay where a 32-bit position can still hold the layer's far edge.
+constexpr double MaxLayerOffset = 1073741823;
+
+// Set while a document decodes one of its members by content: a member that is itself an OpenRaster
+// archive (a ZIP can contain itself) would otherwise recurse until the stack runs out.
+thread_local bool decodingMember = false;
+
+class MemberDecodeScope {
+public:
+    MemberDecodeScope() : previous_(decodingMember) { decodingMember = true; }
+    ~MemberDecodeScope() { decodingMember = previous_; }
+    MemberDecodeScope(const MemberDecodeScope &) = delete;
+    MemberDecodeScope &operator=(const MemberDecodeScope &) = delete;
+
+private:
+    bool previous_;
+};
+
+void RefuseNestedRead()
+{
+    if (decodingMember)
+        throw Exception("Raster layer format error");
+}
+
+std::string AsciiLowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// Attributes of "stack.xml" are matched by their lower-cased names; the first match counts.
+pugi::xml_attribute AttributeNamed(pugi::xml_node node, std::string_view lowerName)
+{
+    for (pugi::xml_attribute attribute : node.attributes())
+        if (AsciiLowerCase(attribute.name()) == lowerName)
+            return attribute;
+    return {};
+}
+
+bool IsElementNamed(pugi::xml_node node, const char *name)
+{
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+bool IsLayerElement(pugi::xml_node node)
+{
+    return IsElementNamed(node, "layer") && node.first_attribute();
+}
+
+bool IsVisibleValue(std::string_view value)
+{
+    return value == "visible" || value == "yes" || value == "1";
+}
+
+// A number of the layer's attributes, or nothing when it does not parse.
+std::optional<double> NumberValue(pugi::xml_attribute attribute)
+{
+    double value = 0;
+    if (!attribute || !TryStrToFloat(attribute.value(), value) || std::isnan(value))
+        return std::nullopt;
+    return value;
+}
+
+int RoundedOffset(double value)
+{
+    return static_cast<int>(std::nearbyint(std::clamp(value, -MaxLayerOffset, MaxLayerOffset)));
+}
+
+struct CompositeOpName {
+    std::string_view name;
+    TBlendOperation operation;
+};
+
+// Names in their compared form: lower case, "-" for "_", with their namespace.
+constexpr CompositeOpName CompositeOpNames[] = {
+    {"svg:src-over", TBlendOperation::boTransparent},
+    {"krita:dissolve", TBlendOperation::boTransparent},
+    {"svg:lighten", TBlendOperation::boLighten},
+    {"svg:screen", TBlendOperation::boScreen},
+    {"svg:color-dodge", TBlendOperation::boColorDodge},
+    {"svg:color-burn", TBlendOperation::boColorBurn},
+    {"krita:gamma-dark", TBlendOperation::boColorBurn},
+    {"svg:darken", TBlendOperation::boDarken},
+    {"svg:plus", TBlendOperation::boLinearAdd},
+    {"svg:add", TBlendOperation::boLinearAdd},
+    {"krita:linear-dodge", TBlendOperation::boLinearAdd},
+    {"svg:multiply", TBlendOperation::boMultiply},
+    {"krita:bumpmap", TBlendOperation::boMultiply},
+    {"svg:overlay", TBlendOperation::boOverlay},
+    {"svg:soft-light", TBlendOperation::boSvgSoftLight},
+    {"svg:hard-light", TBlendOperation::boHardLight},
+    {"svg:difference", TBlendOperation::boLinearDifference},
+    {"krita:equivalence", TBlendOperation::boLinearDifference},
+    {"krita:inverse-subtract", TBlendOperation::boLinearSubtractInverse},
+    {"krita:linear-burn", TBlendOperation::boLinearSubtractInverse},
+    {"krita:subtract", TBlendOperation::boLinearSubtract},
+    {"svg:exclusion", TBlendOperation::boLinearExclusion},
+    {"krita:exclusion", TBlendOperation::boLinearExclusion},
+    {"krita:divide", TBlendOperation::boDivide},
+    {"bgra:soft-light", TBlendOperation::boSoftLight},
+    {"bgra:nice-glow", TBlendOperation::boNiceGlow},
+    {"bgra:glow", TBlendOperation::boGlow},
+    {"bgra:reflect", TBlendOperation::boReflect},
+    {"bgra:negation", TBlendOperation::boLinearNegation},
+    {"bgra:xor", TBlendOperation::boXor},
+    {"xor", TBlendOperation::boXor},
+    {"bgra:mask", TBlendOperation::boMask},
+    {"bgra:linear-multiply-saturation", TBlendOperation::boLinearMultiplySaturation},
+    {"svg:hue", TBlendOperation::boCorrectedHue},
+    {"svg:color", TBlendOperation::boCorrectedColor},
+    {"svg:luminosity", TBlendOperation::boCorrectedLightness},
+    {"svg:saturation", TBlendOperation::boCorrectedSaturation},
+    {"krita:hue-hsl", TBlendOperation::boLinearHue},
+    {"krita:color-hsl", TBlendOperation::boLinearColor},
+    {"krita:lightness", TBlendOperation::boLinearLightness},
+    {"krita:saturation-hsl", TBlendOperation::boLinearSaturation},
+};
+
+TBlendOperation CompositeOperation(std::string_view value)
+{
+    std::string name = AsciiLowerCase(value);
+    std::replace(name.begin(), name.end(), '_', '-');
+    if (name.find(':') == std::string::npos && name != "xor")
+        name.insert(0, "svg:");
+    for (const CompositeOpName &entry : CompositeOpNames)
+        if (entry.name == name)
+            return entry.operation;
+    return TBlendOperation::boTransparent;
+}
+
+TBlendOperation GammaCorrectedForm(TBlendOperation operation)
+{
+    switch (operation) {
+    case TBlendOperation::boLinearAdd:
+        return TBlendOperation::boAdditive;
+    case TBlendOperation::boOverlay:
+        return TBlendOperation::boDarkOverlay;
+    case TBlendOperation::boLinearDifference:
+        return TBlendOperation::boDifference;
+    case TBlendOperation::boLinearExclusion:
+        return TBlendOperation::boExclusion;
+    case TBlendOperation::boLinearSubtract:
+        return TBlendOperation::boSubtract;
+    case TBlendOperation::boLinearSubtractInverse:
+        return TBlendOperation::boSubtractInverse;
+    case TBlendOperation::boLinearNegation:
+        return TBlendOperation::boNegation;
+    default:
+        return operation;
+    }
+}
+
+// The member name after its last "/" or "\".
+std::string BaseName(const std::string &memberName)
+{
+    const size_t slash = memberName.find_last_of("/\\");
+    return slash == std::string::npos ? memberName : memberName.substr(slash + 1);
+}
+
+// Layers of a stack and of the stacks nested in it, counted without recursion: the nesting depth
+// comes from the file.
+int64_t CountLayers(pugi::xml_node stack)
+{
+    int64_t total = 0;
+    std::vector<pugi::xml_node> pending{stack};
+    while (!pending.empty()) {
+        const pugi::xml_node current = pending.back();
+        pending.pop_back();
+        for (pugi::xml_node child : current.children()) {
+            if (IsElementNamed(child, "stack"))
+                pending.push_back(child);
+            else if (IsLayerElement(child))
+                ++total;
+        }
+    }
+    return total;
+}
+
+TBGRABitmap DecodeByContent(TMemoryStream &member)
+{
+    const MemberDecodeScope scope;
+    TBGRABitmap picture;
+    TUniversalDrawer::LoadFromStream(picture, member);
+    return picture;
+}
+
+// Thumbnails fit 256 x 256, proportions kept; no side becomes 0, which no PNG can hold.
+constexpr int ThumbnailSide = 256;
+
+std::pair<int, int> ThumbnailSize(int width, int height)
+{
+    if (width <= ThumbnailSide && height <= ThumbnailSide)
+        return {width, height};
+    const double scale = std::min(double(ThumbnailSide) / width, double(ThumbnailSide) / height);
+    return {std::max(1, static_cast<int>(std::lround(width * scale))),
+            std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
+
+std::vector<uint8_t> PngBytes(TBGRABitmap &picture)
+{
+    TMemoryStream stream;
+    TUniversalDrawer::SaveToStreamInPngFormat(picture, stream);
+    return std::move(stream.Bytes());
+}
+
+const char *WrittenCompositeOp(TBlendOperation operation)
+{
+    using Op = TBlendOperation;
+    switch (operation) {
+    case Op::boLighten:
+        return "svg:lighten";
+    case Op::boScreen:
+        return "svg:screen";
+    case Op::boAdditive:
+    case Op::boLinearAdd:
+        return "svg:add";
+    case Op::boColorDodge:
+        return "svg:color-dodge";
+    case Op::boDivide:
+        return "krita:divide";
+    case Op::boNiceGlow:
+        return "bgra:nice-glow";
+    case Op::boSoftLight:
+        return "bgra:soft-light";
+    case Op::boHardLight:
+        return "svg:hard-light";
+    case Op::boGlow:
+        return "bgra:glow";
+    case Op::boReflect:
+        return "bgra:reflect";
+    case Op::boOverlay:
+    case Op::boDarkOverlay:
+        return "svg:overlay";
+    case Op::boDarken:
+        return "svg:darken";
+    case Op::boMultiply:
+        return "svg:multiply";
+    case Op::boColorBurn:
+        return "svg:color-burn";
+    case Op::boDifference:
+    case Op::boLinearDifference:
+        return "svg:difference";
+    case Op::boExclusion:
+    case Op::boLinearExclusion:
+        return "svg:exclusion";
+    case Op::boSubtract:
+    case Op::boLinearSubtract:
+        return "krita:subtract";
+    case Op::boSubtractInverse:
+    case Op::boLinearSubtractInverse:
+        return "krita:inverse_subtract";
+    case Op::boNegation:
+    case Op::boLinearNegation:
+        return "bgra:negation";
+    case Op::boXor:
+        return "bgra:xor";
+    case Op::boSvgSoftLight:
+        return "svg:soft-light";
+    case Op::boMask:
+        return "bgra:mask";
+    case Op::boLinearMultiplySaturation:
+        return "bgra:linear-multiply-saturation";
+    case Op::boLinearHue:
+        return "krita:hue_hsl";
+    case Op::boLinearColor:
+        return "krita:color_hsl";
+    case Op::boLinearLightness:
+        return "krita:lightness";
+    case Op::boLinearSaturation:
+        return "krita:saturation_hsl";
+    case Op::boCorrectedHue:
+        return "svg:hue";
+    case Op::boCorrectedColor:
+        return "svg:color";
+    case Op::boCorrectedLightness:
+        return "svg:luminosity";
+    case Op::boCorrectedSaturation:
+        return "svg:saturation";
+    case Op::boLinearBlend:
+    case Op::boTransparent:
+        break;
+    }
+    return "svg:src-over";
+}
+
+bool IsGammaCorrectedForm(TBlendOperation operation)
+{
+    using Op = TBlendOperation;
+    return operation == Op::boAdditive || operation == Op::boDarkOverlay || operation == Op::boDifference ||
+           operation == Op::boExclusion || operation == Op::boSubtract || operation == Op::boSubtractInverse ||
+           operation == Op::boNegation;
+}
+
+} // namespace
+
+// ---- TBGRAOpenRasterDocument ----
+
+TBGRAOpenRasterDocument::TBGRAOpenRasterDocument()
+{
+    RegisterOpenRasterFormat();
+}
+
+TBGRAOpenRasterDocument::TBGRAOpenRasterDocument(int width, int height) : TBGRALayeredBitmap(width, height)
+{
+    RegisterOpenRasterFormat();
+}
+
+TBGRAOpenRasterDocument::~TBGRAOpenRasterDocument() = default;
+
+std::string TBGRAOpenRasterDocument::MimeType()
+{
+    if (!archiveLoaded_)
+        return std::string(OpenRasterMimeType);
+    Member *member = FindMember("mimetype");
+    if (!member)
+        return {};
+    std::vector<uint8_t> bytes;
+    if (member->content) {
+        const auto &all = member->content->Bytes();
+        bytes.assign(all.begin(),
+                     all.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(all.size(), MimeTypeBytesCompared)));
+    } else {
+        bytes = archive_->Read(archive_->Entries()[*member->entry], MimeTypeBytesCompared);
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void TBGRAOpenRasterDocument::Clear()
+{
+    ClearArchive();
+    TBGRALayeredBitmap::Clear();
+}
+
+void TBGRAOpenRasterDocument::LoadFromFile(const std::string &fileName)
+{
+    RefuseNestedRead();
+    TFileStream stream(fileName, TFileMode::fmOpenRead);
+    const auto scope = TLayeredLoadScope::ForFile(fileName);
+    Load(stream, scope);
+}
+
+void TBGRAOpenRasterDocument::LoadFromStream(TStream &stream)
+{
+    RefuseNestedRead();
+    const auto scope = TLayeredLoadScope::ForStream();
+    Load(stream, scope);
+}
+
+void TBGRAOpenRasterDocument::Load(TStream &stream, const TLayeredLoadScope &scope)
+{
+    // The members and the progress target live only while the stack is read, also when it fails.
+    struct LoadState {
+        TBGRAOpenRasterDocument &document;
+        ~LoadState()
+        {
+            document.loadScope_ = nullptr;
+            document.ClearArchive();
+        }
+    } state{*this};
+    ReadArchive(stream);
+    loadScope_ = &scope;
+    ReadStack();
+}
+
+void TBGRAOpenRasterDocument::ReadArchive(TStream &stream, const std::optional<std::vector<std::string>> &names)
+{
+    ClearArchive();
+    OpenArchive(stream, names);
+}
+
+void TBGRAOpenRasterDocument::ReadArchive(const std::string &fileName)
+{
+    ClearArchive();
+    auto file = std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead);
+    OpenArchive(*file, std::nullopt);
+    ownedSource_ = std::move(file);
+}
+
+void TBGRAOpenRasterDocument::OpenArchive(TStream &stream, const std::optional<std::vector<std::string>> &names)
+{
+    auto archive = std::make_unique<ZipArchiveReader>(stream);
+    const auto &entries = archive->Entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string &name = entries[i].name;
+        if (names && std::find(names->begin(), names->end(), name) == names->end())
+            continue;
+        if (!FindMember(name))
+            members_.push_back({name, i, nullptr});
+    }
+    archive_ = std::move(archive);
+    archiveLoaded_ = true;
+}
+
+TBGRAOpenRasterDocument::Member *TBGRAOpenRasterDocument::FindMember(const std::string &name)
+{
+    const auto found =
+        std::find_if(members_.begin(), members_.end(), [&](const Member &member) { return member.name == name; });
+    return found == members_.end() ? nullptr : &*found;
+}
+
+TMemoryStream *TBGRAOpenRasterDocument::ArchiveMember(const std::string &name)
+{
+    Member *member = FindMember(name);
+    if (!member)
+        return nullptr;
+    if (!member->content) {
+        const ZipArchiveReader::Entry &entry = archive_->Entries()[*member->entry];
+        const uint64_t budget = CheckedSize::MaxDocumentPixelCount() * 4;
+        if (entry.size > MaxMemberSize || entry.size > budget - std::min(budget, bytesInflated_))
+            throw Exception("Archive member too large: " + name);
+        std::vector<uint8_t> bytes = archive_->Read(entry, entry.size);
+        bytesInflated_ += bytes.size();
+        member->content = std::make_unique<TMemoryStream>(std::move(bytes));
+        member->entry.reset();
+    }
+    member->content->SetPosition(0);
+    return member->content.get();
+}
+
+void TBGRAOpenRasterDocument::SetArchiveMember(const std::string &name, std::unique_ptr<TMemoryStream> content)
+{
+    if (Member *member = FindMember(name)) {
+        member->content = std::move(content);
+        member->entry.reset();
+    } else {
+        members_.push_back({name, std::nullopt, std::move(content)});
+    }
+    archiveLoaded_ = true;
+}
+
+void TBGRAOpenRasterDocument::ClearArchive()
+{
+    members_.clear();
+    stack_.reset();
+    archive_.reset();
+    ownedSource_.reset();
+    bytesInflated_ = 0;
+    decodedMembers_.clear();
+    archiveLoaded_ = false;
+}
+
+bool TBGRAOpenRasterDocument::IsZipStream(TStream &stream)
+{
+    try {
+        const StreamPositionGuard keep(stream);
+        if (stream.Remaining() <= 2)
+            return false;
+        char signature[2];
+        return stream.Read(signature, 2) == 2 && signature[0] == 'P' && signature[1] == 'K';
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+std::unique_ptr<XmlDocument> TBGRAOpenRasterDocument::ParseStackMember()
+{
+    TMemoryStream *member = ArchiveMember("stack.xml");
+    if (!member)
+        throw Exception("Layer stack not found");
+    return XmlDocument::Parse(member->Bytes());
+}
+
+void TBGRAOpenRasterDocument::ReadStack()
+{
+    RemoveAllLayers();
+    if (MimeType() != OpenRasterMimeType)
+        throw Exception("Invalid mime type");
+    stack_ = ParseStackMember();
+    const pugi::xml_node image = stack_->Document().child("image");
+    if (!image)
+        throw Exception("Image node not found");
+    SetLinearBlend(true);
+    const pugi::xml_attribute width = AttributeNamed(image, "w"), height = AttributeNamed(image, "h");
+    SetSize(width ? StrToInt(width.value()) : 0, height ? StrToInt(height.value()) : 0);
+    if (const pugi::xml_attribute gamma = AttributeNamed(image, "gamma-correction")) {
+        const std::string_view value = gamma.value();
+        SetLinearBlend(value == "no" || value == "0");
+    }
+    const pugi::xml_node stack = image.child("stack");
+    if (!stack)
+        throw Exception("Stack node not found");
+
+    const int64_t total = CountLayers(stack);
+    int64_t loaded = 0;
+    // The stack is walked from its last child to its first (the first child is the top layer), each
+    // nested stack in place, without recursion. A hidden stack hides every layer inside it.
+    struct Level {
+        pugi::xml_node next;
+        bool hidden;
+    };
+    std::vector<Level> levels{{stack.last_child(), false}};
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (!level.next) {
+            levels.pop_back();
+            continue;
+        }
+        const pugi::xml_node child = level.next;
+        const bool hidden = level.hidden;
+        level.next = child.previous_sibling();
+        if (loadScope_)
+            loadScope_->Progress(total == 0 ? 0 : static_cast<int>(loaded * 100 / total));
+        if (IsElementNamed(child, "stack")) {
+            const pugi::xml_attribute visibility = AttributeNamed(child, "visibility");
+            levels.push_back({child.last_child(), hidden || (visibility && !IsVisibleValue(visibility.value()))});
+        } else if (IsLayerElement(child)) {
+            ReadLayer(child, hidden);
+            ++loaded;
+        }
+    }
+}
+
+void TBGRAOpenRasterDocument::ReadLayer(pugi::xml_node layer, bool inHiddenStack)
+{
+    const int index = LoadLayer(AttributeNamed(layer, "src").value());
+    if (const std::optional<double> opacity = NumberValue(AttributeNamed(layer, "opacity")))
+        SetLayerOpacity(index, static_cast<uint8_t>(std::nearbyint(std::clamp(*opacity, 0.0, 1.0) * 255)));
+    if (const pugi::xml_attribute visibility = AttributeNamed(layer, "visibility"))
+        SetLayerVisible(index, IsVisibleValue(visibility.value()));
+    if (inHiddenStack)
+        SetLayerVisible(index, false);
+    const TPoint offset{RoundedOffset(NumberValue(AttributeNamed(layer, "x")).value_or(0)),
+                        RoundedOffset(NumberValue(AttributeNamed(layer, "y")).value_or(0))};
+    if (const pugi::xml_attribute name = AttributeNamed(layer, "name"))
+        SetLayerName(index, name.value());
+    if (const pugi::xml_attribute operation = AttributeNamed(layer, "composite-op"))
+        SetLayerBlendOperation(index, CompositeOperation(operation.value()));
+
+    if (LayerHasOriginal(index)) {
+        SetLayerOriginalMatrix(index, AffineMatrixTranslation(offset.X, offset.Y) * LayerOriginalMatrix(index));
+        RenderLayerFromOriginal(index);
+    } else {
+        SetLayerOffset(index, offset);
+    }
+
+    if (const pugi::xml_attribute gamma = AttributeNamed(layer, "gamma-correction")) {
+        const std::string_view value = gamma.value();
+        const TBlendOperation operation = LayerBlendOperation(index);
+        if (value == "yes" || value == "on")
+            SetLayerBlendOperation(index, GammaCorrectedForm(operation));
+        else if ((value == "no" || value == "off") && operation == TBlendOperation::boTransparent)
+            SetLayerBlendOperation(index, TBlendOperation::boLinearBlend);
+    }
+}
+
+int TBGRAOpenRasterDocument::LoadLayer(const std::string &memberName)
+{
+    if (!FindMember(memberName))
+        throw Exception("Layer not found");
+    if (ImageFormatFromExtension(memberName) == ifSvg)
+        throw Exception("SVG layer format error");
+    const int index = AddSharedLayer(DecodeRasterMember(memberName), 255);
+    SetLayerName(index, BaseName(memberName));
+    return index;
+}
+
+// A member named by many layers is decoded once: a small member announcing a large picture must not
+// allocate it for every layer that names it.
+std::shared_ptr<const TBGRABitmap> TBGRAOpenRasterDocument::DecodeRasterMember(const std::string &name)
+{
+    if (const auto found = decodedMembers_.find(name); found != decodedMembers_.end())
+        return found->second;
+    TMemoryStream *member = ArchiveMember(name);
+    std::shared_ptr<const TBGRABitmap> picture;
+    try {
+        picture = std::make_shared<const TBGRABitmap>(DecodeByContent(*member));
+    } catch (const std::exception &) {
+        throw Exception("Raster layer format error");
+    }
+    decodedMembers_.emplace(name, picture);
+    return picture;
+}
+
+void TBGRAOpenRasterDocument::SaveToStream(TStream &stream)
+{
+    const auto scope = TLayeredLoadScope::ForStream();
+    struct SaveState {
+        TBGRAOpenRasterDocument &document;
+        ~SaveState()
+        {
+            document.loadScope_ = nullptr;
+            document.ClearArchive();
+        }
+    } state{*this};
+    ClearArchive();
+    loadScope_ = &scope;
+    PrepareArchive();
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+    for (Member &member : members_)
+        members.emplace_back(member.name, std::move(member.content->Bytes()));
+    const std::vector<uint8_t> archive = WriteStoredZipArchive(members);
+    stream.WriteBuffer(archive.data(), static_cast<int64_t>(archive.size()));
+}
+
+void TBGRAOpenRasterDocument::StoreMember(const std::string &name, std::vector<uint8_t> bytes)
+{
+    SetArchiveMember(name, std::make_unique<TMemoryStream>(std::move(bytes)));
+}
+
+void TBGRAOpenRasterDocument::PrepareArchive()
+{
+    StoreMember("mimetype", std::vector<uint8_t>(OpenRasterMimeType.begin(), OpenRasterMimeType.end()));
+    // Filled last, once the layers have their names; it keeps the second place.
+    StoreMember("stack.xml", {});
+    if (DocumentWidth() != 0 && DocumentHeight() != 0) {
+        TBGRABitmap flat = ComputeFlatImage();
+        StoreMember("mergedimage.png", PngBytes(flat));
+        const auto [thumbnailWidth, thumbnailHeight] = ThumbnailSize(flat.Width(), flat.Height());
+        TBGRABitmap thumbnail = thumbnailWidth == flat.Width() && thumbnailHeight == flat.Height()
+                                    ? std::move(flat)
+                                    : FineResample(flat, thumbnailWidth, thumbnailHeight);
+        StoreMember("Thumbnails/thumbnail.png", PngBytes(thumbnail));
+    }
+    std::vector<std::string> layerMembers;
+    const int count = LayerCount();
+    for (int index = count - 1; index >= 0; --index) {
+        if (loadScope_)
+            loadScope_->Progress((count - 1 - index) * 100 / count);
+        const std::string name = "data/layer" + std::to_string(index) + ".png";
+        std::unique_ptr<TBGRABitmap> pixels = CopyLayerBitmap(index);
+        StoreMember(name, PngBytes(*pixels));
+        layerMembers.push_back(name);
+    }
+    const std::string stack = StackText(layerMembers);
+    StoreMember("stack.xml", std::vector<uint8_t>(stack.begin(), stack.end()));
+}
+
+// "stack.xml" for the layers stored under the given members, top first.
+std::string TBGRAOpenRasterDocument::StackText(const std::vector<std::string> &layerMembers)
+{
+    XmlDocument xml;
+    pugi::xml_node image = xml.Document().append_child("image");
+    image.append_attribute("w") = DocumentWidth();
+    image.append_attribute("h") = DocumentHeight();
+    image.append_attribute("gamma-correction") = LinearBlend() ? "no" : "yes";
+    pugi::xml_node stack = image.append_child("stack");
+    const int count = LayerCount();
+    for (int index = count - 1; index >= 0; --index) {
+        pugi::xml_node layer = stack.append_child("layer");
+        const TBlendOperation operation = LayerBlendOperation(index);
+        const TPoint offset = LayerOffset(index);
+        layer.append_attribute("name") = LayerName(index).c_str();
+        layer.append_attribute("opacity") = FloatToStrFixed(LayerOpacity(index) / 255.0, 3, TFormatSettings()).c_str();
+        layer.append_attribute("src") = layerMembers[static_cast<size_t>(count - 1 - index)].c_str();
+        layer.append_attribute("visibility") = LayerVisible(index) ? "visible" : "hidden";
+        layer.append_attribute("x") = offset.X;
+        layer.append_attribute("y") = offset.Y;
+        layer.append_attribute("composite-op") = WrittenCompositeOp(operation);
+        if (operation != TBlendOperation::boTransparent)
+            layer.append_attribute("gamma-correction") = IsGammaCorrectedForm(operation) ? "yes" : "no";
+    }
+    return xml.Write();
+}
+
+// ---- TFPWriterOpenRaster ----
+
+void TFPWriterOpenRaster::InternalWrite(TStream &stream, TFPCustomImage &image)
+{
+    auto picture = std::make_unique<TBGRABitmap>();
+    if (auto *bitmap = dynamic_cast<TBGRABitmap *>(&image)) {
+        *picture = *bitmap;
+    } else {
+        picture->SetSize(image.Width(), image.Height());
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                picture->SetPixelAt(x, y, FPColorToBGRA(image.GetColor(x, y)));
+    }
+    TBGRAOpenRasterDocument document(picture->Width(), picture->Height());
+    document.AddOwnedLayer(std::move(picture));
+    document.SaveToStream(stream);
+}
+
+// ---- TFPReaderOpenRaster ----
+
+bool TFPReaderOpenRaster::ProbeImageData(TStream &stream)
+{
+    try {
+        const StreamPositionGuard keep(stream);
+        static constexpr uint8_t zipLocalHeader[4] = {0x50, 0x4B, 0x03, 0x04};
+        uint8_t head[4];
+        const int64_t start = stream.Position();
+        if (stream.Read(head, 4) != 4 || std::memcmp(head, zipLocalHeader, 4) != 0)
+            return false;
+        stream.SetPosition(start);
+        TBGRAOpenRasterDocument document;
+        document.ReadArchive(stream, std::vector<std::string>{"mimetype"});
+        return document.MimeType() == OpenRasterMimeType;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+std::optional<TBGRABitmap> TFPReaderOpenRaster::ReadMergedImage(TStream &stream)
+{
+    TBGRAOpenRasterDocument document;
+    document.ReadArchive(stream, std::vector<std::string>{"mergedimage.png", "stack.xml"});
+    TMemoryStream *merged = document.ArchiveMember("mergedimage.png");
+    if (!merged)
+        return std::nullopt;
+    TBGRABitmap picture = DecodeByContent(*merged);
+    layerCount_ = 1;
+    const std::unique_ptr<XmlDocument> stack = document.ParseStackMember();
+    const pugi::xml_node layers = stack->Document().child("image").child("stack");
+    if (layers) {
+        layerCount_ = 0;
+        for (pugi::xml_node child : layers.children())
+            layerCount_ += IsElementNamed(child, "layer");
+    }
+    width_ = picture.Width();
+    height_ = picture.Height();
+    return picture;
+}
+
+void TFPReaderOpenRaster::ReadImageData(TStream &stream, TFPCustomImage &image)
+{
+    RefuseNestedRead();
+    width_ = height_ = layerCount_ = 0;
+    try {
+        const int64_t start = stream.Position();
+        std::optional<TBGRABitmap> picture = ReadMergedImage(stream);
+        if (!picture) {
+            stream.SetPosition(start);
+            TBGRAOpenRasterDocument document;
+            document.LoadFromStream(stream);
+            CheckedSize::RequireImageSize(document.DocumentWidth(), document.DocumentHeight());
+            picture = document.ComputeFlatImage();
+            width_ = document.DocumentWidth();
+            height_ = document.DocumentHeight();
+            layerCount_ = document.LayerCount();
+        }
+        AssignPictureToTarget(std::move(*picture), image);
+    } catch (const std::exception &error) {
+        throw Exception(std::string("Error while loading OpenRaster file. ") + error.what());
+    }
+}
+
+void RegisterOpenRasterFormat()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ImageHandlerList::Instance().RegisterReader("OpenRaster", "ora", [] {
+            return std::unique_ptr<TFPCustomImageReader>(std::make_unique<TFPReaderOpenRaster>());
+        });
+        RegisterLayeredDocumentReader("ora", [] {
+            return std::unique_ptr<TBGRACustomLayeredBitmap>(std::make_unique<TBGRAOpenRasterDocument>());
+        });
+        ImageHandlerList::Instance().RegisterWriter("OpenRaster", "ora", [] {
+            return std::unique_ptr<TFPCustomImageWriter>(std::make_unique<TFPWriterOpenRaster>());
+        });
+        RegisterLayeredDocumentWriter("ora", [] {
+            return std::unique_ptr<TBGRACustomLayeredBitmap>(std::make_unique<TBGRAOpenRasterDocument>());
+        });
+        RegisterImageReader(ifOpenRaster, ReaderFactoryOf<TFPReaderOpenRaster>());
+        RegisterImageWriter(ifOpenRaster, WriterFactoryOf<TFPWriterOpenRaster>());
+    });
+}

@@ -1,0 +1,124 @@
+// The drawings of tests/data/svg/reference drawn by our reader and by rsvg-convert, compared as
+// premultiplied RGBA: flat parts of the reference within 8 levels, of its antialiased edge pixels
+// at least 99% within 32 levels with a mean difference of at most 4.
+#include "BGRASVG.h"
+
+#include "ReferenceComparison.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cmath>
+
+using namespace testsupport;
+
+namespace {
+
+TBGRABitmap DrawOurs(TBGRASVG &svg)
+{
+    const int width = static_cast<int>(std::ceil(svg.GetWidthInPixels()));
+    const int height = static_cast<int>(std::ceil(svg.GetHeightInPixels()));
+    TBGRABitmap picture(width, height, BGRAPixelTransparent);
+    Canvas2D canvas(picture);
+    svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, width, height);
+    return picture;
+}
+
+TBGRABitmap DrawReference(const std::string &svgPath, const QString &folder)
+{
+    const QString pngPath = QDir(folder).filePath("reference.png");
+    EXPECT_EQ(RunProgram("rsvg-convert", {"-o", pngPath, QString::fromStdString(svgPath)}), 0) << svgPath;
+    return LoadReferencePicture(pngPath.toStdString());
+}
+
+// Both pictures and their difference, kept for a look after a failure.
+std::string KeepPictures(const std::string &name, const TBGRABitmap &ours, const TBGRABitmap &reference)
+{
+    const QString folder = QDir::temp().filePath("svg-reference-failures");
+    QDir().mkpath(folder);
+    const QString base = QDir(folder).filePath(QString::fromStdString(name));
+    ours.AsQImage().save(base + "-ours.png");
+    reference.AsQImage().save(base + "-reference.png");
+    if (ours.Width() == reference.Width() && ours.Height() == reference.Height()) {
+        TBGRABitmap difference(ours.Width(), ours.Height());
+        for (int y = 0; y < ours.Height(); ++y) {
+            for (int x = 0; x < ours.Width(); ++x) {
+                const TBGRAPixel a = ours.GetPixelAt(x, y), b = reference.GetPixelAt(x, y);
+                const auto d = [](int u, int v) { return static_cast<uint8_t>(std::min(255, 4 * std::abs(u - v))); };
+                difference.SetPixelAt(x, y,
+                                      {d(a.red, b.red), d(a.green, b.green), d(a.blue, b.blue),
+                                       static_cast<uint8_t>(std::max(a.alpha != b.alpha ? 255 : 0, 96))});
+            }
+        }
+        difference.AsQImage().save(base + "-difference.png");
+    }
+    return (base + "-ours.png, -reference.png, -difference.png").toStdString();
+}
+
+std::vector<std::string> ReferenceDrawings()
+{
+    std::vector<std::string> names;
+    for (const QString &file :
+         QDir(QString::fromStdString(DataPath("svg/reference"))).entryList({"*.svg"}, QDir::Files))
+        names.push_back(QFileInfo(file).completeBaseName().toStdString());
+    return names;
+}
+
+class SvgReference : public testing::TestWithParam<std::string> {};
+
+} // namespace
+
+TEST_P(SvgReference, MatchesRsvgConvert)
+{
+    const std::string path = DataPath("svg/reference/" + GetParam() + ".svg");
+    QTemporaryDir folder;
+    const TBGRABitmap reference = DrawReference(path, folder.path());
+    auto svg = TBGRASVG::CreateWithFile(path);
+    const TBGRABitmap ours = DrawOurs(*svg);
+    const ReferenceComparison comparison = CompareWithReference(ours, reference);
+    EXPECT_TRUE(comparison.Passes(FlatToleranceAgainstCairo))
+        << comparison.Summary() << "; pictures: " << KeepPictures(GetParam(), ours, reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, SvgReference, testing::ValuesIn(ReferenceDrawings()),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The bound is tight enough to see one wrong detail: each drawing drawn with one fault against
+// rsvg-convert's picture of the original.
+TEST(SvgReferenceBound, RejectsADrawingWithOneFault)
+{
+    struct Fault {
+        std::string drawing, original, faulty;
+    };
+    const std::string stops = "<stop offset='0' stop-color='white'/><stop offset='1' stop-color='darkblue'/>";
+    const Fault faults[] = {
+        {"<line x1='20' y1='32' x2='44' y2='32' stroke='black' stroke-width='20' stroke-linecap='round'/>", "round",
+         "square"},
+        {"<polyline points='8,50 32,14 56,50' fill='none' stroke='black' stroke-width='12' stroke-linejoin='miter'/>",
+         "miter", "bevel"},
+        {"<radialGradient id='g'>" + stops + "</radialGradient><rect width='64' height='64' fill='url(#g)'/>", stops,
+         "<stop offset='0' stop-color='darkblue'/><stop offset='1' stop-color='white'/>"},
+        {"<path d='M12 32 A24 20 0 0 1 52 32' fill='none' stroke='black' stroke-width='3'/>", "0 0 1", "0 1 1"},
+    };
+    for (const Fault &f : faults) {
+        const auto text = [](const std::string &body) {
+            return "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>" + body + "</svg>";
+        };
+        QTemporaryDir folder;
+        const std::string path = QDir(folder.path()).filePath("original.svg").toStdString();
+        const std::string original = text(f.drawing);
+        WriteFileBytes(path, std::vector<uint8_t>(original.begin(), original.end()));
+        const TBGRABitmap reference = DrawReference(path, folder.path());
+        std::string faulty = f.drawing;
+        faulty.replace(faulty.find(f.original), f.original.size(), f.faulty);
+        auto right = TBGRASVG::CreateWithText(original), wrong = TBGRASVG::CreateWithText(text(faulty));
+        EXPECT_TRUE(CompareWithReference(DrawOurs(*right), reference).Passes(FlatToleranceAgainstCairo)) << f.drawing;
+        EXPECT_FALSE(CompareWithReference(DrawOurs(*wrong), reference).Passes(FlatToleranceAgainstCairo)) << faulty;
+    }
+}
