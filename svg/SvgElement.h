@@ -27,6 +27,18 @@ private:
     TAffineMatrix saved_;
 };
 
+// Puts the whole canvas state back (transform, font, styles) however the drawing in its scope ends.
+class CanvasStateGuard {
+public:
+    explicit CanvasStateGuard(Canvas2D &canvas) : canvas_(canvas) { canvas_.save(); }
+    ~CanvasStateGuard() { canvas_.restore(); }
+    CanvasStateGuard(const CanvasStateGuard &) = delete;
+    CanvasStateGuard &operator=(const CanvasStateGuard &) = delete;
+
+private:
+    Canvas2D &canvas_;
+};
+
 // One style-sheet rule that matched the element.
 struct TStyleAttribute {
     std::string attr;
