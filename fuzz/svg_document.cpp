@@ -1,5 +1,6 @@
 #include "BGRASVG.h"
 
+#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -32,6 +33,15 @@ void ReadEverySize(const TBGRASVG &svg)
 }
 
 } // namespace
+
+// Text needs the font database, which needs an application object: one, offscreen, for every run.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(*argc, *argv);
+    return 0;
+}
 
 // The bytes as an SVG document; a document that reads is measured, written and read again, and
 // drawn into a small picture.

@@ -120,6 +120,7 @@ public:
         parts_ = text_.CollectTextParts(budget ? budget : &own);
         if (parts_.empty())
             return;
+        measuredRuns_.resize(parts_.size());
         CanvasStateGuard state(canvas_);
         const size_t last = parts_.size() - 1;
         TextPoint pen;
@@ -299,8 +300,8 @@ private:
             placement.box = placement.glyphs.empty() ? cell : Union(placement.box, cell);
             pen.x += metrics.width;
             // The entries of the characters that follow, within the run: a later run takes none.
-            const size_t characters = charactersBefore[glyph.byteOffset + glyph.byteLength] -
-                                      charactersBefore[glyph.byteOffset];
+            const size_t characters =
+                charactersBefore[glyph.byteOffset + glyph.byteLength] - charactersBefore[glyph.byteOffset];
             for (size_t c = 1; c <= characters && k + c < runEnd; ++c)
                 lists.Place(k + c, pen);
             placement.glyphs.push_back(std::move(placed));
@@ -320,7 +321,11 @@ private:
         if (glyphMode)
             return PlaceGlyphs(part, lists, rotation, start);
         RunPlacement placement;
-        const TCanvasTextMetrics metrics = canvas_.measureText(part.Text);
+        // A long run is shaped once for measuring, not again when the drawing pass places it.
+        std::optional<TCanvasTextMetrics> &measured = measuredRuns_[static_cast<size_t>(&part - parts_.data())];
+        if (!measured)
+            measured = canvas_.measureText(part.Text);
+        const TCanvasTextMetrics &metrics = *measured;
         placement.width = metrics.width;
         placement.end = {start.x + metrics.width, start.y};
         placement.box = {start.x, start.y - metrics.fontBoundingBoxAscent, start.x + metrics.width,
@@ -393,6 +398,7 @@ private:
     Canvas2D &canvas_;
     TCSSUnit unit_;
     std::vector<TextPart> parts_;
+    std::vector<std::optional<TCanvasTextMetrics>> measuredRuns_;
     std::optional<TextBox> textBox_;
 };
 

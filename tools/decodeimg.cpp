@@ -14,6 +14,7 @@
 #include "SafeFileWriter.h"
 #include "parser_libraw.h"
 
+#include <QGuiApplication>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -91,6 +92,10 @@ int main(int argc, char **argv)
         std::cerr << "usage: decodeimg [-d] [--kind 0|1|4] FILE [OUT.pam]\n";
         return 2;
     }
+    // Drawings with text need the font database, which needs an application object.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     RegisterImagingFormats();
     RegisterImageFormats();
     RegisterLayeredFormats();
