@@ -147,7 +147,8 @@ TiffChunkPainter::TiffChunkPainter(const TiffSampleLayout &layout, const TiffPix
 {
     if (format.Photometric >= 8 && bitmap_)
         mode_ = RowMode::Lab;
-    else if (layout.All16 && bitmap_ && !format.HorizontalPredictor)
+    // With alpha, the predicted road rounds alpha as the setter does (its high byte), the direct one as a colour.
+    else if (layout.All16 && bitmap_ && (!format.HorizontalPredictor || layout.AlphaIndex < 0))
         mode_ = RowMode::Direct16;
     else if (layout.All16)
         mode_ = RowMode::Setter16;
@@ -311,6 +312,25 @@ const uint8_t *TiffChunkPainter::UndoPredictor8(const uint8_t *row, size_t sampl
     return out;
 }
 
+// The same for 16-bit samples, kept in the file's byte order.
+const uint8_t *TiffChunkPainter::UndoPredictor16(const uint8_t *row, size_t sampleCount, size_t samplesPerPixel)
+{
+    if (predictedRow_.size() < sampleCount * 2)
+        predictedRow_.resize(sampleCount * 2);
+    uint8_t *out = predictedRow_.data();
+    const size_t first = std::min(samplesPerPixel, sampleCount);
+    std::copy_n(row, first * 2, out);
+    const size_t high = format_.BigEndian ? 0 : 1;
+    for (size_t i = first; i < sampleCount; ++i) {
+        const uint8_t *earlier = out + 2 * (i - samplesPerPixel);
+        const uint8_t *difference = row + 2 * i;
+        const unsigned sum = ((earlier[high] + difference[high]) << 8) + earlier[1 - high] + difference[1 - high];
+        out[2 * i + high] = static_cast<uint8_t>(sum >> 8);
+        out[2 * i + 1 - high] = static_cast<uint8_t>(sum);
+    }
+    return out;
+}
+
 void TiffChunkPainter::PaintDirect8(const uint8_t *row, uint32_t width, Walk &walk)
 {
     TBGRAPixel *out = PixelAt(walk);
@@ -349,6 +369,8 @@ void TiffChunkPainter::PaintDirect16(const uint8_t *row, uint32_t width, Walk &w
     const auto word = [big = format_.BigEndian](const uint8_t *p) -> uint32_t {
         return big ? LoadU16BE(p) : LoadU16LE(p);
     };
+    if (format_.HorizontalPredictor)
+        row = UndoPredictor16(row, width * samples, samples);
     if ((photometric == 0 || photometric == 1) && samples == 1) {
         const uint32_t invert = photometric == 0 ? 0xFFFF : 0;
         for (uint32_t i = 0; i < width; ++i, out += step, row += 2) {
