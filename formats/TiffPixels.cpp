@@ -99,27 +99,20 @@ private:
     const uint8_t *p_;
 };
 
+// The same for 16-bit samples.
 class Word16Reader {
 public:
-    Word16Reader(const uint8_t *row, bool predict, bool bigEndian, uint32_t *accumulators)
-        : p_(row), predict_(predict), bigEndian_(bigEndian), accumulators_(accumulators)
+    Word16Reader(const uint8_t *row, bool bigEndian) : p_(row), bigEndian_(bigEndian) {}
+    uint16_t Next(size_t)
     {
-    }
-    uint16_t Next(size_t sample)
-    {
-        const uint32_t v = bigEndian_ ? LoadU16BE(p_) : LoadU16LE(p_);
+        const uint16_t v = bigEndian_ ? LoadU16BE(p_) : LoadU16LE(p_);
         p_ += 2;
-        if (!predict_)
-            return static_cast<uint16_t>(v);
-        accumulators_[sample] = (accumulators_[sample] + v) & 0xFFFF;
-        return static_cast<uint16_t>(accumulators_[sample]);
+        return v;
     }
 
 private:
     const uint8_t *p_;
-    bool predict_;
     bool bigEndian_;
-    uint32_t *accumulators_;
 };
 
 bool IsSubsampled(const TiffSampleLayout &layout)
@@ -136,7 +129,8 @@ TiffChunkPainter::TiffChunkPainter(const TiffSampleLayout &layout, const TiffPix
 {
     if (format.Photometric >= 8 && bitmap_)
         mode_ = RowMode::Lab;
-    // With alpha, the predicted road rounds alpha as the setter does (its high byte), the direct one as a colour.
+    // Predicted 16-bit pictures with alpha have always gone through the setter, which keeps alpha's high byte;
+    // the direct road rounds alpha like a colour, so they stay where they were.
     else if (layout.All16 && bitmap_ && (!format.HorizontalPredictor || layout.AlphaIndex < 0))
         mode_ = RowMode::Direct16;
     else if (layout.All16)
@@ -250,13 +244,14 @@ template <class Reader> void TiffChunkPainter::PaintLab(Reader &reader, uint32_t
 
 void TiffChunkPainter::PaintRow(const uint8_t *row, uint32_t width, Walk &walk)
 {
-    const bool predict = format_.HorizontalPredictor;
-    if (predict && layout_.All8)
+    if (format_.HorizontalPredictor && layout_.All8)
         row = UndoPredictor8(row, size_t{width} * layout_.Bits.size(), layout_.Bits.size());
+    else if (format_.HorizontalPredictor && layout_.All16)
+        row = UndoPredictor16(row, size_t{width} * layout_.Bits.size(), layout_.Bits.size());
     switch (mode_) {
     case RowMode::Lab:
         if (layout_.All16) {
-            Word16Reader reader(row, predict, format_.BigEndian, accumulators_.data());
+            Word16Reader reader(row, format_.BigEndian);
             PaintLab(reader, width, walk);
         } else if (layout_.All8) {
             Byte8Reader reader(row);
@@ -273,7 +268,7 @@ void TiffChunkPainter::PaintRow(const uint8_t *row, uint32_t width, Walk &walk)
         PaintDirect8(row, width, walk);
         break;
     case RowMode::Setter16: {
-        Word16Reader reader(row, predict, format_.BigEndian, accumulators_.data());
+        Word16Reader reader(row, format_.BigEndian);
         PaintThroughSetter(reader, width, walk);
         break;
     }
@@ -358,8 +353,6 @@ void TiffChunkPainter::PaintDirect16(const uint8_t *row, uint32_t width, Walk &w
     const auto word = [big = format_.BigEndian](const uint8_t *p) -> uint32_t {
         return big ? LoadU16BE(p) : LoadU16LE(p);
     };
-    if (format_.HorizontalPredictor)
-        row = UndoPredictor16(row, width * samples, samples);
     if ((photometric == 0 || photometric == 1) && samples == 1) {
         const uint32_t invert = photometric == 0 ? 0xFFFF : 0;
         for (uint32_t i = 0; i < width; ++i, out += step, row += 2) {
@@ -370,7 +363,7 @@ void TiffChunkPainter::PaintDirect16(const uint8_t *row, uint32_t width, Walk &w
         for (uint32_t i = 0; i < width; ++i, out += step, row += 6)
             *out = {R8(word(row)), R8(word(row + 2)), R8(word(row + 4)), 255};
     } else {
-        Word16Reader reader(row, false, format_.BigEndian, accumulators_.data());
+        Word16Reader reader(row, format_.BigEndian);
         PaintPixels(reader, width, [&](const TFPColor &c) {
             *out = {R8(c.red), R8(c.green), R8(c.blue), R8(c.alpha)};
             out += step;
