@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How long the explorer's preview of a large JPEG takes to decode: the reduced decode the preview makes
 # (`decodeimg --preview`, libjpeg's smallest scale that covers the box) next to the whole decode the preview
-# made before. Whole processes, so the program's start-up (a 1 x 1 picture) is measured and taken off.
+# made before, and next to djpeg at the same scale (the entropy decoding, which no scale skips, is the floor).
+# Whole processes, so the program's start-up (a 1 x 1 picture) is measured and taken off.
 # Run by hand on the optimised build (scripts/build.sh release).
 # bench/preview-timing.sh [BUILD_DIR] [RUNS] [BOX]
 set -euo pipefail
@@ -28,8 +29,13 @@ for picture in 48mp 12mp; do
   read -r whole_cpu whole_wall <<<"$times"
   times=$(median_times "$decodeimg" --preview "$box" "$scratch/$picture.jpg")
   read -r reduced_cpu reduced_wall <<<"$times"
-  awk -v p="$picture" -v w="$whole_cpu" -v ww="$whole_wall" -v r="$reduced_cpu" -v rw="$reduced_wall" \
-    -v b="$base_cpu" -v bw="$base_wall" 'BEGIN {
-    printf "%s: whole decode %4.0f ms CPU (%4.0f wall), preview decode %4.0f ms CPU (%4.0f wall), start-up taken off\n",
-           p, (w - b) * 1000, (ww - bw) * 1000, (r - b) * 1000, (rw - bw) * 1000 }'
+  "$decodeimg" --preview "$box" "$scratch/$picture.jpg" "$scratch/preview.pam"
+  reduced_width=$(sed -n 's/^WIDTH //p;/^ENDHDR/q' "$scratch/preview.pam")
+  whole_width=$(identify -format %w "$scratch/$picture.jpg")
+  scale=1/$((whole_width / reduced_width))
+  times=$(median_times djpeg -scale "$scale" "$scratch/$picture.jpg")
+  read -r djpeg_cpu djpeg_wall <<<"$times"
+  awk -v p="$picture" -v w="$whole_cpu" -v r="$reduced_cpu" -v b="$base_cpu" -v s="$scale" -v d="$djpeg_cpu" 'BEGIN {
+    printf "%s: whole decode %4.0f ms CPU, preview decode %4.0f ms CPU (start-up taken off); djpeg -scale %s %4.0f ms\n",
+           p, (w - b) * 1000, (r - b) * 1000, s, d * 1000 }'
 done
