@@ -1,5 +1,6 @@
 #include "SvgContent.h"
 
+#include "SvgDefinitions.h"
 #include "SvgGradient.h"
 #include "SvgGroup.h"
 #include "SvgShapes.h"
@@ -21,7 +22,7 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 11> FactoryTable{{
+const std::array<FactoryEntry, 16> FactoryTable{{
     {"g", &Make<TSVGGroup>},
     {"rect", &Make<TSVGRectangle>},
     {"circle", &Make<TSVGCircle>},
@@ -33,6 +34,11 @@ const std::array<FactoryEntry, 11> FactoryTable{{
     {"lineargradient", &Make<TSVGLinearGradient>},
     {"radialgradient", &Make<TSVGRadialGradient>},
     {"stop", &Make<TSVGStopGradient>},
+    {"defs", &Make<TSVGDefine>},
+    {"a", &Make<TSVGLink>},
+    {"clippath", &Make<TSVGClipPath>},
+    {"mask", &Make<TSVGMask>},
+    {"marker", &Make<TSVGMarker>},
 }};
 
 bool HasElementChild(pugi::xml_node node)
@@ -284,6 +290,11 @@ void TSVGContent::NotifyUnitChange()
 TSVGGroup &TSVGContent::AddGroup()
 {
     return AppendElement<TSVGGroup>();
+}
+
+TSVGDefine &TSVGContent::AppendDefine()
+{
+    return AppendElement<TSVGDefine>();
 }
 
 pugi::xml_node TSVGContent::AppendDOMText(const std::string &text)
