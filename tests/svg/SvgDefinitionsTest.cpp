@@ -320,6 +320,10 @@ TEST(SvgDefinitions, PairsOfDrawingsThatDrawTheSame)
         {"a clip path of a group clips everything away",
          "<clipPath id='c'><g><rect width='50' height='50'/></g></clipPath>" + RedSquare + " clip-path='url(#c)'/>",
          "<clipPath id='c'><g><rect width='50' height='50'/></g></clipPath>"},
+        {"a clip path of a text clips everything away",
+         "<clipPath id='c'><text x='5' y='60' font-size='50'>Clip</text></clipPath>" + RedSquare +
+             " clip-path='url(#c)'/>",
+         ""},
         {"a hidden clip path clips everything away",
          "<clipPath id='c' display='none'><rect width='50' height='50'/></clipPath>" + RedSquare +
              " clip-path='url(#c)'/>",
