@@ -12,6 +12,7 @@
 #include "RegisterImagingFormats.h"
 #include "RegisterLayeredFormats.h"
 #include "SafeFileWriter.h"
+#include "SvgImageReader.h"
 #include "parser_libraw.h"
 
 #include <cstdio>
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
     }
     RegisterImagingFormats();
     RegisterImageFormats();
+    RegisterSvgFormat();
     RegisterLayeredFormats();
     try {
         const std::optional<TBGRABitmap> bitmap = Decode(*arguments);
