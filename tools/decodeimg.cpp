@@ -107,7 +107,7 @@ int main(int argc, char **argv)
             WritePam(*bitmap, pam);
             std::fwrite(pam.Memory(), 1, pam.Bytes().size(), stdout);
         }
-    } catch (const Exception &e) {
+    } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";
         return 1;
     }

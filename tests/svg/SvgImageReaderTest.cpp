@@ -3,6 +3,7 @@
 // loaded by content compared with rsvg-convert.
 #include "SvgImageReader.h"
 
+#include "../formats/MessageOf.h"
 #include "BGRASVG.h"
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
@@ -30,16 +31,6 @@ TMemoryStream StreamOf(const std::string &text)
     stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
     stream.SetPosition(0);
     return stream;
-}
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "(none)";
 }
 
 TBGRABitmap Read(const std::string &text, TFPReaderSVG &reader)
@@ -168,7 +159,8 @@ TEST(SvgImageReader, ChecksTheFirstSixBytesOnly)
         EXPECT_EQ(reader.CheckStream(&stream), c.accepted);
         EXPECT_EQ(stream.Position(), 0);
         TBGRABitmap bitmap;
-        EXPECT_EQ(MessageOf([&] { reader.ReadImage(&stream, &bitmap); }), c.accepted ? "(none)" : "Wrong image format");
+        EXPECT_EQ(MessageOf([&] { reader.ReadImage(&stream, &bitmap); }),
+                  c.accepted ? "(no exception)" : "Wrong image format");
     }
 }
 
