@@ -13,6 +13,7 @@
 #include "RegisterImagingFormats.h"
 #include "RegisterLayeredFormats.h"
 #include "SafeFileWriter.h"
+#include "SvgImageReader.h"
 #include "parser_libraw.h"
 
 #include <QSize>
@@ -106,6 +107,7 @@ int main(int argc, char **argv)
     }
     RegisterImagingFormats();
     RegisterImageFormats();
+    RegisterSvgFormat();
     RegisterLayeredFormats();
     try {
         const std::optional<TBGRABitmap> bitmap = Decode(*arguments);
@@ -119,7 +121,7 @@ int main(int argc, char **argv)
             std::fwrite(header.data(), 1, header.size(), stdout);
             std::fwrite(bitmap->Data(), sizeof(TBGRAPixel), bitmap->PixelCount(), stdout);
         }
-    } catch (const Exception &e) {
+    } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";
         return 1;
     }
