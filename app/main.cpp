@@ -7,6 +7,7 @@
 #include "RegisterImagingFormats.h"
 #include "RegisterLayeredFormats.h"
 #include "StandardStreams.h"
+#include "SvgImageReader.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     // kit's picture entries come before the program's own, which take over "gif".
     RegisterImagingFormats();
     RegisterImageFormats();
+    RegisterSvgFormat();
     RegisterLayeredFormats();
 
     // Read before the application object takes its own options out of argv.

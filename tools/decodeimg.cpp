@@ -13,6 +13,7 @@
 #include "RegisterImagingFormats.h"
 #include "RegisterLayeredFormats.h"
 #include "SafeFileWriter.h"
+#include "SvgImageReader.h"
 #include "parser_libraw.h"
 
 #include <QGuiApplication>
@@ -111,6 +112,7 @@ int main(int argc, char **argv)
     QGuiApplication application(argc, argv);
     RegisterImagingFormats();
     RegisterImageFormats();
+    RegisterSvgFormat();
     RegisterLayeredFormats();
     try {
         const std::optional<TBGRABitmap> bitmap = Decode(*arguments);
@@ -124,7 +126,7 @@ int main(int argc, char **argv)
             std::fwrite(header.data(), 1, header.size(), stdout);
             std::fwrite(bitmap->Data(), sizeof(TBGRAPixel), bitmap->PixelCount(), stdout);
         }
-    } catch (const Exception &e) {
+    } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";
         return 1;
     }

@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
-// The message of the program's exception the action raises, or "(no exception)".
+// The message of the exception the action raises (the program's own or the XML layer's), or "(no exception)".
 inline std::string MessageOf(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const Exception &e) {
+    } catch (const std::exception &e) {
         return e.what();
     }
     return "(no exception)";
