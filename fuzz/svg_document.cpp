@@ -1,4 +1,6 @@
 #include "BGRASVG.h"
+#include "RegisterFormats.h"
+#include "SvgPictureBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,10 @@ void ReadEverySize(const TBGRASVG &svg)
 // drawn into a small picture.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Embedded pictures decode through the registry. A small budget keeps an input that names
+    // huge pictures from spending the run's memory and time on them.
+    static const bool prepared = (RegisterImageFormats(), TSVGPictureBudget::SetLimit(uint64_t{1} << 22), true);
+    (void)prepared;
     TBGRASVG svg;
     try {
         svg.ParseBytes(std::span(data, size), "stream:");

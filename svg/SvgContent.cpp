@@ -1,8 +1,12 @@
 #include "SvgContent.h"
 
+#include "SvgColorProfile.h"
 #include "SvgGradient.h"
 #include "SvgGroup.h"
+#include "SvgImage.h"
+#include "SvgPictureBudget.h"
 #include "SvgShapes.h"
+#include "SvgStyle.h"
 
 #include <array>
 #include <utility>
@@ -21,7 +25,7 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 11> FactoryTable{{
+const std::array<FactoryEntry, 14> FactoryTable{{
     {"g", &Make<TSVGGroup>},
     {"rect", &Make<TSVGRectangle>},
     {"circle", &Make<TSVGCircle>},
@@ -33,6 +37,9 @@ const std::array<FactoryEntry, 11> FactoryTable{{
     {"lineargradient", &Make<TSVGLinearGradient>},
     {"radialgradient", &Make<TSVGRadialGradient>},
     {"stop", &Make<TSVGStopGradient>},
+    {"image", &Make<TSVGImage>},
+    {"colorprofile", &Make<TSVGColorProfile>},
+    {"style", &Make<TSVGStyle>},
 }};
 
 bool HasElementChild(pugi::xml_node node)
@@ -44,7 +51,8 @@ bool HasElementChild(pugi::xml_node node)
     return false;
 }
 
-// Element levels from the document down to `node`, counted no further than the limit allows.
+} // namespace
+
 int NestingDepth(pugi::xml_node node)
 {
     int depth = 0;
@@ -52,8 +60,6 @@ int NestingDepth(pugi::xml_node node)
         ++depth;
     return depth;
 }
-
-} // namespace
 
 TSVGFactory GetSVGFactory(std::string_view tag)
 {
@@ -74,8 +80,10 @@ std::unique_ptr<TSVGElement> CreateSVGElementFromNode(pugi::xml_node element, TC
 TSVGContent::TSVGContent(pugi::xml_node parent, TCSSUnitConverter *units, TSVGDataLink *dataLink)
     : parent_(parent), units_(units), dataLink_(dataLink)
 {
-    // The children would lie one level below the parent.
-    if (HasElementChild(parent_) && NestingDepth(parent_) >= MaxSvgNestingDepth)
+    // The children would lie one level below the parent; a document read for a picture counts on
+    // from the image element holding it, since its elements are built and drawn inside that image's.
+    if (HasElementChild(parent_) &&
+        NestingDepth(parent_) + TSVGPictureDecoding::ElementDepthOffset() >= MaxSvgNestingDepth)
         throw Exception("SVG elements nested too deeply");
     for (pugi::xml_node child : parent_.children())
         items_.push_back(CreateItem(child));
