@@ -1,5 +1,6 @@
 #include "BGRAOpenRaster.h"
 
+#include "BGRAResample.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "ImageFormatDetection.h"
@@ -10,6 +11,8 @@
 #include "PictureTarget.h"
 #include "UniversalDrawer.h"
 #include "ZipArchive.h"
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +215,113 @@ TBGRABitmap DecodeByContent(TMemoryStream &member)
     TBGRABitmap picture;
     TUniversalDrawer::LoadFromStream(picture, member);
     return picture;
+}
+
+// Thumbnails fit 256 x 256, proportions kept; no side becomes 0, which no PNG can hold.
+constexpr int ThumbnailSide = 256;
+
+std::pair<int, int> ThumbnailSize(int width, int height)
+{
+    if (width <= ThumbnailSide && height <= ThumbnailSide)
+        return {width, height};
+    const double scale = std::min(double(ThumbnailSide) / width, double(ThumbnailSide) / height);
+    return {std::max(1, static_cast<int>(std::lround(width * scale))),
+            std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
+
+std::vector<uint8_t> PngBytes(TBGRABitmap &picture)
+{
+    TMemoryStream stream;
+    TUniversalDrawer::SaveToStreamInPngFormat(picture, stream);
+    return std::move(stream.Bytes());
+}
+
+const char *WrittenCompositeOp(TBlendOperation operation)
+{
+    using Op = TBlendOperation;
+    switch (operation) {
+    case Op::boLighten:
+        return "svg:lighten";
+    case Op::boScreen:
+        return "svg:screen";
+    case Op::boAdditive:
+    case Op::boLinearAdd:
+        return "svg:add";
+    case Op::boColorDodge:
+        return "svg:color-dodge";
+    case Op::boDivide:
+        return "krita:divide";
+    case Op::boNiceGlow:
+        return "bgra:nice-glow";
+    case Op::boSoftLight:
+        return "bgra:soft-light";
+    case Op::boHardLight:
+        return "svg:hard-light";
+    case Op::boGlow:
+        return "bgra:glow";
+    case Op::boReflect:
+        return "bgra:reflect";
+    case Op::boOverlay:
+    case Op::boDarkOverlay:
+        return "svg:overlay";
+    case Op::boDarken:
+        return "svg:darken";
+    case Op::boMultiply:
+        return "svg:multiply";
+    case Op::boColorBurn:
+        return "svg:color-burn";
+    case Op::boDifference:
+    case Op::boLinearDifference:
+        return "svg:difference";
+    case Op::boExclusion:
+    case Op::boLinearExclusion:
+        return "svg:exclusion";
+    case Op::boSubtract:
+    case Op::boLinearSubtract:
+        return "krita:subtract";
+    case Op::boSubtractInverse:
+    case Op::boLinearSubtractInverse:
+        return "krita:inverse_subtract";
+    case Op::boNegation:
+    case Op::boLinearNegation:
+        return "bgra:negation";
+    case Op::boXor:
+        return "bgra:xor";
+    case Op::boSvgSoftLight:
+        return "svg:soft-light";
+    case Op::boMask:
+        return "bgra:mask";
+    case Op::boLinearMultiplySaturation:
+        return "bgra:linear-multiply-saturation";
+    case Op::boLinearHue:
+        return "krita:hue_hsl";
+    case Op::boLinearColor:
+        return "krita:color_hsl";
+    case Op::boLinearLightness:
+        return "krita:lightness";
+    case Op::boLinearSaturation:
+        return "krita:saturation_hsl";
+    case Op::boCorrectedHue:
+        return "svg:hue";
+    case Op::boCorrectedColor:
+        return "svg:color";
+    case Op::boCorrectedLightness:
+        return "svg:luminosity";
+    case Op::boCorrectedSaturation:
+        return "svg:saturation";
+    case Op::boLinearBlend:
+    case Op::boTransparent:
+        break;
+    }
+    return "svg:src-over";
+}
+
+bool IsGammaCorrectedForm(TBlendOperation operation)
+{
+    using Op = TBlendOperation;
+    return operation == Op::boAdditive || operation == Op::boDarkOverlay || operation == Op::boDifference ||
+           operation == Op::boExclusion || operation == Op::boSubtract || operation == Op::boSubtractInverse ||
+           operation == Op::boNegation;
 }
 
 } // namespace
@@ -494,6 +604,105 @@ std::shared_ptr<const TBGRABitmap> TBGRAOpenRasterDocument::DecodeRasterMember(c
     return picture;
 }
 
+void TBGRAOpenRasterDocument::SaveToStream(TStream &stream)
+{
+    const auto scope = TLayeredLoadScope::ForStream();
+    struct SaveState {
+        TBGRAOpenRasterDocument &document;
+        ~SaveState()
+        {
+            document.loadScope_ = nullptr;
+            document.ClearArchive();
+        }
+    } state{*this};
+    ClearArchive();
+    loadScope_ = &scope;
+    PrepareArchive();
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+    for (Member &member : members_)
+        members.emplace_back(member.name, std::move(member.content->Bytes()));
+    const std::vector<uint8_t> archive = WriteStoredZipArchive(members);
+    stream.WriteBuffer(archive.data(), static_cast<int64_t>(archive.size()));
+}
+
+void TBGRAOpenRasterDocument::StoreMember(const std::string &name, std::vector<uint8_t> bytes)
+{
+    SetArchiveMember(name, std::make_unique<TMemoryStream>(std::move(bytes)));
+}
+
+void TBGRAOpenRasterDocument::PrepareArchive()
+{
+    StoreMember("mimetype", std::vector<uint8_t>(OpenRasterMimeType.begin(), OpenRasterMimeType.end()));
+    // Filled last, once the layers have their names; it keeps the second place.
+    StoreMember("stack.xml", {});
+    if (DocumentWidth() != 0 && DocumentHeight() != 0) {
+        TBGRABitmap flat = ComputeFlatImage();
+        StoreMember("mergedimage.png", PngBytes(flat));
+        const auto [thumbnailWidth, thumbnailHeight] = ThumbnailSize(flat.Width(), flat.Height());
+        TBGRABitmap thumbnail = thumbnailWidth == flat.Width() && thumbnailHeight == flat.Height()
+                                    ? std::move(flat)
+                                    : FineResample(flat, thumbnailWidth, thumbnailHeight);
+        StoreMember("Thumbnails/thumbnail.png", PngBytes(thumbnail));
+    }
+    std::vector<std::string> layerMembers;
+    const int count = LayerCount();
+    for (int index = count - 1; index >= 0; --index) {
+        if (loadScope_)
+            loadScope_->Progress((count - 1 - index) * 100 / count);
+        const std::string name = "data/layer" + std::to_string(index) + ".png";
+        std::unique_ptr<TBGRABitmap> pixels = CopyLayerBitmap(index);
+        StoreMember(name, PngBytes(*pixels));
+        layerMembers.push_back(name);
+    }
+    const std::string stack = StackText(layerMembers);
+    StoreMember("stack.xml", std::vector<uint8_t>(stack.begin(), stack.end()));
+}
+
+// "stack.xml" for the layers stored under the given members, top first.
+std::string TBGRAOpenRasterDocument::StackText(const std::vector<std::string> &layerMembers)
+{
+    XmlDocument xml;
+    pugi::xml_node image = xml.Document().append_child("image");
+    image.append_attribute("w") = DocumentWidth();
+    image.append_attribute("h") = DocumentHeight();
+    image.append_attribute("gamma-correction") = LinearBlend() ? "no" : "yes";
+    pugi::xml_node stack = image.append_child("stack");
+    const int count = LayerCount();
+    for (int index = count - 1; index >= 0; --index) {
+        pugi::xml_node layer = stack.append_child("layer");
+        const TBlendOperation operation = LayerBlendOperation(index);
+        const TPoint offset = LayerOffset(index);
+        layer.append_attribute("name") = LayerName(index).c_str();
+        layer.append_attribute("opacity") = FloatToStrFixed(LayerOpacity(index) / 255.0, 3, TFormatSettings()).c_str();
+        layer.append_attribute("src") = layerMembers[static_cast<size_t>(count - 1 - index)].c_str();
+        layer.append_attribute("visibility") = LayerVisible(index) ? "visible" : "hidden";
+        layer.append_attribute("x") = offset.X;
+        layer.append_attribute("y") = offset.Y;
+        layer.append_attribute("composite-op") = WrittenCompositeOp(operation);
+        if (operation != TBlendOperation::boTransparent)
+            layer.append_attribute("gamma-correction") = IsGammaCorrectedForm(operation) ? "yes" : "no";
+    }
+    return xml.Write();
+}
+
+// ---- TFPWriterOpenRaster ----
+
+void TFPWriterOpenRaster::InternalWrite(TStream &stream, TFPCustomImage &image)
+{
+    auto picture = std::make_unique<TBGRABitmap>();
+    if (auto *bitmap = dynamic_cast<TBGRABitmap *>(&image)) {
+        *picture = *bitmap;
+    } else {
+        picture->SetSize(image.Width(), image.Height());
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                picture->SetPixelAt(x, y, FPColorToBGRA(image.GetColor(x, y)));
+    }
+    TBGRAOpenRasterDocument document(picture->Width(), picture->Height());
+    document.AddOwnedLayer(std::move(picture));
+    document.SaveToStream(stream);
+}
+
 // ---- TFPReaderOpenRaster ----
 
 bool TFPReaderOpenRaster::ProbeImageData(TStream &stream)
@@ -568,6 +777,13 @@ void RegisterOpenRasterFormat()
         RegisterLayeredDocumentReader("ora", [] {
             return std::unique_ptr<TBGRACustomLayeredBitmap>(std::make_unique<TBGRAOpenRasterDocument>());
         });
+        ImageHandlerList::Instance().RegisterWriter("OpenRaster", "ora", [] {
+            return std::unique_ptr<TFPCustomImageWriter>(std::make_unique<TFPWriterOpenRaster>());
+        });
+        RegisterLayeredDocumentWriter("ora", [] {
+            return std::unique_ptr<TBGRACustomLayeredBitmap>(std::make_unique<TBGRAOpenRasterDocument>());
+        });
         RegisterImageReader(ifOpenRaster, ReaderFactoryOf<TFPReaderOpenRaster>());
+        RegisterImageWriter(ifOpenRaster, WriterFactoryOf<TFPWriterOpenRaster>());
     });
 }

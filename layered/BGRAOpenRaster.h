@@ -36,6 +36,9 @@ public:
     void Clear() override;
     void LoadFromFile(const std::string &fileName) override;
     void LoadFromStream(TStream &stream) override;
+    // Writes the archive: the members PrepareArchive builds, in its order, each stored without
+    // compression. The file form goes through the atomic writer, so a failed save leaves the old file.
+    void SaveToStream(TStream &stream) override;
     // Builds the layers from the loaded "mimetype" and "stack.xml" members.
     virtual void ReadStack();
 
@@ -59,6 +62,9 @@ public:
     std::unique_ptr<XmlDocument> ParseStackMember();
 
 protected:
+    // The members of the archive to write: "mimetype", "stack.xml", the merged picture and its
+    // thumbnail (for a document of some size), then every layer from the top.
+    virtual void PrepareArchive();
     // Adds the layer whose picture is the named member and returns its index.
     virtual int LoadLayer(const std::string &memberName);
 
@@ -74,6 +80,8 @@ private:
     void OpenArchive(TStream &stream, const std::optional<std::vector<std::string>> &names);
     void Load(TStream &stream, const TLayeredLoadScope &scope);
     void ReadLayer(pugi::xml_node layer, bool inHiddenStack);
+    void StoreMember(const std::string &name, std::vector<uint8_t> bytes);
+    std::string StackText(const std::vector<std::string> &layerMembers);
     std::shared_ptr<const TBGRABitmap> DecodeRasterMember(const std::string &name);
 
     std::vector<Member> members_;
@@ -104,6 +112,12 @@ private:
     int32_t width_ = 0, height_ = 0, layerCount_ = 0;
 };
 
-// Once per process: the image-handler list ("OpenRaster", "ora"), the layered-document reader for
-// "ora" and the format registry's reader for ifOpenRaster.
+// Writes a picture as a one-layer OpenRaster document.
+class TFPWriterOpenRaster : public TFPCustomImageWriter {
+protected:
+    void InternalWrite(TStream &stream, TFPCustomImage &image) override;
+};
+
+// Once per process: the image-handler list ("OpenRaster", "ora"), the layered-document reader and
+// writer for "ora" and the format registry's reader and writer for ifOpenRaster.
 void RegisterOpenRasterFormat();

@@ -29,6 +29,8 @@ PACKAGES=(
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
   libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools libsquish-dev libnvtt-bin
+  # listing the archives the OpenRaster writer makes
+  unzip
   # peak memory of a run, measured by hand on the optimised build
   time
   # compresses the chunks of the Paint.NET documents the tests put together
