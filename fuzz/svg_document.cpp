@@ -1,5 +1,7 @@
 #include "BGRASVG.h"
 #include "RegisterFormats.h"
+#include "RegisterImagingFormats.h"
+#include "RegisterLayeredFormats.h"
 #include "SvgPictureBudget.h"
 
 #include <cstddef>
@@ -36,13 +38,14 @@ void ReadEverySize(const TBGRASVG &svg)
 } // namespace
 
 // The bytes as an SVG document; a document that reads is measured, written and read again, and
-// drawn into a small picture.
+// drawn stretched into a picture, with every reader registered as in the program.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Embedded pictures decode through the registry. A small budget keeps an input that names
     // huge pictures from spending the run's memory and time on them.
-    static const bool prepared = (RegisterImageFormats(), TSVGPictureBudget::SetLimit(uint64_t{1} << 22), true);
-    (void)prepared;
+    static const bool registered = (RegisterImagingFormats(), RegisterImageFormats(), RegisterLayeredFormats(),
+                                    TSVGPictureBudget::SetLimit(uint64_t{1} << 22), true);
+    (void)registered;
     TBGRASVG svg;
     try {
         svg.ParseBytes(std::span(data, size), "stream:");
@@ -52,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReadEverySize(svg);
     // What was read is written well-formed, so it must read again.
     TBGRASVG().ParseText(svg.GetSvgText());
-    TBGRABitmap bitmap(32, 32);
+    TBGRABitmap bitmap(256, 256);
     Canvas2D canvas(bitmap);
-    svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, 32, 32);
+    svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, 256, 256);
     return 0;
 }
