@@ -1,6 +1,7 @@
 #include "SvgContent.h"
 
 #include "SvgColorProfile.h"
+#include "SvgDefinitions.h"
 #include "SvgGradient.h"
 #include "SvgGroup.h"
 #include "SvgImage.h"
@@ -26,7 +27,7 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 22> FactoryTable{{
+const std::array<FactoryEntry, 27> FactoryTable{{
     {"g", &Make<TSVGGroup>},
     {"rect", &Make<TSVGRectangle>},
     {"circle", &Make<TSVGCircle>},
@@ -41,6 +42,11 @@ const std::array<FactoryEntry, 22> FactoryTable{{
     {"image", &Make<TSVGImage>},
     {"colorprofile", &Make<TSVGColorProfile>},
     {"style", &Make<TSVGStyle>},
+    {"defs", &Make<TSVGDefine>},
+    {"a", &Make<TSVGLink>},
+    {"clippath", &Make<TSVGClipPath>},
+    {"mask", &Make<TSVGMask>},
+    {"marker", &Make<TSVGMarker>},
     {"text", &Make<TSVGText>},
     {"tspan", &Make<TSVGTSpan>},
     {"tref", &Make<TSVGTRef>},
@@ -326,6 +332,11 @@ void TSVGContent::RenameIdentifiers(const std::vector<std::string> &oldIds, cons
 TSVGGroup &TSVGContent::AddGroup()
 {
     return AppendElement<TSVGGroup>();
+}
+
+TSVGDefine &TSVGContent::AppendDefine()
+{
+    return AppendElement<TSVGDefine>();
 }
 
 pugi::xml_node TSVGContent::AppendDOMText(const std::string &text)
