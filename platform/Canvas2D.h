@@ -133,8 +133,10 @@ public:
     // whatever the direction. Underline and strike-out bars are part of the outline.
     void addText(std::string_view utf8, float x, float y);
 
-    // Draws `image` into the rectangle (x, y, w, h) of the current user space.
-    void drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter);
+    // Draws `image` into the rectangle (x, y, w, h) of the current user space, its alpha
+    // multiplied by the opacity (0 to 1).
+    void drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter,
+                   float opacity = 1);
 
     // Stored for callers that switch it around their drawing; drawing always blends the stored
     // values (source over), as browsers do.
