@@ -1,9 +1,10 @@
 #include "SvgContent.h"
 
+#include "SvgDefinitions.h"
 #include "SvgGradient.h"
 #include "SvgGroup.h"
-#include "SvgText.h"
 #include "SvgShapes.h"
+#include "SvgText.h"
 
 #include <array>
 #include <utility>
@@ -22,7 +23,7 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 19> FactoryTable{{
+const std::array<FactoryEntry, 24> FactoryTable{{
     {"g", &Make<TSVGGroup>},
     {"rect", &Make<TSVGRectangle>},
     {"circle", &Make<TSVGCircle>},
@@ -34,6 +35,11 @@ const std::array<FactoryEntry, 19> FactoryTable{{
     {"lineargradient", &Make<TSVGLinearGradient>},
     {"radialgradient", &Make<TSVGRadialGradient>},
     {"stop", &Make<TSVGStopGradient>},
+    {"defs", &Make<TSVGDefine>},
+    {"a", &Make<TSVGLink>},
+    {"clippath", &Make<TSVGClipPath>},
+    {"mask", &Make<TSVGMask>},
+    {"marker", &Make<TSVGMarker>},
     {"text", &Make<TSVGText>},
     {"tspan", &Make<TSVGTSpan>},
     {"tref", &Make<TSVGTRef>},
@@ -318,6 +324,11 @@ void TSVGContent::RenameIdentifiers(const std::vector<std::string> &oldIds, cons
 TSVGGroup &TSVGContent::AddGroup()
 {
     return AppendElement<TSVGGroup>();
+}
+
+TSVGDefine &TSVGContent::AppendDefine()
+{
+    return AppendElement<TSVGDefine>();
 }
 
 pugi::xml_node TSVGContent::AppendDOMText(const std::string &text)

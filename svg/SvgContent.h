@@ -6,6 +6,7 @@
 #include <vector>
 
 class TSVGGroup;
+class TSVGDefine;
 class TSVGLinearGradient;
 class TSVGRadialGradient;
 class TSVGStopGradient;
@@ -85,6 +86,7 @@ public:
         return appended;
     }
     TSVGGroup &AddGroup();
+    TSVGDefine &AppendDefine();
     pugi::xml_node AppendDOMText(const std::string &text);
     // Bounding-box units, the coordinates in percent or as fractions of the box.
     TSVGLinearGradient &AppendLinearGradient(float x1, float y1, float x2, float y2, bool isPercent);

@@ -3,9 +3,11 @@
 #include "CssColors.h"
 #include "NumberText.h"
 #include "StyleDeclarations.h"
+#include "SvgDefinitions.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -216,7 +218,23 @@ void TSVGElement::Draw(Canvas2D &canvas, TCSSUnit unit)
         return;
     CanvasTransformRestorer restorer(canvas);
     canvas.transform(ReadTransformMatrix(unit));
+    std::optional<CanvasStateGuard> clipped;
+    if (TSVGClipPath *clipPath = FindClipPath()) {
+        clipped.emplace(canvas);
+        clipPath->ClipCanvas(canvas, unit);
+    }
     DrawContent(canvas, unit);
+}
+
+TSVGClipPath *TSVGElement::FindClipPath()
+{
+    if (!dataLink_)
+        return nullptr;
+    const std::string reference = GetClipPath();
+    if (reference.empty())
+        return nullptr;
+    bool notFound = false;
+    return dataLink_->FindElementByRef<TSVGClipPath>(reference, true, notFound);
 }
 
 void TSVGElement::FillAndStroke(Canvas2D &canvas, TCSSUnit unit)
