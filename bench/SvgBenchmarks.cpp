@@ -1,8 +1,7 @@
 // Reading a large SVG drawing into the document, next to pugixml's parse alone (the floor under it)
 // and librsvg (the library a user would otherwise have), and one walk over every element reading
 // what drawing reads. The drawing is made here: 200,000 elements in nested groups, with style
-// attributes, classes and indentation, about 20 MB. Then a map of shapes clipped by clip paths,
-// read and drawn by both.
+// attributes, classes and indentation, about 20 MB.
 
 // GLib's headers name a field "signals", which Qt defines as a word of its own: they come first.
 #include <librsvg/rsvg.h>
@@ -10,8 +9,6 @@
 #include "BGRASVG.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cairo.h>
 
 #include <cstdio>
 #include <span>
@@ -140,92 +137,100 @@ void BM_WalkReadingStyles(benchmark::State &state)
 }
 BENCHMARK(BM_WalkReadingStyles)->Name("svg-walk/ours")->Unit(benchmark::kMillisecond);
 
-// A map: 2,000 shapes, each clipped by one of 50 clip paths (circles, rounded rectangles and paths
-// with holes), as regions of a thematic map are clipped to their borders.
-constexpr int MapSide = 1024;
-
-const std::string &ClippedMap()
+// The hostile sizes a drawing may hold, drawn into a 256 x 256 picture: 100,000 small rectangles,
+// and one filled and stroked path of 2,000,000 short steps in rows, as a detailed map's coastline
+// has them. The sanitizer build's tests use a tenth of each. librsvg has no number for the path:
+// its XML parser refuses an attribute over 10 MB.
+std::string HostileRectangles()
 {
-    static const std::string drawing = [] {
-        std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"1024\">\n<defs>\n";
-        char text[320];
-        for (int i = 0; i < 50; ++i) {
-            const int x = 40 + (i % 10) * 100, y = 40 + (i / 10) * 200;
-            switch (i % 3) {
-            case 0:
-                std::snprintf(text, sizeof text,
-                              "<clipPath id=\"c%d\"><circle cx=\"%d\" cy=\"%d\" r=\"90\"/></clipPath>\n", i, x + 50,
-                              y + 90);
-                break;
-            case 1:
-                std::snprintf(text, sizeof text,
-                              "<clipPath id=\"c%d\"><rect x=\"%d\" y=\"%d\" width=\"110\" height=\"190\" rx=\"18\"/>"
-                              "</clipPath>\n",
-                              i, x - 5, y - 5);
-                break;
-            default:
-                std::snprintf(text, sizeof text,
-                              "<clipPath id=\"c%d\"><path d=\"M%d %d h120 v200 h-120 z M%d %d v80 h60 v-80 z\"/>"
-                              "</clipPath>\n",
-                              i, x - 10, y - 10, x + 20, y + 40);
-                break;
-            }
-            svg += text;
-        }
-        svg += "</defs>\n";
-        for (int i = 0; i < 2000; ++i) {
-            const int clip = i % 50;
-            const int x = 40 + (clip % 10) * 100 + (i * 37) % 90 - 30, y = 40 + (clip / 10) * 200 + (i * 53) % 170 - 30;
-            std::snprintf(
-                text, sizeof text,
-                i % 2
-                    ? "<circle cx=\"%d\" cy=\"%d\" r=\"%d\" fill=\"#%06x\" stroke=\"#333\" clip-path=\"url(#c%d)\"/>\n"
-                    : "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"40\" fill=\"#%06x\" stroke=\"#333\" "
-                      "clip-path=\"url(#c%d)\"/>\n",
-                x, y, 20 + i % 40, (i * 104729) & 0xFFFFFF, clip);
-            svg += text;
-        }
-        return svg + "</svg>\n";
-    }();
-    return drawing;
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">";
+    char text[96];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(text, sizeof text, "<rect x=\"%d\" y=\"%d\" width=\"3\" height=\"3\" fill=\"red\"/>", i % 250,
+                      i % 251);
+        svg += text;
+    }
+    return svg + "</svg>";
 }
 
-void BM_ClippedMapOurs(benchmark::State &state)
+std::string HostilePath()
 {
-    const std::string &map = ClippedMap();
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\"><path d=\"M0 0";
+    char text[48];
+    for (int i = 0; i < 2000000; ++i) {
+        std::snprintf(text, sizeof text, "L%.3f %.3f", (i % 2000) * 0.128, i / 2000 * 0.256 + (i % 2) * 0.1);
+        svg += text;
+    }
+    return svg + "\" stroke=\"black\" fill=\"red\"/></svg>";
+}
+
+std::span<const uint8_t> BytesOf(const std::string &text)
+{
+    return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};
+}
+
+void DrawOurs(benchmark::State &state, const std::string &drawing)
+{
     for (auto _ : state) {
         TBGRASVG svg;
-        svg.ParseBytes({reinterpret_cast<const uint8_t *>(map.data()), map.size()}, "stream:");
-        TBGRABitmap picture(MapSide, MapSide);
+        svg.ParseBytes(BytesOf(drawing), "stream:");
+        TBGRABitmap picture(256, 256);
         Canvas2D canvas(picture);
-        svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, MapSide, MapSide);
+        svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, 256, 256);
         benchmark::DoNotOptimize(picture.Data());
     }
 }
-BENCHMARK(BM_ClippedMapOurs)->Name("svg-clipped-map/ours")->Unit(benchmark::kMillisecond);
 
-void BM_ClippedMapLibrsvg(benchmark::State &state)
+void DrawLibrsvg(benchmark::State &state, const std::string &drawing)
 {
-    const std::string &map = ClippedMap();
     for (auto _ : state) {
         GError *error = nullptr;
         RsvgHandle *handle =
-            rsvg_handle_new_from_data(reinterpret_cast<const guint8 *>(map.data()), map.size(), &error);
+            rsvg_handle_new_from_data(reinterpret_cast<const guint8 *>(drawing.data()), drawing.size(), &error);
         if (!handle) {
-            state.SkipWithError(error ? error->message : "librsvg could not read the map");
+            state.SkipWithError(error ? error->message : "librsvg could not read the drawing");
             if (error)
                 g_error_free(error);
             return;
         }
-        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, MapSide, MapSide);
-        cairo_t *cairo = cairo_create(surface);
-        const RsvgRectangle viewport{0, 0, MapSide, MapSide};
-        rsvg_handle_render_document(handle, cairo, &viewport, nullptr);
-        cairo_destroy(cairo);
+        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
+        cairo_t *cr = cairo_create(surface);
+        const RsvgRectangle viewport{0, 0, 256, 256};
+        rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+        cairo_destroy(cr);
         cairo_surface_destroy(surface);
         g_object_unref(handle);
     }
 }
-BENCHMARK(BM_ClippedMapLibrsvg)->Name("svg-clipped-map/librsvg")->Unit(benchmark::kMillisecond);
+
+const std::string &Rectangles()
+{
+    static const std::string drawing = HostileRectangles();
+    return drawing;
+}
+
+const std::string &LongPath()
+{
+    static const std::string drawing = HostilePath();
+    return drawing;
+}
+
+void BM_RectanglesOurs(benchmark::State &state)
+{
+    DrawOurs(state, Rectangles());
+}
+BENCHMARK(BM_RectanglesOurs)->Name("svg-100k-rectangles/ours")->Unit(benchmark::kMillisecond);
+
+void BM_RectanglesLibrsvg(benchmark::State &state)
+{
+    DrawLibrsvg(state, Rectangles());
+}
+BENCHMARK(BM_RectanglesLibrsvg)->Name("svg-100k-rectangles/librsvg")->Unit(benchmark::kMillisecond);
+
+void BM_LongPathOurs(benchmark::State &state)
+{
+    DrawOurs(state, LongPath());
+}
+BENCHMARK(BM_LongPathOurs)->Name("svg-2m-point-path/ours")->Unit(benchmark::kMillisecond);
 
 } // namespace
