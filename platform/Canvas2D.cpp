@@ -341,6 +341,14 @@ void Canvas2D::roundRect(float x, float y, float width, float height, float rx, 
     closePath();
 }
 
+void Canvas2D::addRecordedPath(const QPainterPath &path)
+{
+    if (path.isEmpty() || !CanAddPoints())
+        return;
+    path_.addPath(AffineMatrixToQTransform(state_.matrix).map(path));
+    hasCurrentPoint_ = true;
+}
+
 void Canvas2D::addPath(const VectorPath &path)
 {
     for (const VectorPath::Command &c : path.ToCubics()) {

@@ -103,6 +103,11 @@ public:
     void roundRect(float x, float y, float width, float height, float rx, float ry);
     // Adds every command of the path through moveTo, lineTo, bezierCurveTo and closePath.
     void addPath(const VectorPath &path);
+    // The outlines added since beginPath, text left out, as they were fixed when added. Recorded
+    // under the identity transform, they can be added again under any other by addRecordedPath,
+    // which maps every point as moveTo and the others would have.
+    QPainterPath recordedPath() const { return path_; }
+    void addRecordedPath(const QPainterPath &path);
 
     void fill();
     void stroke();

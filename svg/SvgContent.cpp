@@ -252,6 +252,7 @@ void TSVGContent::Clear()
 
 void TSVGContent::Draw(Canvas2D &canvas, TCSSUnit unit, float x, float y)
 {
+    TSVGDrawingPass pass;
     CanvasTransformRestorer restorer(canvas);
     if (x != 0 || y != 0)
         canvas.translate(x, y);
