@@ -79,13 +79,31 @@ void TSVGClipPath::ClipCanvas(Canvas2D &canvas, TCSSUnit unit)
 {
     canvas.beginPath();
     if (IsDisplayed()) {
-        if (HoldsOnlyGenericElements())
+        const Outline &outline = TracedOutline(canvas, unit);
+        if (outline.unclipped)
             return;
-        CanvasTransformRestorer restorer(canvas);
-        canvas.transform(ReadTransformMatrix(unit));
-        TracePath(canvas, unit);
+        canvas.addRecordedPath(outline.path);
     }
     canvas.clip();
+}
+
+const TSVGClipPath::Outline &TSVGClipPath::TracedOutline(Canvas2D &canvas, TCSSUnit unit)
+{
+    const uint64_t pass = TSVGDrawingPass::Current();
+    if (pass != 0 && outline_.pass == pass && outline_.unit == unit)
+        return outline_;
+    // Kept only once complete, so that a trace that raised is not taken for one.
+    Outline traced{0, unit, HoldsOnlyGenericElements(), {}};
+    if (!traced.unclipped) {
+        CanvasTransformRestorer restorer(canvas);
+        canvas.setTransform(ReadTransformMatrix(unit));
+        TracePath(canvas, unit);
+        traced.path = canvas.recordedPath();
+        canvas.beginPath();
+    }
+    traced.pass = pass;
+    outline_ = std::move(traced);
+    return outline_;
 }
 
 bool TSVGClipPath::HoldsOnlyGenericElements()

@@ -54,10 +54,22 @@ public:
     void SetExternalResourcesRequired(bool required);
 
 private:
+    // The outlines in the clipped element's user space, the clip path's own transform applied.
+    struct Outline {
+        uint64_t pass = 0;
+        TCSSUnit unit = TCSSUnit::cuCustom;
+        bool unclipped = false;
+        QPainterPath path;
+    };
+    // Traced once per drawing pass: a clip path used by many elements is traced for the first.
+    const Outline &TracedOutline(Canvas2D &canvas, TCSSUnit unit);
+
     // Displayed children, all of them elements that trace nothing by nature ("use" and other names
     // without a class). Drawing programs clip through a "use" of a shape; clipping to nothing
     // there would lose the artwork, so such a clip path leaves the drawing unclipped.
     bool HoldsOnlyGenericElements();
+
+    Outline outline_;
 };
 
 // "mask": its region and units are kept; nothing is masked.

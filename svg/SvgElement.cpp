@@ -6,6 +6,7 @@
 #include "SvgDefinitions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -29,7 +30,27 @@ std::vector<std::string> ClassNames(std::string_view text)
     return names;
 }
 
+thread_local uint64_t CurrentPass = 0;
+std::atomic<uint64_t> NextPass{1};
+
 } // namespace
+
+TSVGDrawingPass::TSVGDrawingPass() : opened_(CurrentPass == 0)
+{
+    if (opened_)
+        CurrentPass = NextPass++;
+}
+
+TSVGDrawingPass::~TSVGDrawingPass()
+{
+    if (opened_)
+        CurrentPass = 0;
+}
+
+uint64_t TSVGDrawingPass::Current()
+{
+    return CurrentPass;
+}
 
 TSVGElement::TSVGElement(pugi::xml_node element, TCSSUnitConverter *units, TSVGDataLink *dataLink)
     : TSVGCustomElement(element, units), dataLink_(dataLink)

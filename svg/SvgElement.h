@@ -41,6 +41,23 @@ private:
 
 class TSVGClipPath;
 
+// While a content list draws, nothing changes the document, so what drawing works out from the
+// attributes may be kept until that drawing ends. The outermost content list being drawn on a
+// thread opens a pass; elements drawn on their own, outside any pass, keep nothing.
+class TSVGDrawingPass {
+public:
+    TSVGDrawingPass();
+    ~TSVGDrawingPass();
+    TSVGDrawingPass(const TSVGDrawingPass &) = delete;
+    TSVGDrawingPass &operator=(const TSVGDrawingPass &) = delete;
+
+    // The pass open on this thread, unique in the process; 0 when none is.
+    static uint64_t Current();
+
+private:
+    bool opened_;
+};
+
 // One style-sheet rule that matched the element.
 struct TStyleAttribute {
     std::string attr;

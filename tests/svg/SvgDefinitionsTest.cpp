@@ -398,6 +398,29 @@ TEST(SvgDefinitions, TheClipIsUndoneWhenDrawingRaises)
     EXPECT_EQ(bitmap.GetPixelAt(55, 55), Black);
 }
 
+// A clip path is traced once for each drawing of the document, not once for all time.
+TEST(SvgDefinitions, AChangedClipPathClipsAnewInTheNextDrawing)
+{
+    // Two elements in different user spaces share the clip path within one drawing.
+    auto svg = Parse("<clipPath id='c'><rect id='r' width='10' height='10'/></clipPath>" + RedSquare +
+                     " clip-path='url(#c)'/><rect width='100' height='100' fill='blue' clip-path='url(#c)' "
+                     "transform='translate(0,50)'/>");
+    const auto draw = [&] {
+        TBGRABitmap bitmap(100, 100);
+        Canvas2D canvas(bitmap);
+        svg->Draw(canvas, U::cuPixel, 0, 0);
+        return bitmap;
+    };
+    const TBGRABitmap first = draw();
+    EXPECT_EQ(InkedPixels(first), 200);
+    EXPECT_EQ(first.GetPixelAt(5, 55), (TBGRAPixel{0, 0, 255, 255}));
+    ById<TSVGRectangle>(*svg, "r").SetWidth({20, U::cuCustom});
+    const TBGRABitmap second = draw();
+    EXPECT_EQ(InkedPixels(second), 400);
+    EXPECT_EQ(second.GetPixelAt(15, 5), Red);
+    EXPECT_EQ(second.GetPixelAt(15, 55), (TBGRAPixel{0, 0, 255, 255}));
+}
+
 // References between clip paths and between masks, markers and patterns are never followed, so
 // circles among them end at once.
 TEST(SvgDefinitions, CircularReferencesEndAtOnce)
@@ -446,7 +469,7 @@ HostileDrawing MakeHostileDrawing(int index)
 {
     switch (index) {
     case 0: {
-        // Every use traces each outline again: attribute values are read anew on every use.
+        // Each use clips again with every outline; the outlines are traced once per drawing.
         constexpr int ClippedCount = 20;
         std::string drawing = "<clipPath id='many'>";
         for (int i = 0; i < 10000; ++i)
