@@ -60,6 +60,7 @@ TSpeedButton { color: white; background: transparent; border: none; padding: 0px
 TSpeedButton:hover { background: rgb(40, 106, 141); }
 TTitleBar TSpeedButton { padding: 0px; text-align: center; }
 #CfgPanel TSpeedButton { padding: 0px; text-align: center; }
+#SpeedButton19, #SpeedButton20, #SpeedButton21, #SpeedButton22, #SpeedButton23, #SpeedButton24 { padding: 0px; text-align: center; }
 QScrollArea#CfgPanel { background: rgb(67, 67, 67); }
 #AppPanel QLabel, #Panel_OpenWith QLabel { color: white; }
 TLinkLabel { color: rgb(0, 170, 212); }

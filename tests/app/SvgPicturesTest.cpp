@@ -1,7 +1,7 @@
 // The SVG drawings of the viewer and the main window: the button pictures as rsvg-convert draws
 // their sources, and drawings fitted into a box on the viewer's ground.
-#include "SvgImageList.h"
 #include "SvgPictures.h"
+#include "SvgImageList.h"
 
 #include "../formats/MessageOf.h"
 #include "ReferenceComparison.h"
@@ -23,8 +23,8 @@ TEST(SvgPictures, ButtonPicturesMatchRsvgConvertOnTheirGround)
         const std::string svgPath = dir.filePath("icon.svg").toStdString();
         WriteFileBytes(svgPath, std::vector<uint8_t>(source.begin(), source.end()));
         const QString png = dir.filePath("icon.png");
-        ASSERT_EQ(RunProgram("rsvg-convert",
-                             {"-w", "22", "-h", "22", "-b", "rgb(53,53,53)", "-o", png, QString::fromStdString(svgPath)}),
+        ASSERT_EQ(RunProgram("rsvg-convert", {"-w", "22", "-h", "22", "-b", "rgb(53,53,53)", "-o", png,
+                                              QString::fromStdString(svgPath)}),
                   0);
         const TBGRABitmap ours = SvgIconToBitmap(source, 22, 22, BGRA(53, 53, 53));
         const ReferenceComparison comparison = CompareWithReference(ours, LoadReferencePicture(png.toStdString()));
@@ -47,8 +47,13 @@ TEST(SvgPictures, DrawingsAreFittedAndCentredOnTheGround)
     ASSERT_EQ(picture.Width(), 264);
     ASSERT_EQ(picture.Height(), 200);
     // Red rows 34 to 165.
-    for (const auto &[x, y, red] : {std::tuple{132, 100, true}, {0, 35, true}, {263, 164, true}, {132, 10, false},
-                                    {132, 32, false}, {132, 167, false}, {5, 195, false}})
+    for (const auto &[x, y, red] : {std::tuple{132, 100, true},
+                                    {0, 35, true},
+                                    {263, 164, true},
+                                    {132, 10, false},
+                                    {132, 32, false},
+                                    {132, 167, false},
+                                    {5, 195, false}})
         EXPECT_EQ(picture.GetPixelAt(x, y), red ? BGRA(255, 0, 0) : SvgViewerGround) << x << "," << y;
 
     const std::string missing = dir.filePath("missing.svg").toStdString();
