@@ -344,13 +344,14 @@ TEST_F(MainFormTest, CreationDrawsTheButtonPicturesFromTheSvgList)
         const auto *button = Find<TSpeedButton>(name);
         EXPECT_EQ(button->iconSize(), QSize(22, 22));
         const QImage shown = button->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_RGBA8888);
-        const QImage expected = SvgIconToBitmap(list->Source(entry), 22, 22, BGRA(53, 53, 53)).AsQImage();
-        EXPECT_EQ(shown, expected);
+        const TBGRABitmap expected = SvgIconToBitmap(list->Source(entry), 22, 22, BGRA(53, 53, 53));
+        EXPECT_EQ(shown, expected.AsQImage());
     }
     const auto *commandBarIcon = Find<QLabel>("Image_CMDInput");
     const int side = commandBarIcon->height();
     EXPECT_GT(side, 0);
     const QImage shown = commandBarIcon->pixmap().toImage().convertToFormat(QImage::Format_RGBA8888);
-    EXPECT_EQ(shown, SvgIconToBitmap(list->Source(16), side, side, BGRA(79, 79, 79)).AsQImage());
+    const TBGRABitmap expected = SvgIconToBitmap(list->Source(16), side, side, BGRA(79, 79, 79));
+    EXPECT_EQ(shown, expected.AsQImage());
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(79, 79, 79));
 }

@@ -54,14 +54,23 @@ for file in two.mng:'rgb(17,200,99)':90x70 grey.jng:'rgb(128,128,128)':60x50; do
   stop
 done
 show drawing.svg
-# The 2:1 drawing fills the width of a 264 x 200 grey picture, shown at its size in the middle of the view.
-grey=$(box 'rgb(192,192,192)')
+# The 2:1 drawing fills the width of a 264 x 200 grey picture, shown at its size in the middle of the view:
+# a 264 x 132 red band with 34 grey rows above and below.
 red=$(box 'rgb(255,0,0)')
-read -r width height x y < <(echo "$grey" | awk -F'[x+]' '{print $1, $2, $3, $4}')
-[ "$width" -eq 264 ] && [ "$height" -eq 200 ] || fail "the drawing's picture is shown as $grey"
-[ "$x" -eq $(((950 - 264) / 2)) ] && [ $((y - view_top)) -eq $(((view_height - 200) / 2)) ] ||
-  fail "the drawing's picture is at $grey in a view from $view_top to $view_bottom"
-[ "$red" = "264x132+$x+$((y + 34))" ] || fail "the drawing is shown as $red inside $grey"
+read -r width height x y < <(echo "$red" | awk -F'[x+]' '{print $1, $2, $3, $4}')
+[ "$width" -eq 264 ] && [ "$height" -eq 132 ] || fail "the drawing is shown as $red"
+[ "$x" -eq $(((950 - 264) / 2)) ] && [ $((y - 34 - view_top)) -eq $(((view_height - 200) / 2)) ] ||
+  fail "the drawing is at $red in a view from $view_top to $view_bottom"
+colour_at() {
+  /usr/bin/convert "$work/screen.png" -format \
+    "%[fx:round(255*p{$((left + $1)),$((top + $2))}.r)],%[fx:round(255*p{$((left + $1)),$((top + $2))}.g)],%[fx:round(255*p{$((left + $1)),$((top + $2))}.b)]" info:
+}
+for row in $((y - 34)) $((y - 1)) $((y + 132)) $((y + 165)); do
+  [ "$(colour_at $((x + 132)) "$row")" = 192,192,192 ] || fail "row $row of the drawing's picture is not grey"
+done
+for row in $((y - 35)) $((y + 166)); do
+  [ "$(colour_at $((x + 132)) "$row")" != 192,192,192 ] || fail "the grey bands reach row $row"
+done
 # The turning buttons' pictures: grounds of the status line's grey in the tool row, with the icons' ink on them.
 import -window root "$work/screen.png"
 grounds=$(/usr/bin/convert "$work/screen.png" -crop "950x32+$left+$((top + view_top - 32))" +repage -fill black \
