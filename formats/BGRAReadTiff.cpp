@@ -106,18 +106,42 @@ uint32_t TBGRAReaderTiff::ReadDWord()
 
 // ---- Header and directories ----
 
+// Takes up to `limit` bytes from the stream's position (all when negative), moving the position past them.
+void TBGRAReaderTiff::TakeStreamData(TStream &stream, int64_t limit)
+{
+    ReleaseStreamData();
+    int64_t count = std::max<int64_t>(0, stream.Remaining());
+    if (limit >= 0)
+        count = std::min(count, limit);
+    if (count == 0)
+        return;
+    if (auto *memory = dynamic_cast<TMemoryStream *>(&stream)) {
+        data_ = std::span<const uint8_t>(memory->Memory() + memory->Position(), static_cast<size_t>(count));
+        memory->Seek(count);
+        return;
+    }
+    ownedData_.reset(new uint8_t[static_cast<size_t>(count)]);
+    data_ = std::span<const uint8_t>(ownedData_.get(), static_cast<size_t>(stream.Read(ownedData_.get(), count)));
+}
+
+void TBGRAReaderTiff::ReleaseStreamData()
+{
+    data_ = {};
+    ownedData_.reset();
+}
+
 bool TBGRAReaderTiff::ProbeImageData(TStream &stream)
 {
     StreamPositionGuard restore(stream);
     try {
         startPosition_ = stream.Position();
-        data_ = stream.ReadAll(8);
+        TakeStreamData(stream, 8);
         position_ = 0;
         const bool valid = ReadFileHeader(true) && firstDirectoryOffset_ != 0;
-        data_.clear();
+        ReleaseStreamData();
         return valid;
     } catch (const std::exception &) {
-        data_.clear();
+        ReleaseStreamData();
         return false;
     }
 }
@@ -130,12 +154,12 @@ void TBGRAReaderTiff::ReadImageData(TStream &stream, TFPCustomImage &image)
     if (!continueReading)
         return;
     startPosition_ = stream.Position();
-    data_ = stream.ReadAll();
+    TakeStreamData(stream, -1);
     position_ = 0;
     struct ReleaseData {
-        std::vector<uint8_t> &data;
-        ~ReleaseData() { std::vector<uint8_t>().swap(data); }
-    } releaseData{data_};
+        TBGRAReaderTiff &reader;
+        ~ReleaseData() { reader.ReleaseStreamData(); }
+    } releaseData{*this};
 
     ReadFileHeader(false);
     ReadAllDirectories();
@@ -445,7 +469,7 @@ TiffEntryValues TBGRAReaderTiff::ReadEntryValues(uint32_t position)
         SeekRelative(ReadDWord());
     // A table running past the end of the stream keeps only the values that are really there.
     values.Count = static_cast<uint32_t>(std::min<uint64_t>(bytes, data_.size() - position_) / size);
-    values.Bytes = std::span<const uint8_t>(data_).subspan(position_, size_t{values.Count} * size);
+    values.Bytes = data_.subspan(position_, size_t{values.Count} * size);
     return values;
 }
 

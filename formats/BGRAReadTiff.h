@@ -102,6 +102,8 @@ private:
     std::span<const uint8_t> ReadChunk(uint32_t offset, uint32_t byteCount);
     void RequireDecodableLayout(const TTiffIFD &ifd) const;
     ChunkTable ReadChunkTable(const TTiffIFD &ifd);
+    void TakeStreamData(TStream &stream, int64_t limit);
+    void ReleaseStreamData();
     std::unique_ptr<TFPCustomImage> PrepareFreshPicture(TTiffIFD &ifd, const TFPCustomImage &destination);
     static void HandOver(TFPCustomImage &picture, TFPCustomImage &destination);
     std::span<const uint8_t> DecompressChunk(const TTiffIFD &ifd, std::span<const uint8_t> stored, uint64_t nominal,
@@ -113,7 +115,9 @@ private:
     int64_t startPosition_ = 0;
     bool bigEndianFile_ = false;
     uint32_t firstDirectoryOffset_ = 0;
-    // The TIFF data from its header to the end of the stream, and the read position in it.
-    std::vector<uint8_t> data_;
+    // The TIFF data from its header to the end of the stream, and the read position in it. A memory stream's
+    // bytes are read where they lie; any other stream is read once into memory that no pass has zeroed first.
+    std::span<const uint8_t> data_;
+    std::unique_ptr<uint8_t[]> ownedData_;
     size_t position_ = 0;
 };

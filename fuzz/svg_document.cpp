@@ -2,6 +2,7 @@
 #include "RegisterFormats.h"
 #include "RegisterImagingFormats.h"
 #include "RegisterLayeredFormats.h"
+#include "SvgPictureBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,10 @@ void ReadEverySize(const TBGRASVG &svg)
 // drawn stretched into a picture, with every reader registered as in the program.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool registered = (RegisterImagingFormats(), RegisterImageFormats(), RegisterLayeredFormats(), true);
+    // Embedded pictures decode through the registry. A small budget keeps an input that names
+    // huge pictures from spending the run's memory and time on them.
+    static const bool registered = (RegisterImagingFormats(), RegisterImageFormats(), RegisterLayeredFormats(),
+                                    TSVGPictureBudget::SetLimit(uint64_t{1} << 22), true);
     (void)registered;
     TBGRASVG svg;
     try {

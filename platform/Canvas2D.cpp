@@ -341,6 +341,14 @@ void Canvas2D::roundRect(float x, float y, float width, float height, float rx, 
     closePath();
 }
 
+void Canvas2D::addRecordedPath(const QPainterPath &path)
+{
+    if (path.isEmpty() || !CanAddPoints())
+        return;
+    path_.addPath(AffineMatrixToQTransform(state_.matrix).map(path));
+    hasCurrentPoint_ = true;
+}
+
 void Canvas2D::addPath(const VectorPath &path)
 {
     for (const VectorPath::Command &c : path.ToCubics()) {
@@ -447,9 +455,11 @@ CanvasGradientPtr Canvas2D::createRadialGradient(TPointF c0, float r0, TPointF c
     return CanvasGradient::Radial(c0, r0, c1, r1, flip, state_.matrix);
 }
 
-void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter)
+void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter,
+                         float opacity)
 {
-    if (!painter_.isActive() || image.Empty() || !Finite({x, y, w, h}) || w <= 0 || h <= 0 || !CanAddPoints())
+    if (!painter_.isActive() || image.Empty() || !Finite({x, y, w, h}) || w <= 0 || h <= 0 || !CanAddPoints() ||
+        !(opacity > 0))
         return;
     const QTransform toDevice = AffineMatrixToQTransform(state_.matrix);
     const QTransform placement = QTransform::fromTranslate(x, y) * toDevice;
@@ -473,7 +483,9 @@ void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, fl
     const QImage view = source->AsQImage();
     painter_.setWorldTransform(QTransform::fromScale(w / source->Width(), h / source->Height()) * placement);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, filter != TResampleFilter::rfBox);
+    painter_.setOpacity(std::min(opacity, 1.0f));
     painter_.drawImage(QPointF(0, 0), view);
+    painter_.setOpacity(1);
     painter_.resetTransform();
 }
 

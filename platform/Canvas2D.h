@@ -103,6 +103,11 @@ public:
     void roundRect(float x, float y, float width, float height, float rx, float ry);
     // Adds every command of the path through moveTo, lineTo, bezierCurveTo and closePath.
     void addPath(const VectorPath &path);
+    // The outlines added since beginPath, text left out, as they were fixed when added. Recorded
+    // under the identity transform, they can be added again under any other by addRecordedPath,
+    // which maps every point as moveTo and the others would have.
+    QPainterPath recordedPath() const { return path_; }
+    void addRecordedPath(const QPainterPath &path);
 
     void fill();
     void stroke();
@@ -133,8 +138,10 @@ public:
     // whatever the direction. Underline and strike-out bars are part of the outline.
     void addText(std::string_view utf8, float x, float y);
 
-    // Draws `image` into the rectangle (x, y, w, h) of the current user space.
-    void drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter);
+    // Draws `image` into the rectangle (x, y, w, h) of the current user space, its alpha
+    // multiplied by the opacity (0 to 1).
+    void drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter,
+                   float opacity = 1);
 
     // Stored for callers that switch it around their drawing; drawing always blends the stored
     // values (source over), as browsers do.

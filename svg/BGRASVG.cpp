@@ -11,18 +11,6 @@ constexpr const char *SvgNamespace = "http://www.w3.org/2000/svg";
 constexpr const char *XLinkNamespace = "http://www.w3.org/1999/xlink";
 constexpr const char *InkscapeNamespace = "http://www.inkscape.org/namespaces/inkscape";
 
-// Saves the whole canvas state for a scope and restores it however the scope ends.
-class CanvasStateGuard {
-public:
-    explicit CanvasStateGuard(Canvas2D &canvas) : canvas_(canvas) { canvas_.save(); }
-    ~CanvasStateGuard() { canvas_.restore(); }
-    CanvasStateGuard(const CanvasStateGuard &) = delete;
-    CanvasStateGuard &operator=(const CanvasStateGuard &) = delete;
-
-private:
-    Canvas2D &canvas_;
-};
-
 class LinearBlendGuard {
 public:
     explicit LinearBlendGuard(Canvas2D &canvas) : canvas_(canvas), saved_(canvas.linearBlend())

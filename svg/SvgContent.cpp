@@ -1,9 +1,14 @@
 #include "SvgContent.h"
 
+#include "SvgColorProfile.h"
+#include "SvgDefinitions.h"
 #include "SvgGradient.h"
 #include "SvgGroup.h"
-#include "SvgText.h"
+#include "SvgImage.h"
+#include "SvgPictureBudget.h"
 #include "SvgShapes.h"
+#include "SvgStyle.h"
+#include "SvgText.h"
 
 #include <array>
 #include <utility>
@@ -22,7 +27,7 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 19> FactoryTable{{
+const std::array<FactoryEntry, 27> FactoryTable{{
     {"g", &Make<TSVGGroup>},
     {"rect", &Make<TSVGRectangle>},
     {"circle", &Make<TSVGCircle>},
@@ -34,6 +39,14 @@ const std::array<FactoryEntry, 19> FactoryTable{{
     {"lineargradient", &Make<TSVGLinearGradient>},
     {"radialgradient", &Make<TSVGRadialGradient>},
     {"stop", &Make<TSVGStopGradient>},
+    {"image", &Make<TSVGImage>},
+    {"colorprofile", &Make<TSVGColorProfile>},
+    {"style", &Make<TSVGStyle>},
+    {"defs", &Make<TSVGDefine>},
+    {"a", &Make<TSVGLink>},
+    {"clippath", &Make<TSVGClipPath>},
+    {"mask", &Make<TSVGMask>},
+    {"marker", &Make<TSVGMarker>},
     {"text", &Make<TSVGText>},
     {"tspan", &Make<TSVGTSpan>},
     {"tref", &Make<TSVGTRef>},
@@ -53,7 +66,8 @@ bool HasElementChild(pugi::xml_node node)
     return false;
 }
 
-// Element levels from the document down to `node`, counted no further than the limit allows.
+} // namespace
+
 int NestingDepth(pugi::xml_node node)
 {
     int depth = 0;
@@ -61,8 +75,6 @@ int NestingDepth(pugi::xml_node node)
         ++depth;
     return depth;
 }
-
-} // namespace
 
 TSVGFactory GetSVGFactory(std::string_view tag)
 {
@@ -83,8 +95,10 @@ std::unique_ptr<TSVGElement> CreateSVGElementFromNode(pugi::xml_node element, TC
 TSVGContent::TSVGContent(pugi::xml_node parent, TCSSUnitConverter *units, TSVGDataLink *dataLink)
     : parent_(parent), units_(units), dataLink_(dataLink)
 {
-    // The children would lie one level below the parent.
-    if (HasElementChild(parent_) && NestingDepth(parent_) >= MaxSvgNestingDepth)
+    // The children would lie one level below the parent; a document read for a picture counts on
+    // from the image element holding it, since its elements are built and drawn inside that image's.
+    if (HasElementChild(parent_) &&
+        NestingDepth(parent_) + TSVGPictureDecoding::ElementDepthOffset() >= MaxSvgNestingDepth)
         throw Exception("SVG elements nested too deeply");
     for (pugi::xml_node child : parent_.children())
         items_.push_back(CreateItem(child));
@@ -238,6 +252,7 @@ void TSVGContent::Clear()
 
 void TSVGContent::Draw(Canvas2D &canvas, TCSSUnit unit, float x, float y)
 {
+    TSVGDrawingPass pass;
     CanvasTransformRestorer restorer(canvas);
     if (x != 0 || y != 0)
         canvas.translate(x, y);
@@ -318,6 +333,11 @@ void TSVGContent::RenameIdentifiers(const std::vector<std::string> &oldIds, cons
 TSVGGroup &TSVGContent::AddGroup()
 {
     return AppendElement<TSVGGroup>();
+}
+
+TSVGDefine &TSVGContent::AppendDefine()
+{
+    return AppendElement<TSVGDefine>();
 }
 
 pugi::xml_node TSVGContent::AppendDOMText(const std::string &text)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Streams.h"
 #include "SvgElement.h"
 
 #include <memory>
 #include <vector>
 
 class TSVGGroup;
+class TSVGDefine;
+class TSVGImage;
 class TSVGLinearGradient;
 class TSVGRadialGradient;
 class TSVGStopGradient;
@@ -22,6 +25,8 @@ class TSVGTSpan;
 // Containers deeper than this fail the parse: building, drawing and converting go down one call
 // level per nesting level, and 1024 levels stay well within the stack of a sanitizer build.
 inline constexpr int MaxSvgNestingDepth = 1024;
+// Element levels from the document down to `node`, counted no further than the limit allows.
+int NestingDepth(pugi::xml_node node);
 
 // An item entering or leaving a content list: an element object, or a raw XML node (text, comment
 // and the other non-element children), which the XML document owns.
@@ -85,6 +90,7 @@ public:
         return appended;
     }
     TSVGGroup &AddGroup();
+    TSVGDefine &AppendDefine();
     pugi::xml_node AppendDOMText(const std::string &text);
     // Bounding-box units, the coordinates in percent or as fractions of the box.
     TSVGLinearGradient &AppendLinearGradient(float x1, float y1, float x2, float y2, bool isPercent);
@@ -109,6 +115,16 @@ public:
     TSVGPath &AppendPath(const VectorPath &path, TCSSUnit unit);
     TSVGPolypoints &AppendPolygon(const std::vector<float> &coordinates, TCSSUnit unit);
     TSVGPolypoints &AppendPolygon(const std::vector<TPointF> &points, TCSSUnit unit);
+    // An image box in `unit` holding a copy of the bitmap, the bitmap itself, or the stream's
+    // bytes as data of the MIME type.
+    TSVGImage &AppendImage(float x, float y, float width, float height, const TBGRABitmap &bitmap, TCSSUnit unit);
+    TSVGImage &AppendImage(float x, float y, float width, float height, std::unique_ptr<TBGRABitmap> bitmap,
+                           TCSSUnit unit);
+    TSVGImage &AppendImage(float x, float y, float width, float height, TStream &stream, std::string_view mimeType,
+                           TCSSUnit unit);
+    TSVGImage &AppendImage(TPointF origin, TPointF size, const TBGRABitmap &bitmap, TCSSUnit unit);
+    TSVGImage &AppendImage(TPointF origin, TPointF size, std::unique_ptr<TBGRABitmap> bitmap, TCSSUnit unit);
+    TSVGImage &AppendImage(TPointF origin, TPointF size, TStream &stream, std::string_view mimeType, TCSSUnit unit);
     // One-element x and y lists in `unit`; the text as content when not empty.
     TSVGText &AppendText(float x, float y, const std::string &text, TCSSUnit unit);
     TSVGText &AppendText(TPointF origin, const std::string &text, TCSSUnit unit);

@@ -12,9 +12,20 @@ std::string Str(std::string_view text)
     return std::string(text);
 }
 
-std::string StyleOf(pugi::xml_node node)
+// pugixml finds attributes by C string; scanning with the view spares a copy of the name on each
+// lookup, and drawing looks up every property of every element.
+pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name)
 {
-    return node.attribute("style").value();
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        if (name == attribute.name())
+            return attribute;
+    }
+    return {};
+}
+
+std::string_view StyleOf(pugi::xml_node node)
+{
+    return FindAttribute(node, "style").value();
 }
 
 bool IsElement(pugi::xml_node node)
@@ -107,17 +118,17 @@ void TSVGCustomElement::LeaveFontSizeContext(TFloatWithCSSUnit previous)
 
 std::string TSVGCustomElement::StyleText() const
 {
-    return StyleOf(element_);
+    return std::string(StyleOf(element_));
 }
 
 std::string TSVGCustomElement::AttributeValue(pugi::xml_node node, std::string_view name) const
 {
-    pugi::xml_attribute attribute = node.attribute(Str(name).c_str());
+    pugi::xml_attribute attribute = FindAttribute(node, name);
     const std::string_view plain = PlainLinkName(name);
     if (!attribute && !plain.empty())
-        attribute = node.attribute(Str(plain).c_str());
-    std::string value(Trim(attribute.value()));
-    return value == "inherit" ? "" : value;
+        attribute = FindAttribute(node, plain);
+    const std::string_view value = Trim(attribute.value());
+    return value == "inherit" ? std::string() : std::string(value);
 }
 
 std::string TSVGCustomElement::GetAttribute(std::string_view name, std::string_view defaultValue, bool inherit) const
@@ -135,7 +146,7 @@ std::string TSVGCustomElement::GetAttribute(std::string_view name, std::string_v
 
 std::string TSVGCustomElement::GetStyleValue(std::string_view name, std::string_view defaultValue) const
 {
-    return GetPropertyFromStyleDeclaration(StyleText(), name, defaultValue);
+    return GetPropertyFromStyleDeclaration(StyleOf(element_), name, defaultValue);
 }
 
 std::string TSVGCustomElement::GetInheritedStyleValue(std::string_view name, std::string_view defaultValue)
@@ -267,7 +278,7 @@ ArrayOfSingle TSVGCustomElement::GetArrayOfFloatAttribute(std::string_view name,
 
 bool TSVGCustomElement::HasAttribute(std::string_view name) const
 {
-    return static_cast<bool>(element_.attribute(Str(name).c_str()));
+    return static_cast<bool>(FindAttribute(element_, name));
 }
 
 bool TSVGCustomElement::HasStyleValue(std::string_view name) const

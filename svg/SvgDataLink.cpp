@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "SvgElement.h"
+#include "SvgPictureBudget.h"
 #include "SvgValues.h"
 
 #include <algorithm>
@@ -223,4 +224,17 @@ int TSVGDataLink::FindStyleRule(std::string_view selector, std::string &declarat
         }
     }
     return -1;
+}
+
+std::shared_ptr<TSVGPictureBudget> TSVGDataLink::PictureBudget()
+{
+    TSVGDataLink *root = this;
+    while (root->parent_)
+        root = root->parent_;
+    if (!root->pictureBudget_) {
+        root->pictureBudget_ = TSVGPictureDecoding::CurrentBudget();
+        if (!root->pictureBudget_)
+            root->pictureBudget_ = std::make_shared<TSVGPictureBudget>();
+    }
+    return root->pictureBudget_;
 }

@@ -2,6 +2,7 @@
 
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 class TSVGElement;
 class TSVGDataLink;
+class TSVGPictureBudget;
 
 // What the style cascade asks of a style sheet.
 class ISVGStyleSheet {
@@ -94,6 +96,10 @@ public:
     // registration order, then of its ancestors; -1 as index when there is none.
     int FindStyleRule(std::string_view selector, std::string &declarations) const;
 
+    // The picture budget of the topmost link, made on first use: the decoding's budget when the
+    // document is being read for a picture, a new one otherwise.
+    std::shared_ptr<TSVGPictureBudget> PictureBudget();
+
 private:
     struct Listener {
         TSVGLinkEvent event;
@@ -117,4 +123,5 @@ private:
     std::vector<TSVGDataLink *> children_;
     std::vector<Listener> listeners_;
     int notifying_ = 0;
+    std::shared_ptr<TSVGPictureBudget> pictureBudget_;
 };

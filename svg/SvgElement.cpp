@@ -3,9 +3,12 @@
 #include "CssColors.h"
 #include "NumberText.h"
 #include "StyleDeclarations.h"
+#include "SvgDefinitions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -27,7 +30,27 @@ std::vector<std::string> ClassNames(std::string_view text)
     return names;
 }
 
+thread_local uint64_t CurrentPass = 0;
+std::atomic<uint64_t> NextPass{1};
+
 } // namespace
+
+TSVGDrawingPass::TSVGDrawingPass() : opened_(CurrentPass == 0)
+{
+    if (opened_)
+        CurrentPass = NextPass++;
+}
+
+TSVGDrawingPass::~TSVGDrawingPass()
+{
+    if (opened_)
+        CurrentPass = 0;
+}
+
+uint64_t TSVGDrawingPass::Current()
+{
+    return CurrentPass;
+}
 
 TSVGElement::TSVGElement(pugi::xml_node element, TCSSUnitConverter *units, TSVGDataLink *dataLink)
     : TSVGCustomElement(element, units), dataLink_(dataLink)
@@ -216,7 +239,23 @@ void TSVGElement::Draw(Canvas2D &canvas, TCSSUnit unit)
         return;
     CanvasTransformRestorer restorer(canvas);
     canvas.transform(ReadTransformMatrix(unit));
+    std::optional<CanvasStateGuard> clipped;
+    if (TSVGClipPath *clipPath = FindClipPath()) {
+        clipped.emplace(canvas);
+        clipPath->ClipCanvas(canvas, unit);
+    }
     DrawContent(canvas, unit);
+}
+
+TSVGClipPath *TSVGElement::FindClipPath()
+{
+    if (!dataLink_)
+        return nullptr;
+    const std::string reference = GetClipPath();
+    if (reference.empty())
+        return nullptr;
+    bool notFound = false;
+    return dataLink_->FindElementByRef<TSVGClipPath>(reference, true, notFound);
 }
 
 void TSVGElement::FillAndStroke(Canvas2D &canvas, TCSSUnit unit)

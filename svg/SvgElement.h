@@ -27,6 +27,37 @@ private:
     TAffineMatrix saved_;
 };
 
+// Saves the whole canvas state and restores it however the drawing in its scope ends.
+class CanvasStateGuard {
+public:
+    explicit CanvasStateGuard(Canvas2D &canvas) : canvas_(canvas) { canvas_.save(); }
+    ~CanvasStateGuard() { canvas_.restore(); }
+    CanvasStateGuard(const CanvasStateGuard &) = delete;
+    CanvasStateGuard &operator=(const CanvasStateGuard &) = delete;
+
+private:
+    Canvas2D &canvas_;
+};
+
+class TSVGClipPath;
+
+// While a content list draws, nothing changes the document, so what drawing works out from the
+// attributes may be kept until that drawing ends. The outermost content list being drawn on a
+// thread opens a pass; elements drawn on their own, outside any pass, keep nothing.
+class TSVGDrawingPass {
+public:
+    TSVGDrawingPass();
+    ~TSVGDrawingPass();
+    TSVGDrawingPass(const TSVGDrawingPass &) = delete;
+    TSVGDrawingPass &operator=(const TSVGDrawingPass &) = delete;
+
+    // The pass open on this thread, unique in the process; 0 when none is.
+    static uint64_t Current();
+
+private:
+    bool opened_;
+};
+
 // One style-sheet rule that matched the element.
 struct TStyleAttribute {
     std::string attr;
@@ -85,8 +116,13 @@ public:
     TFindStyleState StyleState() const { return styleState_; }
     const std::vector<TStyleAttribute> &StyleCache() const { return styleCache_; }
 
-    // Skips hidden elements; the transform, saves and font sizes are undone even when drawing raises.
+    // Skips hidden elements; draws under the element's transform and within the clip path that
+    // "clip-path" names as url(#id). The transform, clip, saves and font sizes are undone even when
+    // drawing raises.
     void Draw(Canvas2D &canvas, TCSSUnit unit);
+    // The clip path of the data link's chain named by "clip-path"; none for the "#id" form, a missing
+    // element or an element of another class.
+    TSVGClipPath *FindClipPath();
     // Fill and stroke of the canvas's current path, in paint order.
     void FillAndStroke(Canvas2D &canvas, TCSSUnit unit);
     TFillMode GetFillMode();

@@ -52,7 +52,7 @@ TEST(SvgFactory, TagsBecomeTheirClassesAndEveryOtherNameAGenericElement)
         Tree tree(Svg(std::string("<") + group + "/>"));
         EXPECT_NE(dynamic_cast<TSVGGroup *>(tree.content->ElementAt(0)), nullptr) << group;
     }
-    for (const char *other : {"svg:g", "color-profile", "use", "symbol", "switch", "svg", "title", "image"}) {
+    for (const char *other : {"svg:g", "color-profile", "use", "symbol", "switch", "svg", "title"}) {
         Tree tree(Svg(std::string("<") + other + " id='o'><g id='inside'/></" + other + ">"));
         TSVGElement *element = tree.content->ElementAt(0);
         EXPECT_EQ(typeid(*element), typeid(TSVGElement)) << other;

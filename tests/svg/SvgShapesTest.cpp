@@ -263,7 +263,7 @@ std::string HostileDrawing(int index)
         return "<line x1='0' y1='5' x2='1e7' y2='5' stroke='black' stroke-dasharray='0.001'/>";
     case 5: {
         std::string rectangles;
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 100000; ++i)
             rectangles += "<rect x='" + std::to_string(i % 250) + "' y='" + std::to_string(i % 251) +
                           "' width='3' height='3' fill='red'/>";
         return rectangles;
