@@ -123,12 +123,7 @@ void TPrintingPage::BuildControls()
     cbPrinterPaperLst = AddList("cbPrinterPaperLst", FormText("Paper"), 100);
     connect(cbPrinterPaperLst, &QComboBox::activated, this, &TPrintingPage::cbPrinterPaperLstChange);
 
-    Printer_pnPrintSize = new TQorPanel(this);
-    Printer_pnPrintSize->setObjectName("Printer_pnPrintSize");
-    Printer_pnPrintSize->SetFontColor(Qt::white);
-    Printer_pnPrintSize->SetShowBorder(true);
-    Printer_pnPrintSize->SetCaption(FormText("Print size"));
-    Printer_pnPrintSize->setGeometry(16, 160, 200, 112);
+    Printer_pnPrintSize = AddPanel("Printer_pnPrintSize", FormText("Print size"), QRect(16, 160, 200, 112));
     Print_rdPrintSizeStretchToPage =
         AddRadioButton(Printer_pnPrintSize, "Print_rdPrintSizeStretchToPage", FormText("Stretch to page"), 0, 26);
     Print_rdPrintSizeOriginal =
@@ -142,12 +137,7 @@ void TPrintingPage::BuildControls()
                 Print_rdPrintSizeFitChange(button->property("Tag").toInt());
         });
 
-    QorPanel1 = new TQorPanel(this);
-    QorPanel1->setObjectName("QorPanel1");
-    QorPanel1->SetFontColor(Qt::white);
-    QorPanel1->SetShowBorder(true);
-    QorPanel1->SetCaption(FormText("Orientation"));
-    QorPanel1->setGeometry(232, 160, 202, 112);
+    QorPanel1 = AddPanel("QorPanel1", FormText("Orientation"), QRect(232, 160, 202, 112));
     Print_rdLandscape = AddRadioButton(QorPanel1, "Print_rdLandscape", FormText("Landscape"), 0, 26);
     Print_rdPortrait = AddRadioButton(QorPanel1, "Print_rdPortrait", FormText("Portrait"), 1, 52);
     Print_rdLandscape->setChecked(true);
@@ -157,12 +147,8 @@ void TPrintingPage::BuildControls()
                 Print_rdLandscapeChange(button->property("Tag").toInt());
         });
 
-    auto *Printer_pnPrintPrev = new TQorPanel(this);
-    Printer_pnPrintPrev->setObjectName("Printer_pnPrintPrev");
-    Printer_pnPrintPrev->SetFontColor(Qt::white);
-    Printer_pnPrintPrev->SetShowBorder(true);
-    Printer_pnPrintPrev->SetCaption(FormText("Print Preview"));
-    Printer_pnPrintPrev->setGeometry(16, 284, 200, 190);
+    TQorPanel *Printer_pnPrintPrev =
+        AddPanel("Printer_pnPrintPrev", FormText("Print Preview"), QRect(16, 284, 200, 190));
     Printer_pnPrintPrev->setEnabled(false);
     Printer_pnPreview = new TPrintPreviewBox(Printer_pnPrintPrev);
     Printer_pnPreview->setObjectName("Printer_pnPreview");
@@ -172,6 +158,17 @@ void TPrintingPage::BuildControls()
             &TPrintingPage::Print_btnPrint1Click);
     connect(AddButton("Print_btnPrint", FormText("Print"), QRect(232, 334, 202, 32)), &TQorButton::OnClick, this,
             &TPrintingPage::Print_btnPrintClick);
+}
+
+TQorPanel *TPrintingPage::AddPanel(const char *name, const QString &caption, QRect geometry)
+{
+    auto *panel = new TQorPanel(this);
+    panel->setObjectName(name);
+    panel->SetFontColor(Qt::white);
+    panel->SetShowBorder(true);
+    panel->SetCaption(caption);
+    panel->setGeometry(geometry);
+    return panel;
 }
 
 QRadioButton *TPrintingPage::AddRadioButton(TQorPanel *panel, const char *name, const QString &caption, int tag,

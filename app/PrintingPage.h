@@ -85,6 +85,8 @@ public:
 
 private:
     void BuildControls();
+    // A bordered panel with its caption in white.
+    TQorPanel *AddPanel(const char *name, const QString &caption, QRect geometry);
     QRadioButton *AddRadioButton(TQorPanel *panel, const char *name, const QString &caption, int tag, int top);
     TQorButton *AddButton(const char *name, const QString &caption, QRect geometry);
     QComboBox *AddList(const char *name, const QString &caption, int top);

@@ -1,17 +1,13 @@
 #include "SaveAs.h"
 
 #include "BGRABitmap.h"
-#include "BGRAWriteAvif.h"
-#include "FPWriteGIF.h"
-#include "FPWritePCX.h"
-#include "FPWriteTarga.h"
-#include "ImageFormatRegistry.h"
 #include "IniFile.h"
 #include "UniversalDrawer.h"
 #include "WriterOptions.h"
 
 #include <QFile>
 #include <QStringList>
+#include <array>
 
 namespace {
 
@@ -70,35 +66,15 @@ SaveAsOptions OptionsOfSaveAsEntry(int entry)
 std::unique_ptr<TFPCustomImageWriter> CreateSaveAsWriter(int entry, const TBGRABitmap &picture,
                                                          const QString &configFile)
 {
-    const TWriterOptions options = ReadWriterOptions(TIniFile(configFile));
-    switch (entry) {
-    case AvifEntry:
-        return std::make_unique<TBGRAWriterAvif>();
-    case BitmapEntry:
-        return CreateImageFormatWriter(ifBmp, picture.HasTransparentPixels());
-    case JpegEntry:
-        return MakeJpegWriter(options);
-    case PortableBitmapEntry:
-        return MakePortableMapWriter(TPNMColorDepth::pcdBlackWhite, options);
-    case PcxEntry:
-        return std::make_unique<TFPWriterPCX>();
-    case PortableGrayMapEntry:
-        return MakePortableMapWriter(TPNMColorDepth::pcdGrayscale, options);
-    case PngEntry:
-        return CreateImageFormatWriter(ifPng, picture.HasTransparentPixels());
-    case PortablePixMapEntry:
-        return MakePortableMapWriter(TPNMColorDepth::pcdAuto, options);
-    case TargaEntry:
-        return std::make_unique<TFPWriterTarga>();
-    case TiffEntry:
-        return CreateImageFormatWriter(ifTiff, picture.HasTransparentPixels());
-    case WebPEntry:
-        return MakeWebPWriter(options);
-    case GifEntry:
-        return std::make_unique<TFPWriterGIF>();
-    default:
+    // The format of each filter entry, in SaveAsFilter's order.
+    static constexpr std::array<TOutputFormat, GifEntry> formats{
+        TOutputFormat::Avif,  TOutputFormat::Bmp,  TOutputFormat::Jpeg, TOutputFormat::Pbm,
+        TOutputFormat::Pcx,   TOutputFormat::Pgm,  TOutputFormat::Png,  TOutputFormat::Ppm,
+        TOutputFormat::Targa, TOutputFormat::Tiff, TOutputFormat::WebP, TOutputFormat::Gif};
+    if (entry < AvifEntry || entry > GifEntry)
         return nullptr;
-    }
+    return CreateOutputWriter(formats[static_cast<size_t>(entry - AvifEntry)], picture,
+                              ReadWriterOptions(TIniFile(configFile)));
 }
 
 void SaveAsEntry(const TBGRABitmap &picture, const QString &fileName, int entry, const QString &configFile)

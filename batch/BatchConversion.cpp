@@ -3,13 +3,9 @@
 #include "BGRABitmap.h"
 #include "BGRADrawing.h"
 #include "BGRAResample.h"
-#include "BGRAWriteAvif.h"
 #include "BGRColor.h"
 #include "BatchWindowRules.h"
 #include "Exceptions.h"
-#include "FPWritePCX.h"
-#include "FPWriteTarga.h"
-#include "ImageFormatRegistry.h"
 #include "IniFile.h"
 #include "UniversalDrawer.h"
 
@@ -31,9 +27,30 @@ int RoundHalfEven(double value)
     return static_cast<int>(std::nearbyint(value));
 }
 
-// The extensions by output format index.
-constexpr std::array<const char *, 11> OutputExtensions{".bmp", ".jpg",  ".png",  ".pcx", ".ppm", ".tif",
-                                                        ".tga", ".webp", ".avif", ".pbm", ".pgm"};
+struct BatchOutputFormat {
+    const char *extension;
+    TOutputFormat format;
+};
+
+// The output formats by index, in the order of the window's format list.
+constexpr std::array<BatchOutputFormat, 11> OutputFormats{{
+    {".bmp", TOutputFormat::Bmp},
+    {".jpg", TOutputFormat::Jpeg},
+    {".png", TOutputFormat::Png},
+    {".pcx", TOutputFormat::Pcx},
+    {".ppm", TOutputFormat::Ppm},
+    {".tif", TOutputFormat::Tiff},
+    {".tga", TOutputFormat::Targa},
+    {".webp", TOutputFormat::WebP},
+    {".avif", TOutputFormat::Avif},
+    {".pbm", TOutputFormat::Pbm},
+    {".pgm", TOutputFormat::Pgm},
+}};
+
+bool IsOutputFormatIndex(int formatIndex)
+{
+    return formatIndex >= 0 && static_cast<size_t>(formatIndex) < OutputFormats.size();
+}
 
 QString FileNameOf(const QString &path)
 {
@@ -133,40 +150,17 @@ void DrawPictureWatermark(TBGRABitmap &picture, const TBGRABitmap &mark, int bas
 
 QString BatchOutputExtension(int formatIndex)
 {
-    if (formatIndex < 0 || static_cast<size_t>(formatIndex) >= OutputExtensions.size())
+    if (!IsOutputFormatIndex(formatIndex))
         return {};
-    return QString::fromLatin1(OutputExtensions[static_cast<size_t>(formatIndex)]);
+    return QString::fromLatin1(OutputFormats[static_cast<size_t>(formatIndex)].extension);
 }
 
 std::unique_ptr<TFPCustomImageWriter> CreateBatchWriter(int formatIndex, const TBGRABitmap &picture,
                                                         const TWriterOptions &options)
 {
-    switch (formatIndex) {
-    case 0:
-        return CreateImageFormatWriter(ifBmp, picture.HasTransparentPixels());
-    case 1:
-        return MakeJpegWriter(options);
-    case 2:
-        return CreateImageFormatWriter(ifPng, picture.HasTransparentPixels());
-    case 3:
-        return std::make_unique<TFPWriterPCX>();
-    case 4:
-        return MakePortableMapWriter(TPNMColorDepth::pcdAuto, options);
-    case 5:
-        return CreateImageFormatWriter(ifTiff, picture.HasTransparentPixels());
-    case 6:
-        return std::make_unique<TFPWriterTarga>();
-    case 7:
-        return MakeWebPWriter(options);
-    case 8:
-        return std::make_unique<TBGRAWriterAvif>();
-    case 9:
-        return MakePortableMapWriter(TPNMColorDepth::pcdBlackWhite, options);
-    case 10:
-        return MakePortableMapWriter(TPNMColorDepth::pcdGrayscale, options);
-    default:
+    if (!IsOutputFormatIndex(formatIndex))
         throw Exception("Unknown output format " + std::to_string(formatIndex));
-    }
+    return CreateOutputWriter(OutputFormats[static_cast<size_t>(formatIndex)].format, picture, options);
 }
 
 QString BatchOutputPath(const QString &entry, const QString &outputFolder, const QString &extension)

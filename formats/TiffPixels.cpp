@@ -89,25 +89,14 @@ private:
     uint32_t *accumulators_;
 };
 
+// Rows of 8-bit samples reach it with the predictor already undone.
 class Byte8Reader {
 public:
-    Byte8Reader(const uint8_t *row, bool predict, uint32_t *accumulators)
-        : p_(row), predict_(predict), accumulators_(accumulators)
-    {
-    }
-    uint16_t Next(size_t sample)
-    {
-        const uint32_t v = *p_++;
-        if (!predict_)
-            return static_cast<uint16_t>(v * 257);
-        accumulators_[sample] = (accumulators_[sample] + v) & 0xFF;
-        return static_cast<uint16_t>(accumulators_[sample] * 257);
-    }
+    explicit Byte8Reader(const uint8_t *row) : p_(row) {}
+    uint16_t Next(size_t) { return static_cast<uint16_t>(*p_++ * 257); }
 
 private:
     const uint8_t *p_;
-    bool predict_;
-    uint32_t *accumulators_;
 };
 
 class Word16Reader {
@@ -261,13 +250,15 @@ template <class Reader> void TiffChunkPainter::PaintLab(Reader &reader, uint32_t
 void TiffChunkPainter::PaintRow(const uint8_t *row, uint32_t width, Walk &walk)
 {
     const bool predict = format_.HorizontalPredictor;
+    if (predict && layout_.All8)
+        row = UndoPredictor8(row, size_t{width} * layout_.Bits.size(), layout_.Bits.size());
     switch (mode_) {
     case RowMode::Lab:
         if (layout_.All16) {
             Word16Reader reader(row, predict, format_.BigEndian, accumulators_.data());
             PaintLab(reader, width, walk);
         } else if (layout_.All8) {
-            Byte8Reader reader(row, predict, accumulators_.data());
+            Byte8Reader reader(row);
             PaintLab(reader, width, walk);
         } else {
             BitSampleReader reader(row, layout_, format_, accumulators_.data());
@@ -286,7 +277,7 @@ void TiffChunkPainter::PaintRow(const uint8_t *row, uint32_t width, Walk &walk)
         break;
     }
     case RowMode::Setter8: {
-        Byte8Reader reader(row, predict, accumulators_.data());
+        Byte8Reader reader(row);
         PaintThroughSetter(reader, width, walk);
         break;
     }
@@ -317,8 +308,6 @@ void TiffChunkPainter::PaintDirect8(const uint8_t *row, uint32_t width, Walk &wa
     const ptrdiff_t step = PixelStep(walk);
     const size_t samples = layout_.Bits.size();
     const uint32_t photometric = format_.Photometric;
-    if (format_.HorizontalPredictor)
-        row = UndoPredictor8(row, width * samples, samples);
     if ((photometric == 0 || photometric == 1) && samples == 1) {
         const uint8_t invert = photometric == 0 ? 0xFF : 0;
         for (uint32_t i = 0; i < width; ++i, out += step) {
@@ -331,7 +320,7 @@ void TiffChunkPainter::PaintDirect8(const uint8_t *row, uint32_t width, Walk &wa
         for (uint32_t i = 0; i < width; ++i, out += step, row += 3)
             *out = {row[0], row[1], row[2], 255};
     } else {
-        Byte8Reader reader(row, false, accumulators_.data());
+        Byte8Reader reader(row);
         PaintPixels(reader, width, [&](const TFPColor &c) {
             *out = {static_cast<uint8_t>(c.red >> 8), static_cast<uint8_t>(c.green >> 8),
                     static_cast<uint8_t>(c.blue >> 8), static_cast<uint8_t>(c.alpha >> 8)};

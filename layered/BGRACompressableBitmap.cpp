@@ -1,6 +1,7 @@
 #include "BGRACompressableBitmap.h"
 
 #include "BGRADrawing.h"
+#include "ByteReader.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "RawInflater.h"
@@ -20,8 +21,7 @@ int32_t ReadInt32(TStream &stream)
 {
     uint8_t bytes[4] = {};
     stream.Read(bytes, 4);
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
+    return static_cast<int32_t>(LoadU32LE(bytes));
 }
 
 void WriteInt32(TStream &stream, int64_t value)
@@ -224,8 +224,7 @@ void TBGRACompressableBitmap::InflateChunk(const std::vector<uint8_t> &chunk)
     RawInflater inflater(chunk);
     uint8_t lengthBytes[4];
     inflater.Fill(lengthBytes, 4);
-    const uint32_t length = uint32_t{lengthBytes[0]} | uint32_t{lengthBytes[1]} << 8 | uint32_t{lengthBytes[2]} << 16 |
-                            uint32_t{lengthBytes[3]} << 24;
+    const uint32_t length = LoadU32LE(lengthBytes);
     // A chunk announcing more than the picture can hold is inflated only as far as the picture needs.
     const int64_t room = std::max<int64_t>(0, PixelBytesNeeded() - static_cast<int64_t>(pixels_->size()));
     const auto wanted = static_cast<size_t>(std::min<int64_t>(length, room));

@@ -1,6 +1,7 @@
 #include "BGRAPaintNet.h"
 
 #include "BGRADNetDeserial.h"
+#include "ByteReader.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
@@ -26,7 +27,7 @@ uint32_t ReadUInt32BE(TStream &stream)
 {
     uint8_t b[4];
     stream.ReadBuffer(b, 4);
-    return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    return LoadU32BE(b);
 }
 
 int32_t ReadInt32BE(TStream &stream)
@@ -214,7 +215,7 @@ void TPaintDotNetFile::LoadDocument(TStream &stream, const TLayeredLoadScope &sc
     stream.Seek(xmlLength);
     uint8_t markerBytes[2];
     stream.ReadBuffer(markerBytes, 2);
-    const uint16_t marker = static_cast<uint16_t>(markerBytes[0] | markerBytes[1] << 8);
+    const uint16_t marker = LoadU16LE(markerBytes);
 
     Deserializer = std::make_unique<TDotNetDeserialization>();
     if (marker == GzipSerializationMarker)

@@ -1,6 +1,7 @@
 #include "BGRAPhoxo.h"
 
 #include "BGRADrawing.h"
+#include "ByteReader.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
@@ -37,8 +38,7 @@ constexpr int64_t MaxLayerPixels = 536870911;
 
 uint32_t U32At(const std::vector<uint8_t> &d, size_t offset)
 {
-    return uint32_t{d[offset]} | uint32_t{d[offset + 1]} << 8 | uint32_t{d[offset + 2]} << 16 |
-           uint32_t{d[offset + 3]} << 24;
+    return LoadU32LE(d.data() + offset);
 }
 
 int32_t I32At(const std::vector<uint8_t> &d, size_t offset)
@@ -54,8 +54,7 @@ void PutU32(std::vector<uint8_t> &out, uint32_t v)
 
 bool HeaderFits(const uint8_t header[8])
 {
-    return std::memcmp(header, Magic, 4) == 0 && (uint32_t{header[4]} | uint32_t{header[5]} << 8 |
-                                                  uint32_t{header[6]} << 16 | uint32_t{header[7]} << 24) == Version;
+    return std::memcmp(header, Magic, 4) == 0 && LoadU32LE(header + 4) == Version;
 }
 
 // Rows of a device-independent bitmap are padded to whole 32-bit words.
@@ -69,7 +68,7 @@ std::string BlockText(const std::vector<uint8_t> &data)
 {
     std::u16string units;
     for (size_t i = 0; i + 1 < data.size(); i += 2)
-        units.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+        units.push_back(static_cast<char16_t>(LoadU16LE(&data[i])));
     return Utf16ToUtf8(units);
 }
 
@@ -131,9 +130,8 @@ void TBGRAPhoxoDocument::Load(TStream &stream)
         uint32_t type = 0, size = 0;
         std::vector<uint8_t> data;
         if (readable) {
-            const std::vector<uint8_t> fields(blockHeader, blockHeader + 8);
-            type = U32At(fields, 0);
-            size = U32At(fields, 4);
+            type = LoadU32LE(blockHeader);
+            size = LoadU32LE(blockHeader + 4);
             readable = size <= stream.Remaining();
         }
         if (readable) {
@@ -194,7 +192,7 @@ void TBGRAPhoxoDocument::ReadLayer(const std::vector<uint8_t> &data)
     if (width * height > MaxLayerPixels)
         throw Exception("Image too big");
     // Only these depths tie the picture's size to bytes in the file; checked before anything is made.
-    const int bitsPerPixel = data[26] | data[27] << 8;
+    const int bitsPerPixel = LoadU16LE(&data[26]);
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
         throw Exception("Unsupported bit depth");
     const int64_t rowBytes = RowBytes(width, bitsPerPixel);

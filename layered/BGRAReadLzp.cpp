@@ -3,6 +3,7 @@
 #include "BGRACompressableBitmap.h"
 #include "BGRALzpCommon.h"
 #include "BGRAReadPng.h"
+#include "ByteReader.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "PictureTarget.h"
@@ -18,13 +19,12 @@ uint32_t ReadUInt32(TStream &stream)
 {
     uint8_t b[4];
     stream.ReadBuffer(b, 4);
-    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+    return LoadU32LE(b);
 }
 
 uint32_t FieldAt(const uint8_t *header, int offset)
 {
-    return uint32_t{header[offset]} | uint32_t{header[offset + 1]} << 8 | uint32_t{header[offset + 2]} << 16 |
-           uint32_t{header[offset + 3]} << 24;
+    return LoadU32LE(header + offset);
 }
 
 // One block of a packed RLE image: its byte size, then the packed stream. The next block starts after

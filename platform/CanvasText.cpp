@@ -1,5 +1,6 @@
 #include "CanvasText.h"
 
+#include "ByteReader.h"
 #include "FontFamilyList.h"
 #include "GlyphIterator.h"
 
@@ -268,7 +269,7 @@ int16_t ReadInt16BE(const QByteArray &table, int offset)
 {
     if (offset + 2 > table.size())
         return 0;
-    return static_cast<int16_t>((static_cast<uint8_t>(table[offset]) << 8) | static_cast<uint8_t>(table[offset + 1]));
+    return static_cast<int16_t>(LoadU16BE(reinterpret_cast<const uint8_t *>(table.constData()) + offset));
 }
 
 // The left and right ends of the glyphs' ink, in em; empty when no glyph has ink.

@@ -1,5 +1,7 @@
 #include "GlyphIterator.h"
 
+#include "TextConversion.h"
+
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
@@ -15,40 +17,20 @@ struct DecodedCharacter {
     uint8_t byteLength;
 };
 
-// Strict UTF-8: overlong forms, surrogates and values past U+10FFFF are malformed, and a
-// malformed sequence gives up only its first byte, so each bad byte becomes one U+FFFD.
-std::vector<DecodedCharacter> DecodeUtf8(std::string_view text)
+// A malformed sequence gives up only its first byte, so each bad byte becomes one U+FFFD.
+std::vector<DecodedCharacter> DecodeCharacters(std::string_view text)
 {
     std::vector<DecodedCharacter> result;
     result.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = 0;
-        char32_t value = 0, minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-            value = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, value = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, value = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, value = lead & 0x07, minimum = 0x10000;
-        }
-        bool valid = length > 0 && i + static_cast<size_t>(length) <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            value = (value << 6) | (next & 0x3F);
-        }
-        valid = valid && value >= minimum && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-        if (!valid) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t value = 0;
+        size_t length = DecodeUtf8(text, i, value);
+        if (length == 0) {
             length = 1;
             value = ReplacementCharacter;
         }
         result.push_back({value, static_cast<uint32_t>(i), static_cast<uint8_t>(length)});
-        i += static_cast<size_t>(length);
+        i += length;
     }
     return result;
 }
@@ -152,7 +134,7 @@ void ReorderForDisplay(std::vector<TGlyphInfo> &glyphs)
 
 GlyphIterator::GlyphIterator(std::string_view utf8, TFontBidiMode direction)
 {
-    const std::vector<DecodedCharacter> characters = DecodeUtf8(utf8);
+    const std::vector<DecodedCharacter> characters = DecodeCharacters(utf8);
     const std::vector<FriBidiLevel> levels = EmbeddingLevels(characters, direction, rightToLeftBase_);
 
     // The UTF-16 copy, and for each of its units the character it belongs to.

@@ -13,8 +13,8 @@ constexpr char16_t Windows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// Decodes one well-formed UTF-8 sequence at `i` (no overlong forms, no surrogates,
-// nothing above U+10FFFF); returns its length, or 0 when the bytes there are malformed.
+} // namespace
+
 size_t DecodeUtf8(std::string_view bytes, size_t i, char32_t &c)
 {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(bytes[k]); };
@@ -51,8 +51,6 @@ size_t DecodeUtf8(std::string_view bytes, size_t i, char32_t &c)
         return 0;
     return length;
 }
-
-} // namespace
 
 void AppendUtf8(std::string &out, char32_t c)
 {

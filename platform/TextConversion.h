@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,10 @@
 // what cannot be decoded becomes a replacement character or a Latin-1 letter.
 
 bool IsValidUtf8(std::string_view bytes);
+
+// Decodes one well-formed UTF-8 sequence at `i` (no overlong forms, no surrogates,
+// nothing above U+10FFFF); returns its length, or 0 when the bytes there are malformed.
+size_t DecodeUtf8(std::string_view bytes, size_t i, char32_t &c);
 
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(std::string &out, char32_t c);

@@ -63,14 +63,6 @@ TBGRASVG::TBGRASVG(float width, float height, TCSSUnit unit) : TBGRASVG()
     SetHeight({height, unit});
 }
 
-TBGRASVG::~TBGRASVG()
-{
-    content_.reset();
-    dataLink_.reset();
-    units_.reset();
-    document_.reset();
-}
-
 std::unique_ptr<TBGRASVG> TBGRASVG::CreateWithFile(const std::string &fileName)
 {
     auto svg = std::make_unique<TBGRASVG>();

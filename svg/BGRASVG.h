@@ -18,7 +18,6 @@ public:
     // An empty "svg" root.
     TBGRASVG();
     TBGRASVG(float width, float height, TCSSUnit unit);
-    ~TBGRASVG() override;
 
     static std::unique_ptr<TBGRASVG> CreateWithFile(const std::string &fileName);
     static std::unique_ptr<TBGRASVG> CreateWithStream(TStream &stream);

@@ -2,6 +2,7 @@
 
 #include "SvgGradient.h"
 #include "SvgGroup.h"
+#include "SvgText.h"
 #include "SvgShapes.h"
 
 #include <array>
@@ -21,7 +22,7 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 11> FactoryTable{{
+const std::array<FactoryEntry, 19> FactoryTable{{
     {"g", &Make<TSVGGroup>},
     {"rect", &Make<TSVGRectangle>},
     {"circle", &Make<TSVGCircle>},
@@ -33,6 +34,14 @@ const std::array<FactoryEntry, 11> FactoryTable{{
     {"lineargradient", &Make<TSVGLinearGradient>},
     {"radialgradient", &Make<TSVGRadialGradient>},
     {"stop", &Make<TSVGStopGradient>},
+    {"text", &Make<TSVGText>},
+    {"tspan", &Make<TSVGTSpan>},
+    {"tref", &Make<TSVGTRef>},
+    {"textpath", &Make<TSVGTextPath>},
+    {"altglyph", &Make<TSVGAltGlyph>},
+    {"altglyphdef", &Make<TSVGAltGlyphDef>},
+    {"altglyphitem", &Make<TSVGAltGlyphItem>},
+    {"glyphref", &Make<TSVGGlyphRef>},
 }};
 
 bool HasElementChild(pugi::xml_node node)
@@ -281,6 +290,31 @@ void TSVGContent::NotifyUnitChange()
     }
 }
 
+void TSVGContent::AttachDataLink(TSVGDataLink *link)
+{
+    for (const TSVGContentItem &item : items_) {
+        if (item.element)
+            item.element->AttachDataLink(link);
+    }
+    dataLink_ = link;
+}
+
+void TSVGContent::ListIdentifiers(std::vector<std::string> &list)
+{
+    for (const TSVGContentItem &item : items_) {
+        if (item.element)
+            item.element->ListIdentifiers(list);
+    }
+}
+
+void TSVGContent::RenameIdentifiers(const std::vector<std::string> &oldIds, const std::vector<std::string> &newIds)
+{
+    for (const TSVGContentItem &item : items_) {
+        if (item.element)
+            item.element->RenameIdentifiers(oldIds, newIds);
+    }
+}
+
 TSVGGroup &TSVGContent::AddGroup()
 {
     return AppendElement<TSVGGroup>();
@@ -308,15 +342,10 @@ void TSVGElementWithContent::AttachDataLink(TSVGDataLink *link)
     TSVGElement::AttachDataLink(link);
     if (!content_)
         return;
-    if (ownLink_) {
+    if (ownLink_)
         ownLink_->SetParent(link);
-        return;
-    }
-    for (int i = 0; i < content_->CountItems(); ++i) {
-        if (content_->ItemIsElement(i))
-            content_->ElementAt(i)->AttachDataLink(link);
-    }
-    content_->SetDataLink(link);
+    else
+        content_->AttachDataLink(link);
 }
 
 void TSVGElementWithContent::ConvertLengthsToUnit(TCSSUnit unit)
@@ -328,20 +357,14 @@ void TSVGElementWithContent::ConvertLengthsToUnit(TCSSUnit unit)
 void TSVGElementWithContent::ListIdentifiers(std::vector<std::string> &list)
 {
     TSVGElement::ListIdentifiers(list);
-    for (int i = 0; i < content_->CountItems(); ++i) {
-        if (content_->ItemIsElement(i))
-            content_->ElementAt(i)->ListIdentifiers(list);
-    }
+    content_->ListIdentifiers(list);
 }
 
 void TSVGElementWithContent::RenameIdentifiers(const std::vector<std::string> &oldIds,
                                                const std::vector<std::string> &newIds)
 {
     TSVGElement::RenameIdentifiers(oldIds, newIds);
-    for (int i = 0; i < content_->CountItems(); ++i) {
-        if (content_->ItemIsElement(i))
-            content_->ElementAt(i)->RenameIdentifiers(oldIds, newIds);
-    }
+    content_->RenameIdentifiers(oldIds, newIds);
 }
 
 void TSVGElementWithContent::VisitElements(const TIterateElementCallback &callback, void *data, bool recursive)

@@ -16,6 +16,8 @@ class TSVGRectangle;
 class TSVGPath;
 class TSVGPolypoints;
 class VectorPath;
+class TSVGText;
+class TSVGTSpan;
 
 // Containers deeper than this fail the parse: building, drawing and converting go down one call
 // level per nesting level, and 1024 levels stay well within the stack of a sanitizer build.
@@ -70,6 +72,10 @@ public:
     void ConvertToUnit(TCSSUnit unit);
     void VisitElements(const TIterateElementCallback &callback, void *data, bool recursive);
     void NotifyUnitChange();
+    // What a container without a link of its own passes on to its children.
+    void AttachDataLink(TSVGDataLink *link);
+    void ListIdentifiers(std::vector<std::string> &list);
+    void RenameIdentifiers(const std::vector<std::string> &oldIds, const std::vector<std::string> &newIds);
 
     template <typename T> T &AppendElement()
     {
@@ -103,6 +109,10 @@ public:
     TSVGPath &AppendPath(const VectorPath &path, TCSSUnit unit);
     TSVGPolypoints &AppendPolygon(const std::vector<float> &coordinates, TCSSUnit unit);
     TSVGPolypoints &AppendPolygon(const std::vector<TPointF> &points, TCSSUnit unit);
+    // One-element x and y lists in `unit`; the text as content when not empty.
+    TSVGText &AppendText(float x, float y, const std::string &text, TCSSUnit unit);
+    TSVGText &AppendText(TPointF origin, const std::string &text, TCSSUnit unit);
+    TSVGTSpan &AppendTextSpan(const std::string &text);
 
 private:
     TSVGContentItem CreateItem(pugi::xml_node node);

@@ -56,7 +56,7 @@ TSVGElement *TSVGDataLink::GetElement(int index) const
 {
     if (index < 0 || index >= ElementCount())
         throw Exception("Invalid index");
-    return std::next(table_.begin(), index)->second;
+    return table_.find_by_order(static_cast<size_t>(index))->second;
 }
 
 TSVGElement *TSVGDataLink::GetStyle(int index) const
@@ -71,7 +71,7 @@ int TSVGDataLink::IndexOfElement(const TSVGElement *element) const
     const auto registered = registeredIds_.find(element);
     if (registered == registeredIds_.end())
         return -1;
-    return static_cast<int>(std::distance(table_.begin(), table_.find(registered->second)));
+    return static_cast<int>(table_.order_of_key(registered->second));
 }
 
 int TSVGDataLink::IndexOfStyle(const TSVGElement *element) const
@@ -85,11 +85,10 @@ int TSVGDataLink::Link(TSVGElement *element)
     const std::string id = element->GetID();
     int position = -1;
     if (!id.empty()) {
-        const auto [entry, inserted] = table_.try_emplace(id, element);
-        if (!inserted)
+        if (!table_.insert({id, element}).second)
             return -1;
         registeredIds_[element] = id;
-        position = static_cast<int>(std::distance(table_.begin(), entry));
+        position = static_cast<int>(table_.order_of_key(id));
     }
     if (element->AsStyleSheet())
         styles_.push_back(element);
@@ -180,7 +179,7 @@ void TSVGDataLink::Notify(TSVGElement *element, bool link)
 TSVGElement *TSVGDataLink::FindElementById(std::string_view id, ElementClassTest isOfClass) const
 {
     for (const TSVGDataLink *link = this; link; link = link->parent_) {
-        const auto found = link->table_.find(id);
+        const auto found = link->table_.find(std::string(id));
         if (found != link->table_.end())
             return isOfClass(found->second) ? found->second : nullptr;
     }

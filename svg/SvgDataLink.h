@@ -1,6 +1,7 @@
 #pragma once
 
-#include <map>
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,7 +105,11 @@ private:
     void NotifyForTablesOf(TSVGDataLink *first, bool link);
     void CompactListeners();
 
-    std::map<std::string, TSVGElement *, std::less<>> table_;
+    // Ordered by identifier and counting each subtree, so a position in the table and the entry at a
+    // position both cost a logarithm: registering a drawing's many identifiers stays n log n.
+    using IdentifierTable = __gnu_pbds::tree<std::string, TSVGElement *, std::less<std::string>,
+                                             __gnu_pbds::rb_tree_tag, __gnu_pbds::tree_order_statistics_node_update>;
+    IdentifierTable table_;
     // The identifier each element was entered under, so that a rewritten id still unregisters it.
     std::unordered_map<const TSVGElement *, std::string> registeredIds_;
     std::vector<TSVGElement *> styles_;

@@ -260,11 +260,9 @@ TBGRAPixel TSVGElement::PaintColor(const std::string &paint, std::string_view op
 {
     TBGRAPixel color = TryStrToBGRA(paint).value_or(notAColor);
     const double opacity = static_cast<double>(GetOpacity()) * ParseOpacity(GetAttributeOrStyle(opacityName, "1"));
-    // Ties to even, the processor's rounding.
-    const double alpha = std::nearbyint(opacity * color.alpha);
-    if (alpha <= 0)
+    color.alpha = ScaledAlpha(color.alpha, opacity);
+    if (color.alpha == 0)
         return {0, 0, 0, 0};
-    color.alpha = static_cast<uint8_t>(std::min(alpha, 255.0));
     return color;
 }
 

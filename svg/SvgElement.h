@@ -152,6 +152,8 @@ public:
 protected:
     // Registers the finished object in its data link; containers then build their children.
     virtual void Bind();
+    // The attribute written, the same declaration dropped from the style, so the value is in force.
+    void WritePresentation(std::string_view name, std::string_view value);
     // Rewrites each present, readable length attribute in `unit`, converted along its axis;
     // absent attributes stay absent.
     void ConvertLengthAttributes(TCSSUnit unit, std::initializer_list<std::string_view> horizontal,
@@ -159,7 +161,6 @@ protected:
                                  std::initializer_list<std::string_view> ortho);
 
 private:
-    void WritePresentation(std::string_view name, std::string_view value);
     TBGRAPixel PaintColor(const std::string &paint, std::string_view opacityName, TBGRAPixel notAColor);
 
     TSVGDataLink *dataLink_;

@@ -9,13 +9,6 @@
 
 namespace {
 
-// Alpha times an opacity, rounded half to even like the plain paint's colours.
-uint8_t ScaledAlpha(uint8_t alpha, double opacity)
-{
-    const double scaled = std::nearbyint(alpha * opacity);
-    return static_cast<uint8_t>(std::clamp(scaled, 0.0, 255.0));
-}
-
 // A gradient without stops paints nothing.
 CanvasGradientPtr PaintsNothing()
 {
@@ -25,6 +18,33 @@ CanvasGradientPtr PaintsNothing()
 constexpr TFloatWithCSSUnit Percent(float value)
 {
     return {value, TCSSUnit::cuPercent};
+}
+
+// The nearest member of the chain that carries the attribute, as SVG inherits a gradient's
+// properties along "xlink:href"; none when no member does.
+const TSVGGradient *Carrier(const std::vector<TSVGGradient *> &chain, std::string_view name)
+{
+    for (const TSVGGradient *member : chain) {
+        if (member->HasAttribute(name))
+            return member;
+    }
+    return nullptr;
+}
+
+TSVGSpreadMethod OwnSpreadMethod(const TSVGGradient &gradient)
+{
+    const std::string method = gradient.GetAttribute("spreadMethod");
+    if (method == "reflect")
+        return TSVGSpreadMethod::ssmReflect;
+    if (method == "repeat")
+        return TSVGSpreadMethod::ssmRepeat;
+    return TSVGSpreadMethod::ssmPad;
+}
+
+TSVGColorInterpolation OwnColorInterpolation(const TSVGGradient &gradient)
+{
+    return gradient.GetAttribute("color-interpolation") == "linearRGB" ? TSVGColorInterpolation::sciLinearRGB
+                                                                       : TSVGColorInterpolation::sciStdRGB;
 }
 
 } // namespace
@@ -196,8 +216,8 @@ CanvasGradientPtr TSVGGradient::MakeCanvasGradient(Canvas2D &, TCSSUnit, TPointF
     return nullptr;
 }
 
-std::optional<TFloatWithCSSUnit> TSVGGradient::ChainLength(const std::vector<TSVGGradient *> &chain,
-                                                           std::string_view name)
+TFloatWithCSSUnit TSVGGradient::ChainLength(const std::vector<TSVGGradient *> &chain, std::string_view name,
+                                            TFloatWithCSSUnit defaultValue)
 {
     for (const TSVGGradient *member : chain) {
         TFloatWithCSSUnit value;
@@ -205,12 +225,12 @@ std::optional<TFloatWithCSSUnit> TSVGGradient::ChainLength(const std::vector<TSV
             std::isfinite(value.value))
             return value;
     }
-    return std::nullopt;
+    return defaultValue;
 }
 
 TFloatWithCSSUnit TSVGGradient::ChainLength(std::string_view name, TFloatWithCSSUnit defaultValue)
 {
-    return ChainLength(CollectHrefChain(), name).value_or(defaultValue);
+    return ChainLength(CollectHrefChain(), name, defaultValue);
 }
 
 bool TSVGGradient::EnterGradientSpace(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width, float height)
@@ -228,18 +248,10 @@ bool TSVGGradient::EnterGradientSpace(Canvas2D &canvas, TCSSUnit unit, TPointF o
 
 void TSVGGradient::AddChainStops(CanvasGradient &gradient, const std::vector<TSVGGradient *> &chain, double opacity)
 {
-    // Each property from the nearest member that carries it, as SVG inherits them along "xlink:href".
-    const auto carrying = [&chain](std::string_view name) -> TSVGGradient * {
-        for (TSVGGradient *member : chain) {
-            if (member->HasAttribute(name))
-                return member;
-        }
-        return nullptr;
-    };
-    if (TSVGGradient *member = carrying("spreadMethod"))
-        gradient.setRepetition(SpreadMethodToRepetition(member->GetSpreadMethod()));
-    if (TSVGGradient *member = carrying("color-interpolation"))
-        gradient.setLinearRGB(member->GetColorInterpolation() == TSVGColorInterpolation::sciLinearRGB);
+    if (const TSVGGradient *member = Carrier(chain, "spreadMethod"))
+        gradient.setRepetition(SpreadMethodToRepetition(OwnSpreadMethod(*member)));
+    if (const TSVGGradient *member = Carrier(chain, "color-interpolation"))
+        gradient.setLinearRGB(OwnColorInterpolation(*member) == TSVGColorInterpolation::sciLinearRGB);
 
     for (const TSVGGradient *member : chain) {
         std::vector<TSVGStopGradient *> stops;
@@ -288,17 +300,8 @@ void TSVGGradient::SetGradientUnits(TSVGObjectUnits units)
 
 TSVGSpreadMethod TSVGGradient::GetSpreadMethod()
 {
-    for (const TSVGGradient *member : CollectHrefChain()) {
-        if (!member->HasAttribute("spreadMethod"))
-            continue;
-        const std::string method = member->GetAttribute("spreadMethod");
-        if (method == "reflect")
-            return TSVGSpreadMethod::ssmReflect;
-        if (method == "repeat")
-            return TSVGSpreadMethod::ssmRepeat;
-        return TSVGSpreadMethod::ssmPad;
-    }
-    return TSVGSpreadMethod::ssmPad;
+    const TSVGGradient *member = Carrier(CollectHrefChain(), "spreadMethod");
+    return member ? OwnSpreadMethod(*member) : TSVGSpreadMethod::ssmPad;
 }
 
 void TSVGGradient::SetSpreadMethod(TSVGSpreadMethod method)
@@ -309,12 +312,8 @@ void TSVGGradient::SetSpreadMethod(TSVGSpreadMethod method)
 
 TSVGColorInterpolation TSVGGradient::GetColorInterpolation()
 {
-    for (const TSVGGradient *member : CollectHrefChain()) {
-        if (member->HasAttribute("color-interpolation"))
-            return member->GetAttribute("color-interpolation") == "linearRGB" ? TSVGColorInterpolation::sciLinearRGB
-                                                                              : TSVGColorInterpolation::sciStdRGB;
-    }
-    return TSVGColorInterpolation::sciStdRGB;
+    const TSVGGradient *member = Carrier(CollectHrefChain(), "color-interpolation");
+    return member ? OwnColorInterpolation(*member) : TSVGColorInterpolation::sciStdRGB;
 }
 
 void TSVGGradient::SetColorInterpolation(TSVGColorInterpolation interpolation)
@@ -351,11 +350,8 @@ CanvasGradientPtr TSVGLinearGradient::MakeCanvasGradient(Canvas2D &canvas, TCSSU
                                                          float height, double opacity)
 {
     const std::vector<TSVGGradient *> chain = CollectHrefChain();
-    const auto length = [&chain](std::string_view name, TFloatWithCSSUnit defaultValue) {
-        return ChainLength(chain, name).value_or(defaultValue);
-    };
-    const TFloatWithCSSUnit x1 = length("x1", Percent(0)), y1 = length("y1", Percent(0)),
-                            x2 = length("x2", Percent(100)), y2 = length("y2", Percent(0));
+    const TFloatWithCSSUnit x1 = ChainLength(chain, "x1", Percent(0)), y1 = ChainLength(chain, "y1", Percent(0)),
+                            x2 = ChainLength(chain, "x2", Percent(100)), y2 = ChainLength(chain, "y2", Percent(0));
     TPointF p1, p2;
     if (GetGradientUnits() == TSVGObjectUnits::souObjectBoundingBox) {
         p1 = {BoxFraction(x1), BoxFraction(y1)};
@@ -425,12 +421,12 @@ CanvasGradientPtr TSVGRadialGradient::MakeCanvasGradient(Canvas2D &canvas, TCSSU
                                                          float height, double opacity)
 {
     const std::vector<TSVGGradient *> chain = CollectHrefChain();
-    const auto length = [&chain](std::string_view name, TFloatWithCSSUnit defaultValue) {
-        return ChainLength(chain, name).value_or(defaultValue);
-    };
-    const TFloatWithCSSUnit cxLength = length("cx", Percent(50)), cyLength = length("cy", Percent(50));
-    const TFloatWithCSSUnit fxLength = length("fx", cxLength), fyLength = length("fy", cyLength);
-    const TFloatWithCSSUnit rLength = length("r", Percent(50)), frLength = length("fr", Percent(0));
+    const TFloatWithCSSUnit cxLength = ChainLength(chain, "cx", Percent(50)),
+                            cyLength = ChainLength(chain, "cy", Percent(50));
+    const TFloatWithCSSUnit fxLength = ChainLength(chain, "fx", cxLength),
+                            fyLength = ChainLength(chain, "fy", cyLength);
+    const TFloatWithCSSUnit rLength = ChainLength(chain, "r", Percent(50)),
+                            frLength = ChainLength(chain, "fr", Percent(0));
     // In double: the focal step subtracts and divides values that may lie near the single range's ends.
     double cx, cy, fx, fy, r, fr;
     if (GetGradientUnits() == TSVGObjectUnits::souObjectBoundingBox) {

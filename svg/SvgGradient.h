@@ -79,9 +79,9 @@ public:
     void SetGradientMatrix(const TAffineMatrix &matrix, TCSSUnit unit);
 
 protected:
-    // Absent when no member of the chain carries a readable, finite length.
-    static std::optional<TFloatWithCSSUnit> ChainLength(const std::vector<TSVGGradient *> &chain,
-                                                        std::string_view name);
+    // From the nearest member of the chain that carries a readable, finite length; the default when none does.
+    static TFloatWithCSSUnit ChainLength(const std::vector<TSVGGradient *> &chain, std::string_view name,
+                                         TFloatWithCSSUnit defaultValue);
     TFloatWithCSSUnit ChainLength(std::string_view name, TFloatWithCSSUnit defaultValue);
     // Opens the gradient's coordinate system for the box; false when it cannot paint (a box without
     // area, a transform that cannot be inverted), with the canvas transform left as it was.

@@ -18,6 +18,16 @@ bool PathIsFinite(const VectorPath &path)
     return true;
 }
 
+// The coordinates taken in pairs; an odd last one is dropped.
+std::vector<TPointF> PointsFromCoordinates(const std::vector<float> &coordinates)
+{
+    std::vector<TPointF> points;
+    points.reserve(coordinates.size() / 2);
+    for (size_t i = 0; i + 1 < coordinates.size(); i += 2)
+        points.push_back({coordinates[i], coordinates[i + 1]});
+    return points;
+}
+
 } // namespace
 
 // --- TSVGRectangle ---
@@ -207,11 +217,7 @@ std::vector<TPointF> TSVGPolypoints::GetPoints() const
             break;
         numbers.push_back(value);
     }
-    std::vector<TPointF> points;
-    points.reserve(numbers.size() / 2);
-    for (size_t i = 0; i + 1 < numbers.size(); i += 2)
-        points.push_back({numbers[i], numbers[i + 1]});
-    return points;
+    return PointsFromCoordinates(numbers);
 }
 
 void TSVGPolypoints::SetPoints(const std::vector<TPointF> &points)
@@ -410,11 +416,7 @@ TSVGPath &TSVGContent::AppendPath(const VectorPath &source, TCSSUnit unit)
 
 TSVGPolypoints &TSVGContent::AppendPolygon(const std::vector<float> &coordinates, TCSSUnit unit)
 {
-    std::vector<TPointF> points;
-    points.reserve(coordinates.size() / 2);
-    for (size_t i = 0; i + 1 < coordinates.size(); i += 2)
-        points.push_back({coordinates[i], coordinates[i + 1]});
-    return AppendPolygon(points, unit);
+    return AppendPolygon(PointsFromCoordinates(coordinates), unit);
 }
 
 TSVGPolypoints &TSVGContent::AppendPolygon(const std::vector<TPointF> &points, TCSSUnit unit)

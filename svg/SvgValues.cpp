@@ -423,6 +423,13 @@ std::string UrlReference(std::string_view id)
     return "url(#" + std::string(id) + ")";
 }
 
+uint8_t ScaledAlpha(uint8_t alpha, double opacity)
+{
+    // Ties to even, the processor's rounding.
+    const double scaled = std::nearbyint(alpha * opacity);
+    return static_cast<uint8_t>(std::clamp(scaled, 0.0, 255.0));
+}
+
 bool FitInSingles(std::initializer_list<double> values)
 {
     return std::all_of(values.begin(), values.end(),

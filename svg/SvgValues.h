@@ -4,6 +4,7 @@
 #include "CssUnits.h"
 #include "GraphicsTypes.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -12,6 +13,10 @@
 // Whether every value converts to a finite single: geometry worked out in double is checked so
 // before it reaches the canvas.
 bool FitInSingles(std::initializer_list<double> values);
+
+// Alpha times an opacity, rounded half to even, within 0..255: the plain paints' colours and the
+// gradients' stops are scaled alike.
+uint8_t ScaledAlpha(uint8_t alpha, double opacity);
 
 // ASCII letters in lower case, other bytes as they are.
 std::string LowerCaseAscii(std::string_view text);

@@ -1,7 +1,14 @@
 #include "WriterOptions.h"
 
+#include "BGRABitmap.h"
+#include "BGRAWriteAvif.h"
 #include "BGRAWriteWebP.h"
+#include "FPWriteGIF.h"
 #include "FPWriteJPEG.h"
+#include "FPWritePCX.h"
+#include "FPWritePNM.h"
+#include "FPWriteTarga.h"
+#include "ImageFormatRegistry.h"
 #include "IniFile.h"
 
 TWriterOptions ReadWriterOptions(const TIniFile &config)
@@ -15,6 +22,8 @@ TWriterOptions ReadWriterOptions(const TIniFile &config)
     options.webpLossless = config.ReadBool("Format_WEBP", "Lossless", options.webpLossless);
     return options;
 }
+
+namespace {
 
 std::unique_ptr<TFPCustomImageWriter> MakeJpegWriter(const TWriterOptions &options)
 {
@@ -39,4 +48,38 @@ std::unique_ptr<TFPCustomImageWriter> MakeWebPWriter(const TWriterOptions &optio
     writer->QualityPercent = static_cast<float>(options.webpQuality);
     writer->Lossless = options.webpLossless;
     return writer;
+}
+
+} // namespace
+
+std::unique_ptr<TFPCustomImageWriter> CreateOutputWriter(TOutputFormat format, const TBGRABitmap &picture,
+                                                         const TWriterOptions &options)
+{
+    switch (format) {
+    case TOutputFormat::Avif:
+        return std::make_unique<TBGRAWriterAvif>();
+    case TOutputFormat::Bmp:
+        return CreateImageFormatWriter(ifBmp, picture.HasTransparentPixels());
+    case TOutputFormat::Gif:
+        return std::make_unique<TFPWriterGIF>();
+    case TOutputFormat::Jpeg:
+        return MakeJpegWriter(options);
+    case TOutputFormat::Pbm:
+        return MakePortableMapWriter(TPNMColorDepth::pcdBlackWhite, options);
+    case TOutputFormat::Pcx:
+        return std::make_unique<TFPWriterPCX>();
+    case TOutputFormat::Pgm:
+        return MakePortableMapWriter(TPNMColorDepth::pcdGrayscale, options);
+    case TOutputFormat::Png:
+        return CreateImageFormatWriter(ifPng, picture.HasTransparentPixels());
+    case TOutputFormat::Ppm:
+        return MakePortableMapWriter(TPNMColorDepth::pcdAuto, options);
+    case TOutputFormat::Targa:
+        return std::make_unique<TFPWriterTarga>();
+    case TOutputFormat::Tiff:
+        return CreateImageFormatWriter(ifTiff, picture.HasTransparentPixels());
+    case TOutputFormat::WebP:
+        return MakeWebPWriter(options);
+    }
+    return nullptr;
 }

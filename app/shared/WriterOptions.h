@@ -1,10 +1,9 @@
 #pragma once
 
-#include "FPWritePNM.h"
-
 #include <QString>
 #include <memory>
 
+class TBGRABitmap;
 class TIniFile;
 class TFPCustomImageWriter;
 
@@ -21,6 +20,10 @@ struct TWriterOptions {
 
 TWriterOptions ReadWriterOptions(const TIniFile &config);
 
-std::unique_ptr<TFPCustomImageWriter> MakeJpegWriter(const TWriterOptions &options);
-std::unique_ptr<TFPCustomImageWriter> MakePortableMapWriter(TPNMColorDepth depth, const TWriterOptions &options);
-std::unique_ptr<TFPCustomImageWriter> MakeWebPWriter(const TWriterOptions &options);
+// The formats the program writes a picture in.
+enum class TOutputFormat { Avif, Bmp, Gif, Jpeg, Pbm, Pcx, Pgm, Png, Ppm, Targa, Tiff, WebP };
+
+// The writer of a format with the options that apply to it. BMP, PNG and TIFF keep an alpha channel only
+// for a picture with transparent pixels.
+std::unique_ptr<TFPCustomImageWriter> CreateOutputWriter(TOutputFormat format, const TBGRABitmap &picture,
+                                                         const TWriterOptions &options);

@@ -6,15 +6,9 @@ set -euo pipefail
 source "$(dirname "$0")/x11session.bash"
 
 export XDG_CONFIG_HOME=$work/config
-mkdir -p "$work/home" "$work/bin" "$XDG_CONFIG_HOME/Qor/Ferolux2"
+mkdir -p "$work/home" "$XDG_CONFIG_HOME/Qor/Ferolux2"
 printf '[BatchConverter]\nBatchMode=3\n' >"$XDG_CONFIG_HOME/Qor/Ferolux2/Ferolux2.cfg"
-cat >"$work/bin/exiftool" <<STUB
-#!/bin/sh
-touch "$work/started"
-sleep 30
-STUB
-chmod +x "$work/bin/exiftool"
-export PATH=$work/bin:$PATH
+install_slow_exiftool
 start_watcher
 start_in_home "$work/home"
 

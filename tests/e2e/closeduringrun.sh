@@ -6,15 +6,9 @@ set -euo pipefail
 source "$(dirname "$0")/x11session.bash"
 
 export XDG_CONFIG_HOME=$work/config
-mkdir -p "$work/home" "$work/bin"
+mkdir -p "$work/home"
 /usr/bin/convert -size 60x40 xc:'rgb(0,0,255)' "$work/home/blue.png"
-cat >"$work/bin/exiftool" <<STUB
-#!/bin/sh
-touch "$work/started"
-sleep 30
-STUB
-chmod +x "$work/bin/exiftool"
-export PATH=$work/bin:$PATH
+install_slow_exiftool
 start_watcher
 start_in_home "$work/home"
 select_first_entry

@@ -14,6 +14,12 @@ same_decode() {
   cmp -s "$work/named.pam" "$work/unnamed.pam" || fail "$1 decodes differently under another name"
 }
 
+# shown_copy SAMPLE NAME COLOUR: the sample copied as NAME opens as a 120x80 picture of that colour.
+shown_copy() {
+  cp "$data/$1" "$work/$2"
+  expect_shown "$2" "$3" 120 80
+}
+
 export XDG_CONFIG_HOME=$work/config
 start_watcher
 
@@ -22,28 +28,9 @@ for sample in lzp/blue-rle.lzp lzp/red-chunks.lzp lzp/older-variant.lzp lzp/pale
   same_decode "$sample"
 done
 
-cp "$data/lzp/blue-rle.lzp" "$work/picture.lzp"
-show picture.lzp
-picture=$(box 'rgb(0,0,255)')
-[ "${picture%%+*}" = "120x80" ] || fail "the LazPaint picture is shown as '$picture', not 120x80 of blue"
-stop
-
-cp "$data/oxo/doc.oxo" "$work/doc.oxo"
-show doc.oxo
-picture=$(box 'rgb(0,255,0)')
-[ "${picture%%+*}" = "120x80" ] || fail "the PhoXo document is shown as '$picture', not 120x80 of green"
-stop
-
-cp "$data/pdn/poster.pdn" "$work/doc.pdn"
-show doc.pdn
-picture=$(box 'rgb(255,0,0)')
-[ "${picture%%+*}" = "120x80" ] || fail "the Paint.NET document is shown as '$picture', not 120x80 of red"
-stop
-
+shown_copy lzp/blue-rle.lzp picture.lzp 'rgb(0,0,255)'
+shown_copy oxo/doc.oxo doc.oxo 'rgb(0,255,0)'
+shown_copy pdn/poster.pdn doc.pdn 'rgb(255,0,0)'
 # The red layer above the green one is hidden: a shown red would cut into the green box.
-cp "$data/ora/doc.ora" "$work/doc.ora"
-show doc.ora
-picture=$(box 'rgb(0,255,0)')
-[ "${picture%%+*}" = "120x80" ] || fail "the OpenRaster document is shown as '$picture', not 120x80 of green"
-stop
+shown_copy ora/doc.ora doc.ora 'rgb(0,255,0)'
 echo "layered: samples decode alike under any name; picture.lzp shows its blue, doc.oxo and doc.ora their green, doc.pdn its red"

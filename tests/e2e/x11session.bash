@@ -36,17 +36,31 @@ start_watcher() {
   wait_for '^ready$' 10
 }
 
-# expect_clean_exit WHAT: the program ends within 30 s of WHAT, with status 0.
+# expect_clean_exit WHAT [SECONDS]: the program ends within SECONDS (30 unless given) of WHAT, with status 0.
 expect_clean_exit() {
-  for ((i = 0; i < 300; i++)); do
+  local seconds=${2:-30}
+  for ((i = 0; i < seconds * 10; i++)); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$app" 2>/dev/null && fail "the program is still running 30 s after $1"
+  kill -0 "$app" 2>/dev/null && fail "the program is still running $seconds s after $1"
   local status=0
   wait "$app" || status=$?
   app=
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# install_slow_exiftool: puts first on PATH a stand-in exiftool that creates $work/started and then
+# runs 30 s, for close_during_run.
+install_slow_exiftool() {
+  mkdir -p "$work/bin"
+  cat >"$work/bin/exiftool" <<STUB
+#!/bin/sh
+touch "$work/started"
+sleep 30
+STUB
+  chmod +x "$work/bin/exiftool"
+  export PATH=$work/bin:$PATH
 }
 
 # close_during_run WHAT: waits up to 10 s for the stand-in tool to create $work/started (else fails with
@@ -60,15 +74,7 @@ close_during_run() {
   [ -e "$work/started" ] || fail "$1 did not start the tool"
   sleep 1
   "$probe" close "Qor :: Ferolux2" || fail "could not send the close request"
-  for ((i = 0; i < 50; i++)); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app" 2>/dev/null && fail "the program is still running 5 s after the close request"
-  local status=0
-  wait "$app" || status=$?
-  app=
-  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+  expect_clean_exit "the close request" 5
   no_sanitizer_report
 }
 
@@ -77,6 +83,12 @@ close_during_run() {
 start_in_home() {
   (cd "$work" && HOME=$1 exec "$program") >"$work/stdout" 2>"$work/stderr" &
   app=$!
+  wait_for_main_window
+}
+
+# wait_for_main_window: waits until the main window is up and painted; sets `left` and `top` to its position
+# on the screen.
+wait_for_main_window() {
   wait_for '^map 950x600 Qor :: Ferolux2$' 60
   local info
   info=$(xwininfo -name "Qor :: Ferolux2") || fail "xwininfo does not find the main window"
@@ -110,11 +122,7 @@ box() {
 show() {
   (cd "$work" && exec "$program" -f "$1") >"$work/stdout" 2>"$work/stderr" &
   app=$!
-  wait_for '^map 950x600 Qor :: Ferolux2$' 60
-  info=$(xwininfo -name "Qor :: Ferolux2") || fail "xwininfo does not find the main window"
-  left=$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')
-  top=$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
-  sleep 1
+  wait_for_main_window
 }
 
 # stop: ends the program and forgets the window events seen so far.

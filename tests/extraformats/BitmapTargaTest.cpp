@@ -22,6 +22,7 @@ namespace {
 
 using testsupport::KitLoad;
 using testsupport::LoadThroughKit;
+using testsupport::RegisteredFormat;
 
 // The picture the viewer shows for a file: the kit's road through the BMP graphic class.
 TBGRABitmap Shown(const std::string &path)
@@ -43,19 +44,9 @@ void Shell(const std::string &command)
         << output.toStdString();
 }
 
-// The registered object of a class, whose options the option table reaches.
-template <class Format> Format &Registered()
-{
-    RegisterImagingFormats();
-    for (const auto &registered : FileFormats())
-        if (auto *format = dynamic_cast<Format *>(registered.get()))
-            return *format;
-    throw std::runtime_error("class not registered");
-}
-
 template <class Format> std::vector<uint8_t> Written(const TImageData &image, int option, bool useRle)
 {
-    Format &format = Registered<Format>();
+    Format &format = RegisteredFormat<Format>();
     const int32_t saved = GetOption(option);
     SetOption(option, OptionBool(useRle));
     TDynImageDataArray images{image};
@@ -551,7 +542,7 @@ TEST(TargaWriter, RefusesSidesItsHeaderCannotHold)
     TDynImageDataArray images{wide};
     std::vector<uint8_t> bytes;
     try {
-        Registered<TTargaFileFormat>().SaveToMemory(bytes, images, 0);
+        RegisteredFormat<TTargaFileFormat>().SaveToMemory(bytes, images, 0);
         ADD_FAILURE() << "a 65536-wide picture was written";
     } catch (const EImagingError &error) {
         EXPECT_THAT(error.what(), HasSubstr("Targa pictures are at most 65535 pixels wide and high."));
@@ -574,7 +565,7 @@ TEST_F(KitOracleTest, ContentDecidesBetweenBitmapTargaAndPortableMaps)
     for (const std::string &map : {ppm, pgm}) {
         const std::vector<uint8_t> bytes(map.begin(), map.end());
         TMemoryStream stream(bytes);
-        EXPECT_FALSE(Registered<TTargaFileFormat>().ProbeStream(&stream));
+        EXPECT_FALSE(RegisteredFormat<TTargaFileFormat>().ProbeStream(&stream));
         const KitLoad loaded = LoadThroughKit(bytes);
         ASSERT_TRUE(loaded.accepted) << loaded.message;
         EXPECT_EQ(loaded.format, map[1] == '6' ? "ppm" : "pgm");

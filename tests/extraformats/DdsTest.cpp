@@ -5,15 +5,12 @@
 #include "ImagingOptions.h"
 #include "KitLoading.h"
 #include "LittleEndianBytes.h"
-#include "RegisterImagingFormats.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <squish.h>
 
-#include <QFile>
-#include <fstream>
 #include <optional>
 
 using namespace Imaging;
@@ -110,11 +107,7 @@ std::vector<uint8_t> Joined(std::vector<uint8_t> first, const std::vector<uint8_
 
 TDDSFileFormat &Dds()
 {
-    RegisterImagingFormats();
-    for (const auto &registered : FileFormats())
-        if (auto *format = dynamic_cast<TDDSFileFormat *>(registered.get()))
-            return *format;
-    throw std::runtime_error("DDS not registered");
+    return testsupport::RegisteredFormat<TDDSFileFormat>();
 }
 
 struct Loaded {
@@ -480,11 +473,6 @@ protected:
             << command << "\n"
             << output.toStdString();
     }
-    std::vector<uint8_t> Read(const std::string &name) const
-    {
-        std::ifstream in(dir_.Path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     // ImageMagick's decode of the first surface.
     std::vector<uint8_t> ImageMagickFirst(const std::string &name) const
     {
@@ -528,7 +516,7 @@ TEST_F(DdsOracleTest, FilesOfImageMagickAndNvidiaToolsDecodeAsTheirDecoders)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Shell(std::string(c.command) + " >/dev/null");
-        const Loaded loaded = Load(Read(c.name));
+        const Loaded loaded = Load(testsupport::ReadFileBytes(dir_.Path(c.name)));
         ASSERT_TRUE(loaded.accepted) << loaded.message;
         ASSERT_EQ(loaded.images.size(), c.images);
         EXPECT_EQ(loaded.images[0].Format, c.format);

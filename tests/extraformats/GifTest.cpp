@@ -6,7 +6,6 @@
 #include "ImagingOptions.h"
 #include "KitLoading.h"
 #include "LittleEndianBytes.h"
-#include "RegisterImagingFormats.h"
 #include "TestSupport.h"
 
 #include <gmock/gmock.h>
@@ -26,11 +25,7 @@ constexpr int LoadAnimatedOption = 56;
 
 TGIFFileFormat &Gif()
 {
-    RegisterImagingFormats();
-    for (const auto &registered : FileFormats())
-        if (auto *format = dynamic_cast<TGIFFileFormat *>(registered.get()))
-            return *format;
-    throw std::runtime_error("GIF not registered");
+    return testsupport::RegisteredFormat<TGIFFileFormat>();
 }
 
 // Loads through the registered class with LoadAnimated as asked; raises what the kit raises.

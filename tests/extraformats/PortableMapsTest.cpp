@@ -395,17 +395,9 @@ TEST(PortableMapFormats, ClassesDeclareTheirNamesMasksFeaturesAndOptions)
 // table reaches) and returns the file's bytes.
 template <class Format> std::vector<uint8_t> Written(const TImageData &image)
 {
-    RegisterImagingFormats();
-    Format *format = nullptr;
-    for (const auto &registered : FileFormats())
-        if (auto *candidate = dynamic_cast<Format *>(registered.get()))
-            format = candidate;
-    EXPECT_NE(format, nullptr);
-    if (!format)
-        return {};
     TDynImageDataArray images{image};
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(format->SaveToMemory(bytes, images, 0));
+    EXPECT_TRUE(testsupport::RegisteredFormat<Format>().SaveToMemory(bytes, images, 0));
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "BGRACompressableBitmap.h"
 
+#include "ByteReader.h"
 #include "Exceptions.h"
 #include "LzpBuilders.h"
 
@@ -44,8 +45,7 @@ bool SamePixels(const TBGRABitmap &a, const TBGRABitmap &b)
 // The pixel-byte count inside the chunk at `offset` of a written container.
 uint32_t InflatedLength(const Bytes &container, size_t offset)
 {
-    const uint32_t size = container[offset] | container[offset + 1] << 8 | container[offset + 2] << 16 |
-                          uint32_t(container[offset + 3]) << 24;
+    const uint32_t size = LoadU32LE(&container[offset]);
     z_stream z{};
     inflateInit2(&z, -15);
     uint8_t length[4];
@@ -55,7 +55,7 @@ uint32_t InflatedLength(const Bytes &container, size_t offset)
     z.avail_out = 4;
     inflate(&z, Z_NO_FLUSH);
     inflateEnd(&z);
-    return length[0] | length[1] << 8 | length[2] << 16 | uint32_t(length[3]) << 24;
+    return LoadU32LE(length);
 }
 
 TEST(CompressableBitmap, ChunksHoldAtMost524288PixelBytes)
@@ -70,7 +70,7 @@ TEST(CompressableBitmap, ChunksHoldAtMost524288PixelBytes)
     ASSERT_EQ(two.ChunkCount(), 2u);
     // width, height, caption length, bounds, line order, count: 36 bytes, then the first chunk.
     const size_t first = 36;
-    const uint32_t firstSize = twoChunks[first] | twoChunks[first + 1] << 8 | twoChunks[first + 2] << 16;
+    const uint32_t firstSize = LoadU32LE(&twoChunks[first]);
     EXPECT_EQ(InflatedLength(twoChunks, first), 524288u);
     EXPECT_EQ(InflatedLength(twoChunks, first + 4 + firstSize), 4u);
     EXPECT_TRUE(SamePixels(*ReadBack(twoChunks).ToBitmap(), Opaque(131073, 1)));

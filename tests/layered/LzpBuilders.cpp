@@ -9,12 +9,6 @@
 
 namespace lzptest {
 
-void PutU32(Bytes &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 Bytes PackPlane(const Bytes &plane)
 {
     TMemoryStream stream;

@@ -4,6 +4,7 @@
 // images with any flags, and compressable-bitmap containers with chunks deflated by zlib directly.
 
 #include "BGRABitmap.h"
+#include "LittleEndianBytes.h"
 
 #include <cstdint>
 #include <string>
@@ -12,8 +13,6 @@
 namespace lzptest {
 
 using Bytes = std::vector<uint8_t>;
-
-void PutU32(Bytes &out, uint32_t v);
 
 // The packed RLE code of a plane, by our encoder.
 Bytes PackPlane(const Bytes &plane);

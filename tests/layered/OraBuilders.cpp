@@ -1,5 +1,6 @@
 #include "OraBuilders.h"
 
+#include "LittleEndianBytes.h"
 #include "RegisterFormats.h"
 #include "RegisterLayeredFormats.h"
 #include "Streams.h"
@@ -87,29 +88,17 @@ Bytes PngOf(const TBGRABitmap &picture)
 
 namespace {
 
-void Put16(Bytes &out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(Bytes &out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 void PutEntryFields(Bytes &out, const RawEntry &e)
 {
-    Put16(out, 20); // version needed
-    Put16(out, 0);  // flags
-    Put16(out, e.method);
-    Put32(out, 0); // time and date
-    Put32(out, e.crc);
-    Put32(out, static_cast<uint32_t>(e.data.size()));
-    Put32(out, e.declaredSize);
-    Put16(out, static_cast<uint32_t>(e.name.size()));
-    Put16(out, 0); // extra field
+    PutU16(out, 20); // version needed
+    PutU16(out, 0);  // flags
+    PutU16(out, e.method);
+    PutU32(out, 0); // time and date
+    PutU32(out, e.crc);
+    PutU32(out, static_cast<uint32_t>(e.data.size()));
+    PutU32(out, e.declaredSize);
+    PutU16(out, static_cast<uint32_t>(e.name.size()));
+    PutU16(out, 0); // extra field
 }
 
 uint32_t Crc(const Bytes &content)
@@ -124,31 +113,31 @@ Bytes RawZip(const std::vector<RawEntry> &entries)
     Bytes out, directory;
     for (const RawEntry &e : entries) {
         const uint32_t offset = static_cast<uint32_t>(out.size());
-        Put32(out, 0x04034B50);
+        PutU32(out, 0x04034B50);
         PutEntryFields(out, e);
         out.insert(out.end(), e.name.begin(), e.name.end());
         out.insert(out.end(), e.data.begin(), e.data.end());
 
-        Put32(directory, 0x02014B50);
-        Put16(directory, 20); // version made by
+        PutU32(directory, 0x02014B50);
+        PutU16(directory, 20); // version made by
         PutEntryFields(directory, e);
-        Put16(directory, 0); // comment
-        Put16(directory, 0); // disk
-        Put16(directory, 0); // internal attributes
-        Put32(directory, 0); // external attributes
-        Put32(directory, offset);
+        PutU16(directory, 0); // comment
+        PutU16(directory, 0); // disk
+        PutU16(directory, 0); // internal attributes
+        PutU32(directory, 0); // external attributes
+        PutU32(directory, offset);
         directory.insert(directory.end(), e.name.begin(), e.name.end());
     }
     const uint32_t directoryOffset = static_cast<uint32_t>(out.size());
     out.insert(out.end(), directory.begin(), directory.end());
-    Put32(out, 0x06054B50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(entries.size()));
-    Put16(out, static_cast<uint32_t>(entries.size()));
-    Put32(out, static_cast<uint32_t>(directory.size()));
-    Put32(out, directoryOffset);
-    Put16(out, 0);
+    PutU32(out, 0x06054B50);
+    PutU16(out, 0);
+    PutU16(out, 0);
+    PutU16(out, static_cast<uint32_t>(entries.size()));
+    PutU16(out, static_cast<uint32_t>(entries.size()));
+    PutU32(out, static_cast<uint32_t>(directory.size()));
+    PutU32(out, directoryOffset);
+    PutU16(out, 0);
     return out;
 }
 

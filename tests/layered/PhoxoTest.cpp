@@ -1,8 +1,10 @@
 #include "BGRAPhoxo.h"
 
+#include "ByteReader.h"
 #include "Exceptions.h"
 #include "ImageOracle.h"
 #include "LayeredDocuments.h"
+#include "LittleEndianBytes.h"
 #include "RegisterLayeredFormats.h"
 #include "TestSupport.h"
 #include "UniversalDrawer.h"
@@ -15,12 +17,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void PutU32(Bytes &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 Bytes Block(uint32_t type, const Bytes &data)
 {
@@ -188,7 +184,7 @@ TEST(PhoxoDocument, EdgeCasesOfThePart)
 Bytes BmpRows(const std::string &path)
 {
     const Bytes bmp = testsupport::ReadFileBytes(path);
-    const uint32_t offset = bmp[10] | bmp[11] << 8 | bmp[12] << 16 | uint32_t(bmp[13]) << 24;
+    const uint32_t offset = LoadU32LE(&bmp[10]);
     return Bytes(bmp.begin() + offset, bmp.end());
 }
 

@@ -11,11 +11,9 @@
 #include <cmath>
 
 using Kind = VectorPath::Kind;
+using testsupport::FlatToleranceAgainstCairo;
 
 namespace {
-
-// cairo and QPainter place flat colours alike but round differently on the way.
-constexpr int FlatToleranceAgainstCairo = 8;
 
 struct PathCase {
     const char *name;

@@ -1,4 +1,5 @@
 // The element factory, content lists kept in step with the XML children, and groups.
+#include "../formats/MessageOf.h"
 #include "SvgGroup.h"
 #include "SvgTestElements.h"
 
@@ -6,6 +7,7 @@
 
 #include <typeinfo>
 
+using svgtest::ParseXml;
 using svgtest::SquareElement;
 
 namespace {
@@ -14,8 +16,7 @@ namespace {
 class Tree {
 public:
     explicit Tree(const std::string &xml)
-        : document(XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size()))),
-          content(std::make_unique<TSVGContent>(document->Root(), &units, &link))
+        : document(ParseXml(xml)), content(std::make_unique<TSVGContent>(document->Root(), &units, &link))
     {
     }
     std::string Written() { return document->Write(); }
@@ -29,16 +30,6 @@ public:
 std::string Svg(const std::string &inner)
 {
     return "<svg>" + inner + "</svg>";
-}
-
-template <typename E> std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const E &e) {
-        return e.what();
-    }
-    return "(none)";
 }
 
 // Records the font size current while it is drawn.
@@ -125,7 +116,7 @@ TEST(SvgContent, MovingAndCopyingKeepIdentifiersRight)
     tree.content->MoveElementFrom(child, layer.Content());
     EXPECT_EQ(tree.link.FindElementById<TSVGElement>("child"), child);
     EXPECT_EQ(layer.Content().CountItems(), 0);
-    EXPECT_EQ(MessageOf<Exception>([&] { tree.content->MoveElementFrom(child, layer.Content()); }),
+    EXPECT_EQ(MessageOf([&] { tree.content->MoveElementFrom(child, layer.Content()); }),
               "Cannot find element in content");
 
     // The copy is an object of its own; its identifier is taken, so it stays unregistered.
@@ -138,11 +129,11 @@ TEST(SvgContent, MovingAndCopyingKeepIdentifiersRight)
     EXPECT_EQ(tree.link.FindElementById<TSVGElement>("layer"), tree.content->ElementAt(0));
     EXPECT_FALSE(tree.link.IsLink(copy));
 
-    EXPECT_EQ(MessageOf<Exception>([&] { TSVGContent::NodeOfItem({}); }), "Unexpected element type");
-    EXPECT_EQ(MessageOf<Exception>([&] { tree.content->CopyItem({}); }), "Unexpected element type");
-    EXPECT_EQ(MessageOf<Exception>([&] { tree.content->ElementAt(5); }), "List index (5) out of bounds");
+    EXPECT_EQ(MessageOf([&] { TSVGContent::NodeOfItem({}); }), "Unexpected element type");
+    EXPECT_EQ(MessageOf([&] { tree.content->CopyItem({}); }), "Unexpected element type");
+    EXPECT_EQ(MessageOf([&] { tree.content->ElementAt(5); }), "List index (5) out of bounds");
     tree.content->AppendDOMText(" ");
-    EXPECT_EQ(MessageOf<Exception>([&] { tree.content->ElementAt(3); }), "Invalid type cast");
+    EXPECT_EQ(MessageOf([&] { tree.content->ElementAt(3); }), "Invalid type cast");
 }
 
 TEST(SvgContent, VisitingGoesDownOnlyWhenAsked)
@@ -255,18 +246,17 @@ TEST(SvgContent, NestingIsLimitedWhereverObjectsAreBuilt)
     }
     for (int depth : {MaxSvgNestingDepth, 1000000}) {
         const std::string xml = Nested(depth);
-        auto document = XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size()));
+        auto document = ParseXml(xml);
         TCSSUnitConverter units;
         TSVGDataLink link;
-        EXPECT_EQ(MessageOf<Exception>([&] { TSVGContent(document->Root(), &units, &link); }),
-                  "SVG elements nested too deeply")
+        EXPECT_EQ(MessageOf([&] { TSVGContent(document->Root(), &units, &link); }), "SVG elements nested too deeply")
             << depth;
     }
     // A copy too deep for the list fails and leaves the list as it was.
     Tree shallow(Svg(""));
     const std::string xml = Nested(MaxSvgNestingDepth);
-    auto deep = XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size()));
-    EXPECT_EQ(MessageOf<Exception>([&] { shallow.content->CopyItem(deep->Root().first_child()); }),
+    auto deep = ParseXml(xml);
+    EXPECT_EQ(MessageOf([&] { shallow.content->CopyItem(deep->Root().first_child()); }),
               "SVG elements nested too deeply");
     EXPECT_EQ(shallow.content->CountItems(), 0);
     EXPECT_NE(shallow.Written().find("<svg/>"), std::string::npos);

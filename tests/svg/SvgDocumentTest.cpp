@@ -262,7 +262,8 @@ TEST(SvgDocument, WrittenBackUnchangedWithTheNeededDeclarations)
 {
     ASSERT_TRUE(testsupport::HaveProgram("xmllint"));
     const std::string data = FEROLUX_TEST_DATA;
-    for (const char *name : {"cdata-style-pi.svg", "drawing-comments-metadata.svg", "illustration-entities.svg"}) {
+    for (const char *name :
+         {"cdata-style-pi.svg", "drawing-comments-metadata.svg", "illustration-entities.svg", "drawing-text.svg"}) {
         const std::string path = data + "/svg/" + name;
         auto document = TBGRASVG::CreateWithFile(path);
         QTemporaryDir dir;

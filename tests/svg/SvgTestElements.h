@@ -1,7 +1,8 @@
 #pragma once
 
-// Elements and documents for the element-base tests: every XML element of a text wrapped in a
-// test element that draws a square, and style sheets built from a table of rules.
+// Elements and documents for the element-base tests: XML documents read from text, every XML
+// element of a text wrapped in a test element that draws a square, and style sheets built from a
+// table of rules.
 #include "SvgElement.h"
 #include "XmlDocument.h"
 
@@ -11,6 +12,11 @@
 #include <vector>
 
 namespace svgtest {
+
+inline std::unique_ptr<XmlDocument> ParseXml(const std::string &xml)
+{
+    return XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size()));
+}
 
 // Fills and strokes the square (0, 0)-(10, 10); raises when its "raise" attribute is set.
 class SquareElement : public TSVGElement {
@@ -52,8 +58,7 @@ public:
 // A parsed text whose elements are all wrapped, registered in one link, in document order.
 class Drawing {
 public:
-    explicit Drawing(const std::string &xml)
-        : document_(XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size())))
+    explicit Drawing(const std::string &xml) : document_(ParseXml(xml))
     {
         std::vector<pugi::xml_node> pending{document_->Root()};
         while (!pending.empty()) {

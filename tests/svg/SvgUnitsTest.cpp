@@ -1,8 +1,8 @@
 // A document's converter: the root's size with percentages resolved, the view box and its
 // placement under preserveAspectRatio.
 #include "SvgUnits.h"
-#include "Exceptions.h"
-#include "XmlDocument.h"
+#include "../formats/MessageOf.h"
+#include "SvgTestElements.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +15,14 @@ namespace {
 class Root {
 public:
     explicit Root(const std::string &attributes)
-        : document(Parse("<svg " + attributes + "/>")), units(document->Root(), &pixelsPerInch)
+        : document(svgtest::ParseXml("<svg " + attributes + "/>")), units(document->Root(), &pixelsPerInch)
     {
-    }
-
-    static std::unique_ptr<XmlDocument> Parse(const std::string &xml)
-    {
-        return XmlDocument::Parse(std::span(reinterpret_cast<const uint8_t *>(xml.data()), xml.size()));
     }
 
     float pixelsPerInch = 96;
     std::unique_ptr<XmlDocument> document;
     TSVGUnits units;
 };
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return "(none)";
-}
 
 } // namespace
 
