@@ -41,8 +41,9 @@ TRasterPicture LoadAnimatedPicture(const std::string &fileName)
         return picture;
     }
     // Nothing plays on from here: the composition is taken over rather than copied.
-    picture.still->Swap(animation->ComposedBitmap());
-    if (animation->CountFrames() == 1)
+    const bool oneFrame = animation->CountFrames() == 1;
+    animation->MoveFirstCompositionInto(*picture.still);
+    if (oneFrame)
         picture.animation = std::make_unique<TOneFramePicture>(picture.still);
     return picture;
 }

@@ -1,5 +1,6 @@
 // Runs the benchmarks, five repetitions each unless the command line says otherwise, and ends with
-// the ratio of the program's median time to each peer's for every picture.
+// the ratio of the program's median processor time to each peer's for every picture. Processor time, because
+// the decoders run on one thread and a shared machine stretches wall time by whatever else runs.
 #include "BenchSupport.h"
 #include "RegisterFormats.h"
 
@@ -23,14 +24,14 @@ public:
             const std::string &name = run.run_name.function_name;
             const size_t slash = name.rfind('/');
             if (slash != std::string::npos)
-                times_[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
+                times_[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedCPUTime();
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nours / peer (median real time; below 1 is faster)\n");
+        std::printf("\nours / peer (median processor time; below 1 is faster)\n");
         for (const auto &[picture, decoders] : times_)
             for (const auto &[ours, ourTime] : decoders) {
                 if (ours.rfind("ours", 0) != 0)

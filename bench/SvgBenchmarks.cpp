@@ -137,4 +137,100 @@ void BM_WalkReadingStyles(benchmark::State &state)
 }
 BENCHMARK(BM_WalkReadingStyles)->Name("svg-walk/ours")->Unit(benchmark::kMillisecond);
 
+// The hostile sizes a drawing may hold, drawn into a 256 x 256 picture: 100,000 small rectangles,
+// and one filled and stroked path of 2,000,000 short steps in rows, as a detailed map's coastline
+// has them. The sanitizer build's tests use a tenth of each. librsvg has no number for the path:
+// its XML parser refuses an attribute over 10 MB.
+std::string HostileRectangles()
+{
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">";
+    char text[96];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(text, sizeof text, "<rect x=\"%d\" y=\"%d\" width=\"3\" height=\"3\" fill=\"red\"/>", i % 250,
+                      i % 251);
+        svg += text;
+    }
+    return svg + "</svg>";
+}
+
+std::string HostilePath()
+{
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\"><path d=\"M0 0";
+    char text[48];
+    for (int i = 0; i < 2000000; ++i) {
+        std::snprintf(text, sizeof text, "L%.3f %.3f", (i % 2000) * 0.128, i / 2000 * 0.256 + (i % 2) * 0.1);
+        svg += text;
+    }
+    return svg + "\" stroke=\"black\" fill=\"red\"/></svg>";
+}
+
+std::span<const uint8_t> BytesOf(const std::string &text)
+{
+    return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};
+}
+
+void DrawOurs(benchmark::State &state, const std::string &drawing)
+{
+    for (auto _ : state) {
+        TBGRASVG svg;
+        svg.ParseBytes(BytesOf(drawing), "stream:");
+        TBGRABitmap picture(256, 256);
+        Canvas2D canvas(picture);
+        svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, 256, 256);
+        benchmark::DoNotOptimize(picture.Data());
+    }
+}
+
+void DrawLibrsvg(benchmark::State &state, const std::string &drawing)
+{
+    for (auto _ : state) {
+        GError *error = nullptr;
+        RsvgHandle *handle =
+            rsvg_handle_new_from_data(reinterpret_cast<const guint8 *>(drawing.data()), drawing.size(), &error);
+        if (!handle) {
+            state.SkipWithError(error ? error->message : "librsvg could not read the drawing");
+            if (error)
+                g_error_free(error);
+            return;
+        }
+        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
+        cairo_t *cr = cairo_create(surface);
+        const RsvgRectangle viewport{0, 0, 256, 256};
+        rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        g_object_unref(handle);
+    }
+}
+
+const std::string &Rectangles()
+{
+    static const std::string drawing = HostileRectangles();
+    return drawing;
+}
+
+const std::string &LongPath()
+{
+    static const std::string drawing = HostilePath();
+    return drawing;
+}
+
+void BM_RectanglesOurs(benchmark::State &state)
+{
+    DrawOurs(state, Rectangles());
+}
+BENCHMARK(BM_RectanglesOurs)->Name("svg-100k-rectangles/ours")->Unit(benchmark::kMillisecond);
+
+void BM_RectanglesLibrsvg(benchmark::State &state)
+{
+    DrawLibrsvg(state, Rectangles());
+}
+BENCHMARK(BM_RectanglesLibrsvg)->Name("svg-100k-rectangles/librsvg")->Unit(benchmark::kMillisecond);
+
+void BM_LongPathOurs(benchmark::State &state)
+{
+    DrawOurs(state, LongPath());
+}
+BENCHMARK(BM_LongPathOurs)->Name("svg-2m-point-path/ours")->Unit(benchmark::kMillisecond);
+
 } // namespace

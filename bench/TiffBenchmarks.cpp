@@ -1,6 +1,6 @@
-// 8-bit RGB TIFF pictures in every common compression, in strips and in tiles, decoded to RGBA by the
-// program's reader, by libtiff's RGBA interface and by libtiff's plain chunk reads plus a conversion
-// (libtiff's RGBA interface does work of its own on top of decompressing).
+// RGB TIFF pictures in every common compression, in strips and in tiles, and 16-bit ones with LZW and the
+// predictor, decoded to RGBA by the program's reader, by libtiff's RGBA interface and by libtiff's plain chunk reads
+// plus a conversion (libtiff's RGBA interface does work of its own on top of decompressing).
 #include "BGRAReadTiff.h"
 #include "BenchSupport.h"
 
@@ -24,6 +24,7 @@ struct TiffCase {
     uint16_t compression;
     uint16_t predictor;
     bool tiled;
+    int bitsPerSample = 8;
 };
 
 constexpr TiffCase Cases[] = {
@@ -35,30 +36,51 @@ constexpr TiffCase Cases[] = {
     {"tiff_packbits_tiles", COMPRESSION_PACKBITS, PREDICTOR_NONE, true},
     {"tiff_none", COMPRESSION_NONE, PREDICTOR_NONE, false},
     {"tiff_none_tiles", COMPRESSION_NONE, PREDICTOR_NONE, true},
+    {"tiff16_lzw_predictor", COMPRESSION_LZW, PREDICTOR_HORIZONTAL, false, 16},
+    {"tiff16_lzw_predictor_tiles", COMPRESSION_LZW, PREDICTOR_HORIZONTAL, true, 16},
 };
 constexpr int CaseCount = static_cast<int>(std::size(Cases));
 
-void WriteTiles(TIFF *tiff, const Bytes &pixels)
+void WriteTiles(TIFF *tiff, const Bytes &pixels, size_t pixelBytes)
 {
-    Bytes tile(static_cast<size_t>(TileSide) * TileSide * 3);
+    Bytes tile(static_cast<size_t>(TileSide) * TileSide * pixelBytes);
     for (int ty = 0; ty < Height; ty += TileSide)
         for (int tx = 0; tx < Width; tx += TileSide) {
             std::fill(tile.begin(), tile.end(), 0);
             for (int y = 0; y < TileSide && ty + y < Height; ++y) {
                 const int columns = std::min(TileSide, Width - tx);
-                std::memcpy(tile.data() + static_cast<size_t>(y) * TileSide * 3,
-                            pixels.data() + (static_cast<size_t>(ty + y) * Width + tx) * 3,
-                            static_cast<size_t>(columns) * 3);
+                std::memcpy(tile.data() + static_cast<size_t>(y) * TileSide * pixelBytes,
+                            pixels.data() + (static_cast<size_t>(ty + y) * Width + tx) * pixelBytes,
+                            static_cast<size_t>(columns) * pixelBytes);
             }
             TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, tx, ty, 0, 0), tile.data(),
                                  static_cast<tmsize_t>(tile.size()));
         }
 }
 
+// The photo at 16 bits per sample, in the machine's byte order as libtiff takes it. The low bytes are noise,
+// as in a camera's raw development, so the LZW strings stay short.
+Bytes SixteenBitPixels(const Bytes &eightBit)
+{
+    Bytes wide(eightBit.size() * 2);
+    uint32_t state = 2463534242u;
+    for (size_t i = 0; i < eightBit.size(); ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const uint16_t sample = static_cast<uint16_t>(eightBit[i] << 8 | (state & 0xFF));
+        std::memcpy(wide.data() + 2 * i, &sample, 2);
+    }
+    return wide;
+}
+
 // libtiff writes to a file; the bytes are read back into memory and the file removed.
 Bytes EncodeTiff(const TiffCase &c)
 {
-    static const Bytes pixels = MakePhotoPixels(Width, Height, 3);
+    static const Bytes pixels8 = MakePhotoPixels(Width, Height, 3);
+    static const Bytes pixels16 = SixteenBitPixels(pixels8);
+    const Bytes &pixels = c.bitsPerSample == 16 ? pixels16 : pixels8;
+    const size_t pixelBytes = static_cast<size_t>(c.bitsPerSample / 8) * 3;
     char path[] = "/tmp/tiffbenchXXXXXX";
     const int descriptor = mkstemp(path);
     if (descriptor < 0)
@@ -68,7 +90,7 @@ Bytes EncodeTiff(const TiffCase &c)
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, Width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, Height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, c.bitsPerSample);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
@@ -77,11 +99,11 @@ Bytes EncodeTiff(const TiffCase &c)
     if (c.tiled) {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, TileSide);
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, TileSide);
-        WriteTiles(tiff, pixels);
+        WriteTiles(tiff, pixels, pixelBytes);
     } else {
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
         for (int y = 0; y < Height; ++y)
-            TIFFWriteScanline(tiff, const_cast<uint8_t *>(pixels.data()) + static_cast<size_t>(y) * Width * 3,
+            TIFFWriteScanline(tiff, const_cast<uint8_t *>(pixels.data()) + static_cast<size_t>(y) * Width * pixelBytes,
                               static_cast<uint32_t>(y), 0);
     }
     TIFFClose(tiff);
@@ -158,10 +180,26 @@ void ExpandRgbRow(const uint8_t *in, uint8_t *out, int count)
     }
 }
 
+// libtiff hands 16-bit samples over in the machine's byte order; the high bytes make the pixel.
+void ExpandRgb16Row(const uint8_t *in, uint8_t *out, int count)
+{
+    for (int x = 0; x < count; ++x, in += 6, out += 4) {
+        uint16_t samples[3];
+        std::memcpy(samples, in, 6);
+        out[0] = static_cast<uint8_t>(samples[0] >> 8);
+        out[1] = static_cast<uint8_t>(samples[1] >> 8);
+        out[2] = static_cast<uint8_t>(samples[2] >> 8);
+        out[3] = 255;
+    }
+}
+
 // libtiff decompresses (and undoes the predictor); the conversion to RGBA is a plain row loop.
 void DecodeWithLibtiffChunks(benchmark::State &state, int index)
 {
     const Bytes &file = Picture(index);
+    const bool sixteenBit = Cases[index].bitsPerSample == 16;
+    const auto expand = sixteenBit ? ExpandRgb16Row : ExpandRgbRow;
+    const size_t pixelBytes = sixteenBit ? 6 : 3;
     for (auto _ : state) {
         MemoryFile memory{&file};
         TIFF *tiff = OpenInMemory(memory);
@@ -174,8 +212,8 @@ void DecodeWithLibtiffChunks(benchmark::State &state, int index)
                                         static_cast<tmsize_t>(tile.size()));
                     const int columns = std::min(TileSide, Width - tx);
                     for (int y = 0; y < TileSide && ty + y < Height; ++y)
-                        ExpandRgbRow(tile.data() + static_cast<size_t>(y) * TileSide * 3,
-                                     rgba.data() + (static_cast<size_t>(ty + y) * Width + tx) * 4, columns);
+                        expand(tile.data() + static_cast<size_t>(y) * TileSide * pixelBytes,
+                               rgba.data() + (static_cast<size_t>(ty + y) * Width + tx) * 4, columns);
                 }
         } else {
             uint32_t rowsPerStrip = 0;
@@ -183,10 +221,10 @@ void DecodeWithLibtiffChunks(benchmark::State &state, int index)
             Bytes strip(static_cast<size_t>(TIFFStripSize(tiff)));
             for (uint32_t s = 0; s < TIFFNumberOfStrips(tiff); ++s) {
                 const tmsize_t size = TIFFReadEncodedStrip(tiff, s, strip.data(), static_cast<tmsize_t>(strip.size()));
-                const int rows = static_cast<int>(size / (Width * 3));
+                const int rows = static_cast<int>(size / (Width * pixelBytes));
                 for (int y = 0; y < rows; ++y)
-                    ExpandRgbRow(strip.data() + static_cast<size_t>(y) * Width * 3,
-                                 rgba.data() + (static_cast<size_t>(s * rowsPerStrip + y) * Width) * 4, Width);
+                    expand(strip.data() + static_cast<size_t>(y) * Width * pixelBytes,
+                           rgba.data() + (static_cast<size_t>(s * rowsPerStrip + y) * Width) * 4, Width);
             }
         }
         TIFFClose(tiff);

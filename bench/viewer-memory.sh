@@ -14,10 +14,11 @@ trap 'rm -rf "$scratch"' EXIT
 picture=$scratch/big.jpg
 convert -size 8000x6000 gradient:navy-orange -quality 90 "$picture"
 
-# The viewer stays open until its time is up; `time` reports its peak when it is stopped.
+# The viewer stays open until its time is up; `time` reports its peak when it is stopped (so the exit status,
+# that of a stopped program, says nothing).
 peak_kib() {
-  HOME=$scratch/home QT_QPA_PLATFORM=offscreen timeout -s INT "$seconds" /usr/bin/time -v "$viewer" "$@" \
-    2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'
+  { HOME=$scratch/home QT_QPA_PLATFORM=offscreen timeout -s INT "$seconds" /usr/bin/time -v "$viewer" "$@" \
+    2>&1 >/dev/null || true; } | sed -n 's/.*Maximum resident set size (kbytes): //p'
 }
 
 mkdir -p "$scratch/home"

@@ -21,6 +21,29 @@ bool CoversScreen(const TGifSubImage &frame, int width, int height)
     return frame.Position == TPoint{0, 0} && frame.Image->Width() == width && frame.Image->Height() == height;
 }
 
+// The first composition of a lone frame that covers the screen, without drawing it: over the transparent
+// canvas, a frame set as it stands is its own composition, and one set except where transparent leaves
+// transparent black there. False for any other frame, and for one shared with another animation.
+bool MoveLoneFrameInto(TGifSubImageArray &frames, int width, int height, TBGRABitmap &still)
+{
+    if (frames.size() != 1 || !CoversScreen(frames[0], width, height) || frames[0].Image.use_count() != 1)
+        return false;
+    const TDrawMode mode = frames[0].DrawMode;
+    if (mode != TDrawMode::dmSet && mode != TDrawMode::dmSetExceptTransparent)
+        return false;
+    TBGRABitmap &frame = *frames[0].Image;
+    if (mode == TDrawMode::dmSetExceptTransparent)
+        frame.ClearTransparentPixels();
+    // Only the pixels move: a canvas has none of the frame's resolution or extra values.
+    const TBGRABitmap canvas;
+    frame.ResolutionX = canvas.ResolutionX;
+    frame.ResolutionY = canvas.ResolutionY;
+    frame.ResolutionUnit = canvas.ResolutionUnit;
+    frame.SetExtraValues({});
+    still.Swap(frame);
+    return true;
+}
+
 TDisposeMode ApngDisposeMode(uint8_t disposeOp, int frameIndex, bool coversScreen)
 {
     switch (disposeOp) {
@@ -290,6 +313,13 @@ void TBGRAAnimatedGif::CopyInto(TFPCustomImage &destination)
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
             destination.SetColor(x, y, BGRAToFPColor(composed.ScanLine(y)[x]));
+}
+
+void TBGRAAnimatedGif::MoveFirstCompositionInto(TBGRABitmap &still)
+{
+    if (!MoveLoneFrameInto(frames_, width_, height_, still))
+        still.Swap(ComposedBitmap());
+    ClearContent();
 }
 
 std::unique_ptr<TBGRAAnimatedGif> TBGRAAnimatedGif::Duplicate() const

@@ -63,6 +63,10 @@ public:
     void CopyInto(TFPCustomImage &destination);
     // The current composition over silver; pixels less than half opaque are left out.
     void CopyInto(QImage &destination);
+    // The first frame composed, moved into `still`; the animation is left without frames. A lone frame
+    // that covers the screen hands its pixels over rather than being drawn on a canvas of the same size,
+    // so a still picture is not held twice while it loads.
+    void MoveFirstCompositionInto(TBGRABitmap &still);
     // A plain animation sharing the frame bitmaps, with the same screen size and background.
     std::unique_ptr<TBGRAAnimatedGif> Duplicate() const;
 

@@ -1,5 +1,6 @@
 #include "TiffDecompress.h"
 
+#include "ByteReader.h"
 #include "Exceptions.h"
 
 #include <algorithm>
@@ -19,12 +20,14 @@ constexpr size_t MaxStringLength = MaxTableEntries + 1;
     throw Exception("LZW code out of bounds");
 }
 
-// Reads the codes of one chunk in either bit order.
-class LzwCodeReader {
+// Reads the codes of one chunk, in the bit order of the template argument. Up to 64 bits are held at a time,
+// so most codes take no memory read of their own; the next bit is kept at the top of the buffer (MSB first)
+// or at the bottom (LSB first).
+template <bool MsbFirst> class LzwCodeReader {
 public:
-    explicit LzwCodeReader(std::span<const uint8_t> input) : input_(input), msbFirst_(input[0] == 0x80) {}
+    explicit LzwCodeReader(std::span<const uint8_t> input) : input_(input) {}
 
-    bool MsbFirst() const { return msbFirst_; }
+    static constexpr bool MsbOrder() { return MsbFirst; }
     unsigned Width() const { return width_; }
     void SetWidth(unsigned width) { width_ = width; }
     uint64_t BitsLeft() const { return (input_.size() - next_) * 8 + held_; }
@@ -32,32 +35,52 @@ public:
     // The next code, or end of information once the input runs out.
     unsigned Next()
     {
-        while (held_ < width_) {
-            if (next_ >= input_.size())
+        if (held_ < width_) {
+            Refill();
+            if (held_ < width_)
                 return EndOfInformation;
-            const uint32_t byte = input_[next_++];
-            buffer_ = msbFirst_ ? (buffer_ << 8) | byte : buffer_ | (byte << held_);
-            held_ += 8;
         }
-        const uint32_t mask = (uint32_t{1} << width_) - 1;
         unsigned code;
-        if (msbFirst_) {
-            code = (buffer_ >> (held_ - width_)) & mask;
+        if constexpr (MsbFirst) {
+            code = static_cast<unsigned>(buffer_ >> (64 - width_));
+            buffer_ <<= width_;
         } else {
-            code = buffer_ & mask;
+            code = static_cast<unsigned>(buffer_ & ((uint64_t{1} << width_) - 1));
             buffer_ >>= width_;
         }
         held_ -= width_;
-        if (msbFirst_)
-            buffer_ &= (uint32_t{1} << held_) - 1;
         return code;
     }
 
 private:
+    // Tops the buffer up to at least 56 bits. An eight-byte load may also bring in bits past the ones
+    // counted; they are the stream's own next bits in their own places, so the next load ORs the same
+    // values over them.
+    void Refill()
+    {
+        if (input_.size() - next_ >= 8) {
+            const uint8_t *p = input_.data() + next_;
+            if constexpr (MsbFirst)
+                buffer_ |= LoadU64BE(p) >> held_;
+            else
+                buffer_ |= LoadU64LE(p) << held_;
+            next_ += (63 - held_) >> 3;
+            held_ |= 56;
+            return;
+        }
+        while (held_ <= 56 && next_ < input_.size()) {
+            const uint64_t byte = input_[next_++];
+            buffer_ |= MsbFirst ? byte << (56 - held_) : byte << held_;
+            held_ += 8;
+        }
+    }
+
+    static uint64_t LoadU64BE(const uint8_t *p) { return (uint64_t{LoadU32BE(p)} << 32) | LoadU32BE(p + 4); }
+    static uint64_t LoadU64LE(const uint8_t *p) { return uint64_t{LoadU32LE(p)} | (uint64_t{LoadU32LE(p + 4)} << 32); }
+
     std::span<const uint8_t> input_;
-    bool msbFirst_;
     size_t next_ = 0;
-    uint32_t buffer_ = 0;
+    uint64_t buffer_ = 0;
     unsigned held_ = 0;
     unsigned width_ = 9;
 };
@@ -118,6 +141,8 @@ private:
 // The string table: codes below 256 stand for themselves, every entry for a string of the output.
 class LzwTable {
 public:
+    LzwTable() { entries_.reserve(MaxTableEntries); }
+
     size_t Size() const { return entries_.size(); }
     void Clear() { entries_.clear(); }
 
@@ -146,22 +171,18 @@ private:
     std::vector<LzwString> entries_;
 };
 
-void GrowWidthAfterAdd(const LzwTable &table, LzwCodeReader &codes)
+template <class CodeReader> void GrowWidthAfterAdd(const LzwTable &table, CodeReader &codes)
 {
-    const size_t next = table.Size() + FirstTableCode + (codes.MsbFirst() ? 1 : 0);
+    const size_t next = table.Size() + FirstTableCode + (codes.MsbOrder() ? 1 : 0);
     // A writer may end its data just before the width would grow.
     if ((next == 512 || next == 1024 || next == 2048) && codes.BitsLeft() > codes.Width())
         codes.SetWidth(codes.Width() + 1);
 }
 
-} // namespace
-
-std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outputLimit)
+template <class CodeReader> std::vector<uint8_t> DecodeLzwCodes(std::span<const uint8_t> input, size_t outputLimit)
 {
-    if (input.empty())
-        return {};
     LzwOutput output(std::min(input.size() * 2, outputLimit), outputLimit);
-    LzwCodeReader codes(input);
+    CodeReader codes(input);
     LzwTable table;
     bool havePrevious = false;
     LzwString previous;
@@ -197,6 +218,18 @@ std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outpu
         havePrevious = true;
     }
     return output.Take(outputLimit);
+}
+
+} // namespace
+
+std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outputLimit)
+{
+    if (input.empty())
+        return {};
+    // Data opens with a clear code: its first byte is 0x80 most significant bit first, 0x00 in the old variant.
+    if (input[0] == 0x80)
+        return DecodeLzwCodes<LzwCodeReader<true>>(input, outputLimit);
+    return DecodeLzwCodes<LzwCodeReader<false>>(input, outputLimit);
 }
 
 std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input, size_t outputLimit)

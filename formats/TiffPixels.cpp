@@ -99,27 +99,20 @@ private:
     const uint8_t *p_;
 };
 
+// The same for 16-bit samples.
 class Word16Reader {
 public:
-    Word16Reader(const uint8_t *row, bool predict, bool bigEndian, uint32_t *accumulators)
-        : p_(row), predict_(predict), bigEndian_(bigEndian), accumulators_(accumulators)
+    Word16Reader(const uint8_t *row, bool bigEndian) : p_(row), bigEndian_(bigEndian) {}
+    uint16_t Next(size_t)
     {
-    }
-    uint16_t Next(size_t sample)
-    {
-        const uint32_t v = bigEndian_ ? LoadU16BE(p_) : LoadU16LE(p_);
+        const uint16_t v = bigEndian_ ? LoadU16BE(p_) : LoadU16LE(p_);
         p_ += 2;
-        if (!predict_)
-            return static_cast<uint16_t>(v);
-        accumulators_[sample] = (accumulators_[sample] + v) & 0xFFFF;
-        return static_cast<uint16_t>(accumulators_[sample]);
+        return v;
     }
 
 private:
     const uint8_t *p_;
-    bool predict_;
     bool bigEndian_;
-    uint32_t *accumulators_;
 };
 
 bool IsSubsampled(const TiffSampleLayout &layout)
@@ -136,7 +129,9 @@ TiffChunkPainter::TiffChunkPainter(const TiffSampleLayout &layout, const TiffPix
 {
     if (format.Photometric >= 8 && bitmap_)
         mode_ = RowMode::Lab;
-    else if (layout.All16 && bitmap_ && !format.HorizontalPredictor)
+    // Predicted 16-bit pictures with alpha have always gone through the setter, which keeps alpha's high byte;
+    // the direct road rounds alpha like a colour, so they stay where they were.
+    else if (layout.All16 && bitmap_ && (!format.HorizontalPredictor || layout.AlphaIndex < 0))
         mode_ = RowMode::Direct16;
     else if (layout.All16)
         mode_ = RowMode::Setter16;
@@ -249,13 +244,14 @@ template <class Reader> void TiffChunkPainter::PaintLab(Reader &reader, uint32_t
 
 void TiffChunkPainter::PaintRow(const uint8_t *row, uint32_t width, Walk &walk)
 {
-    const bool predict = format_.HorizontalPredictor;
-    if (predict && layout_.All8)
+    if (format_.HorizontalPredictor && layout_.All8)
         row = UndoPredictor8(row, size_t{width} * layout_.Bits.size(), layout_.Bits.size());
+    else if (format_.HorizontalPredictor && layout_.All16)
+        row = UndoPredictor16(row, size_t{width} * layout_.Bits.size(), layout_.Bits.size());
     switch (mode_) {
     case RowMode::Lab:
         if (layout_.All16) {
-            Word16Reader reader(row, predict, format_.BigEndian, accumulators_.data());
+            Word16Reader reader(row, format_.BigEndian);
             PaintLab(reader, width, walk);
         } else if (layout_.All8) {
             Byte8Reader reader(row);
@@ -272,7 +268,7 @@ void TiffChunkPainter::PaintRow(const uint8_t *row, uint32_t width, Walk &walk)
         PaintDirect8(row, width, walk);
         break;
     case RowMode::Setter16: {
-        Word16Reader reader(row, predict, format_.BigEndian, accumulators_.data());
+        Word16Reader reader(row, format_.BigEndian);
         PaintThroughSetter(reader, width, walk);
         break;
     }
@@ -299,6 +295,25 @@ const uint8_t *TiffChunkPainter::UndoPredictor8(const uint8_t *row, size_t sampl
     std::copy_n(row, std::min(samplesPerPixel, sampleCount), out);
     for (size_t i = samplesPerPixel; i < sampleCount; ++i)
         out[i] = static_cast<uint8_t>(out[i - samplesPerPixel] + row[i]);
+    return out;
+}
+
+// The same for 16-bit samples, kept in the file's byte order.
+const uint8_t *TiffChunkPainter::UndoPredictor16(const uint8_t *row, size_t sampleCount, size_t samplesPerPixel)
+{
+    if (predictedRow_.size() < sampleCount * 2)
+        predictedRow_.resize(sampleCount * 2);
+    uint8_t *out = predictedRow_.data();
+    const size_t first = std::min(samplesPerPixel, sampleCount);
+    std::copy_n(row, first * 2, out);
+    const size_t high = format_.BigEndian ? 0 : 1;
+    for (size_t i = first; i < sampleCount; ++i) {
+        const uint8_t *earlier = out + 2 * (i - samplesPerPixel);
+        const uint8_t *difference = row + 2 * i;
+        const unsigned sum = ((earlier[high] + difference[high]) << 8) + earlier[1 - high] + difference[1 - high];
+        out[2 * i + high] = static_cast<uint8_t>(sum >> 8);
+        out[2 * i + 1 - high] = static_cast<uint8_t>(sum);
+    }
     return out;
 }
 
@@ -348,7 +363,7 @@ void TiffChunkPainter::PaintDirect16(const uint8_t *row, uint32_t width, Walk &w
         for (uint32_t i = 0; i < width; ++i, out += step, row += 6)
             *out = {R8(word(row)), R8(word(row + 2)), R8(word(row + 4)), 255};
     } else {
-        Word16Reader reader(row, false, format_.BigEndian, accumulators_.data());
+        Word16Reader reader(row, format_.BigEndian);
         PaintPixels(reader, width, [&](const TFPColor &c) {
             *out = {R8(c.red), R8(c.green), R8(c.blue), R8(c.alpha)};
             out += step;

@@ -75,6 +75,7 @@ private:
     template <class Reader> void PaintThroughSetter(Reader &reader, uint32_t width, Walk &walk);
     template <class Reader> void PaintLab(Reader &reader, uint32_t width, Walk &walk);
     const uint8_t *UndoPredictor8(const uint8_t *row, size_t sampleCount, size_t samplesPerPixel);
+    const uint8_t *UndoPredictor16(const uint8_t *row, size_t sampleCount, size_t samplesPerPixel);
     void PaintDirect8(const uint8_t *row, uint32_t width, Walk &walk);
     void PaintDirect16(const uint8_t *row, uint32_t width, Walk &walk);
 

@@ -1,4 +1,7 @@
 #include "BGRASVG.h"
+#include "RegisterFormats.h"
+#include "RegisterImagingFormats.h"
+#include "RegisterLayeredFormats.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,9 +37,11 @@ void ReadEverySize(const TBGRASVG &svg)
 } // namespace
 
 // The bytes as an SVG document; a document that reads is measured, written and read again, and
-// drawn into a small picture.
+// drawn stretched into a picture, with every reader registered as in the program.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const bool registered = (RegisterImagingFormats(), RegisterImageFormats(), RegisterLayeredFormats(), true);
+    (void)registered;
     TBGRASVG svg;
     try {
         svg.ParseBytes(std::span(data, size), "stream:");
@@ -46,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReadEverySize(svg);
     // What was read is written well-formed, so it must read again.
     TBGRASVG().ParseText(svg.GetSvgText());
-    TBGRABitmap bitmap(32, 32);
+    TBGRABitmap bitmap(256, 256);
     Canvas2D canvas(bitmap);
-    svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, 32, 32);
+    svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, 256, 256);
     return 0;
 }

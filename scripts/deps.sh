@@ -22,6 +22,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool fonts-dejavu-core fonts-dejavu-extra locales
   # reference renderers of the drawing tests
   librsvg2-bin libxml2-utils libharfbuzz-bin
+  # real drawings by others that the SVG comparison draws: the theme's scalable icons
+  adwaita-icon-theme
   # reading back the QR codes the QR window makes
   zbar-tools
   # reading back the pages the printing tests write as PDF

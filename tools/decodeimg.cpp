@@ -1,7 +1,8 @@
-// decodeimg [-d] [--kind N] FILE [OUT.pam]: decodes FILE the way the viewer does and writes the
-// pixels as an RGBA PAM (to standard output without OUT.pam). Without --kind the file takes the
-// raster loader's road for its extension (an animation gives its first frame); kind 1 goes through
+// decodeimg [-d] [--kind N] [--preview WxH] FILE [OUT.pam]: decodes FILE the way the viewer does and
+// writes the pixels as an RGBA PAM (to standard output without OUT.pam). Without --kind the file takes
+// the raster loader's road for its extension (an animation gives its first frame); kind 1 goes through
 // FreeImage and kind 4 through the camera RAW loader, whose debug lines -d writes to standard error.
+// --preview decodes as the explorer's preview of a box of W x H pixels does (before it is fitted).
 // On failure it prints the reason and exits 1; a loader that shows nothing exits 1 without a word
 // of its own.
 #include "BGRABitmap.h"
@@ -13,6 +14,8 @@
 #include "RegisterLayeredFormats.h"
 #include "SafeFileWriter.h"
 #include "parser_libraw.h"
+
+#include <QSize>
 
 #include <cstdio>
 #include <iostream>
@@ -38,6 +41,7 @@ void WritePam(const TBGRABitmap &bitmap, TStream &out)
 struct TArguments {
     bool debug = false;
     int kind = 0;
+    std::optional<QSize> previewBox;
     std::string file;
     std::string output;
 };
@@ -55,6 +59,11 @@ std::optional<TArguments> ParseArguments(int argc, char **argv)
             if (kind != "0" && kind != "1" && kind != "4")
                 return std::nullopt;
             arguments.kind = std::stoi(kind);
+        } else if (argument == "--preview" && i + 1 < argc) {
+            int width = 0, height = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+                return std::nullopt;
+            arguments.previewBox = QSize(width, height);
         } else {
             files.push_back(argument);
         }
@@ -75,10 +84,14 @@ std::optional<TBGRABitmap> Decode(const TArguments &arguments)
         return LoadFreeImageBitmap(arguments.file, toStandardError);
     case 4:
         return LoadRAW(arguments.file, toStandardError, arguments.debug ? &std::cerr : nullptr);
-    default:
-        if (std::optional<TRasterPicture> picture = DecodeRasterFile(QString::fromStdString(arguments.file)))
+    default: {
+        const QString path = QString::fromStdString(arguments.file);
+        std::optional<TRasterPicture> picture =
+            arguments.previewBox ? DecodeRasterPreview(path, *arguments.previewBox) : DecodeRasterFile(path);
+        if (picture)
             return std::move(*picture->still);
         return std::nullopt;
+    }
     }
 }
 
@@ -88,7 +101,7 @@ int main(int argc, char **argv)
 {
     const std::optional<TArguments> arguments = ParseArguments(argc, argv);
     if (!arguments) {
-        std::cerr << "usage: decodeimg [-d] [--kind 0|1|4] FILE [OUT.pam]\n";
+        std::cerr << "usage: decodeimg [-d] [--kind 0|1|4] [--preview WxH] FILE [OUT.pam]\n";
         return 2;
     }
     RegisterImagingFormats();
@@ -101,9 +114,10 @@ int main(int argc, char **argv)
         if (!arguments->output.empty()) {
             WriteFileAtomically(arguments->output, [&](TStream &out) { WritePam(*bitmap, out); });
         } else {
-            TMemoryStream pam;
-            WritePam(*bitmap, pam);
-            std::fwrite(pam.Memory(), 1, pam.Bytes().size(), stdout);
+            // Straight from the picture, as other decoders write theirs: no copy of the whole file first.
+            const std::string header = PamHeader(*bitmap);
+            std::fwrite(header.data(), 1, header.size(), stdout);
+            std::fwrite(bitmap->Data(), sizeof(TBGRAPixel), bitmap->PixelCount(), stdout);
         }
     } catch (const Exception &e) {
         std::cerr << e.what() << "\n";

@@ -6,6 +6,7 @@
 #include "RegisterFormats.h"
 #include "UniversalDrawer.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using giftest::GifBytes;
@@ -171,6 +172,52 @@ TEST(AnimatedGif, TakingOverAPictureKeepsThatBitmap)
     animation.AddFullFrame(std::make_unique<TFPMemoryImage>(generic), 50);
     EXPECT_EQ(animation.FrameImage(1).GetPixelAt(1, 0), BGRA(255, 255, 255));
     EXPECT_EQ(animation.FrameDisposeMode(0), TDisposeMode::dmErase);
+}
+
+// The still picture of a file that does not play is the first composition; a lone frame that covers the
+// screen gives its own pixels, every other one is drawn on a canvas. Either way the pixels are those the
+// composition shows, to the colour of invisible ones, and the canvas's resolution.
+TEST(AnimatedGif, FirstCompositionMovesOutAsTheCompositionShowsIt)
+{
+    struct Case {
+        const char *name;
+        int width, height, x, y;
+        TDrawMode mode;
+        bool framesOwnPixels;
+    } const cases[] = {
+        {"set", 3, 2, 0, 0, TDrawMode::dmSet, true},
+        {"set except transparent", 3, 2, 0, 0, TDrawMode::dmSetExceptTransparent, true},
+        {"blended", 3, 2, 0, 0, TDrawMode::dmLinearBlend, false},
+        {"drawn with transparency", 3, 2, 0, 0, TDrawMode::dmDrawWithTransparency, false},
+        {"smaller than the screen", 2, 2, 1, 0, TDrawMode::dmSet, false},
+    };
+    const auto make = [](const Case &c) {
+        auto frame = std::make_unique<TBGRABitmap>(c.width, c.height, BGRA(200, 100, 50, 128));
+        frame->SetPixelAt(0, 0, BGRA(10, 20, 30, 0));
+        frame->SetPixelAt(1, 1, Blue);
+        frame->ResolutionX = 300;
+        frame->ResolutionUnit = TResolutionUnit::ruPixelsPerInch;
+        frame->SetExtra("comment", "kept by the frame");
+        auto animation = std::make_unique<TBGRAAnimatedGif>();
+        animation->ResizeCanvas(3, 2);
+        animation->AddFrame(std::move(frame), c.x, c.y, 100, TDisposeMode::dmKeep, false, c.mode);
+        return animation;
+    };
+    for (const Case &c : cases) {
+        const TBGRABitmap composed = make(c)->ComposedBitmap();
+        const auto animation = make(c);
+        const TBGRAPixel *framePixels = animation->FrameImage(0).Data();
+        TBGRABitmap still;
+        animation->MoveFirstCompositionInto(still);
+        ASSERT_EQ(still.Width(), 3) << c.name;
+        ASSERT_EQ(still.Height(), 2) << c.name;
+        EXPECT_EQ(std::memcmp(still.Data(), composed.Data(), 6 * sizeof(TBGRAPixel)), 0) << c.name;
+        EXPECT_EQ(still.Data() == framePixels, c.framesOwnPixels) << c.name;
+        EXPECT_EQ(still.ResolutionX, composed.ResolutionX) << c.name;
+        EXPECT_EQ(still.ResolutionUnit, composed.ResolutionUnit) << c.name;
+        EXPECT_EQ(still.ExtraCount(), 0) << c.name;
+        EXPECT_EQ(animation->CountFrames(), 0) << c.name;
+    }
 }
 
 TEST(AnimatedGif, DelaysKeepTheTotalUpToDate)

@@ -43,4 +43,28 @@ TEST(DecodeImgTool, DecodesByContentWhateverTheName)
     EXPECT_TRUE(std::equal(ours.end() - 140, ours.end(), expected.end() - 140));
 }
 
+// Without OUT.pam the picture goes to standard output, byte for byte what the file would hold; a preview box
+// gives the explorer's reduced JPEG decode, at the smallest of libjpeg's scales that covers the picture fitted
+// in the box (1/8 of 800 x 600 is 100 x 75, short of 120 x 90, so 1/4).
+TEST(DecodeImgTool, WritesToStandardOutputAndDecodesPreviewsReduced)
+{
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath("photo.jpg");
+    ASSERT_EQ(testsupport::RunProgram("/usr/bin/convert", {"-size", "800x600", "-seed", "5", "plasma:", jpeg}), 0);
+    ASSERT_EQ(testsupport::RunProgram(DecodeImg, {jpeg, dir.filePath("whole.pam")}), 0);
+    const auto whole = testsupport::ReadFileBytes(dir.filePath("whole.pam").toStdString());
+    QByteArray standardOutput;
+    ASSERT_EQ(testsupport::RunProgram(DecodeImg, {jpeg}, &standardOutput), 0);
+    EXPECT_TRUE(standardOutput ==
+                QByteArray(reinterpret_cast<const char *>(whole.data()), static_cast<qsizetype>(whole.size())));
+    EXPECT_TRUE(standardOutput.startsWith("P7\nWIDTH 800\nHEIGHT 600\n"));
+
+    QByteArray preview;
+    ASSERT_EQ(testsupport::RunProgram(DecodeImg, {"--preview", "120x90", jpeg}, &preview), 0);
+    EXPECT_TRUE(preview.startsWith("P7\nWIDTH 200\nHEIGHT 150\n"));
+    const qsizetype pixelsStart = preview.indexOf("ENDHDR\n") + 7;
+    EXPECT_EQ(preview.size() - pixelsStart, 200 * 150 * 4);
+    EXPECT_NE(testsupport::RunProgram(DecodeImg, {"--preview", "0x90", jpeg}), 0);
+}
+
 } // namespace

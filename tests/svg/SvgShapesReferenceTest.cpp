@@ -4,58 +4,18 @@
 #include "BGRASVG.h"
 
 #include "ReferenceComparison.h"
+#include "SvgReferencePictures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <cmath>
 
 using namespace testsupport;
+using namespace svgreference;
 
 namespace {
-
-TBGRABitmap DrawOurs(TBGRASVG &svg)
-{
-    const int width = static_cast<int>(std::ceil(svg.GetWidthInPixels()));
-    const int height = static_cast<int>(std::ceil(svg.GetHeightInPixels()));
-    TBGRABitmap picture(width, height, BGRAPixelTransparent);
-    Canvas2D canvas(picture);
-    svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, width, height);
-    return picture;
-}
-
-TBGRABitmap DrawReference(const std::string &svgPath, const QString &folder)
-{
-    const QString pngPath = QDir(folder).filePath("reference.png");
-    EXPECT_EQ(RunProgram("rsvg-convert", {"-o", pngPath, QString::fromStdString(svgPath)}), 0) << svgPath;
-    return LoadReferencePicture(pngPath.toStdString());
-}
-
-// Both pictures and their difference, kept for a look after a failure.
-std::string KeepPictures(const std::string &name, const TBGRABitmap &ours, const TBGRABitmap &reference)
-{
-    const QString folder = QDir::temp().filePath("svg-reference-failures");
-    QDir().mkpath(folder);
-    const QString base = QDir(folder).filePath(QString::fromStdString(name));
-    ours.AsQImage().save(base + "-ours.png");
-    reference.AsQImage().save(base + "-reference.png");
-    if (ours.Width() == reference.Width() && ours.Height() == reference.Height()) {
-        TBGRABitmap difference(ours.Width(), ours.Height());
-        for (int y = 0; y < ours.Height(); ++y) {
-            for (int x = 0; x < ours.Width(); ++x) {
-                const TBGRAPixel a = ours.GetPixelAt(x, y), b = reference.GetPixelAt(x, y);
-                const auto d = [](int u, int v) { return static_cast<uint8_t>(std::min(255, 4 * std::abs(u - v))); };
-                difference.SetPixelAt(x, y,
-                                      {d(a.red, b.red), d(a.green, b.green), d(a.blue, b.blue),
-                                       static_cast<uint8_t>(std::max(a.alpha != b.alpha ? 255 : 0, 96))});
-            }
-        }
-        difference.AsQImage().save(base + "-difference.png");
-    }
-    return (base + "-ours.png, -reference.png, -difference.png").toStdString();
-}
 
 std::vector<std::string> ReferenceDrawings()
 {
@@ -74,7 +34,7 @@ TEST_P(SvgReference, MatchesRsvgConvert)
 {
     const std::string path = DataPath("svg/reference/" + GetParam() + ".svg");
     QTemporaryDir folder;
-    const TBGRABitmap reference = DrawReference(path, folder.path());
+    const TBGRABitmap reference = DrawWithRsvg(path, folder.path());
     auto svg = TBGRASVG::CreateWithFile(path);
     const TBGRABitmap ours = DrawOurs(*svg);
     const ReferenceComparison comparison = CompareWithReference(ours, reference);
@@ -114,7 +74,7 @@ TEST(SvgReferenceBound, RejectsADrawingWithOneFault)
         const std::string path = QDir(folder.path()).filePath("original.svg").toStdString();
         const std::string original = text(f.drawing);
         WriteFileBytes(path, std::vector<uint8_t>(original.begin(), original.end()));
-        const TBGRABitmap reference = DrawReference(path, folder.path());
+        const TBGRABitmap reference = DrawWithRsvg(path, folder.path());
         std::string faulty = f.drawing;
         faulty.replace(faulty.find(f.original), f.original.size(), f.faulty);
         auto right = TBGRASVG::CreateWithText(original), wrong = TBGRASVG::CreateWithText(text(faulty));

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# How long the explorer's preview of a large JPEG takes to decode: the reduced decode the preview makes
+# (`decodeimg --preview`, libjpeg's smallest scale that covers the box) next to the whole decode the preview
+# made before, and next to djpeg at the same scale (the entropy decoding, which no scale skips, is the floor).
+# Whole processes, so the program's start-up (a 1 x 1 picture) is measured and taken off.
+# Run by hand on the optimised build (scripts/build.sh release).
+# bench/preview-timing.sh [BUILD_DIR] [RUNS] [BOX]
+set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+build=$(realpath "${1:-build}")
+runs=${2:-7}
+box=${3:-400x300}
+decodeimg=$build/tools/decodeimg
+source "$here/process-times.sh"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Noise over a gradient keeps the entropy coder as busy as a camera's picture does.
+convert -size 8000x6000 gradient:navy-orange -attenuate 0.3 +noise Gaussian -quality 90 "$scratch/48mp.jpg"
+convert -size 4000x3000 gradient:navy-orange -attenuate 0.3 +noise Gaussian -quality 90 "$scratch/12mp.jpg"
+convert -size 1x1 xc:white "$scratch/dot.jpg"
+
+times=$(median_times "$decodeimg" --preview "$box" "$scratch/dot.jpg")
+read -r base_cpu base_wall <<<"$times"
+printf 'start-up (1 x 1 JPEG): %.3f s CPU, %.3f s wall; preview box %s; medians of %d runs\n' \
+  "$base_cpu" "$base_wall" "$box" "$runs"
+for picture in 48mp 12mp; do
+  times=$(median_times "$decodeimg" "$scratch/$picture.jpg")
+  read -r whole_cpu whole_wall <<<"$times"
+  times=$(median_times "$decodeimg" --preview "$box" "$scratch/$picture.jpg")
+  read -r reduced_cpu reduced_wall <<<"$times"
+  "$decodeimg" --preview "$box" "$scratch/$picture.jpg" "$scratch/preview.pam"
+  reduced_width=$(sed -n 's/^WIDTH //p;/^ENDHDR/q' "$scratch/preview.pam")
+  whole_width=$(identify -format %w "$scratch/$picture.jpg")
+  scale=1/$((whole_width / reduced_width))
+  times=$(median_times djpeg -scale "$scale" "$scratch/$picture.jpg")
+  read -r djpeg_cpu djpeg_wall <<<"$times"
+  awk -v p="$picture" -v w="$whole_cpu" -v r="$reduced_cpu" -v b="$base_cpu" -v s="$scale" -v d="$djpeg_cpu" 'BEGIN {
+    printf "%s: whole decode %4.0f ms CPU, preview decode %4.0f ms CPU (start-up taken off); djpeg -scale %s %4.0f ms\n",
+           p, (w - b) * 1000, (r - b) * 1000, s, d * 1000 }'
+done
