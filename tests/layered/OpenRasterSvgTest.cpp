@@ -365,7 +365,7 @@ TEST(OpenRasterSvgWriter, LayerPlacedByWholePixelsIsWrittenWithPlainNumbersAtIts
 
     auto reloaded = Load(ZipArchive(members));
     ASSERT_EQ(reloaded->LayerCount(), 2);
-    EXPECT_EQ(reloaded->LayerName(1), "layer1.svg");
+    EXPECT_EQ(reloaded->LayerName(1), "a.svg");
     EXPECT_LE(LargestChannelDifference(reloaded->LayerBitmap(1), before), 1);
 }
 
