@@ -119,35 +119,6 @@ void PaintScrollBars(QPainter &painter)
     painter.fillRect(QRectF(6, 17, 7, 2), IconInk);
 }
 
-// A three-quarter circle with an arrow head at its open end; `clockwise` mirrors it.
-void PaintRotation(QPainter &painter, bool clockwise)
-{
-    if (clockwise) {
-        painter.translate(24, 0);
-        painter.scale(-1, 1);
-    }
-    QPainterPath arc;
-    arc.arcMoveTo(QRectF(5, 5, 14, 14), 90);
-    arc.arcTo(QRectF(5, 5, 14, 14), 90, 270);
-    painter.drawPath(arc);
-    painter.setBrush(IconInk);
-    painter.drawPolygon(QPolygonF({QPointF(12, 2), QPointF(12, 8), QPointF(8, 5)}));
-}
-
-// Two triangles facing each other across a mirror line; `upsideDown` turns the picture on its side.
-void PaintFlip(QPainter &painter, bool upsideDown)
-{
-    if (upsideDown) {
-        painter.translate(24, 0);
-        painter.rotate(90);
-    }
-    painter.drawLine(QPointF(12, 3), QPointF(12, 21));
-    painter.setBrush(IconInk);
-    painter.drawPolygon(QPolygonF({QPointF(10, 6), QPointF(10, 18), QPointF(3, 18)}));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolygon(QPolygonF({QPointF(14, 6), QPointF(14, 18), QPointF(21, 18)}));
-}
-
 void PaintPrinter(QPainter &painter)
 {
     painter.drawRect(QRectF(7.5, 3.5, 9, 6));
@@ -218,10 +189,6 @@ TImageList MakeImageViewIcons()
         PaintFolder,
         PaintSave,
         PaintScrollBars,
-        [](QPainter &painter) { PaintRotation(painter, false); },
-        [](QPainter &painter) { PaintRotation(painter, true); },
-        [](QPainter &painter) { PaintFlip(painter, true); },
-        [](QPainter &painter) { PaintFlip(painter, false); },
         PaintPrinter,
     };
     for (const auto &paint : paints)

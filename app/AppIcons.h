@@ -34,16 +34,7 @@ TImageList MakeImageList1();
 TImageList MakeImgList16();
 
 // Entries of the image view's tool row list, 24 x 24.
-enum ImageViewIconEntry {
-    IconOpen,
-    IconSave,
-    IconScrollBars,
-    IconRotateLeft,
-    IconRotateRight,
-    IconFlipUpsideDown,
-    IconMirror,
-    IconPrinter
-};
+enum ImageViewIconEntry { IconOpen, IconSave, IconScrollBars, IconPrinter };
 
 TImageList MakeImageViewIcons();
 

@@ -34,6 +34,7 @@ constexpr int TopStripHeight = 56;
 constexpr int IconButtonHeight = 44;
 constexpr int TreeWidth = 240;
 constexpr int CommandBarHeight = 52;
+constexpr int CommandBarIconSize = 24;
 constexpr QSize ActionPanelSize(242, 165);
 constexpr int ActionButtonHeight = 21;
 constexpr int ActionSeparatorHeight = 9;
@@ -149,8 +150,9 @@ void TExplorerPage::BuildCommandBar(QWidget *Panel12)
     auto *row = TightRow(Panel12);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(6);
+    // The main window draws its picture, a square as high as the image, when it is created.
     auto *Image_CMDInput = Named(new QLabel(Panel12), "Image_CMDInput");
-    Image_CMDInput->setPixmap(Icon(IconExplorer).pixmap(context_.icons->Width()));
+    Image_CMDInput->setFixedSize(CommandBarIconSize, CommandBarIconSize);
     row->addWidget(Image_CMDInput);
     CMD_ComboBox = Named(new QComboBox(Panel12), "CMD_ComboBox");
     CMD_ComboBox->setMinimumWidth(160);

@@ -7,6 +7,7 @@
 #include "FreeImageLoader.h"
 #include "PictureView.h"
 #include "SpriteAnimation.h"
+#include "SvgPictures.h"
 #include "UserPrompts.h"
 #include "parser_libraw.h"
 
@@ -80,6 +81,13 @@ void TImageLoader::ShowFile(const QString &path, int target)
         controls_.showImagePageAt(QFileInfo(path).absolutePath());
 }
 
+// Both targets draw at the preview's size: the image view never enlarges, so a drawing shows there as small.
+std::optional<TRasterPicture> TImageLoader::LoadSvgImage(const QString &path)
+{
+    const QSize size = controls_.Image3->size();
+    return Still(RenderSvgFile(path.toStdString(), size.width(), size.height()));
+}
+
 std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QString &path, int target)
 {
     const auto labelled = [](std::optional<TRasterPicture> picture, const char *label) -> std::optional<LoadedPicture> {
@@ -96,7 +104,7 @@ std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QS
     case FreeImageKind:
         return labelled(LoadFreeImageImage(path), "RGB");
     case SvgKind:
-        RaiseNotOpenableYet(path);
+        return labelled(LoadSvgImage(path), "SVG");
     case CameraRawKind:
         return labelled(LoadCameraRaw(path), "RAW");
     case MediaPlayerKind:

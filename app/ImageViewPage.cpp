@@ -74,19 +74,21 @@ void TImageViewPage::BuildToolRow(QWidget *Panel17)
         return button;
     };
     for (TSpeedButton *unused : {scrollBarButton("SpeedButton20", 1, -1), scrollBarButton("SpeedButton19", 2, -1)}) {
+        unused->setFixedSize(ToolRowHeight, ToolRowHeight);
         unused->hide();
         unused->setEnabled(false);
     }
     scrollBarButton("SpeedButton25", 3, IconScrollBars);
 
+    // Square tool buttons: the main window draws their pictures from SVG at their size when it is created.
     struct Turn {
         const char *name;
         int tag;
-        int icon;
     };
-    for (const Turn &turn : {Turn{"SpeedButton21", 1, IconRotateLeft}, Turn{"SpeedButton22", 2, IconRotateRight},
-                             Turn{"SpeedButton23", 4, IconFlipUpsideDown}, Turn{"SpeedButton24", 3, IconMirror}}) {
-        TSpeedButton *button = AddToolButton(Panel17, turn.name, {}, turn.tag, turn.icon);
+    for (const Turn &turn :
+         {Turn{"SpeedButton21", 1}, Turn{"SpeedButton22", 2}, Turn{"SpeedButton23", 4}, Turn{"SpeedButton24", 3}}) {
+        TSpeedButton *button = AddToolButton(Panel17, turn.name, {}, turn.tag, -1);
+        button->setFixedSize(ToolRowHeight, ToolRowHeight);
         connect(button, &TSpeedButton::clicked, this, [this, tag = turn.tag] { SpeedButton21Click(tag); });
     }
 

@@ -23,6 +23,8 @@
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
+#include "SvgImageList.h"
+#include "SvgPictures.h"
 #include "TempDir.h"
 #include "TitleBar.h"
 #include "UserPrompts.h"
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
@@ -57,6 +60,7 @@ TSpeedButton { color: white; background: transparent; border: none; padding: 0px
 TSpeedButton:hover { background: rgb(40, 106, 141); }
 TTitleBar TSpeedButton { padding: 0px; text-align: center; }
 #CfgPanel TSpeedButton { padding: 0px; text-align: center; }
+#SpeedButton19, #SpeedButton20, #SpeedButton21, #SpeedButton22, #SpeedButton23, #SpeedButton24 { padding: 0px; text-align: center; }
 QScrollArea#CfgPanel { background: rgb(67, 67, 67); }
 #AppPanel QLabel, #Panel_OpenWith QLabel { color: white; }
 TLinkLabel { color: rgb(0, 170, 212); }
@@ -169,6 +173,8 @@ void TAppFrm::CompletePluginScriptEntryPoints()
 void TAppFrm::BuildForm(bool showsFilesItself)
 {
     setObjectName("AppFrm");
+    BGRASVGImageList1 = new TBGRASVGImageList(this);
+    BGRASVGImageList1->setObjectName("BGRASVGImageList1");
     setWindowTitle("Qor :: Ferolux2");
     resize(950, 600);
     setMinimumSize(850, 600);
@@ -324,6 +330,7 @@ void TAppFrm::FormCreate()
     appPanel_.AppPanel->hide();
     appPanel_.AppPanel->move(0, titleBar_.TitleBar->geometry().bottom() + 1);
     explorer_->ShellTreeView1->SetSelectedFolder(QDir::homePath());
+    RenderButtonPictures();
     CurrentImage = std::make_shared<TBGRABitmap>();
     settings_->ShowPage(SettingsPage::Start);
     CreateTempDirIfConfigExists();
@@ -340,6 +347,32 @@ void TAppFrm::FormCreate()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     titleBar_.Btn_TitlePanel_Player->hide();
+}
+
+// Each picture is the list's entry drawn to fit the control, on the ground the control stands on.
+void TAppFrm::RenderButtonPictures()
+{
+    struct ButtonPicture {
+        const char *button;
+        int entry;
+    };
+    static constexpr ButtonPicture toolPictures[] = {{"SpeedButton19", 3}, {"SpeedButton20", 2}, {"SpeedButton21", 6},
+                                                     {"SpeedButton22", 7}, {"SpeedButton23", 4}, {"SpeedButton24", 5}};
+    constexpr TBGRAPixel toolGround{53, 53, 53, 255};
+    for (const ButtonPicture &picture : toolPictures) {
+        auto *button = findChild<TSpeedButton *>(picture.button);
+        const QSize size(button->width() - 10, button->height() - 10);
+        const TBGRABitmap drawn =
+            SvgIconToBitmap(BGRASVGImageList1->Source(picture.entry), size.width(), size.height(), toolGround);
+        button->setIcon(QPixmap::fromImage(drawn.AsQImage()));
+        button->setIconSize(size);
+    }
+    constexpr int commandBarEntry = 16;
+    constexpr TBGRAPixel commandBarGround{79, 79, 79, 255};
+    auto *Image_CMDInput = findChild<QLabel *>("Image_CMDInput");
+    const int side = Image_CMDInput->height();
+    Image_CMDInput->setPixmap(QPixmap::fromImage(
+        SvgIconToBitmap(BGRASVGImageList1->Source(commandBarEntry), side, side, commandBarGround).AsQImage()));
 }
 
 void TAppFrm::FormShow()

@@ -25,6 +25,7 @@ class TPrinterAccess;
 class TPrintingPage;
 class QPrintDialog;
 class TSettingsPage;
+class TBGRASVGImageList;
 
 // The main window: a top bar with the File button and page buttons, one page at a time below it (explorer,
 // image view, metadata list, settings), a status line, and the floating File and "Open with" panels.
@@ -48,6 +49,8 @@ public:
     TImageList AppImgList16;
     TImageList ImageList1;
     TImageList ImgList_16;
+    // The sources of the pictures the creation draws for the image view's tools and the command bar.
+    TBGRASVGImageList *BGRASVGImageList1 = nullptr;
     // The folder tree's context menu.
     QMenu *TV_popup = nullptr;
 
@@ -86,6 +89,7 @@ private:
     void CompletePluginScriptEntryPoints();
     void BuildPopupMenu();
     void FormCreate();
+    void RenderButtonPictures();
     void FormShow();
     void FormClose();
     void FormDestroy();

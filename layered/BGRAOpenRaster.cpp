@@ -1,6 +1,8 @@
 #include "BGRAOpenRaster.h"
 
+#include "BGRALayerSVGOriginal.h"
 #include "BGRAResample.h"
+#include "BGRASVG.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "ImageFormatDetection.h"
@@ -215,6 +217,121 @@ TBGRABitmap DecodeByContent(TMemoryStream &member)
     TBGRABitmap picture;
     TUniversalDrawer::LoadFromStream(picture, member);
     return picture;
+}
+
+// SVG layers that are not placed by whole pixels are written wrapped in a group carrying their
+// matrix; this attribute keeps the drawing's own viewBox, in a namespace of ours.
+constexpr const char *OriginalViewBoxAttribute = "bgra:originalViewBox";
+constexpr const char *OriginalViewBoxNamespace = "https://ferolux.invalid/ns/openraster-layer";
+
+// Unwraps a member whose only root element is a group carrying "bgra:originalViewBox", as our writer
+// makes for a layer it cannot place by whole pixels: the drawing regains its own viewBox and content,
+// and the returned matrix places it as the wrapped file did. Any other drawing stays as it is and
+// starts from the identity.
+TAffineMatrix UnwrapOriginalViewBox(TBGRASVG &svg, int width, int height)
+{
+    TSVGContent &root = svg.Content();
+    int elements = 0;
+    TSVGGroup *group = nullptr;
+    for (int i = 0; i < root.CountItems(); ++i) {
+        if (!root.ItemIsElement(i))
+            continue;
+        ++elements;
+        if (auto *candidate = dynamic_cast<TSVGGroup *>(root.ElementAt(i)))
+            group = candidate;
+    }
+    if (elements != 1 || !group || !group->HasAttribute(OriginalViewBoxAttribute))
+        return AffineMatrixIdentity();
+
+    svg.SetContainerWidthInPixels(static_cast<float>(width));
+    svg.SetContainerHeightInPixels(static_cast<float>(height));
+    const TSVGViewBox box = TextToViewBox(group->GetAttribute(OriginalViewBoxAttribute));
+    const TAffineMatrix matrix = svg.ViewBoxToUnitMatrix(TCSSUnit::cuPixel) *
+                                 group->ReadTransformMatrix(TCSSUnit::cuPixel) * AffineMatrixTranslation(box.x, box.y);
+    group->RemoveAttribute(OriginalViewBoxAttribute);
+    for (int i = root.CountItems() - 1; i >= 0; --i) {
+        if (!root.ItemIsElement(i)) {
+            const pugi::xml_node node = root.DetachItem(i).node;
+            node.parent().remove_child(node);
+        } else if (root.ElementAt(i) != group) {
+            root.DiscardElement(root.ElementAt(i));
+        }
+    }
+    TSVGContent &inner = group->Content();
+    while (inner.CountItems() > 0)
+        root.AppendItem(inner.DetachItem(0));
+    root.DiscardElement(group);
+    svg.SetViewBoxRect(box);
+    svg.SetWidthInPixels(box.width);
+    svg.SetHeightInPixels(box.height);
+    return matrix;
+}
+
+bool IsWholePixelTranslation(const TAffineMatrix &m)
+{
+    constexpr float tolerance = 0.0001f;
+    const auto near = [](float value, float target) { return std::fabs(value - target) <= tolerance; };
+    return near(m.m11, 1) && near(m.m12, 0) && near(m.m21, 0) && near(m.m22, 1) && near(m.m13, std::round(m.m13)) &&
+           near(m.m23, std::round(m.m23));
+}
+
+// A corner of the written bounds: whole, within the range of layer offsets, 0 for a matrix out of range.
+double BoundsCoordinate(double value)
+{
+    return std::isnan(value) ? 0 : std::clamp(value, -MaxLayerOffset, MaxLayerOffset);
+}
+
+std::vector<uint8_t> TextBytes(const std::string &text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The member of an SVG layer and where it goes, from a copy: writing must not change the open drawing.
+// A layer placed by whole pixels is written as it is, with plain-number lengths; any other is wrapped
+// in a group whose transform maps the drawing's user units to layer pixels, the member's viewBox being
+// the drawing's pixel rectangle under the layer matrix, widened to whole pixels.
+std::pair<std::vector<uint8_t>, TPoint> SvgLayerMember(const TBGRALayerSVGOriginal &original,
+                                                       const TAffineMatrix &matrix)
+{
+    const std::unique_ptr<TBGRASVG> svg = original.Svg().MakeCopy();
+    svg->SetContainerWidthInPixels(static_cast<float>(original.ContainerWidth()));
+    svg->SetContainerHeightInPixels(static_cast<float>(original.ContainerHeight()));
+    const float width = svg->GetWidthInPixels(), height = svg->GetHeightInPixels();
+    if (IsWholePixelTranslation(matrix)) {
+        svg->ConvertLengthsToUnit(TCSSUnit::cuCustom);
+        svg->SetWidthInPixels(width);
+        svg->SetHeightInPixels(height);
+        return {TextBytes(svg->GetSvgText()), {RoundedOffset(matrix.m13), RoundedOffset(matrix.m23)}};
+    }
+
+    const TAffineMatrix toLayer = matrix * svg->ViewBoxToUnitMatrix(TCSSUnit::cuPixel);
+    const TSVGViewBox ownViewBox = svg->GetViewBoxRect();
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const TPointF corner : {TPointF{0, 0}, TPointF{width, 0}, TPointF{0, height}, TPointF{width, height}}) {
+        const TPointF placed = matrix * corner;
+        left = std::min<double>(left, placed.x);
+        right = std::max<double>(right, placed.x);
+        top = std::min<double>(top, placed.y);
+        bottom = std::max<double>(bottom, placed.y);
+    }
+    left = BoundsCoordinate(std::floor(left));
+    top = BoundsCoordinate(std::floor(top));
+    right = BoundsCoordinate(std::ceil(right));
+    bottom = BoundsCoordinate(std::ceil(bottom));
+
+    TSVGContent &root = svg->Content();
+    TSVGGroup &group = root.AddGroup();
+    while (!(root.ItemIsElement(0) && root.ElementAt(0) == &group))
+        group.Content().AppendItem(root.DetachItem(0));
+    group.WriteTransformMatrix(toLayer, TCSSUnit::cuPixel);
+    group.WriteAttribute("xmlns:bgra", OriginalViewBoxNamespace);
+    group.WriteAttribute(OriginalViewBoxAttribute, ViewBoxToText(ownViewBox));
+    const TSVGViewBox bounds{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
+                             static_cast<float>(bottom - top)};
+    svg->SetViewBoxRect(bounds);
+    svg->SetWidthInPixels(bounds.width);
+    svg->SetHeightInPixels(bounds.height);
+    return {TextBytes(svg->GetSvgText()), {RoundedOffset(left), RoundedOffset(top)}};
 }
 
 // Thumbnails fit 256 x 256, proportions kept; no side becomes 0, which no PNG can hold.
@@ -469,6 +586,9 @@ void TBGRAOpenRasterDocument::ClearArchive()
     ownedSource_.reset();
     bytesInflated_ = 0;
     decodedMembers_.clear();
+    for (const auto &[name, parsed] : parsedSvgMembers_)
+        parsed.original->ForgetLastRendering();
+    parsedSvgMembers_.clear();
     archiveLoaded_ = false;
 }
 
@@ -561,6 +681,8 @@ void TBGRAOpenRasterDocument::ReadLayer(pugi::xml_node layer, bool inHiddenStack
 
     if (LayerHasOriginal(index)) {
         SetLayerOriginalMatrix(index, AffineMatrixTranslation(offset.X, offset.Y) * LayerOriginalMatrix(index));
+        // Pictures a drawing embeds are decoded while it renders.
+        const MemberDecodeScope scope;
         RenderLayerFromOriginal(index);
     } else {
         SetLayerOffset(index, offset);
@@ -580,11 +702,37 @@ int TBGRAOpenRasterDocument::LoadLayer(const std::string &memberName)
 {
     if (!FindMember(memberName))
         throw Exception("Layer not found");
-    if (ImageFormatFromExtension(memberName) == ifSvg)
-        throw Exception("SVG layer format error");
-    const int index = AddSharedLayer(DecodeRasterMember(memberName), 255);
+    int index;
+    if (ImageFormatFromExtension(memberName) == ifSvg) {
+        const ParsedSvg &parsed = ParseSvgMember(memberName);
+        index = AddLayerFromOwnedOriginal(parsed.original->Share(), 255);
+        SetLayerOriginalMatrix(index, parsed.matrix);
+    } else {
+        index = AddSharedLayer(DecodeRasterMember(memberName), 255);
+    }
     SetLayerName(index, BaseName(memberName));
     return index;
+}
+
+// Like raster members, an SVG member named by many layers is parsed once: its layers share the
+// drawing and differ only by their matrices.
+const TBGRAOpenRasterDocument::ParsedSvg &TBGRAOpenRasterDocument::ParseSvgMember(const std::string &name)
+{
+    if (const auto found = parsedSvgMembers_.find(name); found != parsedSvgMembers_.end())
+        return found->second;
+    TMemoryStream *member = ArchiveMember(name);
+    ParsedSvg parsed;
+    try {
+        const MemberDecodeScope scope;
+        auto svg = std::make_unique<TBGRASVG>();
+        svg->SetPixelsPerInch(90);
+        svg->ParseStream(*member, "stream:");
+        parsed.matrix = UnwrapOriginalViewBox(*svg, DocumentWidth(), DocumentHeight());
+        parsed.original = std::make_unique<TBGRALayerSVGOriginal>(std::move(svg), DocumentWidth(), DocumentHeight());
+    } catch (const std::exception &) {
+        throw Exception("SVG layer format error");
+    }
+    return parsedSvgMembers_.emplace(name, std::move(parsed)).first->second;
 }
 
 // A member named by many layers is decoded once: a small member announcing a large picture must not
@@ -632,7 +780,7 @@ void TBGRAOpenRasterDocument::StoreMember(const std::string &name, std::vector<u
 
 void TBGRAOpenRasterDocument::PrepareArchive()
 {
-    StoreMember("mimetype", std::vector<uint8_t>(OpenRasterMimeType.begin(), OpenRasterMimeType.end()));
+    StoreMember("mimetype", TextBytes(std::string(OpenRasterMimeType)));
     // Filled last, once the layers have their names; it keeps the second place.
     StoreMember("stack.xml", {});
     if (DocumentWidth() != 0 && DocumentHeight() != 0) {
@@ -644,22 +792,31 @@ void TBGRAOpenRasterDocument::PrepareArchive()
                                     : FineResample(flat, thumbnailWidth, thumbnailHeight);
         StoreMember("Thumbnails/thumbnail.png", PngBytes(thumbnail));
     }
-    std::vector<std::string> layerMembers;
+    std::vector<StoredLayer> layers;
     const int count = LayerCount();
     for (int index = count - 1; index >= 0; --index) {
         if (loadScope_)
             loadScope_->Progress((count - 1 - index) * 100 / count);
-        const std::string name = "data/layer" + std::to_string(index) + ".png";
-        std::unique_ptr<TBGRABitmap> pixels = CopyLayerBitmap(index);
-        StoreMember(name, PngBytes(*pixels));
-        layerMembers.push_back(name);
+        layers.push_back(StoreLayer(index));
     }
-    const std::string stack = StackText(layerMembers);
-    StoreMember("stack.xml", std::vector<uint8_t>(stack.begin(), stack.end()));
+    StoreMember("stack.xml", TextBytes(StackText(layers)));
 }
 
-// "stack.xml" for the layers stored under the given members, top first.
-std::string TBGRAOpenRasterDocument::StackText(const std::vector<std::string> &layerMembers)
+TBGRAOpenRasterDocument::StoredLayer TBGRAOpenRasterDocument::StoreLayer(int index)
+{
+    const std::string member = "data/layer" + std::to_string(index);
+    if (const auto *svg = dynamic_cast<const TBGRALayerSVGOriginal *>(LayerOriginal(index))) {
+        auto [bytes, offset] = SvgLayerMember(*svg, LayerOriginalMatrix(index));
+        StoreMember(member + ".svg", std::move(bytes));
+        return {member + ".svg", offset};
+    }
+    std::unique_ptr<TBGRABitmap> pixels = CopyLayerBitmap(index);
+    StoreMember(member + ".png", PngBytes(*pixels));
+    return {member + ".png", LayerOffset(index)};
+}
+
+// "stack.xml" for the stored layers, top first.
+std::string TBGRAOpenRasterDocument::StackText(const std::vector<StoredLayer> &layers)
 {
     XmlDocument xml;
     pugi::xml_node image = xml.Document().append_child("image");
@@ -671,13 +828,13 @@ std::string TBGRAOpenRasterDocument::StackText(const std::vector<std::string> &l
     for (int index = count - 1; index >= 0; --index) {
         pugi::xml_node layer = stack.append_child("layer");
         const TBlendOperation operation = LayerBlendOperation(index);
-        const TPoint offset = LayerOffset(index);
+        const StoredLayer &stored = layers[static_cast<size_t>(count - 1 - index)];
         layer.append_attribute("name") = LayerName(index).c_str();
         layer.append_attribute("opacity") = FloatToStrFixed(LayerOpacity(index) / 255.0, 3, TFormatSettings()).c_str();
-        layer.append_attribute("src") = layerMembers[static_cast<size_t>(count - 1 - index)].c_str();
+        layer.append_attribute("src") = stored.member.c_str();
         layer.append_attribute("visibility") = LayerVisible(index) ? "visible" : "hidden";
-        layer.append_attribute("x") = offset.X;
-        layer.append_attribute("y") = offset.Y;
+        layer.append_attribute("x") = stored.offset.X;
+        layer.append_attribute("y") = stored.offset.Y;
         layer.append_attribute("composite-op") = WrittenCompositeOp(operation);
         if (operation != TBlendOperation::boTransparent)
             layer.append_attribute("gamma-correction") = IsGammaCorrectedForm(operation) ? "yes" : "no";

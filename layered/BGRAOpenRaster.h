@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class TBGRALayerSVGOriginal;
 class TLayeredLoadScope;
 class ZipArchiveReader;
 
@@ -79,10 +80,24 @@ private:
     Member *FindMember(const std::string &name);
     void OpenArchive(TStream &stream, const std::optional<std::vector<std::string>> &names);
     void Load(TStream &stream, const TLayeredLoadScope &scope);
+    // An SVG member parsed and unwrapped once per read: the drawing its layers share and the matrix
+    // they start from.
+    struct ParsedSvg {
+        std::unique_ptr<TBGRALayerSVGOriginal> original;
+        TAffineMatrix matrix;
+    };
+    // A layer as "stack.xml" names it.
+    struct StoredLayer {
+        std::string member;
+        TPoint offset;
+    };
+
     void ReadLayer(pugi::xml_node layer, bool inHiddenStack);
     void StoreMember(const std::string &name, std::vector<uint8_t> bytes);
-    std::string StackText(const std::vector<std::string> &layerMembers);
+    StoredLayer StoreLayer(int index);
+    std::string StackText(const std::vector<StoredLayer> &layers);
     std::shared_ptr<const TBGRABitmap> DecodeRasterMember(const std::string &name);
+    const ParsedSvg &ParseSvgMember(const std::string &name);
 
     std::vector<Member> members_;
     std::unique_ptr<XmlDocument> stack_;
@@ -91,6 +106,7 @@ private:
     uint64_t bytesInflated_ = 0;
     bool archiveLoaded_ = false;
     std::map<std::string, std::shared_ptr<const TBGRABitmap>> decodedMembers_;
+    std::map<std::string, ParsedSvg> parsedSvgMembers_;
     const TLayeredLoadScope *loadScope_ = nullptr;
 };
 

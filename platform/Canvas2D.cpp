@@ -495,21 +495,46 @@ bool Canvas2D::TextUsable() const
     return std::isfinite(em) && em > 0 && CanShapeText();
 }
 
+std::shared_ptr<const ShapedText> Canvas2D::Shaped(std::string_view utf8, bool withGlyphs) const
+{
+    // Text drawn glyph by glyph measures and adds the same few clusters over and over; short texts
+    // are kept, long ones (each shaped once or twice) are not.
+    constexpr size_t MaxKeptLength = 32;
+    constexpr size_t MaxKeptTexts = 512;
+    const bool keep = utf8.size() <= MaxKeptLength;
+    std::string key;
+    if (keep) {
+        key.reserve(utf8.size() + state_.fontName.size() + 3);
+        key.append(utf8).append(1, '\0').append(state_.fontName).append(1, '\0');
+        key += static_cast<char>(state_.fontStyle.bits);
+        key += static_cast<char>(state_.direction);
+        if (auto found = shapedTexts_.find(key); found != shapedTexts_.end())
+            return found->second;
+    }
+    auto shaped = std::make_shared<const ShapedText>(
+        ShapeText(utf8, state_.fontName, state_.fontStyle, state_.direction, keep || withGlyphs));
+    if (keep) {
+        if (shapedTexts_.size() >= MaxKeptTexts)
+            shapedTexts_.clear();
+        shapedTexts_.emplace(std::move(key), shaped);
+    }
+    return shaped;
+}
+
 TCanvasTextMetrics Canvas2D::measureText(std::string_view utf8) const
 {
     if (!TextUsable())
         return {};
-    const ShapedText shaped = ShapeText(utf8, state_.fontName, state_.fontStyle, state_.direction, false);
+    const std::shared_ptr<const ShapedText> shaped = Shaped(utf8, false);
     const double em = state_.fontEmHeight;
-    return {shaped.width * em, shaped.ascent * em, shaped.descent * em};
+    return {shaped->width * em, shaped->ascent * em, shaped->descent * em};
 }
 
 void Canvas2D::addText(std::string_view utf8, float x, float y)
 {
     if (!TextUsable() || !Finite({x, y}) || !CanAddPoints())
         return;
-    auto shaped =
-        std::make_shared<ShapedText>(ShapeText(utf8, state_.fontName, state_.fontStyle, state_.direction, true));
+    const std::shared_ptr<const ShapedText> shaped = Shaped(utf8, true);
     const double em = state_.fontEmHeight;
     for (const QRectF &bar : shaped->bars) {
         const float left = static_cast<float>(x + bar.left() * em), right = static_cast<float>(x + bar.right() * em);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -179,6 +180,8 @@ private:
     void AddClosedOutline(const QPainterPath &userOutline);
     void PaintDevicePath(const QPainterPath &path, const CanvasStyle &style);
     bool TextUsable() const;
+    // The text shaped in the current font; short texts always with their glyphs, as they are kept.
+    std::shared_ptr<const ShapedText> Shaped(std::string_view utf8, bool withGlyphs) const;
     // The path with the outlines of added glyphs whose box, widened by `reach` device pixels,
     // meets the picture.
     QPainterPath PathWithText(double reach) const;
@@ -191,6 +194,8 @@ private:
     // The device path; points are fixed in the transform current when they are added.
     QPainterPath path_;
     std::vector<PendingText> pendingText_;
+    // Short texts shaped by this canvas, by text, font and direction.
+    mutable std::unordered_map<std::string, std::shared_ptr<const ShapedText>> shapedTexts_;
     bool hasCurrentPoint_ = false;
     bool clipApplied_ = false;
     bool linearBlend_ = false;

@@ -4,6 +4,7 @@
 #include "CssColors.h"
 #include "NumberText.h"
 #include "SafeFileWriter.h"
+#include "SvgText.h"
 
 namespace {
 
@@ -376,6 +377,7 @@ void TBGRASVG::DrawContentAt(Canvas2D &canvas, TCSSUnit unit, float x, float y)
     CanvasStateGuard state(canvas);
     canvas.translate(x, y);
     TFontSizeContext fontSize(*this, true);
+    TSVGTextDrawing texts;
     content_->Draw(canvas, unit);
 }
 

@@ -101,6 +101,9 @@ public:
 // What one collection of texts may take from references. Real referenced labels are a few words;
 // these bounds stop chains that double at each step, or run deep, long before they cost anything.
 struct TSVGTextBudget {
+    // The budget of the drawing under way (set by TSVGTextDrawing), or null outside one.
+    static TSVGTextBudget *Current();
+
     static constexpr int MaxReferenceDepth = 32;
     static constexpr size_t MaxTextBytes = 1 << 20;
     static constexpr int MaxResolutionsPerText = 10'000;
@@ -111,6 +114,30 @@ struct TSVGTextBudget {
     int resolutionsLeft = MaxResolutionsPerDrawing;
 };
 
+// Text layout computes in double: positions and sizes from a file may add up past the single range,
+// and a run is only drawn once everything about it fits that range.
+struct TextPoint {
+    double x = 0, y = 0;
+};
+
+struct TextBox {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// Makes one budget current for every text drawn while it lives; an inner drawing shares the outer
+// one's budget.
+class TSVGTextDrawing {
+public:
+    TSVGTextDrawing();
+    ~TSVGTextDrawing();
+    TSVGTextDrawing(const TSVGTextDrawing &) = delete;
+    TSVGTextDrawing &operator=(const TSVGTextDrawing &) = delete;
+
+private:
+    TSVGTextBudget budget_;
+    bool outermost_ = false;
+};
+
 // One run of character data of one element, the unit of text layout.
 struct TextPart {
     // Depth of the owner below the text collected (0: its own character data).
@@ -119,16 +146,17 @@ struct TextPart {
     std::string Text;
     // 1-based byte position in the concatenation of every part.
     int StartIndex = 1;
-    std::optional<TPointF> ChunkStart;
-    std::optional<TPointF> PenBefore;
-    std::optional<TPointF> PenAfter;
-    std::optional<TSVGRectF> Bounds;
+    std::optional<TextPoint> ChunkStart;
+    std::optional<TextPoint> PenBefore;
+    std::optional<TextPoint> PenAfter;
+    std::optional<TextBox> Bounds;
     // Code points of the owner's own character data before this run.
     int CharIndex = 0;
     float Rotation = 0;
 };
 
-// "text", and the base of its spans. Nothing is drawn yet.
+// "text", and the base of its spans. A text draws its own runs and those of its spans; a span is
+// drawn by its text, never on its own.
 class TSVGText : public TSVGTextPositioning {
 public:
     using TSVGTextPositioning::TSVGTextPositioning;
@@ -144,6 +172,7 @@ public:
     std::vector<TextPart> CollectTextParts(TSVGTextBudget *drawing = nullptr);
 
     void ConvertLengthsToUnit(TCSSUnit unit) override;
+    void DrawContent(Canvas2D &canvas, TCSSUnit unit) override;
 
 private:
     friend class TextCollector;

@@ -1,7 +1,8 @@
 // decodeimg [-d] [--kind N] [--preview WxH] FILE [OUT.pam]: decodes FILE the way the viewer does and
 // writes the pixels as an RGBA PAM (to standard output without OUT.pam). Without --kind the file takes
 // the raster loader's road for its extension (an animation gives its first frame); kind 1 goes through
-// FreeImage and kind 4 through the camera RAW loader, whose debug lines -d writes to standard error.
+// FreeImage, kind 2 draws an SVG file as the viewer does at the preview's designed size, and kind 4
+// goes through the camera RAW loader, whose debug lines -d writes to standard error.
 // --preview decodes as the explorer's preview of a box of W x H pixels does (before it is fitted).
 // On failure it prints the reason and exits 1; a loader that shows nothing exits 1 without a word
 // of its own.
@@ -14,8 +15,10 @@
 #include "RegisterLayeredFormats.h"
 #include "SafeFileWriter.h"
 #include "SvgImageReader.h"
+#include "SvgPictures.h"
 #include "parser_libraw.h"
 
+#include <QGuiApplication>
 #include <QSize>
 
 #include <cstdio>
@@ -57,7 +60,7 @@ std::optional<TArguments> ParseArguments(int argc, char **argv)
             arguments.debug = true;
         } else if (argument == "--kind" && i + 1 < argc) {
             const std::string kind = argv[++i];
-            if (kind != "0" && kind != "1" && kind != "4")
+            if (kind != "0" && kind != "1" && kind != "2" && kind != "4")
                 return std::nullopt;
             arguments.kind = std::stoi(kind);
         } else if (argument == "--preview" && i + 1 < argc) {
@@ -83,6 +86,8 @@ std::optional<TBGRABitmap> Decode(const TArguments &arguments)
     switch (arguments.kind) {
     case 1:
         return LoadFreeImageBitmap(arguments.file, toStandardError);
+    case 2:
+        return RenderSvgFile(arguments.file, SvgViewerWidth, SvgViewerHeight);
     case 4:
         return LoadRAW(arguments.file, toStandardError, arguments.debug ? &std::cerr : nullptr);
     default: {
@@ -96,15 +101,28 @@ std::optional<TBGRABitmap> Decode(const TArguments &arguments)
     }
 }
 
+// Standard error carries the reader's message alone; Qt's own notices (such as the offscreen
+// platform's missing runtime folder) would be read as part of it.
+void KeepOnlyQtFailures(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::cerr << message.toStdString() << '\n';
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::optional<TArguments> arguments = ParseArguments(argc, argv);
     if (!arguments) {
-        std::cerr << "usage: decodeimg [-d] [--kind 0|1|4] [--preview WxH] FILE [OUT.pam]\n";
+        std::cerr << "usage: decodeimg [-d] [--kind 0|1|2|4] [--preview WxH] FILE [OUT.pam]\n";
         return 2;
     }
+    // Drawings with text need the font database, which needs an application object.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(KeepOnlyQtFailures);
+    QGuiApplication application(argc, argv);
     RegisterImagingFormats();
     RegisterImageFormats();
     RegisterSvgFormat();

@@ -158,6 +158,9 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
     broken.close();
     for (const char *name : {"drawing.svg", "layers.ora", "texture.dds"})
         QFile::copy(Path("broken.png"), Path(name));
+    const std::string noElement = "<?xml version='1.0'?>\n<!-- nothing -->\n";
+    testsupport::WriteFileBytes(Path("empty.svg").toStdString(),
+                                std::vector<uint8_t>(noElement.begin(), noElement.end()));
 
     struct Case {
         const char *name;
@@ -165,7 +168,9 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
     };
     const Case cases[] = {
         {"broken.png", ""},
-        {"drawing.svg", "Files of type \".SVG\" cannot be opened yet."},
+        // Bytes that are no XML, and XML without an element, fail in the SVG document.
+        {"drawing.svg", ""},
+        {"empty.svg", "Root node not found"},
         {"layers.ora", "Wrong image format"},
         // The imaging kit reads it by content, as PNG, and fails as the PNG class does.
         {"texture.dds", ""},
@@ -179,7 +184,7 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
             try {
                 loader_->ShowFile(Path(c.name), target);
                 ADD_FAILURE() << "no error raised";
-            } catch (const Exception &error) {
+            } catch (const std::exception &error) {
                 if (*c.message) {
                     EXPECT_STREQ(error.what(), c.message);
                 }
@@ -190,6 +195,46 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
             EXPECT_TRUE(pagesShown_.empty());
         }
     }
+}
+
+// SVG drawings are drawn at the preview's size on a grey ground, for the preview and for the image view alike.
+TEST_F(ShowFileTest, AnSvgDrawingIsDrawnAtThePreviewsSize)
+{
+    WriteTable({".SVG=2"});
+    const std::string drawing = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20' viewBox='0 0 2 1'>"
+                                "<rect width='2' height='1' fill='red'/></svg>";
+    testsupport::WriteFileBytes(Path("drawing.svg").toStdString(),
+                                std::vector<uint8_t>(drawing.begin(), drawing.end()));
+    image3_.resize(264, 200);
+    ShowSomethingEverywhere();
+    const TBGRABitmap *shown = current_.get();
+    const TAnimatedPicture *playing = sprite_->Animation();
+
+    loader_->ShowFile(Path("drawing.svg"), ShowInPreview);
+    const TBGRABitmap preview = image3_.Picture();
+    ASSERT_EQ(preview.Width(), 264);
+    ASSERT_EQ(preview.Height(), 200);
+    // A 264 x 132 red band between grey ones.
+    for (const auto &[y, red] : {std::pair{100, true}, {35, true}, {164, true}, {32, false}, {167, false}, {2, false}})
+        EXPECT_EQ(preview.GetPixelAt(132, y), red ? Red : BGRA(192, 192, 192)) << y;
+    EXPECT_EQ(label_.text(), "SVG");
+    ExpectImageViewAsBefore(shown, playing);
+    EXPECT_TRUE(pagesShown_.empty());
+
+    loader_->ShowFile(Path("drawing.svg"), ShowInImageView);
+    EXPECT_TRUE(SamePixels(*current_, preview));
+    EXPECT_TRUE(SamePixels(image8_.Picture(), preview));
+    EXPECT_EQ(pagesShown_, std::vector<QString>{dir_.path()});
+
+    // The developer tool draws the same pixels at the preview's designed size.
+    const QString pam = Path("drawing.pam");
+    ASSERT_EQ(testsupport::RunProgram(FEROLUX_BINARY_DIR "/tools/decodeimg", {"--kind", "2", Path("drawing.svg"), pam}),
+              0);
+    const std::vector<uint8_t> written = testsupport::ReadFileBytes(pam.toStdString());
+    const size_t pixelBytes = preview.PixelCount() * sizeof(TBGRAPixel);
+    ASSERT_GE(written.size(), pixelBytes);
+    EXPECT_TRUE(std::equal(written.end() - static_cast<std::ptrdiff_t>(pixelBytes), written.end(),
+                           reinterpret_cast<const uint8_t *>(preview.Data())));
 }
 
 // A Paint.NET document goes through its own reader; the hidden green layer of the sample stays unseen.

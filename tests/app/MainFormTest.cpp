@@ -7,9 +7,12 @@
 #include "MainWindowSpies.h"
 #include "ProductLinks.h"
 #include "SpeedButton.h"
+#include "SvgImageList.h"
+#include "SvgPictures.h"
 #include "TitleBar.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -327,3 +330,28 @@ TEST_F(MainFormTest, FolderMenuIsDrawnByTheWindow)
 }
 
 } // namespace
+
+// The image view's tools and the command bar show the list's SVG entries drawn to their size on their grounds.
+TEST_F(MainFormTest, CreationDrawsTheButtonPicturesFromTheSvgList)
+{
+    MakeWindow();
+    const auto *list = Find<TBGRASVGImageList>("BGRASVGImageList1");
+    ASSERT_NE(list, nullptr);
+    const std::pair<const char *, int> tools[] = {{"SpeedButton19", 3}, {"SpeedButton20", 2}, {"SpeedButton21", 6},
+                                                  {"SpeedButton22", 7}, {"SpeedButton23", 4}, {"SpeedButton24", 5}};
+    for (const auto &[name, entry] : tools) {
+        SCOPED_TRACE(name);
+        const auto *button = Find<TSpeedButton>(name);
+        EXPECT_EQ(button->iconSize(), QSize(22, 22));
+        const QImage shown = button->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_RGBA8888);
+        const TBGRABitmap expected = SvgIconToBitmap(list->Source(entry), 22, 22, BGRA(53, 53, 53));
+        EXPECT_EQ(shown, expected.AsQImage());
+    }
+    const auto *commandBarIcon = Find<QLabel>("Image_CMDInput");
+    const int side = commandBarIcon->height();
+    EXPECT_GT(side, 0);
+    const QImage shown = commandBarIcon->pixmap().toImage().convertToFormat(QImage::Format_RGBA8888);
+    const TBGRABitmap expected = SvgIconToBitmap(list->Source(16), side, side, BGRA(79, 79, 79));
+    EXPECT_EQ(shown, expected.AsQImage());
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(79, 79, 79));
+}

@@ -41,7 +41,7 @@ TEST(DecodeImgTool, FollowsTheFreeImageAndCameraRawKinds)
          ""},
         {{"-d", "--kind", "4", png}, 1, "Load RAW file: " + png + "\nUnsupported file format or not RAW file\n", ""},
         {{"--kind", "4", png}, 1, "", ""},
-        {{"--kind", "2", png}, 2, "usage: decodeimg [-d] [--kind 0|1|4] [--preview WxH] FILE [OUT.pam]\n", ""},
+        {{"--kind", "3", png}, 2, "usage: decodeimg [-d] [--kind 0|1|2|4] [--preview WxH] FILE [OUT.pam]\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
