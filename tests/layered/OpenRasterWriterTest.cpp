@@ -207,6 +207,80 @@ std::unique_ptr<TBGRAOpenRasterDocument> SourceDocument()
                                    {"data/rotated.svg", TextBytes(rotated)}}));
 }
 
+constexpr const char *ModesArchive = "ora/written-modes.ora";
+
+// What Krita 5.1.5 makes of a written operation name.
+enum class KritaReads {
+    Alike,
+    // A name Krita does not know: it draws the layer as a normal one.
+    AsNormal,
+    // Krita's own formula for the name, unlike ours.
+    OwnFormula
+};
+
+// The operations written under other names than the six above, in their linear forms (Krita does not
+// read the gamma-correction attributes), with the names we write for them.
+const struct {
+    Op operation;
+    const char *name;
+    KritaReads krita;
+} OtherModes[] = {
+    {Op::boLinearAdd, "svg:add", KritaReads::AsNormal},
+    {Op::boColorDodge, "svg:color-dodge", KritaReads::Alike},
+    {Op::boDivide, "krita:divide", KritaReads::Alike},
+    {Op::boNiceGlow, "bgra:nice-glow", KritaReads::AsNormal},
+    {Op::boSoftLight, "bgra:soft-light", KritaReads::AsNormal},
+    {Op::boHardLight, "svg:hard-light", KritaReads::Alike},
+    {Op::boGlow, "bgra:glow", KritaReads::AsNormal},
+    {Op::boReflect, "bgra:reflect", KritaReads::AsNormal},
+    {Op::boOverlay, "svg:overlay", KritaReads::Alike},
+    {Op::boColorBurn, "svg:color-burn", KritaReads::Alike},
+    {Op::boLinearExclusion, "svg:exclusion", KritaReads::AsNormal},
+    {Op::boLinearSubtract, "krita:subtract", KritaReads::Alike},
+    {Op::boLinearSubtractInverse, "krita:inverse_subtract", KritaReads::Alike},
+    {Op::boLinearNegation, "bgra:negation", KritaReads::AsNormal},
+    {Op::boXor, "bgra:xor", KritaReads::AsNormal},
+    {Op::boSvgSoftLight, "svg:soft-light", KritaReads::Alike},
+    {Op::boMask, "bgra:mask", KritaReads::AsNormal},
+    {Op::boLinearMultiplySaturation, "bgra:linear-multiply-saturation", KritaReads::AsNormal},
+    {Op::boLinearHue, "krita:hue_hsl", KritaReads::OwnFormula},
+    {Op::boLinearColor, "krita:color_hsl", KritaReads::Alike},
+    {Op::boLinearLightness, "krita:lightness", KritaReads::Alike},
+    {Op::boLinearSaturation, "krita:saturation_hsl", KritaReads::OwnFormula},
+    {Op::boCorrectedHue, "svg:hue", KritaReads::Alike},
+    {Op::boCorrectedColor, "svg:color", KritaReads::Alike},
+    {Op::boCorrectedLightness, "svg:luminosity", KritaReads::Alike},
+    {Op::boCorrectedSaturation, "svg:saturation", KritaReads::Alike},
+};
+constexpr int ModeColumns = 7, ModeRows = (std::size(OtherModes) + ModeColumns - 1) / ModeColumns;
+constexpr int ModeCell = 14, ModeInset = 2, ModeSide = ModeCell - 2 * ModeInset;
+
+// Where the layer of the mode at the index lies.
+TPoint ModeLayerOrigin(size_t index)
+{
+    return {static_cast<int>(index) % ModeColumns * ModeCell + ModeInset,
+            static_cast<int>(index) / ModeColumns * ModeCell + ModeInset};
+}
+
+// One layer in each of those operations, alone over the base in a cell of its own and named after
+// its operation. Written by our writer, it is tests/data/ora/written-modes.ora.
+std::unique_ptr<TBGRAOpenRasterDocument> ModesDocument()
+{
+    RegisterAll();
+    auto document = std::make_unique<TBGRAOpenRasterDocument>(ModeColumns * ModeCell, ModeRows * ModeCell);
+    document->AddOwnedLayer(
+        std::make_unique<TBGRABitmap>(Pattern(ModeColumns * ModeCell, ModeRows * ModeCell, 4, false, 10, 245)));
+    document->SetLayerName(0, "Base");
+    for (size_t i = 0; i < std::size(OtherModes); ++i) {
+        const int layer = document->AddOwnedLayer(
+            std::make_unique<TBGRABitmap>(Pattern(ModeSide, ModeSide, 11 + static_cast<int>(i), false, 10, 245)));
+        document->SetLayerName(layer, OtherModes[i].name);
+        document->SetLayerOffset(layer, ModeLayerOrigin(i));
+        document->SetLayerBlendOperation(layer, OtherModes[i].operation);
+    }
+    return document;
+}
+
 bool EndsWith(const std::string &text, const std::string &end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -214,40 +288,53 @@ bool EndsWith(const std::string &text, const std::string &end)
 
 // The member names, their order and method, "stack.xml" and the SVG members as text, and the pictures
 // by their pixels: PNG bytes change with the zlib and libpng versions while what we write stays.
-// FEROLUX_REWRITE_ORA=1 writes the archive anew into the source tree first (then check the difference).
-TEST(OpenRasterWriter, WritesWhatTheCommittedArchiveHolds)
+// FEROLUX_REWRITE_ORA=1 writes the archives anew into the source tree first (then check the difference).
+TEST(OpenRasterWriter, WritesWhatTheCommittedArchivesHold)
 {
-    const Bytes written = Saved(*SourceDocument());
-    if (const char *rewrite = std::getenv("FEROLUX_REWRITE_ORA"); rewrite && std::string(rewrite) == "1")
-        testsupport::WriteFileBytes(testsupport::DataPath(WrittenArchive), written);
-    const Bytes committed = testsupport::ReadFileBytes(testsupport::DataPath(WrittenArchive));
+    const char *rewrite = std::getenv("FEROLUX_REWRITE_ORA");
+    for (const auto &[archive, document] :
+         {std::pair{WrittenArchive, SourceDocument()}, std::pair{ModesArchive, ModesDocument()}}) {
+        SCOPED_TRACE(archive);
+        const Bytes written = Saved(*document);
+        if (rewrite && std::string(rewrite) == "1")
+            testsupport::WriteFileBytes(testsupport::DataPath(archive), written);
+        const Bytes committed = testsupport::ReadFileBytes(testsupport::DataPath(archive));
 
-    const Members ours = ReadZipMembers(written), theirs = ReadZipMembers(committed);
-    ASSERT_EQ(ours.size(), theirs.size());
-    EXPECT_EQ(ZipMethods(written), std::vector<uint16_t>(ours.size(), 0));
-    EXPECT_EQ(ZipMethods(committed), std::vector<uint16_t>(theirs.size(), 0));
-    for (size_t i = 0; i < ours.size(); ++i) {
-        const auto &[name, content] = ours[i];
-        ASSERT_EQ(name, theirs[i].first) << "member " << i;
-        if (EndsWith(name, ".png"))
-            EXPECT_TRUE(SamePixels(Decoded(content), Decoded(theirs[i].second))) << name;
-        else
-            EXPECT_EQ(std::string(content.begin(), content.end()),
-                      std::string(theirs[i].second.begin(), theirs[i].second.end()))
-                << name;
+        const Members ours = ReadZipMembers(written), theirs = ReadZipMembers(committed);
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(ZipMethods(written), std::vector<uint16_t>(ours.size(), 0));
+        EXPECT_EQ(ZipMethods(committed), std::vector<uint16_t>(theirs.size(), 0));
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const auto &[name, content] = ours[i];
+            ASSERT_EQ(name, theirs[i].first) << "member " << i;
+            if (EndsWith(name, ".png"))
+                EXPECT_TRUE(SamePixels(Decoded(content), Decoded(theirs[i].second))) << name;
+            else
+                EXPECT_EQ(std::string(content.begin(), content.end()),
+                          std::string(theirs[i].second.begin(), theirs[i].second.end()))
+                    << name;
+        }
     }
+}
+
+// A committed archive as we read it, and Krita's export of it.
+std::pair<std::unique_ptr<TBGRAOpenRasterDocument>, TBGRABitmap> WithKritaExport(const char *archive,
+                                                                                 const char *exported)
+{
+    auto document = Load(testsupport::ReadFileBytes(testsupport::DataPath(archive)));
+    TBGRABitmap krita;
+    TUniversalDrawer::LoadFromFile(krita, testsupport::DataPath(exported));
+    if (krita.Width() != document->DocumentWidth() || krita.Height() != document->DocumentHeight())
+        throw std::runtime_error(std::string("Krita's export is not of the size of ") + archive);
+    return {std::move(document), std::move(krita)};
 }
 
 // Krita's export of the committed archive, made by tests/data/ora/krita/export-written.sh. Krita reads
 // every raster layer, blend mode, offset and the hidden ones as we do, but draws no SVG layer.
 TEST(OpenRasterKrita, ComposesOurWrittenRasterLayersAsWeDoAndDrawsNoSvgLayer)
 {
-    auto document = Load(testsupport::ReadFileBytes(testsupport::DataPath(WrittenArchive)));
-    TBGRABitmap krita;
-    TUniversalDrawer::LoadFromFile(krita, testsupport::DataPath("ora/krita/written-krita.png"));
+    auto [document, krita] = WithKritaExport(WrittenArchive, "ora/krita/written-krita.png");
     const TBGRABitmap ours = document->ComputeFlatImage();
-    ASSERT_EQ(krita.Width(), ours.Width());
-    ASSERT_EQ(krita.Height(), ours.Height());
     EXPECT_GT(LargestChannelDifference(ours, krita), 2);
 
     int svgLayers = 0;
@@ -258,6 +345,35 @@ TEST(OpenRasterKrita, ComposesOurWrittenRasterLayersAsWeDoAndDrawsNoSvgLayer)
         }
     EXPECT_EQ(svgLayers, 3);
     EXPECT_LE(LargestChannelDifference(document->ComputeFlatImage(), krita), 2);
+}
+
+// Krita's export of the committed modes archive, made by tests/data/ora/krita/export-written.sh: each
+// cell as Krita draws its operation name, next to our composition and to the layer drawn as a normal one.
+TEST(OpenRasterKrita, OtherOperationNamesAsKritaDrawsThem)
+{
+    auto [document, krita] = WithKritaExport(ModesArchive, "ora/krita/written-modes-krita.png");
+    const TBGRABitmap ours = document->ComputeFlatImage();
+    for (int layer = 0; layer < document->LayerCount(); ++layer)
+        document->SetLayerBlendOperation(layer, Op::boTransparent);
+    const TBGRABitmap normal = document->ComputeFlatImage();
+
+    for (size_t i = 0; i < std::size(OtherModes); ++i) {
+        SCOPED_TRACE(OtherModes[i].name);
+        const int fromOurs = LargestChannelDifference(ours, krita, ModeLayerOrigin(i), ModeSide);
+        const int fromNormal = LargestChannelDifference(normal, krita, ModeLayerOrigin(i), ModeSide);
+        switch (OtherModes[i].krita) {
+        case KritaReads::Alike:
+            EXPECT_LE(fromOurs, 2);
+            break;
+        case KritaReads::AsNormal:
+            EXPECT_LE(fromNormal, 2);
+            break;
+        case KritaReads::OwnFormula:
+            EXPECT_GT(fromOurs, 2);
+            EXPECT_GT(fromNormal, 2);
+            break;
+        }
+    }
 }
 
 } // namespace

@@ -149,6 +149,16 @@ Bytes Saved(TBGRAOpenRasterDocument &document)
     return stream.Bytes();
 }
 
+namespace {
+
+int LargestChannelDifference(TBGRAPixel p, TBGRAPixel q)
+{
+    return std::max(
+        {std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue), std::abs(p.alpha - q.alpha)});
+}
+
+} // namespace
+
 bool SamePixels(const TBGRABitmap &a, const TBGRABitmap &b)
 {
     return a.Width() == b.Width() && a.Height() == b.Height() &&
@@ -160,11 +170,17 @@ int LargestChannelDifference(const TBGRABitmap &a, const TBGRABitmap &b)
     if (a.Width() != b.Width() || a.Height() != b.Height())
         throw std::invalid_argument("pictures of different sizes");
     int largest = 0;
-    for (size_t i = 0; i < a.PixelCount(); ++i) {
-        const TBGRAPixel p = a.Data()[i], q = b.Data()[i];
-        largest = std::max({largest, std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue),
-                            std::abs(p.alpha - q.alpha)});
-    }
+    for (size_t i = 0; i < a.PixelCount(); ++i)
+        largest = std::max(largest, LargestChannelDifference(a.Data()[i], b.Data()[i]));
+    return largest;
+}
+
+int LargestChannelDifference(const TBGRABitmap &a, const TBGRABitmap &b, TPoint origin, int side)
+{
+    int largest = 0;
+    for (int y = origin.Y; y < origin.Y + side; ++y)
+        for (int x = origin.X; x < origin.X + side; ++x)
+            largest = std::max(largest, LargestChannelDifference(a.GetPixelAt(x, y), b.GetPixelAt(x, y)));
     return largest;
 }
 

@@ -46,6 +46,8 @@ Bytes Saved(TBGRAOpenRasterDocument &document);
 bool SamePixels(const TBGRABitmap &a, const TBGRABitmap &b);
 // The largest difference of one channel between two pictures of the same size.
 int LargestChannelDifference(const TBGRABitmap &a, const TBGRABitmap &b);
+// The same within the square of the side from the origin.
+int LargestChannelDifference(const TBGRABitmap &a, const TBGRABitmap &b, TPoint origin, int side);
 
 // A ZIP entry laid out by hand: the bytes are stored as they are under `method` (0 stored,
 // 8 deflated), with the declared uncompressed size and CRC given.
