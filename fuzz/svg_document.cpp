@@ -45,7 +45,9 @@ void MakeApplicationForFonts()
     static int argc = 1;
     static char name[] = "fuzz_svg_document";
     static char *argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
+    // Kept to the end: destroyed at exit, it would leave Qt's font caches for the leak check to find.
+    static const QGuiApplication *application = new QGuiApplication(argc, argv);
+    (void)application;
 }
 
 } // namespace
