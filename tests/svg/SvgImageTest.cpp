@@ -540,6 +540,8 @@ TEST_F(SvgImageHostile, ManyHugeSvgPicturesStayWithinTheDrawingsBudget)
     EXPECT_EQ(svg->DataLink().PictureBudget()->Used(), uint64_t{1} << 28);
 }
 
+namespace {
+
 // A drawing and the pictures nested in it, one inside the next: each level draws a 4-unit blue
 // stripe and holds the next level to the right of it at 1:1, so the stripes drawn tell how deep
 // the pictures were decoded. The pictures (not the drawing) hold their content in nested groups.
@@ -574,6 +576,8 @@ std::string StripesDrawn(const TBGRABitmap &picture)
     }
     return stripes;
 }
+
+} // namespace
 
 TEST_F(SvgImageHostile, SvgPicturesNestedTwentyDeepStopAtEight)
 {
