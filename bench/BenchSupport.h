@@ -38,3 +38,5 @@ void LoadThroughUniversalDrawer(benchmark::State &state, const Bytes &file);
 void RegisterPngAndJpegBenchmarks();
 void RegisterGifBenchmarks();
 void RegisterTiffBenchmarks();
+// Whole SVG drawings, read by content through the registered reader (RegisterSvgFormat first).
+void RegisterSvgDrawingBenchmarks();

@@ -3,6 +3,7 @@
 // the decoders run on one thread and a shared machine stretches wall time by whatever else runs.
 #include "BenchSupport.h"
 #include "RegisterFormats.h"
+#include "SvgImageReader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,9 +66,11 @@ int main(int argc, char **argv)
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
     RegisterImageFormats();
+    RegisterSvgFormat();
     RegisterPngAndJpegBenchmarks();
     RegisterGifBenchmarks();
     RegisterTiffBenchmarks();
+    RegisterSvgDrawingBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 #include "RegisterFormats.h"
 #include "RegisterImagingFormats.h"
 #include "RegisterLayeredFormats.h"
+#include "SvgImageReader.h"
 #include "SvgPictureBudget.h"
 
 #include <QGuiApplication>
@@ -57,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Embedded pictures decode through the registry. A small budget keeps an input that names
     // huge pictures from spending the run's memory and time on them.
-    static const bool registered = (MakeApplicationForFonts(), RegisterImagingFormats(), RegisterImageFormats(),
-                                    RegisterLayeredFormats(), TSVGPictureBudget::SetLimit(uint64_t{1} << 22), true);
+    static const bool registered =
+        (MakeApplicationForFonts(), RegisterImagingFormats(), RegisterImageFormats(), RegisterSvgFormat(),
+         RegisterLayeredFormats(), TSVGPictureBudget::SetLimit(uint64_t{1} << 22), true);
     (void)registered;
     TBGRASVG svg;
     try {

@@ -1,5 +1,6 @@
 // The SVG document: reading and writing, sizes (also against rsvg-convert), placement on a canvas,
 // and bad input that must leave the previous drawing.
+#include "../formats/MessageOf.h"
 #include "BGRASVG.h"
 
 #include "FileSizeLimit.h"
@@ -36,16 +37,6 @@ public:
     float left = 0;
     TAffineMatrix seen;
 };
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "(none)";
-}
 
 int RsvgWidth(const std::string &svg, int dpi, int &height)
 {

@@ -7,6 +7,7 @@
 #include "RsvgComparison.h"
 #include "SvgColorProfile.h"
 #include "SvgGroup.h"
+#include "SvgImageReader.h"
 #include "SvgPictureBudget.h"
 #include "SvgStyle.h"
 #include "TestSupport.h"
@@ -30,7 +31,11 @@ namespace {
 
 class SvgImageTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterImageFormats(); }
+    static void SetUpTestSuite()
+    {
+        RegisterImageFormats();
+        RegisterSvgFormat();
+    }
 };
 using SvgImage = SvgImageTest;
 using SvgImageReference = SvgImageTest;
@@ -96,6 +101,19 @@ QImage Quadrants()
 std::string ImageElement(const std::string &url, const std::string &attributes)
 {
     return "<image " + attributes + " xlink:href='" + url + "'/>";
+}
+
+std::string SvgUrl(const std::string &drawing)
+{
+    return "data:image/svg+xml;base64," + QByteArray::fromStdString(drawing).toBase64().toStdString();
+}
+
+// A drawing of its own size, a view box to match, and nothing around the body.
+std::string SizedDrawing(int width, int height, const std::string &body)
+{
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='" + w +
+           "' height='" + h + "' viewBox='0 0 " + w + " " + h + "'>" + body + "</svg>";
 }
 
 int InkedPixels(const TBGRABitmap &picture)
@@ -257,6 +275,11 @@ TEST_F(SvgImageReference, PicturesOfEveryKindMatchRsvg)
         "photo.jpg");
     const QByteArray gif =
         MakePicture({"-size", "16x12", "xc:green", "-fill", "yellow", "-draw", "rectangle 4,4 11,7"}, "flat.gif");
+    const std::string drawing = SizedDrawing(32, 24,
+                                             "<rect width='32' height='24' fill='#ffd000'/>"
+                                             "<circle cx='16' cy='12' r='8' fill='navy' fill-opacity='0.7'/>"
+                                             "<path d='M0 24 L32 0' stroke='green' stroke-width='3'/>");
+    const QByteArray svg = QByteArray::fromStdString(drawing);
     struct Case {
         std::string name, body;
     };
@@ -267,6 +290,9 @@ TEST_F(SvgImageReference, PicturesOfEveryKindMatchRsvg)
         {"palette_png", ImageElement(DataUrl("image/png;base64", palette), at)},
         {"jpeg", ImageElement(DataUrl("image/jpeg;base64", jpeg), "x='10' y='20' width='16' height='16'")},
         {"gif", ImageElement(DataUrl("image/gif;base64", gif), at)},
+        {"svg", ImageElement(DataUrl("image/svg+xml;base64", svg), "x='10' y='20' width='32' height='24'")},
+        {"svg_with_charset",
+         ImageElement(DataUrl("image/svg+xml;charset=utf-8;base64", svg), "x='30' y='5' width='32' height='24'")},
         {"media_type_parameters", ImageElement(DataUrl("image/png;charset=utf-8;base64", opaque), at)},
         {"no_media_type", ImageElement(DataUrl(";base64", opaque), at)},
         {"percent_sizes",
@@ -487,4 +513,85 @@ TEST_F(SvgImageHostile, AHugeDataUrlOfNoPictureDrawsNothing)
     std::string url = "data:image/png;base64,";
     url.append(50 * 1000 * 1000, 'A');
     EXPECT_EQ(InkedPixels(Render(Drawing(ImageElement(url, "width='100' height='100'")))), 0);
+}
+
+// The same 10,000 images naming an SVG picture of an 8192 x 8192 view box, 2^26 pixels each:
+// the budget of 2^28 holds four, every other one is refused before its bitmap is made.
+TEST_F(SvgImageHostile, ManyHugeSvgPicturesStayWithinTheDrawingsBudget)
+{
+    const std::string element = ImageElement(SvgUrl("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8192 8192'>"
+                                                    "<rect width='8192' height='8192' fill='red'/></svg>"),
+                                             "width='10' height='10'");
+    std::string body;
+    for (int i = 0; i < 10000; ++i)
+        body += element;
+    auto svg = TBGRASVG::CreateWithText(Drawing(body));
+    const TBGRABitmap picture = svgtest::DrawWhole(*svg);
+    EXPECT_EQ(picture.GetPixelAt(5, 5), BGRA(255, 0, 0));
+    int decoded = 0;
+    for (int i = 0; i < svg->Content().CountItems(); ++i) {
+        const TBGRABitmap &bitmap = dynamic_cast<TSVGImage &>(*svg->Content().ElementAt(i)).ImageBitmap();
+        if (!bitmap.Empty()) {
+            ++decoded;
+            EXPECT_EQ(bitmap.Width(), 8192);
+        }
+    }
+    EXPECT_EQ(decoded, 4);
+    EXPECT_EQ(svg->DataLink().PictureBudget()->Used(), uint64_t{1} << 28);
+}
+
+namespace {
+
+// A drawing and the pictures nested in it, one inside the next: each level draws a 4-unit blue
+// stripe and holds the next level to the right of it at 1:1, so the stripes drawn tell how deep
+// the pictures were decoded. The pictures (not the drawing) hold their content in nested groups.
+std::string StripedChain(int pictures, int groupLevels)
+{
+    constexpr int Stripe = 4;
+    std::string opening, closing;
+    for (int group = 0; group < groupLevels; ++group) {
+        opening += "<g>";
+        closing += "</g>";
+    }
+    std::string drawing;
+    for (int level = pictures; level >= 0; --level) {
+        const int width = Stripe * (pictures + 1 - level);
+        std::string body = "<rect width='4' height='10' fill='blue'/>";
+        if (!drawing.empty())
+            body += ImageElement(SvgUrl(drawing), "x='4' width='" + std::to_string(width - Stripe) + "' height='10'");
+        if (level > 0)
+            body = opening + body + closing;
+        drawing = SizedDrawing(width, 10, body);
+    }
+    return drawing;
+}
+
+// Per level of the chain, '1' for its stripe, '0' for nothing, '?' for anything else.
+std::string StripesDrawn(const TBGRABitmap &picture)
+{
+    std::string stripes;
+    for (int x = 2; x < picture.Width(); x += 4) {
+        const TBGRAPixel pixel = picture.GetPixelAt(x, 5);
+        stripes += pixel == BGRA(0, 0, 255) ? '1' : pixel.alpha == 0 ? '0' : '?';
+    }
+    return stripes;
+}
+
+} // namespace
+
+TEST_F(SvgImageHostile, SvgPicturesNestedTwentyDeepStopAtEight)
+{
+    const TBGRABitmap picture = Render(StripedChain(20, 0));
+    EXPECT_EQ(StripesDrawn(picture), std::string(1 + TSVGPictureDecoding::MaxPictureNesting, '1') + "000000000000");
+    EXPECT_EQ(TSVGPictureDecoding::PictureNesting(), 0);
+}
+
+// Eight pictures one inside the next, each within the element depth a document may have: the
+// chain counts as one, so the second picture, whose groups would reach past it, draws nothing
+// and the stack never holds eight thousand levels.
+TEST_F(SvgImageHostile, GroupsNestedDeepInEveryNestedPictureCountAsOneChain)
+{
+    const TBGRABitmap picture = Render(StripedChain(8, 1000));
+    EXPECT_EQ(StripesDrawn(picture), "110000000");
+    EXPECT_EQ(TSVGPictureDecoding::ElementDepthOffset(), 0);
 }

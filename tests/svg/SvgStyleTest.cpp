@@ -182,6 +182,9 @@ TEST(SvgStyleReference, TheCascadeMatchesRsvg)
         {"class_in_two_grouped_rules", "<style>.a,.c{fill:#fc0}.a,.b{stroke:#231f20;stroke-width:2}</style>" + squares},
         {"later_rule_wins", "<style>.a{fill:red;stroke:blue;stroke-width:2}.a{fill:green}</style>" + squares},
         {"character_data", "<style><![CDATA[rect>x{} .a{fill:purple}]]></style>" + squares},
+        {"sheet_in_definitions",
+         "<defs><style>rect{fill:olive} .b{stroke:navy;stroke-width:3}</style></defs>" + squares},
+        {"sheet_in_definitions_after_the_shapes", squares + "<defs><style>.a{fill:maroon}</style></defs>"},
     };
     for (const auto &[name, body] : cases)
         EXPECT_EQ(svgtest::DifferenceFromRsvg(Drawing(body), "style_" + name), "");
