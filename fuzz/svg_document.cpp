@@ -52,6 +52,13 @@ void MakeApplicationForFonts()
 
 } // namespace
 
+// Each input is still checked for leaks. The check at exit is not: by then Qt has destroyed the
+// thread storage that holds its font caches, which then look lost although they lived for the run.
+extern "C" const char *__lsan_default_options()
+{
+    return "leak_check_at_exit=0";
+}
+
 // The bytes as an SVG document; a document that reads is measured, written and read again, and
 // drawn stretched into a picture, with every reader registered as in the program.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
