@@ -11,6 +11,7 @@
 
 #include "BGRASVG.h"
 #include "BenchSupport.h"
+#include "SvgBenchSupport.h"
 #include "UniversalDrawer.h"
 
 #include <QByteArray>
@@ -175,64 +176,6 @@ std::string HostilePath()
     return svg + "\" stroke=\"black\" fill=\"red\"/></svg>";
 }
 
-std::span<const uint8_t> BytesOf(const std::string &text)
-{
-    return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};
-}
-
-void DrawOurs(benchmark::State &state, const std::string &drawing)
-{
-    for (auto _ : state) {
-        TBGRASVG svg;
-        svg.ParseBytes(BytesOf(drawing), "stream:");
-        TBGRABitmap picture(256, 256);
-        Canvas2D canvas(picture);
-        svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, 256, 256);
-        benchmark::DoNotOptimize(picture.Data());
-    }
-}
-
-// Without libxml2's limits, which refuse the collage's many megabytes of picture data: our reader
-// has no such limit on a drawing either.
-RsvgHandle *LibrsvgHandle(benchmark::State &state, const std::string &drawing)
-{
-    GInputStream *stream = g_memory_input_stream_new_from_data(drawing.data(), gssize(drawing.size()), nullptr);
-    GError *error = nullptr;
-    RsvgHandle *handle = rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAG_UNLIMITED, nullptr, &error);
-    g_object_unref(stream);
-    if (!handle) {
-        state.SkipWithError(error ? error->message : "librsvg could not read the drawing");
-        if (error)
-            g_error_free(error);
-    }
-    return handle;
-}
-
-// Drawn at the given side, as the viewer's picture of the drawing would be.
-void DrawLibrsvg(benchmark::State &state, const std::string &drawing, int side = 256)
-{
-    for (auto _ : state) {
-        RsvgHandle *handle = LibrsvgHandle(state, drawing);
-        if (!handle)
-            return;
-        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
-        cairo_t *cr = cairo_create(surface);
-        const RsvgRectangle viewport{0, 0, double(side), double(side)};
-        GError *error = nullptr;
-        const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
-        if (!drawn) {
-            state.SkipWithError(error ? error->message : "librsvg could not draw the drawing");
-            if (error)
-                g_error_free(error);
-        }
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        g_object_unref(handle);
-        if (!drawn)
-            return;
-    }
-}
-
 const std::string &Rectangles()
 {
     static const std::string drawing = HostileRectangles();
@@ -247,19 +190,19 @@ const std::string &LongPath()
 
 void BM_RectanglesOurs(benchmark::State &state)
 {
-    DrawOurs(state, Rectangles());
+    DrawOurs(state, Rectangles(), 256);
 }
 BENCHMARK(BM_RectanglesOurs)->Name("svg-100k-rectangles/ours")->Unit(benchmark::kMillisecond);
 
 void BM_RectanglesLibrsvg(benchmark::State &state)
 {
-    DrawLibrsvg(state, Rectangles());
+    DrawLibrsvg(state, Rectangles(), 256);
 }
 BENCHMARK(BM_RectanglesLibrsvg)->Name("svg-100k-rectangles/librsvg")->Unit(benchmark::kMillisecond);
 
 void BM_LongPathOurs(benchmark::State &state)
 {
-    DrawOurs(state, LongPath());
+    DrawOurs(state, LongPath(), 256);
 }
 BENCHMARK(BM_LongPathOurs)->Name("svg-2m-point-path/ours")->Unit(benchmark::kMillisecond);
 
@@ -442,13 +385,7 @@ void ParseOurs(benchmark::State &state, const WholeDrawing &drawing)
 
 void ParseLibrsvg(benchmark::State &state, const WholeDrawing &drawing)
 {
-    const std::string &text = Made(drawing);
-    for (auto _ : state) {
-        RsvgHandle *handle = LibrsvgHandle(state, text);
-        if (!handle)
-            return;
-        g_object_unref(handle);
-    }
+    ReadLibrsvg(state, Made(drawing));
 }
 
 // The bytes as a file's: the format guessed from the content, then the registered SVG reader.

@@ -3,10 +3,7 @@
 // under a rotate list, alone, since librsvg does not rotate characters. Both renderers see only the
 // DejaVu faces of the tests' fontconfig file.
 
-// GLib's headers name a field "signals", which Qt defines as a word of its own: they come first.
-#include <librsvg/rsvg.h>
-
-#include "BGRASVG.h"
+#include "SvgBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <span>
 #include <string>
 
 namespace {
@@ -89,21 +85,6 @@ std::string RotatedCharacters()
     return svg + "\">" + characters + "</text></svg>";
 }
 
-std::span<const uint8_t> BytesOf(const std::string &text)
-{
-    return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};
-}
-
-TBGRABitmap DrawOnce(const std::string &drawing)
-{
-    TBGRASVG svg;
-    svg.ParseBytes(BytesOf(drawing), "stream:");
-    TBGRABitmap picture(PictureSize, PictureSize);
-    Canvas2D canvas(picture);
-    svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, PictureSize, PictureSize);
-    return picture;
-}
-
 bool HasInk(const TBGRABitmap &picture)
 {
     for (int y = 0; y < picture.Height(); ++y) {
@@ -115,41 +96,21 @@ bool HasInk(const TBGRABitmap &picture)
     return false;
 }
 
-void DrawOurs(benchmark::State &state, const std::string &drawing)
+void DrawTextOurs(benchmark::State &state, const std::string &drawing)
 {
     PrepareFonts();
     // Without fonts the text would measure nothing and draw nothing: timing that would flatter us.
-    if (!HasInk(DrawOnce(drawing))) {
+    if (!HasInk(DrawWithOurs(drawing, PictureSize))) {
         state.SkipWithError("the text drew no ink");
         return;
     }
-    for (auto _ : state) {
-        TBGRABitmap picture = DrawOnce(drawing);
-        benchmark::DoNotOptimize(picture.Data());
-    }
+    DrawOurs(state, drawing, PictureSize);
 }
 
-void DrawLibrsvg(benchmark::State &state, const std::string &drawing)
+void DrawTextLibrsvg(benchmark::State &state, const std::string &drawing)
 {
     PrepareFonts();
-    for (auto _ : state) {
-        GError *error = nullptr;
-        RsvgHandle *handle =
-            rsvg_handle_new_from_data(reinterpret_cast<const guint8 *>(drawing.data()), drawing.size(), &error);
-        if (!handle) {
-            state.SkipWithError(error ? error->message : "librsvg could not read the drawing");
-            if (error)
-                g_error_free(error);
-            return;
-        }
-        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PictureSize, PictureSize);
-        cairo_t *cr = cairo_create(surface);
-        const RsvgRectangle viewport{0, 0, PictureSize, PictureSize};
-        rsvg_handle_render_document(handle, cr, &viewport, nullptr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        g_object_unref(handle);
-    }
+    DrawLibrsvg(state, drawing, PictureSize);
 }
 
 const std::string &Labels()
@@ -166,32 +127,32 @@ const std::string &Prose()
 
 void BM_LabelsOurs(benchmark::State &state)
 {
-    DrawOurs(state, Labels());
+    DrawTextOurs(state, Labels());
 }
 BENCHMARK(BM_LabelsOurs)->Name("svg-5000-labels/ours")->Unit(benchmark::kMillisecond);
 
 void BM_LabelsLibrsvg(benchmark::State &state)
 {
-    DrawLibrsvg(state, Labels());
+    DrawTextLibrsvg(state, Labels());
 }
 BENCHMARK(BM_LabelsLibrsvg)->Name("svg-5000-labels/librsvg")->Unit(benchmark::kMillisecond);
 
 void BM_PageOurs(benchmark::State &state)
 {
-    DrawOurs(state, Prose());
+    DrawTextOurs(state, Prose());
 }
 BENCHMARK(BM_PageOurs)->Name("svg-text-page/ours")->Unit(benchmark::kMillisecond);
 
 void BM_PageLibrsvg(benchmark::State &state)
 {
-    DrawLibrsvg(state, Prose());
+    DrawTextLibrsvg(state, Prose());
 }
 BENCHMARK(BM_PageLibrsvg)->Name("svg-text-page/librsvg")->Unit(benchmark::kMillisecond);
 
 void BM_RotatedCharactersOurs(benchmark::State &state)
 {
     static const std::string drawing = RotatedCharacters();
-    DrawOurs(state, drawing);
+    DrawTextOurs(state, drawing);
 }
 BENCHMARK(BM_RotatedCharactersOurs)->Name("svg-20k-rotated-characters/ours")->Unit(benchmark::kMillisecond);
 
