@@ -249,3 +249,30 @@ void TSVGMarker::SetExternalResourcesRequired(bool required)
 {
     WriteExternalResources(*this, required);
 }
+
+// --- TSVGPattern ---
+
+void TSVGPattern::DrawContent(Canvas2D &, TCSSUnit)
+{
+}
+
+TSVGObjectUnits TSVGPattern::GetPatternUnits() const
+{
+    return GetAttribute("patternUnits") == UserSpaceOnUse ? TSVGObjectUnits::souUserSpaceOnUse
+                                                          : TSVGObjectUnits::souObjectBoundingBox;
+}
+
+void TSVGPattern::SetPatternUnits(TSVGObjectUnits units)
+{
+    WriteAttribute("patternUnits", ObjectUnitsText(units));
+}
+
+TSVGObjectUnits TSVGPattern::GetPatternContentUnits() const
+{
+    return ReadUserSpaceUnits(*this, "patternContentUnits");
+}
+
+void TSVGPattern::SetPatternContentUnits(TSVGObjectUnits units)
+{
+    WriteAttribute("patternContentUnits", ObjectUnitsText(units));
+}
