@@ -56,15 +56,21 @@ public:
     void SetExternalResourcesRequired(bool required);
 
 private:
-    // The outlines in the clipped element's user space, the clip path's own transform applied.
+    // The outlines in the clipped element's user space, the clip path's own transform applied,
+    // and the clip last prepared from them with the transform it was prepared under.
     struct Outline {
         uint64_t pass = 0;
         TCSSUnit unit = TCSSUnit::cuCustom;
         bool unclipped = false;
         QPainterPath path;
+        bool prepared = false;
+        TAffineMatrix preparedMatrix;
+        QPainterPath preparedClip;
     };
     // Traced once per drawing pass: a clip path used by many elements is traced for the first.
-    const Outline &TracedOutline(Canvas2D &canvas, TCSSUnit unit);
+    Outline &TracedOutline(Canvas2D &canvas, TCSSUnit unit);
+    // Elements side by side share a transform, so their clips are prepared once.
+    static const QPainterPath &PreparedClip(Outline &outline, const Canvas2D &canvas);
 
     // Displayed children, all of them elements that trace nothing by nature ("use" and other names
     // without a class). Drawing programs clip through a "use" of a shape; clipping to nothing

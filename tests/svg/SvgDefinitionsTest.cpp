@@ -543,8 +543,8 @@ HostileDrawing MakeHostileDrawing(int index)
 {
     switch (index) {
     case 0: {
-        // Each use clips again with every outline; the outlines are traced once per drawing.
-        constexpr int ClippedCount = 20;
+        // Each use clips again with every outline, traced once per drawing and prepared once per transform.
+        constexpr int ClippedCount = 1000;
         std::string drawing = "<clipPath id='many'>";
         for (int i = 0; i < 10000; ++i)
             drawing += "<rect x='" + std::to_string(i % 64) + "' y='" + std::to_string(i / 64 % 64) +
