@@ -305,8 +305,7 @@ std::span<const uint8_t> TBGRAReaderTiff::DecompressChunk(const TTiffIFD &ifd, s
     case 1:
         return stored;
     case 5:
-        buffer = DecodeLzwChunk(stored, usable);
-        return buffer;
+        return DecodeLzwChunk(stored, buffer, usable);
     case 8:
     case 32946: {
         TInflateResult inflated = InflateChunk(stored, nominal, usable);

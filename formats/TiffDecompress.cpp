@@ -4,6 +4,8 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <zlib.h>
 
 namespace {
@@ -91,62 +93,75 @@ struct LzwString {
     size_t length = 0;
 };
 
-// The decoded bytes. Every string of the table already lies here, where it was first written, so writing
-// a code is one copy from earlier output instead of a walk back through its prefixes.
+// The decoded bytes, in a buffer the caller keeps from chunk to chunk. Every string of the table already
+// lies here, where it was first written, so writing a code is one copy from earlier output instead of a
+// walk back through its prefixes. Room for the longest string and one block more is kept past the bytes
+// written, so strings are copied in whole 8-byte blocks with no check of their own.
 class LzwOutput {
 public:
-    // Decoding stops once `limit` bytes exist, so the output never needs more than that plus one string.
-    LzwOutput(size_t capacityGuess, size_t limit)
-        : bytes_(std::max<size_t>(capacityGuess, 4096)), capacityCap_(std::max(limit, limit + MaxStringLength))
+    // Decoding stops once `limit` bytes exist, so the buffer never needs more than that plus the room.
+    LzwOutput(std::vector<uint8_t> &bytes, size_t sizeGuess, size_t limit)
+        : bytes_(bytes), sizeCap_(limit > SIZE_MAX - Room ? SIZE_MAX : limit + Room)
     {
+        if (bytes_.size() < Room)
+            bytes_.resize(std::min(std::max(sizeGuess, size_t{4096}) + Room, sizeCap_));
+        data_ = bytes_.data();
     }
 
     size_t Size() const { return size_; }
-    uint8_t At(size_t index) const { return bytes_[index]; }
+    uint8_t At(size_t index) const { return data_[index]; }
+
+    // Makes room for the next code's string; called before each.
+    void Reserve()
+    {
+        if (bytes_.size() - size_ < Room) {
+            // Grows by doubling: one pass of zeroing per byte, not one per string.
+            bytes_.resize(std::min(std::max(bytes_.size() * 2, size_ + Room), sizeCap_));
+            data_ = bytes_.data();
+        }
+    }
 
     LzwString AppendByte(uint8_t byte)
     {
-        *Room(1) = byte;
+        data_[size_] = byte;
         return {size_++, 1};
     }
-    // `earlier` ends at or before the end of the output.
+
+    // `earlier` ends at or before the end of the output. A block may read past the string's end into
+    // bytes this copy writes, but those only land past the copied string, where later output replaces them.
     LzwString AppendCopy(LzwString earlier)
     {
-        uint8_t *out = Room(earlier.length);
-        std::copy_n(bytes_.data() + earlier.start, earlier.length, out);
+        const uint8_t *from = data_ + earlier.start;
+        uint8_t *to = data_ + size_;
+        for (size_t done = 0; done < earlier.length; done += 8) {
+            uint64_t block;
+            std::memcpy(&block, from + done, 8);
+            std::memcpy(to + done, &block, 8);
+        }
         const LzwString written{size_, earlier.length};
         size_ += earlier.length;
         return written;
     }
-    std::vector<uint8_t> Take(size_t limit)
-    {
-        bytes_.resize(std::min(size_, limit));
-        return std::move(bytes_);
-    }
+
+    std::span<const uint8_t> Result(size_t limit) const { return {data_, std::min(size_, limit)}; }
 
 private:
-    // Grows by doubling: one pass of zeroing per byte, not one per string.
-    uint8_t *Room(size_t count)
-    {
-        if (bytes_.size() - size_ < count)
-            bytes_.resize(std::max(std::min(bytes_.size() * 2, capacityCap_), size_ + count));
-        return bytes_.data() + size_;
-    }
+    // The longest string, the byte of a code just being defined, and a block's overreach.
+    static constexpr size_t Room = MaxStringLength + 1 + 8;
 
-    std::vector<uint8_t> bytes_;
-    size_t capacityCap_;
+    std::vector<uint8_t> &bytes_;
+    uint8_t *data_ = nullptr;
+    size_t sizeCap_;
     size_t size_ = 0;
 };
 
 // The string table: codes below 256 stand for themselves, every entry for a string of the output.
 class LzwTable {
 public:
-    LzwTable() { entries_.reserve(MaxTableEntries); }
+    size_t Size() const { return size_; }
+    void Clear() { size_ = 0; }
 
-    size_t Size() const { return entries_.size(); }
-    void Clear() { entries_.clear(); }
-
-    bool Holds(unsigned code) const { return code < 256 || (code >= FirstTableCode && code - FirstTableCode < Size()); }
+    bool Holds(unsigned code) const { return code < 256 || (code >= FirstTableCode && code - FirstTableCode < size_); }
 
     LzwString Write(unsigned code, LzwOutput &output) const
     {
@@ -161,14 +176,15 @@ public:
     // False when the table is full and the entry was dropped.
     bool AddExtended(LzwString previous)
     {
-        if (Size() >= MaxTableEntries)
+        if (size_ >= MaxTableEntries)
             return false;
-        entries_.push_back({previous.start, previous.length + 1});
+        entries_[size_++] = {previous.start, previous.length + 1};
         return true;
     }
 
 private:
-    std::vector<LzwString> entries_;
+    std::unique_ptr<LzwString[]> entries_ = std::make_unique_for_overwrite<LzwString[]>(MaxTableEntries);
+    size_t size_ = 0;
 };
 
 template <class CodeReader> void GrowWidthAfterAdd(const LzwTable &table, CodeReader &codes)
@@ -179,9 +195,11 @@ template <class CodeReader> void GrowWidthAfterAdd(const LzwTable &table, CodeRe
         codes.SetWidth(codes.Width() + 1);
 }
 
-template <class CodeReader> std::vector<uint8_t> DecodeLzwCodes(std::span<const uint8_t> input, size_t outputLimit)
+template <class CodeReader>
+std::span<const uint8_t> DecodeLzwCodes(std::span<const uint8_t> input, std::vector<uint8_t> &buffer,
+                                        size_t outputLimit)
 {
-    LzwOutput output(std::min(input.size() * 2, outputLimit), outputLimit);
+    LzwOutput output(buffer, std::min(input.size() * 2, outputLimit), outputLimit);
     CodeReader codes(input);
     LzwTable table;
     bool havePrevious = false;
@@ -190,6 +208,7 @@ template <class CodeReader> std::vector<uint8_t> DecodeLzwCodes(std::span<const 
         unsigned code = codes.Next();
         if (code == EndOfInformation)
             break;
+        output.Reserve();
         LzwString current;
         if (code == ClearCode) {
             table.Clear();
@@ -217,19 +236,20 @@ template <class CodeReader> std::vector<uint8_t> DecodeLzwCodes(std::span<const 
         previous = current;
         havePrevious = true;
     }
-    return output.Take(outputLimit);
+    return output.Result(outputLimit);
 }
 
 } // namespace
 
-std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outputLimit)
+std::span<const uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, std::vector<uint8_t> &buffer,
+                                        size_t outputLimit)
 {
     if (input.empty())
         return {};
     // Data opens with a clear code: its first byte is 0x80 most significant bit first, 0x00 in the old variant.
     if (input[0] == 0x80)
-        return DecodeLzwCodes<LzwCodeReader<true>>(input, outputLimit);
-    return DecodeLzwCodes<LzwCodeReader<false>>(input, outputLimit);
+        return DecodeLzwCodes<LzwCodeReader<true>>(input, buffer, outputLimit);
+    return DecodeLzwCodes<LzwCodeReader<false>>(input, buffer, outputLimit);
 }
 
 std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input, size_t outputLimit)

@@ -11,7 +11,10 @@
 
 // TIFF LZW (codes of 9 to 12 bits, either bit order). Decoding ends once `outputLimit`
 // bytes exist, which is all the caller can use. Raises "LZW code out of bounds".
-std::vector<uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, size_t outputLimit = SIZE_MAX);
+// The bytes are decoded into `buffer`, which a reader keeps from chunk to chunk: it only grows,
+// so the chunks of a picture share one block. The result lies at the buffer's start.
+std::span<const uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, std::vector<uint8_t> &buffer,
+                                        size_t outputLimit = SIZE_MAX);
 
 // PackBits. A run announcing more bytes than the chunk holds ends the data; the missing
 // bytes stay 0. Decoding ends once `outputLimit` bytes exist. Never raises.

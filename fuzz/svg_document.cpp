@@ -36,16 +36,20 @@ void ReadEverySize(const TBGRASVG &svg)
     svg.GetStretchMatrix(true, 32, 32);
 }
 
-} // namespace
-
 // Text needs the font database, which needs an application object: one, offscreen, for every run.
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+void MakeApplicationForFonts()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(*argc, *argv);
-    return 0;
+    static int argc = 1;
+    static char name[] = "fuzz_svg_document";
+    static char *argv[] = {name, nullptr};
+    // Kept to the end: destroyed at exit, it would leave Qt's font caches for the leak check to find.
+    static const QGuiApplication *application = new QGuiApplication(argc, argv);
+    (void)application;
 }
+
+} // namespace
 
 // The bytes as an SVG document; a document that reads is measured, written and read again, and
 // drawn stretched into a picture, with every reader registered as in the program.
@@ -53,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Embedded pictures decode through the registry. A small budget keeps an input that names
     // huge pictures from spending the run's memory and time on them.
-    static const bool registered = (RegisterImagingFormats(), RegisterImageFormats(), RegisterLayeredFormats(),
-                                    TSVGPictureBudget::SetLimit(uint64_t{1} << 22), true);
+    static const bool registered = (MakeApplicationForFonts(), RegisterImagingFormats(), RegisterImageFormats(),
+                                    RegisterLayeredFormats(), TSVGPictureBudget::SetLimit(uint64_t{1} << 22), true);
     (void)registered;
     TBGRASVG svg;
     try {

@@ -101,6 +101,14 @@ std::optional<TBGRABitmap> Decode(const TArguments &arguments)
     }
 }
 
+// Standard error carries the reader's message alone; Qt's own notices (such as the offscreen
+// platform's missing runtime folder) would be read as part of it.
+void KeepOnlyQtFailures(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::cerr << message.toStdString() << '\n';
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -113,6 +121,7 @@ int main(int argc, char **argv)
     // Drawings with text need the font database, which needs an application object.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(KeepOnlyQtFailures);
     QGuiApplication application(argc, argv);
     RegisterImagingFormats();
     RegisterImageFormats();

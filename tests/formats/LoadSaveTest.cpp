@@ -89,9 +89,12 @@ TEST_F(LoadSave, FailedLoadLeavesTheBitmapAsItWas)
         {"unknown format", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "The image format is unknown."},
         {"reader fails midway", std::vector<uint8_t>(picture.begin(), picture.end() - 5), "Stream read error"},
         {"format without reader",
-         {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0},
+         {'o', 'X', 'o', ' ', 1, 0, 0, 0},
          "The image reader is not registered for this image format."},
     };
+    // The registry lives as long as the process and other tests register the program's formats, so the
+    // case takes a format whose reader lies outside this library.
+    ASSERT_FALSE(IsImageReaderRegistered(ifPhoxo));
     for (const FailedLoadCase &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = WriteFile("broken.dat", c.bytes);

@@ -92,10 +92,17 @@ std::vector<uint8_t> Deflated(const std::vector<uint8_t> &data)
     return out;
 }
 
+std::vector<uint8_t> Lzw(const std::vector<uint8_t> &input, size_t outputLimit = SIZE_MAX)
+{
+    std::vector<uint8_t> buffer;
+    const std::span<const uint8_t> bytes = DecodeLzwChunk(input, buffer, outputLimit);
+    return {bytes.begin(), bytes.end()};
+}
+
 std::string LzwFailure(const std::vector<uint8_t> &input)
 {
     try {
-        DecodeLzwChunk(input);
+        Lzw(input);
     } catch (const Exception &e) {
         return e.what();
     }
@@ -109,15 +116,14 @@ TEST(TiffLzw, CodeJustBeingDefinedInBothBitOrders)
     for (bool msb : {true, false}) {
         const auto packed = PackCodes({{256, 9}, {65, 9}, {258, 9}, {257, 9}}, msb);
         EXPECT_EQ(packed[0] == 0x80, msb);
-        EXPECT_EQ(DecodeLzwChunk(packed), (std::vector<uint8_t>{65, 65, 65})) << msb;
+        EXPECT_EQ(Lzw(packed), (std::vector<uint8_t>{65, 65, 65})) << msb;
     }
 }
 
 TEST(TiffLzw, EndsCleanlyWithoutEndOfInformation)
 {
-    EXPECT_EQ(DecodeLzwChunk(PackCodes({{256, 9}, {1, 9}, {2, 9}, {258, 9}}, true)),
-              (std::vector<uint8_t>{1, 2, 1, 2}));
-    EXPECT_TRUE(DecodeLzwChunk({}).empty());
+    EXPECT_EQ(Lzw(PackCodes({{256, 9}, {1, 9}, {2, 9}, {258, 9}}, true)), (std::vector<uint8_t>{1, 2, 1, 2}));
+    EXPECT_TRUE(Lzw({}).empty());
 }
 
 TEST(TiffLzw, BadCodesAreOutOfBounds)
@@ -130,7 +136,7 @@ TEST(TiffLzw, BadCodesAreOutOfBounds)
 TEST(TiffLzw, StopsAtTheOutputLimit)
 {
     const auto data = LowEntropyBytes(5000, 3);
-    EXPECT_EQ(DecodeLzwChunk(OldStyleLzw(data), 100), std::vector<uint8_t>(data.begin(), data.begin() + 100));
+    EXPECT_EQ(Lzw(OldStyleLzw(data), 100), std::vector<uint8_t>(data.begin(), data.begin() + 100));
 }
 
 TEST(TiffLzw, OldStyleStripGrowsAtExactPowersOfTwo)
@@ -139,13 +145,26 @@ TEST(TiffLzw, OldStyleStripGrowsAtExactPowersOfTwo)
     const std::vector<uint8_t> data = LowEntropyBytes(60000, 1);
     const std::vector<uint8_t> packed = OldStyleLzw(data);
     ASSERT_NE(packed[0], 0x80);
-    EXPECT_EQ(DecodeLzwChunk(packed), data);
+    EXPECT_EQ(Lzw(packed), data);
 
     TiffBuilder b;
     b.Basic(300, 200, {8}, 1).Short(259, 5).Short(277, 1).Chunks({packed});
     const TBGRABitmap bitmap = DecodeTiff(b.Build());
     EXPECT_EQ(bitmap.GetPixelAt(299, 199), BGRA(data[59999], data[59999], data[59999]));
     EXPECT_EQ(bitmap.GetPixelAt(17, 100), BGRA(data[30017], data[30017], data[30017]));
+}
+
+TEST(TiffLzw, ChunksSharingOneBufferEachGetExactlyTheirBytes)
+{
+    // One value throughout makes strings hundreds of bytes long, most of them codes just being defined;
+    // the short chunk after it must not show the longer one's bytes.
+    const std::vector<uint8_t> constant(200000, 7);
+    const std::vector<uint8_t> mixed = LowEntropyBytes(3001, 4);
+    std::vector<uint8_t> buffer;
+    for (const std::vector<uint8_t> *data : {&constant, &mixed, &constant}) {
+        const std::span<const uint8_t> bytes = DecodeLzwChunk(OldStyleLzw(*data), buffer);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data->begin(), data->end())) << data->size();
+    }
 }
 
 TEST(TiffLzw, EveryStripLengthWrittenByLibtiffDecodesExactly)
@@ -171,7 +190,7 @@ TEST(TiffLzw, EveryStripLengthWrittenByLibtiffDecodesExactly)
         TIFFReadRawStrip(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
         TIFFClose(tif);
         ASSERT_EQ(raw[0], 0x80);
-        EXPECT_EQ(DecodeLzwChunk(raw), std::vector<uint8_t>(data.begin(), data.begin() + length)) << length;
+        EXPECT_EQ(Lzw(raw), std::vector<uint8_t>(data.begin(), data.begin() + length)) << length;
     }
 }
 
