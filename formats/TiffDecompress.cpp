@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <zlib.h>
@@ -87,16 +88,55 @@ private:
     unsigned width_ = 9;
 };
 
-// Where a decoded string lies in the output.
-struct LzwString {
-    size_t start = 0;
-    size_t length = 0;
+// A decoded string: where it starts in the output and its length, in one word so that the table stays small.
+class LzwString {
+public:
+    LzwString() = default;
+    LzwString(size_t start, size_t length) : packed_(uint64_t{start} << LengthBits | length) {}
+
+    size_t Start() const { return static_cast<size_t>(packed_ >> LengthBits); }
+    size_t Length() const { return static_cast<size_t>(packed_ & ((uint64_t{1} << LengthBits) - 1)); }
+    // The same string one byte longer.
+    LzwString Extended() const { return LzwString(packed_ + 1); }
+
+private:
+    static constexpr unsigned LengthBits = 13;
+    static_assert(MaxStringLength < uint64_t{1} << LengthBits);
+    explicit LzwString(uint64_t packed) : packed_(packed) {}
+
+    uint64_t packed_ = 0;
 };
 
-// The decoded bytes, in a buffer the caller keeps from chunk to chunk. Every string of the table already
-// lies here, where it was first written, so writing a code is one copy from earlier output instead of a
-// walk back through its prefixes. Room for the longest string and one block more is kept past the bytes
-// written, so strings are copied in whole 8-byte blocks with no check of their own.
+// The first eight bytes of a string (fewer for a shorter one, then zero), as they lie in memory. Strings
+// are mostly short, so they are written from here in one store: copying them from the output instead
+// would read bytes only just written by stores of other sizes, and wait for those to reach memory.
+class LzwHead {
+public:
+    LzwHead() = default;
+    explicit LzwHead(uint8_t byte) : bytes_(uint64_t{byte} << ShiftOf(0)) {}
+
+    uint8_t First() const { return static_cast<uint8_t>(bytes_ >> ShiftOf(0)); }
+    // The head of the string followed by `byte`, for a string of `length` bytes.
+    LzwHead Followed(size_t length, uint8_t byte) const
+    {
+        return length < 8 ? LzwHead(bytes_ | uint64_t{byte} << ShiftOf(length)) : *this;
+    }
+    void StoreTo(uint8_t *to) const { std::memcpy(to, &bytes_, 8); }
+
+private:
+    explicit LzwHead(uint64_t bytes) : bytes_(bytes) {}
+    static constexpr unsigned ShiftOf(size_t index)
+    {
+        return static_cast<unsigned>(std::endian::native == std::endian::little ? 8 * index : 56 - 8 * index);
+    }
+
+    uint64_t bytes_ = 0;
+};
+
+// The decoded bytes, in a buffer the caller keeps from chunk to chunk. Every string of the table lies here
+// where it was first written, so a long one is one copy from earlier output, not a walk back through its
+// prefixes. Room for the longest string and one block more is kept past the bytes written, so strings are
+// written in whole 8-byte blocks with no check of their own.
 class LzwOutput {
 public:
     // Decoding stops once `limit` bytes exist, so the buffer never needs more than that plus the room.
@@ -109,7 +149,6 @@ public:
     }
 
     size_t Size() const { return size_; }
-    uint8_t At(size_t index) const { return data_[index]; }
 
     // Makes room for the next code's string; called before each.
     void Reserve()
@@ -121,33 +160,32 @@ public:
         }
     }
 
-    LzwString AppendByte(uint8_t byte)
+    // Writes the string `head` begins, whose bytes lie at `earlier` (ending at or before the end of the
+    // output; its first byte may be the one `head` writes first). A block may read past the string's end into
+    // bytes this write made, but those only land past the string, where later output replaces them.
+    LzwString Append(LzwString earlier, LzwHead head)
     {
-        data_[size_] = byte;
-        return {size_++, 1};
-    }
-
-    // `earlier` ends at or before the end of the output. A block may read past the string's end into
-    // bytes this copy writes, but those only land past the copied string, where later output replaces them.
-    LzwString AppendCopy(LzwString earlier)
-    {
-        const uint8_t *from = data_ + earlier.start;
         uint8_t *to = data_ + size_;
-        for (size_t done = 0; done < earlier.length; done += 8) {
-            uint64_t block;
-            std::memcpy(&block, from + done, 8);
-            std::memcpy(to + done, &block, 8);
+        head.StoreTo(to);
+        const size_t length = earlier.Length();
+        if (length > 8) {
+            const uint8_t *from = data_ + earlier.Start();
+            for (size_t done = 8; done < length; done += 8) {
+                uint64_t block;
+                std::memcpy(&block, from + done, 8);
+                std::memcpy(to + done, &block, 8);
+            }
         }
-        const LzwString written{size_, earlier.length};
-        size_ += earlier.length;
+        const LzwString written(size_, length);
+        size_ += length;
         return written;
     }
 
     std::span<const uint8_t> Result(size_t limit) const { return {data_, std::min(size_, limit)}; }
 
 private:
-    // The longest string, the byte of a code just being defined, and a block's overreach.
-    static constexpr size_t Room = MaxStringLength + 1 + 8;
+    // The longest string and a block's overreach.
+    static constexpr size_t Room = MaxStringLength + 8;
 
     std::vector<uint8_t> &bytes_;
     uint8_t *data_ = nullptr;
@@ -155,45 +193,54 @@ private:
     size_t size_ = 0;
 };
 
-// The string table: codes below 256 stand for themselves, every entry for a string of the output.
+// The string of every code below the next one to define: the single bytes, then the entries. Clear and end
+// of information have none.
 class LzwTable {
 public:
-    size_t Size() const { return size_; }
-    void Clear() { size_ = 0; }
+    struct Entry {
+        LzwString string;
+        LzwHead head;
+    };
 
-    bool Holds(unsigned code) const { return code < 256 || (code >= FirstTableCode && code - FirstTableCode < size_); }
-
-    LzwString Write(unsigned code, LzwOutput &output) const
+    LzwTable()
     {
-        if (!Holds(code))
-            LzwOutOfBounds();
-        if (code < 256)
-            return output.AppendByte(static_cast<uint8_t>(code));
-        return output.AppendCopy(entries_[code - FirstTableCode]);
+        for (unsigned code = 0; code < ClearCode; ++code)
+            entries_[code] = {LzwString(0, 1), LzwHead(static_cast<uint8_t>(code))};
     }
 
-    // The string written last, one byte longer: the next string always starts with that byte.
-    // False when the table is full and the entry was dropped.
-    bool AddExtended(LzwString previous)
+    unsigned NextCode() const { return next_; }
+    bool Defines(unsigned code) const { return code < next_ && code - ClearCode > EndOfInformation - ClearCode; }
+    const Entry &operator[](unsigned code) const { return entries_[code]; }
+
+    void Clear()
     {
-        if (size_ >= MaxTableEntries)
-            return false;
-        entries_[size_++] = {previous.start, previous.length + 1};
-        return true;
+        next_ = FirstTableCode;
+        growAt_ = 512;
+    }
+
+    // The string written last followed by `byte`, the first of the string written after it. Dropped when
+    // the table is full.
+    template <class CodeReader> void Add(const Entry &previous, uint8_t byte, CodeReader &codes)
+    {
+        if (next_ == CodeCount)
+            return;
+        const size_t length = previous.string.Length();
+        entries_[next_++] = {previous.string.Extended(), previous.head.Followed(length, byte)};
+        if (next_ + (codes.MsbOrder() ? 1 : 0) == growAt_) {
+            // A writer may end its data just before the width would grow.
+            if (codes.BitsLeft() > codes.Width())
+                codes.SetWidth(codes.Width() + 1);
+            growAt_ = growAt_ == 2048 ? 0 : growAt_ * 2;
+        }
     }
 
 private:
-    std::unique_ptr<LzwString[]> entries_ = std::make_unique_for_overwrite<LzwString[]>(MaxTableEntries);
-    size_t size_ = 0;
-};
+    static constexpr unsigned CodeCount = 4096;
 
-template <class CodeReader> void GrowWidthAfterAdd(const LzwTable &table, CodeReader &codes)
-{
-    const size_t next = table.Size() + FirstTableCode + (codes.MsbOrder() ? 1 : 0);
-    // A writer may end its data just before the width would grow.
-    if ((next == 512 || next == 1024 || next == 2048) && codes.BitsLeft() > codes.Width())
-        codes.SetWidth(codes.Width() + 1);
-}
+    std::unique_ptr<Entry[]> entries_ = std::make_unique<Entry[]>(CodeCount);
+    unsigned next_ = FirstTableCode;
+    unsigned growAt_ = 512;
+};
 
 template <class CodeReader>
 std::span<const uint8_t> DecodeLzwCodes(std::span<const uint8_t> input, std::vector<uint8_t> &buffer,
@@ -202,39 +249,42 @@ std::span<const uint8_t> DecodeLzwCodes(std::span<const uint8_t> input, std::vec
     LzwOutput output(buffer, std::min(input.size() * 2, outputLimit), outputLimit);
     CodeReader codes(input);
     LzwTable table;
-    bool havePrevious = false;
-    LzwString previous;
+    bool started = false;
+    // The string written last, where it was written.
+    LzwTable::Entry previous;
     while (output.Size() < outputLimit) {
         unsigned code = codes.Next();
+        output.Reserve();
+        if (started && table.Defines(code)) [[likely]] {
+            const LzwTable::Entry &entry = table[code];
+            const LzwTable::Entry current{output.Append(entry.string, entry.head), entry.head};
+            table.Add(previous, current.head.First(), codes);
+            previous = current;
+            continue;
+        }
         if (code == EndOfInformation)
             break;
-        output.Reserve();
-        LzwString current;
         if (code == ClearCode) {
             table.Clear();
             codes.SetWidth(9);
             code = codes.Next();
             if (code == EndOfInformation)
                 break;
-            if (code == ClearCode)
-                LzwOutOfBounds();
-            current = table.Write(code, output);
-        } else if (table.Holds(code)) {
-            current = table.Write(code, output);
-            if (havePrevious && table.AddExtended(previous))
-                GrowWidthAfterAdd(table, codes);
-        } else if (havePrevious && code == FirstTableCode + table.Size()) {
+        } else if (started && code == table.NextCode()) {
             // The code being defined: the previous string followed by its own first byte.
-            current = output.AppendCopy(previous);
-            output.AppendByte(output.At(previous.start));
-            current.length += 1;
-            if (table.AddExtended(previous))
-                GrowWidthAfterAdd(table, codes);
-        } else {
-            LzwOutOfBounds();
+            const uint8_t first = previous.head.First();
+            const LzwHead head = previous.head.Followed(previous.string.Length(), first);
+            const LzwTable::Entry current{output.Append(previous.string.Extended(), head), head};
+            table.Add(previous, first, codes);
+            previous = current;
+            continue;
         }
-        previous = current;
-        havePrevious = true;
+        // The first string of the data or of a cleared table: a single byte, with no entry to add.
+        if (code >= ClearCode)
+            LzwOutOfBounds();
+        const LzwTable::Entry &entry = table[code];
+        previous = {output.Append(entry.string, entry.head), entry.head};
+        started = true;
     }
     return output.Result(outputLimit);
 }

@@ -5,6 +5,8 @@
 #include "PixelRows.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -114,6 +116,52 @@ private:
     const uint8_t *p_;
     bool bigEndian_;
 };
+
+// 16-bit samples in a file's byte order, each moved as one word: a sample stored and soon read back, as
+// the predictor does, is then forwarded from the store instead of waiting for memory.
+template <bool BigEndian> uint16_t InFileOrder(uint16_t v)
+{
+    return BigEndian == (std::endian::native == std::endian::big) ? v : __builtin_bswap16(v);
+}
+
+template <bool BigEndian> uint16_t LoadWord(const uint8_t *p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return InFileOrder<BigEndian>(v);
+}
+
+template <bool BigEndian> void StoreWord(uint8_t *p, uint16_t v)
+{
+    const uint16_t stored = InFileOrder<BigEndian>(v);
+    std::memcpy(p, &stored, 2);
+}
+
+// Horizontal differencing undone over a whole row of 16-bit samples, kept in the file's byte order.
+template <bool BigEndian>
+void UndoWordDifferences(const uint8_t *row, uint8_t *out, size_t sampleCount, size_t samplesPerPixel)
+{
+    const size_t first = std::min(samplesPerPixel, sampleCount);
+    std::copy_n(row, first * 2, out);
+    for (size_t i = first; i < sampleCount; ++i)
+        StoreWord<BigEndian>(out + 2 * i, static_cast<uint16_t>(LoadWord<BigEndian>(out + 2 * (i - samplesPerPixel)) +
+                                                                LoadWord<BigEndian>(row + 2 * i)));
+}
+
+template <bool BigEndian>
+void GreyWordsToPixels(const uint8_t *row, TBGRAPixel *out, ptrdiff_t step, uint32_t width, uint16_t invert)
+{
+    for (uint32_t i = 0; i < width; ++i, out += step, row += 2) {
+        const uint8_t grey = R8(LoadWord<BigEndian>(row) ^ invert);
+        *out = {grey, grey, grey, 255};
+    }
+}
+
+template <bool BigEndian> void RgbWordsToPixels(const uint8_t *row, TBGRAPixel *out, ptrdiff_t step, uint32_t width)
+{
+    for (uint32_t i = 0; i < width; ++i, out += step, row += 6)
+        *out = {R8(LoadWord<BigEndian>(row)), R8(LoadWord<BigEndian>(row + 2)), R8(LoadWord<BigEndian>(row + 4)), 255};
+}
 
 bool IsSubsampled(const TiffSampleLayout &layout)
 {
@@ -298,22 +346,16 @@ const uint8_t *TiffChunkPainter::UndoPredictor8(const uint8_t *row, size_t sampl
     return out;
 }
 
-// The same for 16-bit samples, kept in the file's byte order.
+// The same for 16-bit samples.
 const uint8_t *TiffChunkPainter::UndoPredictor16(const uint8_t *row, size_t sampleCount, size_t samplesPerPixel)
 {
     if (predictedRow_.size() < sampleCount * 2)
         predictedRow_.resize(sampleCount * 2);
     uint8_t *out = predictedRow_.data();
-    const size_t first = std::min(samplesPerPixel, sampleCount);
-    std::copy_n(row, first * 2, out);
-    const size_t high = format_.BigEndian ? 0 : 1;
-    for (size_t i = first; i < sampleCount; ++i) {
-        const uint8_t *earlier = out + 2 * (i - samplesPerPixel);
-        const uint8_t *difference = row + 2 * i;
-        const unsigned sum = ((earlier[high] + difference[high]) << 8) + earlier[1 - high] + difference[1 - high];
-        out[2 * i + high] = static_cast<uint8_t>(sum >> 8);
-        out[2 * i + 1 - high] = static_cast<uint8_t>(sum);
-    }
+    if (format_.BigEndian)
+        UndoWordDifferences<true>(row, out, sampleCount, samplesPerPixel);
+    else
+        UndoWordDifferences<false>(row, out, sampleCount, samplesPerPixel);
     return out;
 }
 
@@ -350,20 +392,15 @@ void TiffChunkPainter::PaintDirect16(const uint8_t *row, uint32_t width, Walk &w
     const ptrdiff_t step = PixelStep(walk);
     const size_t samples = layout_.Bits.size();
     const uint32_t photometric = format_.Photometric;
-    const auto word = [big = format_.BigEndian](const uint8_t *p) -> uint32_t {
-        return big ? LoadU16BE(p) : LoadU16LE(p);
-    };
+    const bool big = format_.BigEndian;
     if ((photometric == 0 || photometric == 1) && samples == 1) {
-        const uint32_t invert = photometric == 0 ? 0xFFFF : 0;
-        for (uint32_t i = 0; i < width; ++i, out += step, row += 2) {
-            const uint8_t grey = R8(word(row) ^ invert);
-            *out = {grey, grey, grey, 255};
-        }
+        const uint16_t invert = photometric == 0 ? 0xFFFF : 0;
+        big ? GreyWordsToPixels<true>(row, out, step, width, invert)
+            : GreyWordsToPixels<false>(row, out, step, width, invert);
     } else if (photometric == 2 && samples == 3) {
-        for (uint32_t i = 0; i < width; ++i, out += step, row += 6)
-            *out = {R8(word(row)), R8(word(row + 2)), R8(word(row + 4)), 255};
+        big ? RgbWordsToPixels<true>(row, out, step, width) : RgbWordsToPixels<false>(row, out, step, width);
     } else {
-        Word16Reader reader(row, format_.BigEndian);
+        Word16Reader reader(row, big);
         PaintPixels(reader, width, [&](const TFPColor &c) {
             *out = {R8(c.red), R8(c.green), R8(c.blue), R8(c.alpha)};
             out += step;

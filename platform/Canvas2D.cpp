@@ -1,6 +1,7 @@
 #include "Canvas2D.h"
 
 #include "CanvasText.h"
+#include "PathRowBands.h"
 
 #include <QPainterPathStroker>
 #include <algorithm>
@@ -60,8 +61,14 @@ constexpr int MaxSegmentsPerCurve = 1024;
 // The device path with every curve replaced by lines.
 QPainterPath Flattened(const QPainterPath &path)
 {
+    bool hasCurves = false;
+    for (int i = 0; i < path.elementCount() && !hasCurves; ++i)
+        hasCurves = path.elementAt(i).isCurveTo();
+    if (!hasCurves)
+        return path;
     QPainterPath result;
     result.setFillRule(path.fillRule());
+    result.reserve(path.elementCount());
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.isMoveTo()) {
@@ -393,7 +400,12 @@ void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &styl
     }
     painter_.setPen(Qt::NoPen);
     painter_.setBrush(brush);
-    painter_.drawPath(Flattened(path));
+    const QPainterPath lines = Flattened(path);
+    const std::vector<QPainterPath> bands = SplitIntoRowBands(lines, height());
+    if (bands.empty())
+        painter_.drawPath(lines);
+    for (const QPainterPath &band : bands)
+        painter_.drawPath(band);
 }
 
 void Canvas2D::fill()

@@ -183,6 +183,18 @@ TEST(TiffImage, AssociatedAlphaIsUndoneAndClamped)
     EXPECT_EQ(bitmap.GetPixelAt(0, 0), BGRA(255, 0, 0, 127));
 }
 
+TEST(TiffImage, SixteenBitAlphaKeepsTheRoundingOfItsRoad)
+{
+    // Written straight into the bitmap, alpha rounds like a colour; a predicted picture goes through the
+    // colour setter, which keeps alpha's high byte. A single pixel, so both files hold the same samples.
+    for (const auto &[predictor, alpha] : {std::pair<uint32_t, uint8_t>{1, 65}, {2, 64}}) {
+        TiffBuilder b;
+        b.Basic(1, 1, {16, 16, 16, 16}, 2).Short(277, 4).Short(338, 2).Short(317, predictor);
+        b.Chunks({Words({0, 257, 514, 16639}, false)});
+        EXPECT_EQ(DecodeTiff(b.Build()).GetPixelAt(0, 0), BGRA(0, 1, 2, alpha)) << predictor;
+    }
+}
+
 TEST(TiffImage, AlphaOfRgbPictures)
 {
     const auto rgb = [](uint32_t samples, std::vector<uint32_t> extra) {

@@ -20,12 +20,6 @@ using namespace oratest;
 
 const std::string Prefix = "Error while loading OpenRaster file. ";
 
-void RegisterAll()
-{
-    static const bool registered = (RegisterImageFormats(), RegisterLayeredFormats(), true);
-    (void)registered;
-}
-
 std::string Stack(const std::string &layers, int width, int height)
 {
     return "<?xml version=\"1.0\"?><image w=\"" + std::to_string(width) + "\" h=\"" + std::to_string(height) +
@@ -35,15 +29,6 @@ std::string Stack(const std::string &layers, int width, int height)
 std::string LayerAt(const std::string &src, int x, int y)
 {
     return "<layer src=\"" + src + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"/>";
-}
-
-std::unique_ptr<TBGRAOpenRasterDocument> Load(const Bytes &file)
-{
-    RegisterAll();
-    TMemoryStream stream(file);
-    auto document = std::make_unique<TBGRAOpenRasterDocument>();
-    document->LoadFromStream(stream);
-    return document;
 }
 
 std::string ReadError(const Bytes &file)
@@ -59,13 +44,6 @@ std::string ReadError(const Bytes &file)
     return "";
 }
 
-Bytes Saved(TBGRAOpenRasterDocument &document)
-{
-    TMemoryStream stream;
-    document.SaveToStream(stream);
-    return stream.Bytes();
-}
-
 const TBGRALayerSVGOriginal &SvgOriginal(const TBGRAOpenRasterDocument &document, int index)
 {
     const auto *original = dynamic_cast<const TBGRALayerSVGOriginal *>(document.LayerOriginal(index));
@@ -77,17 +55,6 @@ const TBGRALayerSVGOriginal &SvgOriginal(const TBGRAOpenRasterDocument &document
 std::string Text(const Bytes &bytes)
 {
     return std::string(bytes.begin(), bytes.end());
-}
-
-int LargestChannelDifference(const TBGRABitmap &a, const TBGRABitmap &b)
-{
-    int largest = 0;
-    for (size_t i = 0; i < a.PixelCount(); ++i) {
-        const TBGRAPixel p = a.Data()[i], q = b.Data()[i];
-        largest = std::max({largest, std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue),
-                            std::abs(p.alpha - q.alpha)});
-    }
-    return largest;
 }
 
 bool IsTransparent(const TBGRABitmap &picture)
@@ -303,16 +270,6 @@ TEST(OpenRasterSvgLayer, ManySvgLayersStopAtTheDocumentBudget)
 }
 
 namespace {
-
-const Bytes &Member(const Members &members, const std::string &name)
-{
-    for (const auto &member : members)
-        if (member.first == name)
-            return member.second;
-    static const Bytes none;
-    ADD_FAILURE() << "no member " << name;
-    return none;
-}
 
 int LayerAttribute(const std::string &stack, const std::string &src, const std::string &attribute)
 {

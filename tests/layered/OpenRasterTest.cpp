@@ -24,12 +24,6 @@ namespace {
 using namespace oratest;
 using Op = TBlendOperation;
 
-void RegisterAll()
-{
-    static const bool registered = (RegisterImageFormats(), RegisterLayeredFormats(), true);
-    (void)registered;
-}
-
 struct ReadResult {
     TBGRABitmap picture;
     int width = 0, height = 0, layers = 0;
@@ -53,33 +47,9 @@ ReadResult Read(const Bytes &file)
     return r;
 }
 
-std::unique_ptr<TBGRAOpenRasterDocument> Load(const Bytes &file)
-{
-    RegisterAll();
-    TMemoryStream stream(file);
-    auto document = std::make_unique<TBGRAOpenRasterDocument>();
-    document->LoadFromStream(stream);
-    return document;
-}
-
 std::string Stack(const std::string &layers, const std::string &imageAttributes = R"(w="40" h="30")")
 {
     return "<?xml version=\"1.0\"?><image " + imageAttributes + "><stack>" + layers + "</stack></image>";
-}
-
-bool SamePixels(const TBGRABitmap &a, const TBGRABitmap &b)
-{
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::equal(a.Data(), a.Data() + a.PixelCount(), b.Data());
-}
-
-// The picture as the PNG reader gives it back from our PNG writer.
-TBGRABitmap DecodedPng(const TBGRABitmap &picture)
-{
-    TMemoryStream png(PngOf(picture));
-    TBGRABitmap decoded;
-    TUniversalDrawer::LoadFromStream(decoded, png);
-    return decoded;
 }
 
 const std::string Prefix = "Error while loading OpenRaster file. ";
@@ -225,18 +195,6 @@ INSTANTIATE_TEST_SUITE_P(Stacks, OpenRasterComposition, ::testing::ValuesIn(Comp
 
 // ---- documents of a real writer ----
 
-// Over pictures of one size, every channel alpha included.
-int LargestChannelDifference(const TBGRABitmap &a, const TBGRABitmap &b)
-{
-    int largest = 0;
-    for (size_t i = 0; i < a.PixelCount(); ++i) {
-        const TBGRAPixel p = a.Data()[i], q = b.Data()[i];
-        largest = std::max({largest, std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue),
-                            std::abs(p.alpha - q.alpha)});
-    }
-    return largest;
-}
-
 // Krita's files, made by tests/data/ora/krita/make-krita-files.sh.
 TEST(OpenRasterKrita, OurCompositionEqualsKritasExport)
 {
@@ -284,7 +242,7 @@ TEST(OpenRasterReader, ShowsTheMergedImageWithoutDecodingLayers)
                                     R"(<note/><layer src="data/missing2.png"/><layer src="data/missing3.png"/>)");
     const ReadResult r = Read(OraArchive(stack, {{"mergedimage.png", PngOf(merged)}}));
     ASSERT_EQ(r.error, "");
-    EXPECT_TRUE(SamePixels(r.picture, DecodedPng(merged)));
+    EXPECT_TRUE(SamePixels(r.picture, Decoded(PngOf(merged))));
     EXPECT_EQ(r.width, 17);
     EXPECT_EQ(r.height, 11);
     EXPECT_EQ(r.layers, 3);
@@ -586,7 +544,7 @@ TEST(OpenRasterDetection, LoadsByContentAndThroughTheRegistry)
     TMemoryStream stream(OraArchive(Stack(""), {{"mergedimage.png", PngOf(merged)}}));
     TBGRABitmap picture;
     TUniversalDrawer::LoadFromStream(picture, stream);
-    EXPECT_TRUE(SamePixels(picture, DecodedPng(merged)));
+    EXPECT_TRUE(SamePixels(picture, Decoded(PngOf(merged))));
     EXPECT_NE(ImageHandlerList::Instance().FindByExtension("ora"), nullptr);
     EXPECT_TRUE(FindLayeredDocumentReader("ORA"));
 }

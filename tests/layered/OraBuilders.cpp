@@ -9,6 +9,10 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace oratest {
@@ -46,7 +50,10 @@ Bytes ZipArchive(const Members &members)
     return bytes;
 }
 
-Members ReadZipMembers(const Bytes &file)
+namespace {
+
+// Calls `visit(archive, index, stat)` for every entry of the archive, in order, through libzip.
+template <typename Visit> void ForEachZipEntry(const Bytes &file, Visit visit)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -54,19 +61,35 @@ Members ReadZipMembers(const Bytes &file)
     zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!archive)
         throw std::runtime_error(zip_error_strerror(&error));
-    Members members;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
         zip_stat_t stat;
         zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-        Bytes content(stat.size);
-        zip_file_t *member = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(member, content.data(), content.size());
-        zip_fclose(member);
-        members.push_back({stat.name, content});
+        visit(archive, static_cast<zip_uint64_t>(i), stat);
     }
     zip_discard(archive);
     zip_error_fini(&error);
+}
+
+} // namespace
+
+Members ReadZipMembers(const Bytes &file)
+{
+    Members members;
+    ForEachZipEntry(file, [&](zip_t *archive, zip_uint64_t index, const zip_stat_t &stat) {
+        Bytes content(stat.size);
+        zip_file_t *member = zip_fopen_index(archive, index, 0);
+        zip_fread(member, content.data(), content.size());
+        zip_fclose(member);
+        members.push_back({stat.name, content});
+    });
     return members;
+}
+
+std::vector<uint16_t> ZipMethods(const Bytes &file)
+{
+    std::vector<uint16_t> methods;
+    ForEachZipEntry(file, [&](zip_t *, zip_uint64_t, const zip_stat_t &stat) { methods.push_back(stat.comp_method); });
+    return methods;
 }
 
 Bytes OraArchive(const std::string &stackXml, const Members &members)
@@ -76,14 +99,89 @@ Bytes OraArchive(const std::string &stackXml, const Members &members)
     return ZipArchive(all);
 }
 
+const Bytes &Member(const Members &members, const std::string &name)
+{
+    for (const auto &member : members)
+        if (member.first == name)
+            return member.second;
+    static const Bytes none;
+    ADD_FAILURE() << "no member " << name;
+    return none;
+}
+
 Bytes PngOf(const TBGRABitmap &picture)
 {
-    static const bool registered = (RegisterImageFormats(), RegisterLayeredFormats(), true);
-    (void)registered;
+    RegisterAll();
     TBGRABitmap copy = picture;
     TMemoryStream stream;
     TUniversalDrawer::SaveToStreamInPngFormat(copy, stream);
     return stream.Bytes();
+}
+
+TBGRABitmap Decoded(const Bytes &file)
+{
+    RegisterAll();
+    TMemoryStream stream(file);
+    TBGRABitmap picture;
+    TUniversalDrawer::LoadFromStream(picture, stream);
+    return picture;
+}
+
+void RegisterAll()
+{
+    static const bool registered = (RegisterImageFormats(), RegisterLayeredFormats(), true);
+    (void)registered;
+}
+
+std::unique_ptr<TBGRAOpenRasterDocument> Load(const Bytes &file)
+{
+    RegisterAll();
+    TMemoryStream stream(file);
+    auto document = std::make_unique<TBGRAOpenRasterDocument>();
+    document->LoadFromStream(stream);
+    return document;
+}
+
+Bytes Saved(TBGRAOpenRasterDocument &document)
+{
+    TMemoryStream stream;
+    document.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+namespace {
+
+int LargestChannelDifference(TBGRAPixel p, TBGRAPixel q)
+{
+    return std::max(
+        {std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue), std::abs(p.alpha - q.alpha)});
+}
+
+} // namespace
+
+bool SamePixels(const TBGRABitmap &a, const TBGRABitmap &b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Data(), a.Data() + a.PixelCount(), b.Data());
+}
+
+int LargestChannelDifference(const TBGRABitmap &a, const TBGRABitmap &b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        throw std::invalid_argument("pictures of different sizes");
+    int largest = 0;
+    for (size_t i = 0; i < a.PixelCount(); ++i)
+        largest = std::max(largest, LargestChannelDifference(a.Data()[i], b.Data()[i]));
+    return largest;
+}
+
+int LargestChannelDifference(const TBGRABitmap &a, const TBGRABitmap &b, TPoint origin, int side)
+{
+    int largest = 0;
+    for (int y = origin.Y; y < origin.Y + side; ++y)
+        for (int x = origin.X; x < origin.X + side; ++x)
+            largest = std::max(largest, LargestChannelDifference(a.GetPixelAt(x, y), b.GetPixelAt(x, y)));
+    return largest;
 }
 
 namespace {

@@ -82,3 +82,51 @@ TEST(SvgReferenceBound, RejectsADrawingWithOneFault)
         EXPECT_FALSE(CompareWithReference(DrawOurs(*wrong), reference).Passes(FlatToleranceAgainstCairo)) << faulty;
     }
 }
+
+namespace {
+
+// A text drawn glyph by glyph (a list that moves nothing visibly but places its characters) against
+// rsvg-convert's drawing of another text; both at the size of the first.
+std::string GlyphModeDifference(std::string drawing, const std::string &referenceDrawing, const std::string &name)
+{
+    for (size_t at = drawing.find("<text "); at != std::string::npos; at = drawing.find("<text ", at + 1))
+        drawing.insert(at + 6, "dx='0 0.001' ");
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("reference.svg").toStdString();
+    WriteFileBytes(path, std::vector<uint8_t>(referenceDrawing.begin(), referenceDrawing.end()));
+    const TBGRABitmap reference = DrawWithRsvg(path, folder.path());
+    auto svg = TBGRASVG::CreateWithText(drawing);
+    const TBGRABitmap ours = DrawOurs(*svg);
+    const ReferenceComparison comparison = CompareWithReference(ours, reference);
+    if (comparison.Passes(FlatToleranceAgainstCairo))
+        return {};
+    return comparison.Summary() + "; pictures: " + KeepPictures(name, ours, reference);
+}
+
+} // namespace
+
+// Characters drawn one by one keep the display order the bidirectional algorithm gives the whole
+// run: they match rsvg-convert's drawing of the same texts without the list.
+TEST(SvgReferenceGlyphMode, KeepsTheDisplayOrderOfMixedDirections)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(DataPath("svg/reference/text-mixed-direction.svg"));
+    const std::string drawing(bytes.begin(), bytes.end());
+    EXPECT_EQ(GlyphModeDifference(drawing, drawing, "glyph-mode-mixed-direction"), "");
+}
+
+// Each cluster is shaped alone, so joined scripts fall apart into their letters' isolated forms,
+// as if a zero-width non-joiner stood between every two.
+TEST(SvgReferenceGlyphMode, ShapesEachArabicLetterAlone)
+{
+    const auto text = [](const std::string &characters) {
+        return "<svg xmlns='http://www.w3.org/2000/svg' width='160' height='40' font-family='DejaVu Sans' "
+               "font-size='20'><text x='150' y='28' direction='rtl'>" +
+               characters + "</text></svg>";
+    };
+    const std::string nonJoiner = "\u200c";
+    EXPECT_EQ(GlyphModeDifference(
+                  text("سلام هنا"),
+                  text("س" + nonJoiner + "ل" + nonJoiner + "ا" + nonJoiner + "م ه" + nonJoiner + "ن" + nonJoiner + "ا"),
+                  "glyph-mode-arabic"),
+              "");
+}

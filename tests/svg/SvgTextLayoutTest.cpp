@@ -158,13 +158,16 @@ TEST(SvgTextLayout, ChunksAnchorOnTheirStart)
         double centreOffset; // where the ink's centre lies, in widths from x
     };
     for (const Case &c : {Case{"start", 0.5}, Case{"middle", 0}, Case{"end", -0.5}}) {
-        // Given on the text, in its style or on a group: all read.
+        // Given on the text, in its style, on a group or by a class rule of a style sheet: all read.
         for (const std::string &form : {std::string("<text x='120' y='40' text-anchor='") + c.anchor +
                                             "'>HHH<tspan font-size='30'>H</tspan></text>",
                                         std::string("<text x='120' y='40' style='text-anchor:") + c.anchor +
                                             "'>HHH<tspan font-size='30'>H</tspan></text>",
                                         std::string("<g text-anchor='") + c.anchor +
-                                            "'><text x='120' y='40'>HHH<tspan font-size='30'>H</tspan></text></g>"}) {
+                                            "'><text x='120' y='40'>HHH<tspan font-size='30'>H</tspan></text></g>",
+                                        std::string("<style>.anchored{text-anchor:") + c.anchor +
+                                            "}</style><text class='anchored' x='120' y='40'>HHH<tspan "
+                                            "font-size='30'>H</tspan></text>"}) {
             const auto runs = InkColumns(Draw(form));
             ASSERT_FALSE(runs.empty()) << form;
             const double left = runs.front().first, right = runs.back().second + 1;

@@ -1,0 +1,198 @@
+// Drawing SVG text, next to librsvg: a map of 5,000 labels and a page of 200 lines of 100
+// characters, each parsed and drawn at 1024 x 1024; and a text of 20,000 characters drawn one by one
+// under a rotate list, alone, since librsvg does not rotate characters. Both renderers see only the
+// DejaVu faces of the tests' fontconfig file.
+
+// GLib's headers name a field "signals", which Qt defines as a word of its own: they come first.
+#include <librsvg/rsvg.h>
+
+#include "BGRASVG.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace {
+
+constexpr int PictureSize = 1024;
+
+// Text needs Qt's font database, which comes with a GUI application; fontconfig reads its file
+// once, so the pinned one is set before either renderer starts.
+void PrepareFonts()
+{
+    static const std::unique_ptr<QGuiApplication> application = [] {
+        setenv("FONTCONFIG_FILE", FEROLUX_BENCH_FONTS, 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "benchmarks";
+        static char *argv[] = {name, nullptr};
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }();
+}
+
+std::string Header()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" height=\"1024\">";
+}
+
+// Labels scattered over a map: a place name with a coloured span, three families, sizes 8 to 24,
+// one in eight turned with the road it names.
+std::string LabelMap()
+{
+    static const char *families[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"};
+    std::string svg = Header();
+    char text[320];
+    for (int i = 0; i < 5000; ++i) {
+        const int x = (i * 131) % 1000, y = 12 + (i * 197) % 1000, size = 8 + i % 17;
+        const std::string transform = i % 8 == 0 ? " transform=\"rotate(" + std::to_string(i % 90 - 45) + " " +
+                                                       std::to_string(x) + " " + std::to_string(y) + ")\""
+                                                 : "";
+        std::snprintf(text, sizeof text,
+                      "<text x=\"%d\" y=\"%d\" font-family=\"%s\" font-size=\"%d\"%s>Place %d "
+                      "<tspan fill=\"#%06x\">Road</tspan></text>",
+                      x, y, families[i % 3], size, transform.c_str(), i, (i * 2654435761u) & 0xFFFFFF);
+        svg += text;
+    }
+    return svg + "</svg>";
+}
+
+// A page of prose: 200 lines of 100 characters of words.
+std::string Page()
+{
+    static const char *words[] = {"the", "viewer", "draws", "every", "line",   "of",   "text", "quickly",
+                                  "and", "well",   "glyph", "pen",   "anchor", "span", "run"};
+    std::string svg = Header() + "<g font-family=\"DejaVu Serif\" font-size=\"5\">";
+    for (int line = 0; line < 200; ++line) {
+        std::string characters;
+        for (int word = line; characters.size() < 100; ++word)
+            characters += std::string(words[word % 15]) + " ";
+        characters.resize(100);
+        svg += "<text x=\"4\" y=\"" + std::to_string(5 + line * 5) + "\">" + characters + "</text>";
+    }
+    return svg + "</g></svg>";
+}
+
+// 20,000 characters, each turned by its own entry of the rotate list.
+std::string RotatedCharacters()
+{
+    std::string svg = Header() + "<text x=\"0\" y=\"20\" font-family=\"DejaVu Sans\" font-size=\"6\" rotate=\"";
+    std::string characters;
+    for (int i = 0; i < 20000; ++i) {
+        svg += std::to_string(i % 360) + " ";
+        characters += static_cast<char>('a' + i % 26);
+    }
+    return svg + "\">" + characters + "</text></svg>";
+}
+
+std::span<const uint8_t> BytesOf(const std::string &text)
+{
+    return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};
+}
+
+TBGRABitmap DrawOnce(const std::string &drawing)
+{
+    TBGRASVG svg;
+    svg.ParseBytes(BytesOf(drawing), "stream:");
+    TBGRABitmap picture(PictureSize, PictureSize);
+    Canvas2D canvas(picture);
+    svg.DrawStretched(canvas, TAlignment::taCenter, TTextLayout::tlCenter, false, 0, 0, PictureSize, PictureSize);
+    return picture;
+}
+
+bool HasInk(const TBGRABitmap &picture)
+{
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (picture.GetPixelAt(x, y).alpha > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void DrawOurs(benchmark::State &state, const std::string &drawing)
+{
+    PrepareFonts();
+    // Without fonts the text would measure nothing and draw nothing: timing that would flatter us.
+    if (!HasInk(DrawOnce(drawing))) {
+        state.SkipWithError("the text drew no ink");
+        return;
+    }
+    for (auto _ : state) {
+        TBGRABitmap picture = DrawOnce(drawing);
+        benchmark::DoNotOptimize(picture.Data());
+    }
+}
+
+void DrawLibrsvg(benchmark::State &state, const std::string &drawing)
+{
+    PrepareFonts();
+    for (auto _ : state) {
+        GError *error = nullptr;
+        RsvgHandle *handle =
+            rsvg_handle_new_from_data(reinterpret_cast<const guint8 *>(drawing.data()), drawing.size(), &error);
+        if (!handle) {
+            state.SkipWithError(error ? error->message : "librsvg could not read the drawing");
+            if (error)
+                g_error_free(error);
+            return;
+        }
+        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PictureSize, PictureSize);
+        cairo_t *cr = cairo_create(surface);
+        const RsvgRectangle viewport{0, 0, PictureSize, PictureSize};
+        rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        g_object_unref(handle);
+    }
+}
+
+const std::string &Labels()
+{
+    static const std::string drawing = LabelMap();
+    return drawing;
+}
+
+const std::string &Prose()
+{
+    static const std::string drawing = Page();
+    return drawing;
+}
+
+void BM_LabelsOurs(benchmark::State &state)
+{
+    DrawOurs(state, Labels());
+}
+BENCHMARK(BM_LabelsOurs)->Name("svg-5000-labels/ours")->Unit(benchmark::kMillisecond);
+
+void BM_LabelsLibrsvg(benchmark::State &state)
+{
+    DrawLibrsvg(state, Labels());
+}
+BENCHMARK(BM_LabelsLibrsvg)->Name("svg-5000-labels/librsvg")->Unit(benchmark::kMillisecond);
+
+void BM_PageOurs(benchmark::State &state)
+{
+    DrawOurs(state, Prose());
+}
+BENCHMARK(BM_PageOurs)->Name("svg-text-page/ours")->Unit(benchmark::kMillisecond);
+
+void BM_PageLibrsvg(benchmark::State &state)
+{
+    DrawLibrsvg(state, Prose());
+}
+BENCHMARK(BM_PageLibrsvg)->Name("svg-text-page/librsvg")->Unit(benchmark::kMillisecond);
+
+void BM_RotatedCharactersOurs(benchmark::State &state)
+{
+    static const std::string drawing = RotatedCharacters();
+    DrawOurs(state, drawing);
+}
+BENCHMARK(BM_RotatedCharactersOurs)->Name("svg-20k-rotated-characters/ours")->Unit(benchmark::kMillisecond);
+
+} // namespace
