@@ -95,6 +95,18 @@ QPainterPath Flattened(const QPainterPath &path)
     return result;
 }
 
+// The device path as the painter's clip takes it: curves cut into lines, non-zero.
+QPainterPath ClipOutline(const QPainterPath &device)
+{
+    QPainterPath path = Flattened(device);
+    path.setFillRule(Qt::WindingFill);
+    // The painter turns a path that is one rectangle into a rectangle clip on whole pixels;
+    // a trailing point keeps it a path, clipped with antialiased edges like any other.
+    if (!path.isEmpty())
+        path.moveTo(path.elementAt(0));
+    return path;
+}
+
 } // namespace
 
 Canvas2D::Canvas2D(TBGRABitmap &bitmap)
@@ -348,14 +360,6 @@ void Canvas2D::roundRect(float x, float y, float width, float height, float rx, 
     closePath();
 }
 
-void Canvas2D::addRecordedPath(const QPainterPath &path)
-{
-    if (path.isEmpty() || !CanAddPoints())
-        return;
-    path_.addPath(AffineMatrixToQTransform(state_.matrix).map(path));
-    hasCurrentPoint_ = true;
-}
-
 void Canvas2D::addPath(const VectorPath &path)
 {
     for (const VectorPath::Command &c : path.ToCubics()) {
@@ -446,15 +450,20 @@ void Canvas2D::stroke()
 
 void Canvas2D::clip()
 {
-    if (!painter_.isActive())
-        return;
-    QPainterPath path = Flattened(PathWithText(1));
-    path.setFillRule(Qt::WindingFill);
-    // The painter turns a path that is one rectangle into a rectangle clip on whole pixels;
-    // a trailing point keeps it a path, clipped with antialiased edges like any other.
-    if (!path.isEmpty())
-        path.moveTo(path.elementAt(0));
-    painter_.setClipPath(path, Qt::IntersectClip);
+    clipTo(ClipOutline(PathWithText(1)));
+}
+
+QPainterPath Canvas2D::preparedClip(const QPainterPath &recorded) const
+{
+    if (recorded.isEmpty() || !CanAddPoints())
+        return {};
+    return ClipOutline(AffineMatrixToQTransform(state_.matrix).map(recorded));
+}
+
+void Canvas2D::clipTo(const QPainterPath &prepared)
+{
+    if (painter_.isActive())
+        painter_.setClipPath(prepared, Qt::IntersectClip);
 }
 
 CanvasGradientPtr Canvas2D::createLinearGradient(TPointF p0, TPointF p1) const

@@ -105,15 +105,19 @@ public:
     // Adds every command of the path through moveTo, lineTo, bezierCurveTo and closePath.
     void addPath(const VectorPath &path);
     // The outlines added since beginPath, text left out, as they were fixed when added. Recorded
-    // under the identity transform, they can be added again under any other by addRecordedPath,
-    // which maps every point as moveTo and the others would have.
+    // under the identity transform, they can clip under any other through preparedClip, which
+    // maps every point as moveTo and the others would have.
     QPainterPath recordedPath() const { return path_; }
-    void addRecordedPath(const QPainterPath &path);
 
     void fill();
     void stroke();
     // Intersects the clip region with the current path under the non-zero rule.
     void clip();
+    // A recorded path mapped by the current transform and made ready for clipTo, which then
+    // clips as if the path had been drawn anew and clip called: a path clipping many elements
+    // under one transform is prepared once, and the painter keeps what it derives from it.
+    QPainterPath preparedClip(const QPainterPath &recorded) const;
+    void clipTo(const QPainterPath &prepared);
 
     CanvasGradientPtr createLinearGradient(TPointF p0, TPointF p1) const;
     CanvasGradientPtr createRadialGradient(TPointF c0, float r0, TPointF c1, float r1, bool flip = false) const;

@@ -23,9 +23,9 @@ bool HasCurves(const QPainterPath &path)
     return false;
 }
 
-// The rasteriser truncates coordinates to 1/64 pixel. Where a band's line cuts an edge is
-// found on the edge the rasteriser would see: a shallow edge cut on the exact line would move
-// along the row by its slope times the truncation.
+// The rasteriser works on coordinates in 1/64 pixel. Where a band's line cuts an edge is found
+// on the edge as it would see it: a shallow edge cut on the exact line would move along the row
+// by its slope times the rounding.
 QPointF OnRasterGrid(double x, double y)
 {
     return QPointF(std::round(x * 64) / 64, std::round(y * 64) / 64);

@@ -27,7 +27,7 @@ struct FactoryEntry {
 };
 
 // Lower-case tags and their classes; every other name makes a generic element.
-const std::array<FactoryEntry, 27> FactoryTable{{
+const std::array<FactoryEntry, 28> FactoryTable{{
     {"g", &Make<TSVGGroup>},
     {"rect", &Make<TSVGRectangle>},
     {"circle", &Make<TSVGCircle>},
@@ -47,6 +47,7 @@ const std::array<FactoryEntry, 27> FactoryTable{{
     {"clippath", &Make<TSVGClipPath>},
     {"mask", &Make<TSVGMask>},
     {"marker", &Make<TSVGMarker>},
+    {"pattern", &Make<TSVGPattern>},
     {"text", &Make<TSVGText>},
     {"tspan", &Make<TSVGTSpan>},
     {"tref", &Make<TSVGTRef>},

@@ -78,22 +78,33 @@ void TSVGClipPath::TracePath(Canvas2D &canvas, TCSSUnit unit)
 void TSVGClipPath::ClipCanvas(Canvas2D &canvas, TCSSUnit unit)
 {
     canvas.beginPath();
-    if (IsDisplayed()) {
-        const Outline &outline = TracedOutline(canvas, unit);
-        if (outline.unclipped)
-            return;
-        canvas.addRecordedPath(outline.path);
+    if (!IsDisplayed()) {
+        canvas.clip();
+        return;
     }
-    canvas.clip();
+    Outline &outline = TracedOutline(canvas, unit);
+    if (!outline.unclipped)
+        canvas.clipTo(PreparedClip(outline, canvas));
 }
 
-const TSVGClipPath::Outline &TSVGClipPath::TracedOutline(Canvas2D &canvas, TCSSUnit unit)
+const QPainterPath &TSVGClipPath::PreparedClip(Outline &outline, const Canvas2D &canvas)
+{
+    const TAffineMatrix matrix = canvas.getTransform();
+    if (!outline.prepared || !(outline.preparedMatrix == matrix)) {
+        outline.preparedClip = canvas.preparedClip(outline.path);
+        outline.preparedMatrix = matrix;
+        outline.prepared = true;
+    }
+    return outline.preparedClip;
+}
+
+TSVGClipPath::Outline &TSVGClipPath::TracedOutline(Canvas2D &canvas, TCSSUnit unit)
 {
     const uint64_t pass = TSVGDrawingPass::Current();
     if (pass != 0 && outline_.pass == pass && outline_.unit == unit)
         return outline_;
     // Kept only once complete, so that a trace that raised is not taken for one.
-    Outline traced{0, unit, HoldsOnlyGenericElements(), {}};
+    Outline traced{0, unit, HoldsOnlyGenericElements(), {}, false, {}, {}};
     if (!traced.unclipped) {
         CanvasTransformRestorer restorer(canvas);
         canvas.setTransform(ReadTransformMatrix(unit));
@@ -248,4 +259,31 @@ bool TSVGMarker::GetExternalResourcesRequired() const
 void TSVGMarker::SetExternalResourcesRequired(bool required)
 {
     WriteExternalResources(*this, required);
+}
+
+// --- TSVGPattern ---
+
+void TSVGPattern::DrawContent(Canvas2D &, TCSSUnit)
+{
+}
+
+TSVGObjectUnits TSVGPattern::GetPatternUnits() const
+{
+    return GetAttribute("patternUnits") == UserSpaceOnUse ? TSVGObjectUnits::souUserSpaceOnUse
+                                                          : TSVGObjectUnits::souObjectBoundingBox;
+}
+
+void TSVGPattern::SetPatternUnits(TSVGObjectUnits units)
+{
+    WriteAttribute("patternUnits", ObjectUnitsText(units));
+}
+
+TSVGObjectUnits TSVGPattern::GetPatternContentUnits() const
+{
+    return ReadUserSpaceUnits(*this, "patternContentUnits");
+}
+
+void TSVGPattern::SetPatternContentUnits(TSVGObjectUnits units)
+{
+    WriteAttribute("patternContentUnits", ObjectUnitsText(units));
 }

@@ -2,11 +2,13 @@
 
 #include "SvgGradient.h"
 #include "SvgGroup.h"
+#include "SvgImage.h"
 
 // Elements whose content is not drawn where it stands. Definitions keep what others name; a link
-// draws like a group; a clip path is only traced for the elements that name it. Masks and markers
-// keep their attributes readable and writable, but nothing applies them. Masks and markers hold no
-// content list: their children get no objects, so an identifier inside one is never found.
+// draws like a group; a clip path is only traced for the elements that name it. Masks, markers and
+// patterns keep their attributes readable and writable, but nothing applies them. They hold no
+// content list: their children get no objects, so an identifier inside one is never found. The same
+// holds for patterns, which draw nothing; a fill or stroke naming one finds no gradient.
 
 // "defs": its children register in the parent's link, so what it holds is found from anywhere the
 // parent's elements are; it draws nothing.
@@ -54,15 +56,21 @@ public:
     void SetExternalResourcesRequired(bool required);
 
 private:
-    // The outlines in the clipped element's user space, the clip path's own transform applied.
+    // The outlines in the clipped element's user space, the clip path's own transform applied,
+    // and the clip last prepared from them with the transform it was prepared under.
     struct Outline {
         uint64_t pass = 0;
         TCSSUnit unit = TCSSUnit::cuCustom;
         bool unclipped = false;
         QPainterPath path;
+        bool prepared = false;
+        TAffineMatrix preparedMatrix;
+        QPainterPath preparedClip;
     };
     // Traced once per drawing pass: a clip path used by many elements is traced for the first.
-    const Outline &TracedOutline(Canvas2D &canvas, TCSSUnit unit);
+    Outline &TracedOutline(Canvas2D &canvas, TCSSUnit unit);
+    // Elements side by side share a transform, so their clips are prepared once.
+    static const QPainterPath &PreparedClip(Outline &outline, const Canvas2D &canvas);
 
     // Displayed children, all of them elements that trace nothing by nature ("use" and other names
     // without a class). Drawing programs clip through a "use" of a shape; clipping to nothing
@@ -134,4 +142,25 @@ public:
     void SetOrient(const TSVGOrient &orient);
     bool GetExternalResourcesRequired() const;
     void SetExternalResourcesRequired(bool required);
+};
+
+// "pattern": an image's attributes with its tile's units, transform and view box. Nothing tiles
+// with it and it never decodes its picture.
+class TSVGPattern : public TSVGImage {
+public:
+    using TSVGImage::TSVGImage;
+    static std::string_view ElementTagName() { return "pattern"; }
+
+    void DrawContent(Canvas2D &canvas, TCSSUnit unit) override;
+
+    // Object bounding box unless exactly "userSpaceOnUse".
+    TSVGObjectUnits GetPatternUnits() const;
+    void SetPatternUnits(TSVGObjectUnits units);
+    // User space unless exactly "objectBoundingBox".
+    TSVGObjectUnits GetPatternContentUnits() const;
+    void SetPatternContentUnits(TSVGObjectUnits units);
+    std::string GetPatternTransform() const { return GetAttribute("patternTransform"); }
+    void SetPatternTransform(std::string_view transform) { WriteAttribute("patternTransform", transform); }
+    TSVGViewBox GetViewBox() const { return TextToViewBox(GetAttribute("viewBox")); }
+    void SetViewBox(const TSVGViewBox &viewBox) { WriteAttribute("viewBox", ViewBoxToText(viewBox)); }
 };

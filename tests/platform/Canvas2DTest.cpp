@@ -341,6 +341,68 @@ TEST(Canvas2D, ClipIsNonZeroAntialiasedAndIntersected)
     EXPECT_EQ(Ink(b, 40, 28), 255);
 }
 
+// A path recorded once clips under another transform as the same path drawn there would, curves
+// and antialiased edges included; the prepared clip serves again, and an empty one hides all.
+TEST(Canvas2D, APreparedRecordedPathClipsAsTheDrawnPath)
+{
+    const auto outline = [](Canvas2D &c) {
+        c.arc(10, 10, 7.3f);
+        Rect(c, 12.5f, 3, 9, 14);
+    };
+    const auto fillAll = [](Canvas2D &c) {
+        c.setTransform(AffineMatrixIdentity());
+        c.beginPath();
+        Rect(c, 0, 0, 60, 40);
+        c.fill();
+    };
+    const auto place = [](Canvas2D &c) {
+        c.setTransform(AffineMatrixIdentity());
+        c.translate(3.25f, 2);
+        c.rotate(0.4f);
+        c.scale(1.5f, 1.2f);
+    };
+    const TBGRABitmap drawn = Draw(60, 40, [&](Canvas2D &c) {
+        c.fillStyle(Black);
+        place(c);
+        c.beginPath();
+        outline(c);
+        c.clip();
+        fillAll(c);
+    });
+    QPainterPath clip;
+    const TBGRABitmap prepared = Draw(60, 40, [&](Canvas2D &c) {
+        c.fillStyle(Black);
+        c.beginPath();
+        outline(c);
+        const QPainterPath recorded = c.recordedPath();
+        c.beginPath();
+        place(c);
+        clip = c.preparedClip(recorded);
+        c.save();
+        c.clipTo(clip);
+        fillAll(c);
+        c.restore();
+    });
+    const TBGRABitmap again = Draw(60, 40, [&](Canvas2D &c) {
+        c.fillStyle(Black);
+        c.clipTo(clip);
+        fillAll(c);
+    });
+    int inked = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            EXPECT_EQ(Ink(prepared, x, y), Ink(drawn, x, y)) << x << "," << y;
+            EXPECT_EQ(Ink(again, x, y), Ink(drawn, x, y)) << x << "," << y;
+            inked += Ink(drawn, x, y) > 0;
+        }
+    }
+    EXPECT_GT(inked, 300);
+    EXPECT_TRUE(Draw(10, 10, [&](Canvas2D &c) {
+                    c.clipTo(c.preparedClip({}));
+                    fillAll(c);
+                }).GetPixelAt(5, 5) == White);
+}
+
 TEST(Canvas2D, SaveAndRestoreCarryTheClipAndState)
 {
     const TBGRABitmap b = Draw(40, 20, [](Canvas2D &c) {

@@ -1,8 +1,9 @@
-// Definitions, links, clip paths, masks and markers: the factory and the written tag, every accessor
+// Definitions, links, clip paths, masks, markers and patterns: the factory and the written tag, every accessor
 // with its default, where drawing departs from SVG on purpose (pairs of drawings made equal pixel for
 // pixel), references that can never be followed in a circle, and large clip paths.
 #include "SvgDefinitions.h"
 #include "BGRASVG.h"
+#include "RegisterFormats.h"
 #include "SvgShapes.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,8 @@ TEST(SvgDefinitions, FactoryMakesEachClassAndTheClipPathIsWrittenInSvgSpelling)
     };
     for (const Case &c :
          {Case{"defs", typeid(TSVGDefine)}, Case{"a", typeid(TSVGLink)}, Case{"clipPath", typeid(TSVGClipPath)},
-          Case{"CLIPPATH", typeid(TSVGClipPath)}, Case{"mask", typeid(TSVGMask)}, Case{"marker", typeid(TSVGMarker)}}) {
+          Case{"CLIPPATH", typeid(TSVGClipPath)}, Case{"mask", typeid(TSVGMask)}, Case{"marker", typeid(TSVGMarker)},
+          Case{"pattern", typeid(TSVGPattern)}}) {
         auto svg = Parse(std::string("<") + c.tag + "/>");
         TSVGElement &element = *svg->Content().ElementAt(0);
         EXPECT_EQ(typeid(element), c.type) << c.tag;
@@ -135,7 +137,13 @@ TEST(SvgDefinitions, AccessorsReadTheirDefaultsAndTheirTexts)
                      "preserveAspectRatio='xMinYMax slice' refX='1' refY='2' markerWidth='3' markerHeight='4'/>"
                      "<marker id='k2' markerUnits='foo'/><marker id='k3' markerUnits='strokeWidth'/>"
                      "<a id='a0'/><a id='a1' href='#x' title='plain' target='_top'/>"
-                     "<a id='a2' xlink:href='#prefixed' href='#plain' xlink:title='t'/>");
+                     "<a id='a2' xlink:href='#prefixed' href='#plain' xlink:title='t'/>"
+                     "<pattern id='p0'/><pattern id='p1' patternUnits='userSpaceOnUse' "
+                     "patternContentUnits='objectBoundingBox' patternTransform='rotate(20) translate(1 2)' "
+                     "viewBox='0 0 10 5' x='1' y='2mm' width='3in' height='50%' href='#other' "
+                     "preserveAspectRatio='none' externalResourcesRequired='true'/>"
+                     "<pattern id='p2' patternUnits='foo' patternContentUnits='ObjectBoundingBox'/>"
+                     "<pattern id='p3' patternUnits='UserSpaceOnUse'/>");
     using O = TSVGObjectUnits;
     auto &c0 = ById<TSVGClipPath>(*svg, "c0");
     EXPECT_EQ(c0.GetClipPathUnits(), O::souUserSpaceOnUse);
@@ -181,6 +189,30 @@ TEST(SvgDefinitions, AccessorsReadTheirDefaultsAndTheirTexts)
     auto &a2 = ById<TSVGLink>(*svg, "a2");
     EXPECT_EQ(a2.GetXlinkHref(), "#prefixed");
     EXPECT_EQ(a2.GetXlinkTitle(), "t");
+
+    auto &p0 = ById<TSVGPattern>(*svg, "p0");
+    EXPECT_EQ(p0.GetPatternUnits(), O::souObjectBoundingBox);
+    EXPECT_EQ(p0.GetPatternContentUnits(), O::souUserSpaceOnUse);
+    EXPECT_EQ(p0.GetPatternTransform(), "");
+    EXPECT_EQ(p0.GetViewBox(), TSVGViewBox{});
+    EXPECT_EQ(p0.GetPreserveAspectRatio(), DefaultPreserveAspectRatio());
+    EXPECT_EQ(p0.GetWidth(), (TFloatWithCSSUnit{0, U::cuCustom}));
+    EXPECT_FALSE(p0.GetExternalResourcesRequired());
+    auto &p1 = ById<TSVGPattern>(*svg, "p1");
+    EXPECT_EQ(p1.GetPatternUnits(), O::souUserSpaceOnUse);
+    EXPECT_EQ(p1.GetPatternContentUnits(), O::souObjectBoundingBox);
+    EXPECT_EQ(p1.GetPatternTransform(), "rotate(20) translate(1 2)");
+    EXPECT_EQ(p1.GetViewBox(), (TSVGViewBox{0, 0, 10, 5}));
+    EXPECT_EQ(p1.GetX(), (TFloatWithCSSUnit{1, U::cuCustom}));
+    EXPECT_EQ(p1.GetY(), (TFloatWithCSSUnit{2, U::cuMillimeter}));
+    EXPECT_EQ(p1.GetWidth(), (TFloatWithCSSUnit{3, U::cuInch}));
+    EXPECT_EQ(p1.GetHeight(), (TFloatWithCSSUnit{50, U::cuPercent}));
+    EXPECT_EQ(p1.GetImageHref(), "#other");
+    EXPECT_FALSE(p1.GetPreserveAspectRatio().Preserve);
+    EXPECT_TRUE(p1.GetExternalResourcesRequired());
+    EXPECT_EQ(ById<TSVGPattern>(*svg, "p2").GetPatternUnits(), O::souObjectBoundingBox);
+    EXPECT_EQ(ById<TSVGPattern>(*svg, "p2").GetPatternContentUnits(), O::souUserSpaceOnUse);
+    EXPECT_EQ(ById<TSVGPattern>(*svg, "p3").GetPatternUnits(), O::souObjectBoundingBox);
 }
 
 TEST(SvgDefinitions, MarkerOrientReadsKeywordsAndWholeNumbersAndRaisesOnOtherText)
@@ -211,7 +243,8 @@ TEST(SvgDefinitions, MarkerOrientReadsKeywordsAndWholeNumbersAndRaisesOnOtherTex
 
 TEST(SvgDefinitions, SettersWriteTheirTexts)
 {
-    auto svg = Parse("<clipPath id='c' style='clipPathUnits:x'/><mask id='m'/><marker id='k'/><a id='a' href='#old'/>");
+    auto svg = Parse("<clipPath id='c' style='clipPathUnits:x'/><mask id='m'/><marker id='k'/><a id='a' href='#old'/>"
+                     "<pattern id='p'/>");
     using O = TSVGObjectUnits;
     const auto attribute = [&](const char *id, const char *name) {
         return std::string(svg->FindElementById<TSVGElement>(id)->GetXmlNode().attribute(name).value());
@@ -267,11 +300,26 @@ TEST(SvgDefinitions, SettersWriteTheirTexts)
     EXPECT_EQ(attribute("a", "xlink:href"), "");
     EXPECT_EQ(attribute("a", "xlink:title"), "Title");
     EXPECT_EQ(attribute("a", "target"), "_blank");
+
+    auto &pattern = ById<TSVGPattern>(*svg, "p");
+    pattern.SetPatternUnits(O::souUserSpaceOnUse);
+    pattern.SetPatternContentUnits(O::souObjectBoundingBox);
+    pattern.SetPatternTransform("scale(2)");
+    pattern.SetViewBox({0, 0, 8, 8});
+    pattern.SetWidth({2.0f / 3, U::cuCustom});
+    EXPECT_EQ(attribute("p", "patternUnits"), "userSpaceOnUse");
+    EXPECT_EQ(attribute("p", "patternContentUnits"), "objectBoundingBox");
+    EXPECT_EQ(attribute("p", "patternTransform"), "scale(2)");
+    EXPECT_EQ(attribute("p", "viewBox"), ViewBoxToText({0, 0, 8, 8}));
+    EXPECT_EQ(attribute("p", "width"), "0.6666667");
+    pattern.SetPatternUnits(O::souObjectBoundingBox);
+    EXPECT_EQ(attribute("p", "patternUnits"), "objectBoundingBox");
 }
 
 TEST(SvgDefinitions, LengthsConvertToMillimetresAndAbsentOnesStayAbsent)
 {
-    auto svg = Parse("<mask id='m' x='96' height='1in'/><marker id='k' refX='9.6' markerHeight='2.54cm'/>");
+    auto svg = Parse("<mask id='m' x='96' height='1in'/><marker id='k' refX='9.6' markerHeight='2.54cm'/>"
+                     "<pattern id='p' y='0.1in' width='9.6'/>");
     svg->Content().ConvertToUnit(U::cuMillimeter);
     const auto attribute = [&](const char *id, const char *name) -> std::optional<std::string> {
         const pugi::xml_attribute a = svg->FindElementById<TSVGElement>(id)->GetXmlNode().attribute(name);
@@ -285,6 +333,10 @@ TEST(SvgDefinitions, LengthsConvertToMillimetresAndAbsentOnesStayAbsent)
     EXPECT_EQ(attribute("k", "markerHeight"), "25.4mm");
     EXPECT_EQ(attribute("k", "refY"), std::nullopt);
     EXPECT_EQ(attribute("k", "markerWidth"), std::nullopt);
+    EXPECT_EQ(attribute("p", "y"), "2.54mm");
+    EXPECT_EQ(attribute("p", "width"), "2.54mm");
+    EXPECT_EQ(attribute("p", "x"), std::nullopt);
+    EXPECT_EQ(attribute("p", "height"), std::nullopt);
 }
 
 // Where drawing departs from SVG, or where the Part makes two drawings the same: each pair must draw
@@ -353,6 +405,11 @@ TEST(SvgDefinitions, PairsOfDrawingsThatDrawTheSame)
          "<rect width='50' height='50' fill='url(#missing)'/>"},
         {"a fill naming a mask paints black", "<mask id='m'/><rect width='50' height='50' fill='url(#m)'/>",
          "<rect width='50' height='50' fill='black'/>"},
+        {"a fill naming a pattern paints black and a stroke naming one paints nothing",
+         "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><rect width='5' height='5' "
+         "fill='red'/></pattern><rect x='10' y='10' width='50' height='50' fill='url(#p)' stroke='url(#p)' "
+         "stroke-width='4'/>",
+         "<rect x='10' y='10' width='50' height='50' fill='black'/>"},
     };
     for (const Pair &p : pairs)
         EXPECT_TRUE(SamePixels(Render(p.first), Render(p.second))) << p.what;
@@ -368,6 +425,23 @@ TEST(SvgDefinitions, DefinitionsDrawNothingAndClipPathsOnlyThroughAReference)
     EXPECT_EQ(InkedPixels(clipped), 30 * 40);
     EXPECT_EQ(clipped.GetPixelAt(10, 20), Red);
     EXPECT_EQ(clipped.GetPixelAt(9, 20), Transparent);
+}
+
+// A pattern keeps an image's attributes, but neither draws its picture nor tiles it.
+TEST(SvgDefinitions, APatternNeverDrawsItsPicture)
+{
+    RegisterImageFormats();
+    auto svg = Parse("<image id='i' width='50' height='50' preserveAspectRatio='none'/>"
+                     "<pattern id='p' x='50' y='50' width='50' height='50' preserveAspectRatio='none'/>");
+    TBGRABitmap red(4, 4, Red);
+    ById<TSVGImage>(*svg, "i").SetImageBitmap(red);
+    ById<TSVGPattern>(*svg, "p").SetImageBitmap(red);
+    EXPECT_EQ(ById<TSVGPattern>(*svg, "p").GetImageHref().rfind("data:image/png;base64,", 0), 0u);
+    TBGRABitmap bitmap(100, 100);
+    Canvas2D canvas(bitmap);
+    svg->Draw(canvas, U::cuPixel, 0, 0);
+    EXPECT_EQ(bitmap.GetPixelAt(25, 25), Red);
+    EXPECT_EQ(InkedPixels(bitmap), 50 * 50);
 }
 
 namespace {
@@ -469,8 +543,8 @@ HostileDrawing MakeHostileDrawing(int index)
 {
     switch (index) {
     case 0: {
-        // Each use clips again with every outline; the outlines are traced once per drawing.
-        constexpr int ClippedCount = 20;
+        // Each use clips again with every outline, traced once per drawing and prepared once per transform.
+        constexpr int ClippedCount = 1000;
         std::string drawing = "<clipPath id='many'>";
         for (int i = 0; i < 10000; ++i)
             drawing += "<rect x='" + std::to_string(i % 64) + "' y='" + std::to_string(i / 64 % 64) +

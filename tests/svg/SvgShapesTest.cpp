@@ -247,8 +247,8 @@ std::string HostileDrawing(int index)
     case 0: {
         // Rows of short steps across the picture, as a detailed map's coastline has them.
         std::string path = "M0 0";
-        for (int i = 0; i < 200000; ++i)
-            path += "L" + std::to_string((i % 2000) * 0.128) + " " + std::to_string(i / 2000 * 2.56 + (i % 2) * 0.1);
+        for (int i = 0; i < 2000000; ++i)
+            path += "L" + std::to_string((i % 2000) * 0.128) + " " + std::to_string(i / 2000 * 0.256 + (i % 2) * 0.1);
         return "<path d='" + path + "' stroke='black' fill='red'/>";
     }
     case 1:
