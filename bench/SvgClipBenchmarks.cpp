@@ -2,15 +2,11 @@
 // paths with holes), parsed and drawn at 1024 x 1024 by our document and by librsvg. A clip path is
 // used by 40 shapes, so the time shows both the tracing of clip outlines and the clipping itself.
 
-// GLib's headers name a field "signals", which Qt defines as a word of its own: they come first.
-#include <librsvg/rsvg.h>
-
-#include "BGRASVG.h"
+#include "SvgBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <span>
 #include <string>
 
 namespace {
@@ -98,40 +94,13 @@ const std::string &Map()
 
 void BM_ClippedMapOurs(benchmark::State &state)
 {
-    const std::string &drawing = Map();
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(drawing.data()), drawing.size());
-    for (auto _ : state) {
-        TBGRASVG svg;
-        svg.ParseBytes(bytes, "stream:");
-        TBGRABitmap picture(Side, Side);
-        Canvas2D canvas(picture);
-        svg.Draw(canvas, TCSSUnit::cuPixel, 0, 0);
-        benchmark::DoNotOptimize(picture.Data());
-    }
+    DrawOurs(state, Map(), Side);
 }
 BENCHMARK(BM_ClippedMapOurs)->Name("svg-clipped-map/ours")->Unit(benchmark::kMillisecond);
 
 void BM_ClippedMapLibrsvg(benchmark::State &state)
 {
-    const std::string &drawing = Map();
-    for (auto _ : state) {
-        GError *error = nullptr;
-        RsvgHandle *handle =
-            rsvg_handle_new_from_data(reinterpret_cast<const guint8 *>(drawing.data()), drawing.size(), &error);
-        if (!handle) {
-            state.SkipWithError(error ? error->message : "librsvg could not read the drawing");
-            if (error)
-                g_error_free(error);
-            return;
-        }
-        cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
-        cairo_t *cr = cairo_create(surface);
-        const RsvgRectangle viewport{0, 0, Side, Side};
-        rsvg_handle_render_document(handle, cr, &viewport, nullptr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        g_object_unref(handle);
-    }
+    DrawLibrsvg(state, Map(), Side);
 }
 BENCHMARK(BM_ClippedMapLibrsvg)->Name("svg-clipped-map/librsvg")->Unit(benchmark::kMillisecond);
 
@@ -154,15 +123,7 @@ std::string ManyRectanglesClip()
 void BM_ManyClipRectanglesOurs(benchmark::State &state)
 {
     static const std::string drawing = ManyRectanglesClip();
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(drawing.data()), drawing.size());
-    for (auto _ : state) {
-        TBGRASVG svg;
-        svg.ParseBytes(bytes, "stream:");
-        TBGRABitmap picture(64, 64);
-        Canvas2D canvas(picture);
-        svg.Draw(canvas, TCSSUnit::cuPixel, 0, 0);
-        benchmark::DoNotOptimize(picture.Data());
-    }
+    DrawOurs(state, drawing, 64);
 }
 BENCHMARK(BM_ManyClipRectanglesOurs)->Name("svg-10k-clip-rectangles-1000-uses/ours")->Unit(benchmark::kMillisecond);
 
