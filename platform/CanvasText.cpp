@@ -93,7 +93,7 @@ bool OutlinesRunClockwise(const QRawFont &face)
     const QList<quint32> glyphs = face.glyphIndexesForString(QStringLiteral("l"));
     if (glyphs.isEmpty())
         return false;
-    const QList<QPolygonF> contours = face.pathForGlyph(glyphs.front()).toSubpathPolygons();
+    const QList<QPolygonF> contours = GlyphOutline(face, glyphs.front()).toSubpathPolygons();
     if (contours.isEmpty())
         return false;
     double twiceArea = 0;
