@@ -5,7 +5,9 @@
 
 #include <QPainterPathStroker>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 namespace {
@@ -364,7 +366,11 @@ void Canvas2D::roundRect(float x, float y, float width, float height, float rx, 
 
 void Canvas2D::addPath(const VectorPath &path)
 {
-    for (const VectorPath::Command &c : path.ToCubics()) {
+    const std::vector<VectorPath::Command> commands = path.ToCubics();
+    // Enough for a path of lines at once: a long one would otherwise be copied at every growth.
+    path_.reserve(
+        static_cast<int>(std::min<int64_t>(int64_t(path_.elementCount()) + int64_t(commands.size()), INT_MAX)));
+    for (const VectorPath::Command &c : commands) {
         switch (c.kind) {
         case VectorPath::Kind::MoveTo:
             moveTo(c.v[0], c.v[1]);

@@ -1,8 +1,7 @@
 #include "PathRowBands.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -15,52 +14,73 @@ constexpr double MaxCopiesPerEdge = 2;
 // Band heights are powers of two rows, up to one band for the tallest picture.
 constexpr int BandHeightSteps = 32;
 
-bool HasCurves(const QPainterPath &path)
-{
-    for (int i = 0; i < path.elementCount(); ++i)
-        if (path.elementAt(i).isCurveTo())
-            return true;
-    return false;
-}
+// A plain pair, so that arrays of millions of them are copied as bytes. The loops below read
+// them through pointers and keep to plain arithmetic: in a sanitizer build every call and
+// checked index is paid for each of the millions of points of a long path.
+struct GridPoint {
+    double x, y;
+};
 
 // The rasteriser works on coordinates in 1/64 pixel. Where a band's line cuts an edge is found
 // on the edge as it would see it: a shallow edge cut on the exact line would move along the row
 // by its slope times the rounding.
-QPointF OnRasterGrid(double x, double y)
+GridPoint OnRasterGrid(double x, double y)
 {
-    return QPointF(std::round(x * 64) / 64, std::round(y * 64) / 64);
+    return {std::round(x * 64) / 64, std::round(y * 64) / 64};
 }
 
-// Calls edge(from, to, contour) for every edge that is not horizontal, the closing edge of
-// each sub-path included.
-template <typename EdgeFunction> void ForEachEdge(const QPainterPath &path, EdgeFunction &&edge)
+// The path's points on the raster grid, read once: the path's own elements are far slower to
+// reach one by one than a flat array.
+struct GridOutline {
+    std::vector<GridPoint> points;
+    // One past the last point of each sub-path.
+    std::vector<size_t> subpathEnds;
+};
+
+// False when the path holds a curve.
+bool ReadOutline(const QPainterPath &path, GridOutline &outline)
 {
-    int contour = -1;
-    QPointF start, previous;
-    auto closeContour = [&] {
-        if (contour >= 0 && previous.y() != start.y())
-            edge(previous, start, contour);
-    };
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        const QPointF p = OnRasterGrid(e.x, e.y);
-        if (e.isMoveTo()) {
-            closeContour();
-            ++contour;
-            start = p;
-        } else if (p.y() != previous.y()) {
-            edge(previous, p, contour);
-        }
-        previous = p;
+    const int count = path.elementCount();
+    outline.points.resize(static_cast<size_t>(count));
+    GridPoint *points = outline.points.data();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element &e = path.elementAt(i);
+        if (e.type == QPainterPath::CurveToElement)
+            return false;
+        if (e.type == QPainterPath::MoveToElement && i > 0)
+            outline.subpathEnds.push_back(static_cast<size_t>(i));
+        points[i] = OnRasterGrid(e.x, e.y);
     }
-    closeContour();
+    if (count > 0)
+        outline.subpathEnds.push_back(static_cast<size_t>(count));
+    return true;
+}
+
+// Calls edge(from, to, subpath) for every edge that is not horizontal, the closing edge of
+// each sub-path included.
+template <typename EdgeFunction> void ForEachEdge(const GridOutline &outline, EdgeFunction &&edge)
+{
+    const GridPoint *points = outline.points.data();
+    size_t start = 0;
+    for (size_t subpath = 0; subpath < outline.subpathEnds.size(); ++subpath) {
+        const size_t end = outline.subpathEnds[subpath];
+        for (size_t i = start + 1; i < end; ++i)
+            if (points[i].y != points[i - 1].y)
+                edge(points[i - 1], points[i], subpath);
+        if (points[end - 1].y != points[start].y)
+            edge(points[end - 1], points[start], subpath);
+        start = end;
+    }
 }
 
 // The rows an edge crosses within the picture, first and last; false when it crosses none.
-bool RowsCrossed(QPointF from, QPointF to, int rows, int &first, int &last)
+bool RowsCrossed(const GridPoint &from, const GridPoint &to, int rows, int &first, int &last)
 {
-    const double low = std::max(std::min(from.y(), to.y()), 0.0);
-    const double high = std::min(std::max(from.y(), to.y()), double(rows));
+    double low = from.y < to.y ? from.y : to.y, high = from.y < to.y ? to.y : from.y;
+    if (low < 0)
+        low = 0;
+    if (high > rows)
+        high = rows;
     if (!(low < high))
         return false;
     first = static_cast<int>(std::floor(low));
@@ -68,83 +88,127 @@ bool RowsCrossed(QPointF from, QPointF to, int rows, int &first, int &last)
     return true;
 }
 
-struct Band {
-    QPainterPath path;
-    QPointF last;
-    int contour = -1;
+// How the edges meet the rows: how many cross the picture, and how many cross each line
+// between two rows. An edge copied into every band it crosses makes one part in its first band
+// and one more for each band line it crosses, so these give the parts of every band height
+// without walking the edges again.
+struct RowCrossings {
+    RowCrossings(const GridOutline &outline, int rows) : crossingLine(static_cast<size_t>(rows) + 1)
+    {
+        // Counted as differences first: +1 below an edge's first row, -1 below its last.
+        int64_t *crossing = crossingLine.data();
+        ForEachEdge(outline, [&](const GridPoint &from, const GridPoint &to, size_t) {
+            int first, last;
+            if (!RowsCrossed(from, to, rows, first, last))
+                return;
+            ++edges;
+            ++crossing[first + 1];
+            --crossing[last + 1];
+        });
+        for (int line = 1; line <= rows; ++line)
+            crossing[line] += crossing[line - 1];
+    }
+
+    // The parts all edges make in bands of 2^shift rows.
+    int64_t Parts(int shift) const
+    {
+        int64_t parts = edges;
+        const size_t step = size_t(1) << shift;
+        for (size_t line = step; line + 1 < crossingLine.size(); line += step)
+            parts += crossingLine[line];
+        return parts;
+    }
+
+    int64_t edges = 0;
+    // Indexed by the line above each row: line r lies between rows r - 1 and r.
+    std::vector<int64_t> crossingLine;
 };
 
-// Adds the part of the edge between the band's lines, the rest moved onto them.
-void AddToBand(Band &band, QPointF from, QPointF to, int contour, double top, double bottom)
+// Where a band's sub-path stands: which sub-path of the whole it follows, and its last point.
+struct BandEnd {
+    size_t subpath = SIZE_MAX;
+    GridPoint last{};
+};
+
+// Hands each band the parts of the edges that cross it: add(band, point, startsSubpath). Each
+// band keeps the part of an edge between its lines and the rest moved onto them.
+template <typename AddPoint>
+void CutIntoBands(const GridOutline &outline, int rows, int shift, int bandCount, AddPoint &&add)
 {
-    auto onLine = [&](double y) {
-        return QPointF(from.x() + (to.x() - from.x()) * ((y - from.y()) / (to.y() - from.y())), y);
-    };
-    auto clamped = [&](QPointF p) { return p.y() < top ? onLine(top) : p.y() > bottom ? onLine(bottom) : p; };
-    const QPointF entry = clamped(from), exit = clamped(to);
-    if (band.contour != contour) {
-        band.path.moveTo(entry);
-        band.contour = contour;
-    } else if (band.last != entry) {
-        // Since the band's last point the sub-path stayed outside the band or ran
-        // horizontally, so both points lie on one row line.
-        band.path.lineTo(entry);
-    }
-    band.path.lineTo(exit);
-    band.last = exit;
+    std::vector<BandEnd> ends(static_cast<size_t>(bandCount));
+    BandEnd *bandEnds = ends.data();
+    const double bandHeight = std::ldexp(1.0, shift);
+    ForEachEdge(outline, [&](const GridPoint &from, const GridPoint &to, size_t subpath) {
+        int first, last;
+        if (!RowsCrossed(from, to, rows, first, last))
+            return;
+        const double dx = to.x - from.x, dy = to.y - from.y;
+        for (int band = first >> shift; band <= last >> shift; ++band) {
+            const double top = band * bandHeight, bottom = band + 1 == bandCount ? rows : top + bandHeight;
+            GridPoint entry = from, exit = to;
+            if (entry.y < top || entry.y > bottom) {
+                entry.y = entry.y < top ? top : bottom;
+                entry.x = from.x + dx * ((entry.y - from.y) / dy);
+            }
+            if (exit.y < top || exit.y > bottom) {
+                exit.y = exit.y < top ? top : bottom;
+                exit.x = from.x + dx * ((exit.y - from.y) / dy);
+            }
+            BandEnd &end = bandEnds[band];
+            if (end.subpath != subpath) {
+                add(band, entry, true);
+                end.subpath = subpath;
+            } else if (end.last.x != entry.x || end.last.y != entry.y) {
+                // Since the band's last point the sub-path stayed outside the band or ran
+                // horizontally, so both points lie on one row line.
+                add(band, entry, false);
+            }
+            add(band, exit, false);
+            end.last = exit;
+        }
+    });
 }
 
 } // namespace
 
 std::vector<QPainterPath> SplitIntoRowBands(const QPainterPath &lines, int rows)
 {
-    if (rows <= 0 || lines.elementCount() < 2 * MinEdgesPerBand || HasCurves(lines))
+    if (rows <= 0 || lines.elementCount() < 2 * MinEdgesPerBand)
         return {};
-    // Counts, for each band height of 2^k rows, how many band parts the edges make.
-    std::array<double, BandHeightSteps> parts{};
-    double edges = 0;
-    ForEachEdge(lines, [&](QPointF from, QPointF to, int) {
-        int first, last;
-        if (!RowsCrossed(from, to, rows, first, last))
-            return;
-        ++edges;
-        for (int k = 0; k < BandHeightSteps; ++k)
-            parts[k] += (last >> k) - (first >> k) + 1;
-    });
-    const double maxBands = std::floor(edges / MinEdgesPerBand);
+    GridOutline outline;
+    if (!ReadOutline(lines, outline))
+        return {};
+    const RowCrossings crossings(outline, rows);
+    const double maxBands = std::floor(double(crossings.edges) / MinEdgesPerBand);
     int shift = 0;
-    while (shift + 1 < BandHeightSteps &&
-           (((rows - 1) >> shift) + 1 > maxBands || parts[shift] > MaxCopiesPerEdge * edges))
+    while (shift + 1 < BandHeightSteps && (((rows - 1) >> shift) + 1 > maxBands ||
+                                           double(crossings.Parts(shift)) > MaxCopiesPerEdge * double(crossings.edges)))
         ++shift;
     const int bandCount = ((rows - 1) >> shift) + 1;
     if (bandCount < 2)
         return {};
 
-    std::vector<int> partsPerBand(bandCount);
-    ForEachEdge(lines, [&](QPointF from, QPointF to, int) {
-        int first, last;
-        if (RowsCrossed(from, to, rows, first, last))
-            for (int b = first >> shift; b <= last >> shift; ++b)
-                ++partsPerBand[b];
-    });
-    std::vector<Band> bands(bandCount);
-    for (int b = 0; b < bandCount; ++b) {
-        bands[b].path.setFillRule(lines.fillRule());
-        bands[b].path.reserve(partsPerBand[b] + 2);
+    // Counted first, so that each band's path is allocated once at its size.
+    std::vector<qsizetype> pointsPerBand(static_cast<size_t>(bandCount));
+    qsizetype *counts = pointsPerBand.data();
+    CutIntoBands(outline, rows, shift, bandCount, [&](int band, const GridPoint &, bool) { ++counts[band]; });
+    std::vector<QPainterPath> bands(static_cast<size_t>(bandCount));
+    for (int band = 0; band < bandCount; ++band) {
+        bands[static_cast<size_t>(band)].setFillRule(lines.fillRule());
+        bands[static_cast<size_t>(band)].reserve(counts[band]);
     }
-    const double bandHeight = std::ldexp(1.0, shift);
-    ForEachEdge(lines, [&](QPointF from, QPointF to, int contour) {
-        int first, last;
-        if (!RowsCrossed(from, to, rows, first, last))
-            return;
-        for (int b = first >> shift; b <= last >> shift; ++b)
-            AddToBand(bands[b], from, to, contour, b * bandHeight, std::min((b + 1) * bandHeight, double(rows)));
+    QPainterPath *paths = bands.data();
+    CutIntoBands(outline, rows, shift, bandCount, [&](int band, const GridPoint &p, bool startsSubpath) {
+        if (startsSubpath)
+            paths[band].moveTo(p.x, p.y);
+        else
+            paths[band].lineTo(p.x, p.y);
     });
 
     std::vector<QPainterPath> result;
-    result.reserve(bandCount);
-    for (Band &band : bands)
-        if (!band.path.isEmpty())
-            result.push_back(std::move(band.path));
+    result.reserve(bands.size());
+    for (QPainterPath &band : bands)
+        if (!band.isEmpty())
+            result.push_back(std::move(band));
     return result;
 }

@@ -454,6 +454,7 @@ std::string VectorPath::SvgString() const
 std::vector<Command> VectorPath::ToCubics() const
 {
     std::vector<Command> out;
+    out.reserve(commands_.size());
     PointD current{0, 0}, start{0, 0};
     for (const Command &c : commands_) {
         switch (c.kind) {

@@ -20,9 +20,11 @@ public:
     enum class Kind { MoveTo, LineTo, CubicTo, QuadTo, ArcTo, Close };
     // Coordinates in order: lines and moves x y; cubics x1 y1 x2 y2 x y; quadratics x1 y1 x y;
     // arcs rx ry rotation-in-degrees large-arc sweep x y.
+    // Plain data without member initialisers, so that vectors of millions of commands grow by
+    // copying bytes; brace initialisation sets the coordinates not given to 0.
     struct Command {
         Kind kind;
-        std::array<float, 7> v{};
+        std::array<float, 7> v;
         bool operator==(const Command &) const = default;
     };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -245,11 +246,22 @@ std::string HostileDrawing(int index)
 {
     switch (index) {
     case 0: {
-        // Rows of short steps across the picture, as a detailed map's coastline has them.
-        std::string path = "M0 0";
-        for (int i = 0; i < 2000000; ++i)
-            path += "L" + std::to_string((i % 2000) * 0.128) + " " + std::to_string(i / 2000 * 0.256 + (i % 2) * 0.1);
-        return "<path d='" + path + "' stroke='black' fill='red'/>";
+        // Rows of short steps across the picture, as a detailed map's coastline has them. Written
+        // into one buffer: millions of small strings would cost the sanitizer build more than the
+        // drawing does.
+        constexpr int Points = 2000000;
+        std::string path = "<path d='M0 0";
+        path.reserve(Points * 24 + 64);
+        char number[32];
+        auto append = [&](char separator, double value) {
+            path += separator;
+            path.append(number, std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 6).ptr);
+        };
+        for (int i = 0; i < Points; ++i) {
+            append('L', (i % 2000) * 0.128);
+            append(' ', i / 2000 * 0.256 + (i % 2) * 0.1);
+        }
+        return path + "' stroke='black' fill='red'/>";
     }
     case 1:
         return "<path d='M1e38 0L-1e38 1e38 3e38 3e38' stroke='black' stroke-width='1e38'/>"
