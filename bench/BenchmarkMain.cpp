@@ -1,6 +1,8 @@
 // Runs the benchmarks, five repetitions each unless the command line says otherwise, and ends with
-// the ratio of the program's median processor time to each peer's for every picture. Processor time, because
-// the decoders run on one thread and a shared machine stretches wall time by whatever else runs.
+// the ratio of the program's median processor time to each peer's for every picture, then that of
+// wall time. Processor time first, because a shared machine stretches wall time by whatever else runs;
+// the drawing benchmarks count it for every thread of the process, as Qt's raster engine hands fills
+// to its thread pool.
 #include "BenchSupport.h"
 #include "RegisterFormats.h"
 #include "SvgImageReader.h"
@@ -25,28 +27,34 @@ public:
             const std::string &name = run.run_name.function_name;
             const size_t slash = name.rfind('/');
             if (slash != std::string::npos)
-                times_[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedCPUTime();
+                times_[name.substr(0, slash)][name.substr(slash + 1)] = {run.GetAdjustedCPUTime(),
+                                                                         run.GetAdjustedRealTime()};
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nours / peer (median processor time; below 1 is faster)\n");
+        std::printf("\nours / peer (median processor time, then wall time; below 1 is faster)\n");
         for (const auto &[picture, decoders] : times_)
             for (const auto &[ours, ourTime] : decoders) {
                 if (ours.rfind("ours", 0) != 0)
                     continue;
                 std::printf("%-24s %-12s", picture.c_str(), ours.c_str());
                 for (const auto &[peer, peerTime] : decoders)
-                    if (peer.rfind("ours", 0) != 0 && peerTime > 0)
-                        std::printf("  /%s %.2f", peer.c_str(), ourTime / peerTime);
+                    if (peer.rfind("ours", 0) != 0 && peerTime.processor > 0 && peerTime.wall > 0)
+                        std::printf("  /%s %.2f (wall %.2f)", peer.c_str(), ourTime.processor / peerTime.processor,
+                                    ourTime.wall / peerTime.wall);
                 std::printf("\n");
             }
     }
 
 private:
-    std::map<std::string, std::map<std::string, double>> times_;
+    struct Times {
+        double processor;
+        double wall;
+    };
+    std::map<std::string, std::map<std::string, Times>> times_;
 };
 
 } // namespace

@@ -29,6 +29,11 @@ RsvgHandle *LibrsvgHandle(benchmark::State &state, const std::string &drawing)
 
 } // namespace
 
+void MeasureEveryThread(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 std::span<const uint8_t> BytesOf(const std::string &text)
 {
     return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};

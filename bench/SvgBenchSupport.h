@@ -14,6 +14,11 @@ std::span<const uint8_t> BytesOf(const std::string &text);
 TBGRABitmap DrawWithOurs(const std::string &drawing, int side);
 void DrawOurs(benchmark::State &state, const std::string &drawing, int side);
 
+// Qt's raster engine hands fills to its thread pool, and librsvg may use threads of its own: a
+// drawing benchmark measures the processor time of the whole process, in milliseconds, and runs as
+// many times as its wall time asks. Applied as benchmark->Apply(MeasureEveryThread).
+void MeasureEveryThread(benchmark::internal::Benchmark *benchmark);
+
 // Read only, then read and drawn at side x side; an error skips the benchmark with librsvg's message.
 void ReadLibrsvg(benchmark::State &state, const std::string &drawing);
 void DrawLibrsvg(benchmark::State &state, const std::string &drawing, int side);

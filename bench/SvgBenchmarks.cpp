@@ -151,8 +151,8 @@ BENCHMARK(BM_WalkReadingStyles)->Name("svg-walk/ours")->Unit(benchmark::kMillise
 
 // The hostile sizes a drawing may hold, drawn into a 256 x 256 picture: 100,000 small rectangles,
 // and one filled and stroked path of 2,000,000 short steps in rows, as a detailed map's coastline
-// has them. The sanitizer build's tests use a tenth of each. librsvg has no number for the path:
-// its XML parser refuses an attribute over 10 MB.
+// has them; the shape tests draw the same two, whole, under the sanitizers. librsvg has no number
+// for the path: its XML parser refuses an attribute over 10 MB.
 std::string HostileRectangles()
 {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\">";
@@ -192,19 +192,19 @@ void BM_RectanglesOurs(benchmark::State &state)
 {
     DrawOurs(state, Rectangles(), 256);
 }
-BENCHMARK(BM_RectanglesOurs)->Name("svg-100k-rectangles/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RectanglesOurs)->Name("svg-100k-rectangles/ours")->Apply(MeasureEveryThread);
 
 void BM_RectanglesLibrsvg(benchmark::State &state)
 {
     DrawLibrsvg(state, Rectangles(), 256);
 }
-BENCHMARK(BM_RectanglesLibrsvg)->Name("svg-100k-rectangles/librsvg")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RectanglesLibrsvg)->Name("svg-100k-rectangles/librsvg")->Apply(MeasureEveryThread);
 
 void BM_LongPathOurs(benchmark::State &state)
 {
     DrawOurs(state, LongPath(), 256);
 }
-BENCHMARK(BM_LongPathOurs)->Name("svg-2m-point-path/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongPathOurs)->Name("svg-2m-point-path/ours")->Apply(MeasureEveryThread);
 
 // --- Whole drawings of 1024 x 1024, read alone and read and drawn ---
 
@@ -409,8 +409,8 @@ void RegisterSvgDrawingBenchmarks()
         benchmark::RegisterBenchmark((name + "-parse/ours").c_str(), ParseOurs, drawing)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((name + "-parse/librsvg").c_str(), ParseLibrsvg, drawing)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), LoadOurs, drawing)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), LoadOurs, drawing)->Apply(MeasureEveryThread);
         benchmark::RegisterBenchmark((name + "/librsvg").c_str(), DrawWholeWithLibrsvg, drawing)
-            ->Unit(benchmark::kMillisecond);
+            ->Apply(MeasureEveryThread);
     }
 }

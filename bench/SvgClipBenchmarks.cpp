@@ -96,13 +96,13 @@ void BM_ClippedMapOurs(benchmark::State &state)
 {
     DrawOurs(state, Map(), Side);
 }
-BENCHMARK(BM_ClippedMapOurs)->Name("svg-clipped-map/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClippedMapOurs)->Name("svg-clipped-map/ours")->Apply(MeasureEveryThread);
 
 void BM_ClippedMapLibrsvg(benchmark::State &state)
 {
     DrawLibrsvg(state, Map(), Side);
 }
-BENCHMARK(BM_ClippedMapLibrsvg)->Name("svg-clipped-map/librsvg")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClippedMapLibrsvg)->Name("svg-clipped-map/librsvg")->Apply(MeasureEveryThread);
 
 // One clip path of 10,000 small rectangles used by 1,000 elements, drawn at 64 x 64: the outlines
 // are traced once and prepared once for the shared transform; each use clips with them again.
@@ -125,6 +125,6 @@ void BM_ManyClipRectanglesOurs(benchmark::State &state)
     static const std::string drawing = ManyRectanglesClip();
     DrawOurs(state, drawing, 64);
 }
-BENCHMARK(BM_ManyClipRectanglesOurs)->Name("svg-10k-clip-rectangles-1000-uses/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyClipRectanglesOurs)->Name("svg-10k-clip-rectangles-1000-uses/ours")->Apply(MeasureEveryThread);
 
 } // namespace

@@ -129,31 +129,31 @@ void BM_LabelsOurs(benchmark::State &state)
 {
     DrawTextOurs(state, Labels());
 }
-BENCHMARK(BM_LabelsOurs)->Name("svg-5000-labels/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsOurs)->Name("svg-5000-labels/ours")->Apply(MeasureEveryThread);
 
 void BM_LabelsLibrsvg(benchmark::State &state)
 {
     DrawTextLibrsvg(state, Labels());
 }
-BENCHMARK(BM_LabelsLibrsvg)->Name("svg-5000-labels/librsvg")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsLibrsvg)->Name("svg-5000-labels/librsvg")->Apply(MeasureEveryThread);
 
 void BM_PageOurs(benchmark::State &state)
 {
     DrawTextOurs(state, Prose());
 }
-BENCHMARK(BM_PageOurs)->Name("svg-text-page/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageOurs)->Name("svg-text-page/ours")->Apply(MeasureEveryThread);
 
 void BM_PageLibrsvg(benchmark::State &state)
 {
     DrawTextLibrsvg(state, Prose());
 }
-BENCHMARK(BM_PageLibrsvg)->Name("svg-text-page/librsvg")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageLibrsvg)->Name("svg-text-page/librsvg")->Apply(MeasureEveryThread);
 
 void BM_RotatedCharactersOurs(benchmark::State &state)
 {
     static const std::string drawing = RotatedCharacters();
     DrawTextOurs(state, drawing);
 }
-BENCHMARK(BM_RotatedCharactersOurs)->Name("svg-20k-rotated-characters/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotatedCharactersOurs)->Name("svg-20k-rotated-characters/ours")->Apply(MeasureEveryThread);
 
 } // namespace

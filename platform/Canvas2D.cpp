@@ -618,22 +618,13 @@ QPainterPath Canvas2D::PathWithText(double reach) const
             // x' = x - shear y: the tops of upright glyphs lean to the right, y growing downwards.
             const QTransform slant = run.slanted ? QTransform(1, 0, -SyntheticObliqueShear, 1, 0, 0) : QTransform();
             const double pixelScale = 1 / run.pixelsPerEm;
-            std::unordered_map<quint32, QRectF> boxes;
-            std::unordered_map<quint32, QPainterPath> outlines;
             for (size_t i = 0; i < run.glyphs.size(); ++i) {
                 const quint32 glyph = run.glyphs[i];
                 const QTransform glyphToDevice =
                     QTransform(pixelScale, 0, 0, pixelScale, run.positions[i].x(), run.positions[i].y()) * slant *
                     pending.emToDevice;
-                auto box = boxes.find(glyph);
-                if (box == boxes.end())
-                    box = boxes.emplace(glyph, run.font.boundingRect(glyph)).first;
-                if (!glyphToDevice.mapRect(box->second).intersects(target))
-                    continue;
-                auto outline = outlines.find(glyph);
-                if (outline == outlines.end())
-                    outline = outlines.emplace(glyph, run.font.pathForGlyph(glyph)).first;
-                path.addPath(glyphToDevice.map(outline->second));
+                if (glyphToDevice.mapRect(GlyphBox(run.font, glyph)).intersects(target))
+                    path.addPath(glyphToDevice.map(GlyphOutline(run.font, glyph)));
             }
         }
     }

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -26,6 +28,10 @@ constexpr int LookForBlankAfter = MaxClustersPerPiece - 128;
 constexpr size_t MaxCachedFontSets = 256;
 // Shaping size when no face tells its own units per em.
 constexpr int DefaultReferencePixels = 2048;
+// Glyph boxes and outlines kept, and the outline points they may hold (24 bytes each): a few
+// scripts' worth of glyphs in several faces. Past either bound the cache starts anew.
+constexpr size_t MaxKeptGlyphs = 16384;
+constexpr size_t MaxKeptOutlinePoints = size_t{1} << 20;
 
 // One face a cluster can be drawn in.
 struct FontChoice {
@@ -265,6 +271,57 @@ double ShapeSegment(const QString &text, const Segment &segment, const QFont &fo
     return line.horizontalAdvance() / pixelsPerEm;
 }
 
+// What a face gives for one of its glyphs, each part loaded when first asked for.
+struct KeptGlyph {
+    std::optional<QRectF> box;
+    std::optional<QPainterPath> outline;
+};
+
+struct GlyphKey {
+    QRawFont face; // its engine fixes size, hinting and synthetic styles
+    quint32 glyph;
+    bool operator==(const GlyphKey &) const = default;
+};
+
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey &key) const noexcept { return qHash(key.face, key.glyph); }
+};
+
+class GlyphCache {
+public:
+    template <typename Part, typename Load>
+    Part Get(const QRawFont &face, quint32 glyph, std::optional<Part> KeptGlyph::*part, Load load)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (auto found = glyphs_.find({face, glyph}); found != glyphs_.end() && (found->second.*part))
+                return *(found->second.*part);
+        }
+        // Loaded outside the lock: FreeType may take long, and another thread may load the same.
+        Part loaded = load();
+        const std::lock_guard lock(mutex_);
+        if constexpr (std::is_same_v<Part, QPainterPath>)
+            points_ += static_cast<size_t>(loaded.elementCount());
+        if (glyphs_.size() >= MaxKeptGlyphs || points_ > MaxKeptOutlinePoints) {
+            glyphs_.clear();
+            points_ = 0;
+        }
+        glyphs_[{face, glyph}].*part = loaded;
+        return loaded;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<GlyphKey, KeptGlyph, GlyphKeyHash> glyphs_;
+    size_t points_ = 0;
+};
+
+GlyphCache &KeptGlyphs()
+{
+    static GlyphCache cache;
+    return cache;
+}
+
 int16_t ReadInt16BE(const QByteArray &table, int offset)
 {
     if (offset + 2 > table.size())
@@ -277,14 +334,10 @@ std::pair<double, double> InkExtent(const ShapedText &text)
 {
     double left = HUGE_VAL, right = -HUGE_VAL;
     for (const ShapedGlyphRun &run : text.runs) {
-        std::unordered_map<quint32, QRectF> boxes;
         for (size_t i = 0; i < run.glyphs.size(); ++i) {
-            auto box = boxes.find(run.glyphs[i]);
-            if (box == boxes.end())
-                box = boxes.emplace(run.glyphs[i], run.font.boundingRect(run.glyphs[i])).first;
-            if (box->second.isEmpty())
+            const QRectF b = GlyphBox(run.font, run.glyphs[i]);
+            if (b.isEmpty())
                 continue;
-            const QRectF &b = box->second;
             const double slant = run.slanted ? SyntheticObliqueShear : 0;
             // The slant moves the top of a glyph right and its bottom left.
             left = std::min(left, run.positions[i].x() + (b.left() - slant * b.bottom()) / run.pixelsPerEm);
@@ -346,4 +399,14 @@ ShapedText ShapeText(std::string_view utf8, std::string_view familyList, TFontSt
         AddDecorationBars(*set, style, result);
     result.barsClockwise = set->outlinesClockwise;
     return result;
+}
+
+QRectF GlyphBox(const QRawFont &face, quint32 glyph)
+{
+    return KeptGlyphs().Get(face, glyph, &KeptGlyph::box, [&] { return face.boundingRect(glyph); });
+}
+
+QPainterPath GlyphOutline(const QRawFont &face, quint32 glyph)
+{
+    return KeptGlyphs().Get(face, glyph, &KeptGlyph::outline, [&] { return face.pathForGlyph(glyph); });
 }

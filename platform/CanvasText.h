@@ -2,6 +2,7 @@
 
 #include "GraphicsTypes.h"
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QRawFont>
 #include <QRectF>
@@ -44,3 +45,9 @@ bool CanShapeText();
 // metrics are filled. Resolved fonts are kept for later calls.
 ShapedText ShapeText(std::string_view utf8, std::string_view familyList, TFontStyle style, TFontBidiMode direction,
                      bool withGlyphs);
+
+// A glyph's ink box and outline in the pixels of its face's own size, kept for later calls by
+// face and glyph: a text repeats its glyphs, and loading an outline runs the face's hinting
+// program. Every call returns what the face itself gives.
+QRectF GlyphBox(const QRawFont &face, quint32 glyph);
+QPainterPath GlyphOutline(const QRawFont &face, quint32 glyph);

@@ -3,6 +3,7 @@
 #include "BGRAResourceManager.h"
 #include "CssColors.h"
 #include "NumberText.h"
+#include "RasterPool.h"
 #include "SafeFileWriter.h"
 #include "SvgText.h"
 
@@ -37,6 +38,20 @@ std::unique_ptr<XmlDocument> NewSvgDocument()
 std::span<const uint8_t> Bytes(const std::string &text)
 {
     return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};
+}
+
+// Qt reads a font's outlines through data of the thread that loaded the font, freed when that thread
+// ends, and text drawing keeps fonts from one drawing to the next, while a pool thread ends after
+// idling a while. So a drawing with text stays on the caller's thread, as does one with pictures,
+// which may be drawings with text.
+bool MayUseFonts(pugi::xml_node root)
+{
+    return root.find_node([](pugi::xml_node node) {
+        if (node.type() != pugi::node_element)
+            return false;
+        const std::string name = LowerCaseAscii(node.name());
+        return name == "text" || name == "tspan" || name == "tref" || name == "textpath" || name == "image";
+    });
 }
 
 } // namespace
@@ -373,12 +388,18 @@ void TBGRASVG::Draw(Canvas2D &canvas, TCSSUnit unit, float x, float y)
 
 void TBGRASVG::DrawContentAt(Canvas2D &canvas, TCSSUnit unit, float x, float y)
 {
-    LinearBlendGuard blend(canvas);
-    CanvasStateGuard state(canvas);
-    canvas.translate(x, y);
-    TFontSizeContext fontSize(*this, true);
-    TSVGTextDrawing texts;
-    content_->Draw(canvas, unit);
+    const auto draw = [&] {
+        LinearBlendGuard blend(canvas);
+        CanvasStateGuard state(canvas);
+        canvas.translate(x, y);
+        TFontSizeContext fontSize(*this, true);
+        TSVGTextDrawing texts;
+        content_->Draw(canvas, unit);
+    };
+    if (MayUseFonts(GetXmlNode()))
+        draw();
+    else
+        RunWithInlineFills(draw);
 }
 
 void TBGRASVG::DrawAligned(Canvas2D &canvas, TAlignment horizontal, TTextLayout vertical, float x, float y,

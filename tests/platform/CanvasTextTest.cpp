@@ -1,5 +1,6 @@
 // Text on the canvas against rsvg-convert (outlines) and hb-shape (advances), both run under the
 // pinned fonts of tests/support/fonts.conf.in, as this test program is.
+#include "CanvasText.h"
 #include "Canvas2D.h"
 #include "ReferenceComparison.h"
 #include "TestSupport.h"
@@ -428,6 +429,38 @@ TEST(CanvasText, UnknownFamiliesFallBackAndAreNotKeptForever)
     for (int i = 0; i < 1000; ++i) {
         canvas.fontName("No Such Family " + std::to_string(i));
         ASSERT_EQ(canvas.measureText("Wave").width, expected) << i;
+    }
+}
+
+// Outlines and boxes are kept by face and glyph: the same glyph number in another family, weight
+// or size is another shape, and the cache, bounded, starts anew when full without changing one.
+TEST(CanvasText, KeptGlyphsAreEachFacesOwn)
+{
+    auto face = [](const char *family, QFont::Weight weight, int pixels) {
+        QFont font(QString::fromLatin1(family));
+        font.setWeight(weight);
+        font.setPixelSize(pixels);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        return QRawFont::fromFont(font);
+    };
+    const std::vector<QRawFont> faces = {
+        face("DejaVu Sans", QFont::Normal, 2048), face("DejaVu Sans", QFont::Normal, 20),
+        face("DejaVu Serif", QFont::Normal, 2048), face("DejaVu Sans", QFont::Bold, 2048)};
+    for (const QRawFont &f : faces)
+        ASSERT_TRUE(f.isValid());
+    const quint32 letterA = faces[0].glyphIndexesForString(QStringLiteral("a")).value(0);
+    ASSERT_NE(faces[0].pathForGlyph(letterA), faces[1].pathForGlyph(letterA));
+    // More glyphs than the cache keeps, asked for face after face so each number is asked for
+    // once per face, then the first ones again.
+    std::vector<quint32> glyphs;
+    for (quint32 g = 0; g < 5000; ++g)
+        glyphs.push_back(g);
+    glyphs.insert(glyphs.end(), {0, 1, letterA});
+    for (const quint32 g : glyphs) {
+        for (size_t k = 0; k < faces.size(); ++k) {
+            ASSERT_EQ(GlyphOutline(faces[k], g), faces[k].pathForGlyph(g)) << "face " << k << ", glyph " << g;
+            ASSERT_EQ(GlyphBox(faces[k], g), faces[k].boundingRect(g)) << "face " << k << ", glyph " << g;
+        }
     }
 }
 
