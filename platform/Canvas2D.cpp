@@ -413,6 +413,7 @@ void Canvas2D::DrawClipped(const QRectF &extent,
     if (area.isEmpty())
         return;
     if (!clip.masked) {
+        painter_.resetTransform();
         painter_.setClipRect(clip.bounds);
         draw(painter_, QTransform());
         painter_.setClipping(false);

@@ -21,15 +21,6 @@ struct ClipShape {
     std::function<double(double x, double y)> signedDistance; // negative inside
 };
 
-void Rect(Canvas2D &c, float x, float y, float w, float h)
-{
-    c.moveTo(x, y);
-    c.lineTo(x + w, y);
-    c.lineTo(x + w, y + h);
-    c.lineTo(x, y + h);
-    c.closePath();
-}
-
 double RectDistance(double x, double y, double left, double top, double right, double bottom)
 {
     return std::max({left - x, x - right, top - y, y - bottom});
@@ -40,16 +31,16 @@ std::vector<ClipShape> ClipShapes()
     return {
         {"a circle", [](Canvas2D &c) { c.arc(30, 20, 14.3f); },
          [](double x, double y) { return std::hypot(x - 30, y - 20) - 14.3; }},
-        {"a rectangle on whole pixels", [](Canvas2D &c) { Rect(c, 12, 7, 30, 24); },
+        {"a rectangle on whole pixels", [](Canvas2D &c) { c.roundRect(12, 7, 30, 24, 0, 0); },
          [](double x, double y) { return RectDistance(x, y, 12, 7, 42, 31); }},
-        {"a rectangle between pixels", [](Canvas2D &c) { Rect(c, 12.5f, 7.25f, 30, 24); },
+        {"a rectangle between pixels", [](Canvas2D &c) { c.roundRect(12.5f, 7.25f, 30, 24, 0, 0); },
          [](double x, double y) { return RectDistance(x, y, 12.5, 7.25, 42.5, 31.25); }},
         {"a circle inside a rectangle inside an ellipse",
          [](Canvas2D &c) {
              c.ellipse(30, 20, 29, 19);
              c.clip();
              c.beginPath();
-             Rect(c, 5, 3, 50, 34);
+             c.roundRect(5, 3, 50, 34, 0, 0);
              c.clip();
              c.beginPath();
              c.arc(30, 20, 14.3f);
@@ -73,7 +64,7 @@ std::vector<Drawing> Drawings()
              gradient->addColorStop(1, BGRA(0, 0, 255, 128));
              c.fillStyle(gradient);
              c.beginPath();
-             Rect(c, 0, 0, Width, Height);
+             c.roundRect(0, 0, Width, Height, 0, 0);
              c.fill();
          }},
         {"a translucent fill",
@@ -96,7 +87,7 @@ std::vector<Drawing> Drawings()
         {"a picture",
          [](Canvas2D &c) {
              TBGRABitmap picture(4, 4, BGRA(200, 100, 0, 200));
-             picture.SetPixel(1, 1, BGRA(0, 0, 255));
+             picture.SetPixelAt(1, 1, BGRA(0, 0, 255));
              c.drawImage(picture, 3, 2, 52, 36, TResampleFilter::rfBox);
          }},
     };
@@ -174,11 +165,11 @@ TEST(CanvasClip, EdgesAreCoveredByTheirPart)
     for (const Case &c : cases) {
         const TBGRABitmap b = Render(BGRA(255, 255, 255), [&](Canvas2D &canvas) {
             canvas.beginPath();
-            Rect(canvas, c.left, 5, c.right - c.left, 30);
+            canvas.roundRect(c.left, 5, c.right - c.left, 30, 0, 0);
             canvas.clip();
             canvas.fillStyle(BGRA(0, 0, 0));
             canvas.beginPath();
-            Rect(canvas, 0, 0, Width, Height);
+            canvas.roundRect(0, 0, Width, Height, 0, 0);
             canvas.fill();
         });
         for (const Probe &probe : c.probes)
