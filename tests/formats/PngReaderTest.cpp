@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 namespace {
 
 using Bytes = PngChunkWriter::Bytes;
@@ -300,6 +302,75 @@ TEST(PngInflateTest, WholeStreamInflatesOnlyWhenItHoldsExactlyThePicture)
         EXPECT_EQ(InflateWholeStream(c.data, out), c.whole) << c.name;
         if (c.whole) {
             EXPECT_EQ(out, rows) << c.name;
+        }
+    }
+}
+
+namespace {
+
+// An 8-bit RGB or RGBA picture written by libpng with every row under one filter.
+Bytes WriteWithLibpng(int width, int height, int channels, int filter, const Bytes &samples)
+{
+    Bytes file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &file,
+        [](png_structp p, png_bytep data, png_size_t size) {
+            auto *out = static_cast<Bytes *>(png_get_io_ptr(p));
+            out->insert(out->end(), data, data + size);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, 0, filter);
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[static_cast<size_t>(y)] =
+            const_cast<png_bytep>(samples.data() + static_cast<size_t>(y) * static_cast<size_t>(width * channels));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+} // namespace
+
+// Every filter gives back the samples libpng filtered, for pixels of 3 and 4 bytes, through sums that wrap and
+// Paeth's ties (noise makes both), on rows of one pixel and of many.
+TEST(PngPixelTest, EveryFilterGivesBackTheSamplesLibpngFiltered)
+{
+    const std::pair<int, const char *> filters[] = {{PNG_FILTER_NONE, "none"},
+                                                    {PNG_FILTER_SUB, "sub"},
+                                                    {PNG_FILTER_UP, "up"},
+                                                    {PNG_FILTER_AVG, "average"},
+                                                    {PNG_FILTER_PAETH, "paeth"}};
+    uint32_t noise = 12345;
+    for (const int channels : {3, 4}) {
+        for (const int width : {1, 37}) {
+            const int height = 9;
+            Bytes samples(static_cast<size_t>(width * height * channels));
+            for (size_t i = 0; i < samples.size(); ++i) {
+                noise = noise * 1103515245u + 12345u;
+                // Runs of equal samples among the noise give Paeth's ties.
+                samples[i] = i % 7 < 2 ? 200 : static_cast<uint8_t>(noise >> 24);
+            }
+            for (const auto &[filter, name] : filters) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, " << width << " wide, " << name);
+                const TBGRABitmap bitmap = Read(WriteWithLibpng(width, height, channels, filter, samples));
+                ASSERT_EQ(bitmap.PixelCount(), static_cast<size_t>(width * height));
+                for (size_t p = 0; p < bitmap.PixelCount(); ++p) {
+                    const uint8_t *s = samples.data() + p * static_cast<size_t>(channels);
+                    const TBGRAPixel expected = BGRA(s[0], s[1], s[2], channels == 4 ? s[3] : 255);
+                    // A pixel without alpha is stored as transparent black.
+                    ASSERT_EQ(bitmap.Data()[p], expected.alpha == 0 ? BGRAPixelTransparent : expected) << p;
+                }
+            }
         }
     }
 }
