@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -32,7 +33,8 @@ GridPoint OnRasterGrid(double x, double y)
 // The path's points on the raster grid, read once: the path's own elements are far slower to
 // reach one by one than a flat array.
 struct GridOutline {
-    std::vector<GridPoint> points;
+    // Left unset until read: clearing tens of megabytes first would cost about as much again.
+    std::unique_ptr<GridPoint[]> points;
     // One past the last point of each sub-path.
     std::vector<size_t> subpathEnds;
 };
@@ -41,8 +43,8 @@ struct GridOutline {
 bool ReadOutline(const QPainterPath &path, GridOutline &outline)
 {
     const int count = path.elementCount();
-    outline.points.resize(static_cast<size_t>(count));
-    GridPoint *points = outline.points.data();
+    outline.points = std::make_unique_for_overwrite<GridPoint[]>(static_cast<size_t>(count));
+    GridPoint *points = outline.points.get();
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element &e = path.elementAt(i);
         if (e.type == QPainterPath::CurveToElement)
@@ -60,7 +62,7 @@ bool ReadOutline(const QPainterPath &path, GridOutline &outline)
 // each sub-path included.
 template <typename EdgeFunction> void ForEachEdge(const GridOutline &outline, EdgeFunction &&edge)
 {
-    const GridPoint *points = outline.points.data();
+    const GridPoint *points = outline.points.get();
     size_t start = 0;
     for (size_t subpath = 0; subpath < outline.subpathEnds.size(); ++subpath) {
         const size_t end = outline.subpathEnds[subpath];

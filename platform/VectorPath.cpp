@@ -46,41 +46,43 @@ public:
     bool Number(float &value)
     {
         SkipSeparator();
-        const size_t start = pos_;
-        size_t i = pos_;
-        if (i < text_.size() && (text_[i] == '+' || text_[i] == '-'))
-            ++i;
-        const size_t integerStart = i;
-        while (i < text_.size() && IsDigit(text_[i]))
-            ++i;
-        bool digits = i > integerStart;
-        if (i < text_.size() && text_[i] == '.') {
-            const size_t fractionStart = ++i;
-            while (i < text_.size() && IsDigit(text_[i]))
-                ++i;
-            digits = digits || i > fractionStart;
+        // Scanned through pointers: path data can hold tens of millions of characters, and a
+        // sanitizer build checks every indexed read.
+        const char *const start = text_.data() + pos_, *const end = text_.data() + text_.size();
+        const char *p = start;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        const char *const integerStart = p;
+        while (p < end && IsDigit(*p))
+            ++p;
+        bool digits = p > integerStart;
+        if (p < end && *p == '.') {
+            const char *const fractionStart = ++p;
+            while (p < end && IsDigit(*p))
+                ++p;
+            digits = digits || p > fractionStart;
         }
         if (!digits)
             return false;
-        if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
-            size_t e = i + 1;
-            if (e < text_.size() && (text_[e] == '+' || text_[e] == '-'))
-                ++e;
-            const size_t exponentStart = e;
-            while (e < text_.size() && IsDigit(text_[e]))
-                ++e;
-            if (e > exponentStart)
-                i = e;
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            const char *exponent = p + 1;
+            if (exponent < end && (*exponent == '+' || *exponent == '-'))
+                ++exponent;
+            const char *const exponentStart = exponent;
+            while (exponent < end && IsDigit(*exponent))
+                ++exponent;
+            if (exponent > exponentStart)
+                p = exponent;
         }
         // from_chars takes no "+".
-        const size_t parseStart = text_[start] == '+' ? start + 1 : start;
+        const char *const parseStart = *start == '+' ? start + 1 : start;
         double parsed = 0;
-        const auto [end, error] = std::from_chars(text_.data() + parseStart, text_.data() + i, parsed);
-        if (error != std::errc() || end != text_.data() + i || !std::isfinite(parsed) ||
+        const auto [parsedEnd, error] = std::from_chars(parseStart, p, parsed);
+        if (error != std::errc() || parsedEnd != p || !std::isfinite(parsed) ||
             std::abs(parsed) > std::numeric_limits<float>::max())
             return false;
         value = static_cast<float>(parsed);
-        pos_ = i;
+        pos_ = static_cast<size_t>(p - text_.data());
         return true;
     }
 
