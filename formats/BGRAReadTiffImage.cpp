@@ -343,9 +343,10 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
             continue;
         const std::span<const uint8_t> stored = ReadChunk(chunks.Offsets[k], chunks.ByteCounts[k]);
         const ChunkGeometry chunk = chunks.Geometry(k);
-        // What a whole chunk holds, and the most this one can use: the last strip may be shorter.
+        // What a whole chunk holds, and the most this one can use: the rows of the last strip or of a bottom
+        // tile that lie past the picture are never decoded.
         const uint64_t nominal = painter.RequiredBytes(chunks.ChunkWidth, chunks.ChunkHeight);
-        const uint64_t usable = chunks.Tiled ? nominal : painter.RequiredBytes(chunk.Width, chunk.Height);
+        const uint64_t usable = painter.RequiredBytes(chunks.ChunkWidth, chunk.Height);
         const std::span<const uint8_t> bytes = DecompressChunk(ifd, stored, nominal, usable, buffer);
         if (bytes.empty())
             continue;

@@ -137,27 +137,31 @@ private:
 // where it was first written, so a long one is one copy from earlier output, not a walk back through its
 // prefixes. Room for the longest string and one block more is kept past the bytes written, so strings are
 // written in whole 8-byte blocks with no check of their own.
+// The decoding loop holds this object in registers, so its state is plain values: the buffer's pointer is
+// copied out of the vector (whose fields any output byte could alias), the rare growth is a call that never
+// sees the object, and the limit and the room left are one mark checked once per code.
 class LzwOutput {
 public:
     // Decoding stops once `limit` bytes exist, so the buffer never needs more than that plus the room.
     LzwOutput(std::vector<uint8_t> &bytes, size_t sizeGuess, size_t limit)
-        : bytes_(bytes), sizeCap_(limit > SIZE_MAX - Room ? SIZE_MAX : limit + Room)
+        : bytes_(bytes), limit_(limit), sizeCap_(limit > SIZE_MAX - Room ? SIZE_MAX : limit + Room)
     {
         if (bytes_.size() < Room)
             bytes_.resize(std::min(std::max(sizeGuess, size_t{4096}) + Room, sizeCap_));
         data_ = bytes_.data();
+        PlaceMark();
     }
 
-    size_t Size() const { return size_; }
-
-    // Makes room for the next code's string; called before each.
-    void Reserve()
+    // Whether the caller still needs bytes; if so, there is room for the next code's string. Called before each.
+    bool WantsMore()
     {
-        if (bytes_.size() - size_ < Room) {
-            // Grows by doubling: one pass of zeroing per byte, not one per string.
-            bytes_.resize(std::min(std::max(bytes_.size() * 2, size_ + Room), sizeCap_));
-            data_ = bytes_.data();
-        }
+        if (size_ < mark_) [[likely]]
+            return true;
+        if (size_ >= limit_)
+            return false;
+        data_ = Grown(bytes_, size_, sizeCap_);
+        PlaceMark();
+        return true;
     }
 
     // Writes the string `head` begins, whose bytes lie at `earlier` (ending at or before the end of the
@@ -168,7 +172,7 @@ public:
         uint8_t *to = data_ + size_;
         head.StoreTo(to);
         const size_t length = earlier.Length();
-        if (length > 8) {
+        if (length > 8) [[unlikely]] {
             const uint8_t *from = data_ + earlier.Start();
             for (size_t done = 8; done < length; done += 8) {
                 uint64_t block;
@@ -181,26 +185,41 @@ public:
         return written;
     }
 
-    std::span<const uint8_t> Result(size_t limit) const { return {data_, std::min(size_, limit)}; }
+    std::span<const uint8_t> Result() const { return {data_, std::min(size_, limit_)}; }
 
 private:
     // The longest string and a block's overreach.
     static constexpr size_t Room = MaxStringLength + 8;
 
+    // Grows by doubling: one pass of zeroing per byte, not one per string.
+    [[gnu::noinline]] static uint8_t *Grown(std::vector<uint8_t> &bytes, size_t size, size_t sizeCap)
+    {
+        bytes.resize(std::min(std::max(bytes.size() * 2, size + Room), sizeCap));
+        return bytes.data();
+    }
+
+    // Below the mark the output wants more and has room; the buffer always holds at least `Room` bytes.
+    void PlaceMark() { mark_ = std::min(limit_, bytes_.size() - Room); }
+
     std::vector<uint8_t> &bytes_;
     uint8_t *data_ = nullptr;
-    size_t sizeCap_;
     size_t size_ = 0;
+    size_t mark_ = 0;
+    size_t limit_;
+    size_t sizeCap_;
 };
 
 // The string of every code below the next one to define: the single bytes, then the entries. Clear and end
-// of information have none.
-class LzwTable {
+// of information have none. Until the first string after the start or a clear, no code is defined (the next
+// one to define is 0), so the decoding loop needs no flag of its own for that.
+struct LzwEntry {
+    LzwString string;
+    LzwHead head;
+};
+
+template <class CodeReader> class LzwTable {
 public:
-    struct Entry {
-        LzwString string;
-        LzwHead head;
-    };
+    using Entry = LzwEntry;
 
     LzwTable()
     {
@@ -209,37 +228,52 @@ public:
     }
 
     unsigned NextCode() const { return next_; }
+    bool Started() const { return next_ != 0; }
+    void Start() { next_ = FirstTableCode; }
     bool Defines(unsigned code) const { return code < next_ && code - ClearCode > EndOfInformation - ClearCode; }
     const Entry &operator[](unsigned code) const { return entries_[code]; }
 
     void Clear()
     {
-        next_ = FirstTableCode;
+        next_ = 0;
         growAt_ = 512;
+        PlaceMark();
     }
 
     // The string written last followed by `byte`, the first of the string written after it. Dropped when
-    // the table is full.
-    template <class CodeReader> void Add(const Entry &previous, uint8_t byte, CodeReader &codes)
+    // the table is full: it goes to a spare slot past the table, and the next code to define stays put.
+    void Add(const Entry &previous, uint8_t byte, CodeReader &codes)
     {
-        if (next_ == CodeCount)
-            return;
         const size_t length = previous.string.Length();
-        entries_[next_++] = {previous.string.Extended(), previous.head.Followed(length, byte)};
-        if (next_ + (codes.MsbOrder() ? 1 : 0) == growAt_) {
-            // A writer may end its data just before the width would grow.
-            if (codes.BitsLeft() > codes.Width())
-                codes.SetWidth(codes.Width() + 1);
-            growAt_ = growAt_ == 2048 ? 0 : growAt_ * 2;
-        }
+        entries_[next_] = {previous.string.Extended(), previous.head.Followed(length, byte)};
+        if (++next_ == mark_) [[unlikely]]
+            PassMark(codes);
     }
 
 private:
     static constexpr unsigned CodeCount = 4096;
 
-    std::unique_ptr<Entry[]> entries_ = std::make_unique<Entry[]>(CodeCount);
-    unsigned next_ = FirstTableCode;
+    // The mark is where the code width grows (early by one code when most significant bit first, as writers
+    // of that variant do) or, past the last growth, where the table would overflow.
+    void PlaceMark() { mark_ = growAt_ == 0 ? CodeCount + 1 : growAt_ - (CodeReader::MsbOrder() ? 1 : 0); }
+
+    void PassMark(CodeReader &codes)
+    {
+        if (next_ > CodeCount) {
+            next_ = CodeCount;
+            return;
+        }
+        // A writer may end its data just before the width would grow.
+        if (codes.BitsLeft() > codes.Width())
+            codes.SetWidth(codes.Width() + 1);
+        growAt_ = growAt_ == 2048 ? 0 : growAt_ * 2;
+        PlaceMark();
+    }
+
+    std::unique_ptr<Entry[]> entries_ = std::make_unique<Entry[]>(CodeCount + 1);
+    unsigned next_ = 0;
     unsigned growAt_ = 512;
+    unsigned mark_ = growAt_ - (CodeReader::MsbOrder() ? 1 : 0);
 };
 
 template <class CodeReader>
@@ -248,16 +282,14 @@ std::span<const uint8_t> DecodeLzwCodes(std::span<const uint8_t> input, std::vec
 {
     LzwOutput output(buffer, std::min(input.size() * 2, outputLimit), outputLimit);
     CodeReader codes(input);
-    LzwTable table;
-    bool started = false;
+    LzwTable<CodeReader> table;
     // The string written last, where it was written.
-    LzwTable::Entry previous;
-    while (output.Size() < outputLimit) {
+    LzwEntry previous;
+    while (output.WantsMore()) {
         unsigned code = codes.Next();
-        output.Reserve();
-        if (started && table.Defines(code)) [[likely]] {
-            const LzwTable::Entry &entry = table[code];
-            const LzwTable::Entry current{output.Append(entry.string, entry.head), entry.head};
+        if (table.Defines(code)) [[likely]] {
+            const LzwEntry &entry = table[code];
+            const LzwEntry current{output.Append(entry.string, entry.head), entry.head};
             table.Add(previous, current.head.First(), codes);
             previous = current;
             continue;
@@ -270,11 +302,11 @@ std::span<const uint8_t> DecodeLzwCodes(std::span<const uint8_t> input, std::vec
             code = codes.Next();
             if (code == EndOfInformation)
                 break;
-        } else if (started && code == table.NextCode()) {
+        } else if (table.Started() && code == table.NextCode()) {
             // The code being defined: the previous string followed by its own first byte.
             const uint8_t first = previous.head.First();
             const LzwHead head = previous.head.Followed(previous.string.Length(), first);
-            const LzwTable::Entry current{output.Append(previous.string.Extended(), head), head};
+            const LzwEntry current{output.Append(previous.string.Extended(), head), head};
             table.Add(previous, first, codes);
             previous = current;
             continue;
@@ -282,11 +314,11 @@ std::span<const uint8_t> DecodeLzwCodes(std::span<const uint8_t> input, std::vec
         // The first string of the data or of a cleared table: a single byte, with no entry to add.
         if (code >= ClearCode)
             LzwOutOfBounds();
-        const LzwTable::Entry &entry = table[code];
+        const LzwEntry &entry = table[code];
         previous = {output.Append(entry.string, entry.head), entry.head};
-        started = true;
+        table.Start();
     }
-    return output.Result(outputLimit);
+    return output.Result();
 }
 
 } // namespace

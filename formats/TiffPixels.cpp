@@ -163,6 +163,20 @@ template <bool BigEndian> void RgbWordsToPixels(const uint8_t *row, TBGRAPixel *
         *out = {R8(LoadWord<BigEndian>(row)), R8(LoadWord<BigEndian>(row + 2)), R8(LoadWord<BigEndian>(row + 4)), 255};
 }
 
+// Horizontal differencing undone and the samples rounded in one pass: the running sums stay in registers
+// instead of going through a row of their own.
+template <bool BigEndian>
+void PredictedRgbWordsToPixels(const uint8_t *row, TBGRAPixel *out, ptrdiff_t step, uint32_t width)
+{
+    uint16_t red = 0, green = 0, blue = 0;
+    for (uint32_t i = 0; i < width; ++i, out += step, row += 6) {
+        red = static_cast<uint16_t>(red + LoadWord<BigEndian>(row));
+        green = static_cast<uint16_t>(green + LoadWord<BigEndian>(row + 2));
+        blue = static_cast<uint16_t>(blue + LoadWord<BigEndian>(row + 4));
+        *out = {R8(red), R8(green), R8(blue), 255};
+    }
+}
+
 bool IsSubsampled(const TiffSampleLayout &layout)
 {
     return layout.SubsamplingX > 1 || layout.SubsamplingY > 1;
@@ -292,6 +306,10 @@ template <class Reader> void TiffChunkPainter::PaintLab(Reader &reader, uint32_t
 
 void TiffChunkPainter::PaintRow(const uint8_t *row, uint32_t width, Walk &walk)
 {
+    if (mode_ == RowMode::Direct16 && format_.HorizontalPredictor && IsPlainRgb()) {
+        PaintPredictedRgb16(row, width, walk);
+        return;
+    }
     if (format_.HorizontalPredictor && layout_.All8)
         row = UndoPredictor8(row, size_t{width} * layout_.Bits.size(), layout_.Bits.size());
     else if (format_.HorizontalPredictor && layout_.All16)
@@ -386,6 +404,19 @@ void TiffChunkPainter::PaintDirect8(const uint8_t *row, uint32_t width, Walk &wa
     }
 }
 
+bool TiffChunkPainter::IsPlainRgb() const
+{
+    return format_.Photometric == 2 && layout_.Bits.size() == 3;
+}
+
+void TiffChunkPainter::PaintPredictedRgb16(const uint8_t *row, uint32_t width, Walk &walk)
+{
+    TBGRAPixel *out = PixelAt(walk);
+    const ptrdiff_t step = PixelStep(walk);
+    format_.BigEndian ? PredictedRgbWordsToPixels<true>(row, out, step, width)
+                      : PredictedRgbWordsToPixels<false>(row, out, step, width);
+}
+
 void TiffChunkPainter::PaintDirect16(const uint8_t *row, uint32_t width, Walk &walk)
 {
     TBGRAPixel *out = PixelAt(walk);
@@ -397,7 +428,7 @@ void TiffChunkPainter::PaintDirect16(const uint8_t *row, uint32_t width, Walk &w
         const uint16_t invert = photometric == 0 ? 0xFFFF : 0;
         big ? GreyWordsToPixels<true>(row, out, step, width, invert)
             : GreyWordsToPixels<false>(row, out, step, width, invert);
-    } else if (photometric == 2 && samples == 3) {
+    } else if (IsPlainRgb()) {
         big ? RgbWordsToPixels<true>(row, out, step, width) : RgbWordsToPixels<false>(row, out, step, width);
     } else {
         Word16Reader reader(row, big);

@@ -78,6 +78,8 @@ private:
     const uint8_t *UndoPredictor16(const uint8_t *row, size_t sampleCount, size_t samplesPerPixel);
     void PaintDirect8(const uint8_t *row, uint32_t width, Walk &walk);
     void PaintDirect16(const uint8_t *row, uint32_t width, Walk &walk);
+    void PaintPredictedRgb16(const uint8_t *row, uint32_t width, Walk &walk);
+    bool IsPlainRgb() const;
 
     TFPColor ColorOf(const uint16_t *values) const;
     TLabA LabOf(const uint16_t *values) const;

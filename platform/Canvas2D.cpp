@@ -83,7 +83,9 @@ QPainterPath Flattened(const QPainterPath &path)
             // A cubic cut into n equal steps of t strays at most 3/4 L / n^2 from the curve,
             // L being the larger second difference of its control points.
             const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
-            const double l = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+            // Squared lengths and one root: hypot's care for overflow costs more than the rest of a
+            // short curve's cutting, and an overflow here only asks for the most steps.
+            const double l = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
             const double wanted = std::ceil(std::sqrt(0.75 * l / FlatnessInPixels));
             const int n = std::isfinite(wanted)
                               ? std::clamp(static_cast<int>(std::min(wanted, 1e9)), 1, MaxSegmentsPerCurve)

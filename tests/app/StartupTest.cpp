@@ -103,10 +103,13 @@ TEST(Startup, SplashIsReleasedOnceBackInTheEventLoop)
     EXPECT_TRUE(splash.isNull());
 }
 
+// The splash's time has passed while the main window was built, so the wait ends at once. Waiting the
+// splash's time again would take a whole second; the bound leaves that second to a loaded machine.
 TEST(Startup, MainWindowSlowerThanTheSplashEndsTheWaitAtOnce)
 {
+    constexpr int SplashTimeMs = 1000;
     Log log;
-    StartupWindowFactories factories = WatchedFactories(log, 50, 400);
+    StartupWindowFactories factories = WatchedFactories(log, SplashTimeMs, SplashTimeMs + 100);
     QElapsedTimer sinceWindowsCreated;
     qint64 waited = -1;
     factories.qrWindow = [&sinceWindowsCreated, make = factories.qrWindow] {
@@ -123,7 +126,7 @@ TEST(Startup, MainWindowSlowerThanTheSplashEndsTheWaitAtOnce)
 
     EXPECT_EQ(log, ExpectedOrder);
     EXPECT_GE(waited, 0);
-    EXPECT_LT(waited, 200);
+    EXPECT_LT(waited, SplashTimeMs);
 }
 
 TEST(Startup, ClosingTheMainWindowEndsTheProgramWhileOtherWindowsAreOpen)

@@ -42,12 +42,14 @@ std::vector<uint8_t> PackCodes(const std::vector<std::pair<unsigned, unsigned>> 
     return out;
 }
 
-// An encoder of the old LZW variant: least significant bit first, the width growing
-// once a code that needs it has been assigned, a clear code when the table is full.
-std::vector<uint8_t> OldStyleLzw(const std::vector<uint8_t> &data)
+// An LZW encoder. The old variant writes least significant bit first and grows the width once a code that
+// needs it has been assigned; the new one writes most significant bit first and grows one code earlier.
+// Writers clear the table when it is full; one that does not goes on with the codes it has.
+std::vector<uint8_t> EncodeLzw(const std::vector<uint8_t> &data, bool msbFirst, bool clearWhenFull)
 {
     std::vector<std::pair<unsigned, unsigned>> codes;
     std::map<std::pair<unsigned, uint8_t>, unsigned> table;
+    const unsigned early = msbFirst ? 1 : 0;
     unsigned width = 9, next = 258;
     codes.push_back({256, width});
     unsigned prefix = data[0];
@@ -58,10 +60,12 @@ std::vector<uint8_t> OldStyleLzw(const std::vector<uint8_t> &data)
             continue;
         }
         codes.push_back({prefix, width});
-        table[{prefix, data[i]}] = next++;
-        if (next == 513 || next == 1025 || next == 2049)
-            ++width;
-        if (next == 4094) {
+        if (next < 4096) {
+            table[{prefix, data[i]}] = next++;
+            if (next + early == 513 || next + early == 1025 || next + early == 2049)
+                ++width;
+        }
+        if (next == 4094 && clearWhenFull) {
             codes.push_back({256, width});
             table.clear();
             next = 258;
@@ -71,7 +75,12 @@ std::vector<uint8_t> OldStyleLzw(const std::vector<uint8_t> &data)
     }
     codes.push_back({prefix, width});
     codes.push_back({257, width});
-    return PackCodes(codes, false);
+    return PackCodes(codes, msbFirst);
+}
+
+std::vector<uint8_t> OldStyleLzw(const std::vector<uint8_t> &data)
+{
+    return EncodeLzw(data, false, true);
 }
 
 std::vector<uint8_t> LowEntropyBytes(size_t count, unsigned seed)
@@ -152,6 +161,17 @@ TEST(TiffLzw, OldStyleStripGrowsAtExactPowersOfTwo)
     const TBGRABitmap bitmap = DecodeTiff(b.Build());
     EXPECT_EQ(bitmap.GetPixelAt(299, 199), BGRA(data[59999], data[59999], data[59999]));
     EXPECT_EQ(bitmap.GetPixelAt(17, 100), BGRA(data[30017], data[30017], data[30017]));
+}
+
+TEST(TiffLzw, FullTableWithoutClearGoesOnWithItsCodes)
+{
+    // Enough codes to fill the table and go on for as long again at twelve bits, in both variants.
+    const std::vector<uint8_t> data = LowEntropyBytes(120000, 5);
+    for (bool msb : {true, false}) {
+        const std::vector<uint8_t> packed = EncodeLzw(data, msb, false);
+        ASSERT_EQ(packed[0] == 0x80, msb);
+        EXPECT_EQ(Lzw(packed), data) << msb;
+    }
 }
 
 TEST(TiffLzw, ChunksSharingOneBufferEachGetExactlyTheirBytes)
