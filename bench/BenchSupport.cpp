@@ -37,10 +37,10 @@ TMemoryStream MemoryStreamOf(const Bytes &file)
 void LoadThroughUniversalDrawer(benchmark::State &state, const Bytes &file)
 {
     TMemoryStream stream = MemoryStreamOf(file);
-    for (auto _ : state) {
+    TimeDecodes(state, [&] {
         stream.SetPosition(0);
         TBGRABitmap bitmap;
         TUniversalDrawer::LoadFromStream(bitmap, stream);
         benchmark::DoNotOptimize(bitmap.Data());
-    }
+    });
 }

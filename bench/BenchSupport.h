@@ -18,17 +18,27 @@ Bytes MakePhotoPixels(int width, int height, int channels);
 
 TMemoryStream MemoryStreamOf(const Bytes &file);
 
+// Decodes once untimed, then once per iteration. A process's first decode pays for first touches that later
+// ones do not (fresh pages from the allocator, tables made on first use); untimed, they no longer count against
+// whichever case happens to run first.
+template <class Decode> void TimeDecodes(benchmark::State &state, Decode decode)
+{
+    decode();
+    for (auto _ : state)
+        decode();
+}
+
 // One of the program's readers into a new bitmap, as the viewer's loader calls it.
 template <class Reader> void DecodeWithOurReader(benchmark::State &state, const Bytes &file)
 {
     TMemoryStream stream = MemoryStreamOf(file);
-    for (auto _ : state) {
+    TimeDecodes(state, [&] {
         stream.SetPosition(0);
         TBGRABitmap bitmap;
         Reader reader;
         reader.ReadImage(&stream, &bitmap);
         benchmark::DoNotOptimize(bitmap.Data());
-    }
+    });
 }
 
 // The whole load of the viewer: format guessed from the content, reader, transparent pixels cleared.

@@ -136,14 +136,14 @@ const Bytes &Picture(int index)
 void DecodeWithOurAnimation(benchmark::State &state, int picture)
 {
     TMemoryStream stream = MemoryStreamOf(Picture(picture));
-    for (auto _ : state) {
+    TimeDecodes(state, [&] {
         stream.SetPosition(0);
         const auto animation = TBGRAAnimatedGif::CreateWithStream(&stream);
         for (int i = 0; i < animation->CountFrames(); ++i) {
             animation->SetCurrentFrame(i);
             benchmark::DoNotOptimize(animation->ComposedBitmap().Data());
         }
-    }
+    });
 }
 
 struct MemorySource {
@@ -166,7 +166,7 @@ int ReadFromMemory(GifFileType *gif, GifByteType *data, int size)
 void DecodeWithGiflib(benchmark::State &state, int picture)
 {
     const Bytes &file = Picture(picture);
-    for (auto _ : state) {
+    TimeDecodes(state, [&] {
         MemorySource source{&file, 0};
         int error = 0;
         GifFileType *gif = DGifOpen(&source, ReadFromMemory, &error);
@@ -210,7 +210,7 @@ void DecodeWithGiflib(benchmark::State &state, int picture)
             previousDisposal = control.DisposalMode;
         }
         DGifCloseFile(gif, &error);
-    }
+    });
 }
 
 } // namespace

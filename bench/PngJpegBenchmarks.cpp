@@ -96,7 +96,7 @@ struct MemoryReader {
 void DecodeWithLibpng(benchmark::State &state, int picture)
 {
     const Bytes &file = Picture(picture);
-    for (auto _ : state) {
+    TimeDecodes(state, [&] {
         MemoryReader source{&file, 0};
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
@@ -119,13 +119,13 @@ void DecodeWithLibpng(benchmark::State &state, int picture)
         png_read_image(png, rows.data());
         png_destroy_read_struct(&png, &info, nullptr);
         benchmark::DoNotOptimize(pixels.data());
-    }
+    });
 }
 
 void DecodeWithSpng(benchmark::State &state, int picture)
 {
     const Bytes &file = Picture(picture);
-    for (auto _ : state) {
+    TimeDecodes(state, [&] {
         spng_ctx *context = spng_ctx_new(0);
         spng_set_png_buffer(context, file.data(), file.size());
         size_t size = 0;
@@ -135,13 +135,13 @@ void DecodeWithSpng(benchmark::State &state, int picture)
             throw std::runtime_error("spng failed");
         spng_ctx_free(context);
         benchmark::DoNotOptimize(pixels.data());
-    }
+    });
 }
 
 void DecodeWithLibjpegTurbo(benchmark::State &state)
 {
     const Bytes &file = Picture(3);
-    for (auto _ : state) {
+    TimeDecodes(state, [&] {
         jpeg_decompress_struct info;
         jpeg_error_mgr error;
         info.err = jpeg_std_error(&error);
@@ -158,7 +158,7 @@ void DecodeWithLibjpegTurbo(benchmark::State &state)
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
         benchmark::DoNotOptimize(pixels.data());
-    }
+    });
 }
 
 } // namespace

@@ -159,7 +159,7 @@ TIFF *OpenInMemory(MemoryFile &file)
 void DecodeWithLibtiffRgba(benchmark::State &state, int index)
 {
     const Bytes &file = Picture(index);
-    for (auto _ : state) {
+    TimeDecodes(state, [&] {
         MemoryFile memory{&file};
         TIFF *tiff = OpenInMemory(memory);
         std::vector<uint32_t> raster(static_cast<size_t>(Width) * Height);
@@ -167,7 +167,7 @@ void DecodeWithLibtiffRgba(benchmark::State &state, int index)
             throw std::runtime_error("libtiff failed");
         TIFFClose(tiff);
         benchmark::DoNotOptimize(raster.data());
-    }
+    });
 }
 
 void ExpandRgbRow(const uint8_t *in, uint8_t *out, int count)
@@ -200,7 +200,7 @@ void DecodeWithLibtiffChunks(benchmark::State &state, int index)
     const bool sixteenBit = Cases[index].bitsPerSample == 16;
     const auto expand = sixteenBit ? ExpandRgb16Row : ExpandRgbRow;
     const size_t pixelBytes = sixteenBit ? 6 : 3;
-    for (auto _ : state) {
+    TimeDecodes(state, [&] {
         MemoryFile memory{&file};
         TIFF *tiff = OpenInMemory(memory);
         Bytes rgba(static_cast<size_t>(Width) * Height * 4);
@@ -229,7 +229,7 @@ void DecodeWithLibtiffChunks(benchmark::State &state, int index)
         }
         TIFFClose(tiff);
         benchmark::DoNotOptimize(rgba.data());
-    }
+    });
 }
 
 } // namespace

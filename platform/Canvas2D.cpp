@@ -99,21 +99,14 @@ QPainterPath Flattened(const QPainterPath &path)
     return result;
 }
 
-// The device path as the painter's clip takes it: curves cut into lines, non-zero.
-QPainterPath ClipOutline(const QPainterPath &device)
+CanvasClipOutlinePtr ClipOutline(const QPainterPath &device)
 {
-    QPainterPath path = Flattened(device);
-    path.setFillRule(Qt::WindingFill);
-    // The painter turns a path that is one rectangle into a rectangle clip on whole pixels;
-    // a trailing point keeps it a path, clipped with antialiased edges like any other.
-    if (!path.isEmpty())
-        path.moveTo(path.elementAt(0));
-    return path;
+    return std::make_shared<const CanvasClipOutline>(Flattened(device));
 }
 
 } // namespace
 
-Canvas2D::Canvas2D(TBGRABitmap &bitmap)
+Canvas2D::Canvas2D(TBGRABitmap &bitmap) : clipMasks_(QRect(0, 0, bitmap.Width(), bitmap.Height()))
 {
     if (bitmap.Empty())
         return;
@@ -134,8 +127,6 @@ Canvas2D::~Canvas2D()
 void Canvas2D::save()
 {
     saved_.push_back(state_);
-    if (painter_.isActive())
-        painter_.save();
 }
 
 void Canvas2D::restore()
@@ -144,8 +135,6 @@ void Canvas2D::restore()
         return;
     state_ = std::move(saved_.back());
     saved_.pop_back();
-    if (painter_.isActive())
-        painter_.restore();
 }
 
 void Canvas2D::fillStyle(const CanvasGradientPtr &gradient)
@@ -406,14 +395,47 @@ void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &styl
             return;
         brush = *deviceBrush;
     }
-    painter_.setPen(Qt::NoPen);
-    painter_.setBrush(brush);
     const QPainterPath lines = Flattened(path);
-    const std::vector<QPainterPath> bands = SplitIntoRowBands(lines, height());
-    if (bands.empty())
-        painter_.drawPath(lines);
-    for (const QPainterPath &band : bands)
-        painter_.drawPath(band);
+    DrawClipped(lines.controlPointRect(), [&](QPainter &painter, const QTransform &deviceToPainter) {
+        painter.setWorldTransform(deviceToPainter);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(brush);
+        const std::vector<QPainterPath> bands = SplitIntoRowBands(lines, height());
+        if (bands.empty())
+            painter.drawPath(lines);
+        for (const QPainterPath &band : bands)
+            painter.drawPath(band);
+    });
+}
+
+void Canvas2D::DrawClipped(const QRectF &extent,
+                           const std::function<void(QPainter &painter, const QTransform &deviceToPainter)> &draw)
+{
+    if (!state_.clip) {
+        draw(painter_, QTransform());
+        return;
+    }
+    const CanvasClipChain &clip = *state_.clip;
+    // A pixel more on each side for antialiasing.
+    const QRect area = PixelsReached(extent.adjusted(-1, -1, 1, 1)) & clip.bounds;
+    if (area.isEmpty())
+        return;
+    if (!clip.masked) {
+        painter_.resetTransform();
+        painter_.setClipRect(clip.bounds);
+        draw(painter_, QTransform());
+        painter_.setClipping(false);
+        return;
+    }
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(0);
+    {
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        draw(painter, QTransform::fromTranslate(-area.left(), -area.top()));
+    }
+    clipMasks_.Apply(state_.clip, layer, area.topLeft());
+    LayOverPicture(image_, layer, area.topLeft());
 }
 
 void Canvas2D::fill()
@@ -461,17 +483,22 @@ void Canvas2D::clip()
     clipTo(ClipOutline(PathWithText(1)));
 }
 
-QPainterPath Canvas2D::preparedClip(const QPainterPath &recorded) const
+CanvasClipOutlinePtr Canvas2D::preparedClip(const QPainterPath &recorded) const
 {
     if (recorded.isEmpty() || !CanAddPoints())
-        return {};
+        return ClipOutline({});
     return ClipOutline(AffineMatrixToQTransform(state_.matrix).map(recorded));
 }
 
-void Canvas2D::clipTo(const QPainterPath &prepared)
+void Canvas2D::clipTo(const CanvasClipOutlinePtr &prepared)
 {
-    if (painter_.isActive())
-        painter_.setClipPath(prepared, Qt::IntersectClip);
+    auto chain = std::make_shared<CanvasClipChain>();
+    chain->outline = prepared ? prepared : ClipOutline({});
+    const QRect before = state_.clip ? state_.clip->bounds : QRect(0, 0, width(), height());
+    chain->bounds = before & chain->outline->bounds();
+    chain->masked = (state_.clip && state_.clip->masked) || !chain->outline->isPixelRectangle();
+    chain->parent = std::move(state_.clip);
+    state_.clip = std::move(chain);
 }
 
 CanvasGradientPtr Canvas2D::createLinearGradient(TPointF p0, TPointF p1) const
@@ -510,12 +537,15 @@ void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, fl
         }
     }
     const QImage view = source->AsQImage();
-    painter_.setWorldTransform(QTransform::fromScale(w / source->Width(), h / source->Height()) * placement);
-    painter_.setRenderHint(QPainter::SmoothPixmapTransform, filter != TResampleFilter::rfBox);
-    painter_.setOpacity(std::min(opacity, 1.0f));
-    painter_.drawImage(QPointF(0, 0), view);
-    painter_.setOpacity(1);
-    painter_.resetTransform();
+    const QTransform imageToDevice = QTransform::fromScale(w / source->Width(), h / source->Height()) * placement;
+    DrawClipped(imageToDevice.mapRect(QRectF(view.rect())), [&](QPainter &painter, const QTransform &deviceToPainter) {
+        painter.setWorldTransform(imageToDevice * deviceToPainter);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, filter != TResampleFilter::rfBox);
+        painter.setOpacity(std::min(opacity, 1.0f));
+        painter.drawImage(QPointF(0, 0), view);
+        painter.setOpacity(1);
+        painter.resetTransform();
+    });
 }
 
 bool Canvas2D::TextUsable() const

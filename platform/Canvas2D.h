@@ -3,6 +3,7 @@
 #include "AffineMatrix.h"
 #include "BGRABitmap.h"
 #include "BGRAResample.h"
+#include "CanvasClip.h"
 #include "CanvasGradient.h"
 #include "GraphicsTypes.h"
 #include "VectorPath.h"
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,9 +117,9 @@ public:
     void clip();
     // A recorded path mapped by the current transform and made ready for clipTo, which then
     // clips as if the path had been drawn anew and clip called: a path clipping many elements
-    // under one transform is prepared once, and the painter keeps what it derives from it.
-    QPainterPath preparedClip(const QPainterPath &recorded) const;
-    void clipTo(const QPainterPath &prepared);
+    // under one transform is prepared once, and the canvas rasterises its mask once.
+    CanvasClipOutlinePtr preparedClip(const QPainterPath &recorded) const;
+    void clipTo(const CanvasClipOutlinePtr &prepared);
 
     CanvasGradientPtr createLinearGradient(TPointF p0, TPointF p1) const;
     CanvasGradientPtr createRadialGradient(TPointF c0, float r0, TPointF c1, float r1, bool flip = false) const;
@@ -164,8 +166,7 @@ private:
         float miterLimit = 10;
         std::vector<float> lineDash;
         TAffineMatrix matrix;
-        bool hasClip = false;
-        QPainterPath clip;
+        CanvasClipChainPtr clip;
         float fontEmHeight = 10;
         std::string fontName = "sans-serif";
         TFontStyle fontStyle;
@@ -183,16 +184,21 @@ private:
     bool MapPoint(float x, float y, QPointF &device) const;
     void AddClosedOutline(const QPainterPath &userOutline);
     void PaintDevicePath(const QPainterPath &path, const CanvasStyle &style);
+    // Runs `draw` for what it paints within `extent` (device pixels) under the clip: on the
+    // picture's painter, or on a layer's, which maps device pixels to its own through
+    // `deviceToPainter`, multiplied by the clip's masks and laid onto the picture.
+    void DrawClipped(const QRectF &extent,
+                     const std::function<void(QPainter &painter, const QTransform &deviceToPainter)> &draw);
     bool TextUsable() const;
     // The text shaped in the current font; short texts always with their glyphs, as they are kept.
     std::shared_ptr<const ShapedText> Shaped(std::string_view utf8, bool withGlyphs) const;
     // The path with the outlines of added glyphs whose box, widened by `reach` device pixels,
     // meets the picture.
     QPainterPath PathWithText(double reach) const;
-    void ApplyClip();
 
     QImage image_;
     QPainter painter_;
+    CanvasClipMasks clipMasks_;
     State state_;
     std::vector<State> saved_;
     // The device path; points are fixed in the transform current when they are added.
@@ -201,6 +207,5 @@ private:
     // Short texts shaped by this canvas, by text, font and direction.
     mutable std::unordered_map<std::string, std::shared_ptr<const ShapedText>> shapedTexts_;
     bool hasCurrentPoint_ = false;
-    bool clipApplied_ = false;
     bool linearBlend_ = false;
 };

@@ -87,7 +87,7 @@ void TSVGClipPath::ClipCanvas(Canvas2D &canvas, TCSSUnit unit)
         canvas.clipTo(PreparedClip(outline, canvas));
 }
 
-const QPainterPath &TSVGClipPath::PreparedClip(Outline &outline, const Canvas2D &canvas)
+const CanvasClipOutlinePtr &TSVGClipPath::PreparedClip(Outline &outline, const Canvas2D &canvas)
 {
     const TAffineMatrix matrix = canvas.getTransform();
     if (!outline.prepared || !(outline.preparedMatrix == matrix)) {

@@ -65,12 +65,12 @@ private:
         QPainterPath path;
         bool prepared = false;
         TAffineMatrix preparedMatrix;
-        QPainterPath preparedClip;
+        CanvasClipOutlinePtr preparedClip;
     };
     // Traced once per drawing pass: a clip path used by many elements is traced for the first.
     Outline &TracedOutline(Canvas2D &canvas, TCSSUnit unit);
     // Elements side by side share a transform, so their clips are prepared once.
-    static const QPainterPath &PreparedClip(Outline &outline, const Canvas2D &canvas);
+    static const CanvasClipOutlinePtr &PreparedClip(Outline &outline, const Canvas2D &canvas);
 
     // Displayed children, all of them elements that trace nothing by nature ("use" and other names
     // without a class). Drawing programs clip through a "use" of a shape; clipping to nothing

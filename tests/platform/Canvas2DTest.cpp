@@ -369,7 +369,7 @@ TEST(Canvas2D, APreparedRecordedPathClipsAsTheDrawnPath)
         c.clip();
         fillAll(c);
     });
-    QPainterPath clip;
+    CanvasClipOutlinePtr clip;
     const TBGRABitmap prepared = Draw(60, 40, [&](Canvas2D &c) {
         c.fillStyle(Black);
         c.beginPath();

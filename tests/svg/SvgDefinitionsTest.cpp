@@ -573,13 +573,28 @@ HostileDrawing MakeHostileDrawing(int index)
             nested += "</clipPath>";
         return {nested + RedSquare + " clip-path='url(#n0)'/>", 32 * 32};
     }
-    default: {
+    case 3: {
         std::string path = "M0 0";
         for (int i = 0; i < 100000; ++i)
             path += "L" + std::to_string(i % 64) + " " + std::to_string(i / 64 % 64);
         return {"<marker id='k'><circle r='3'/></marker><path d='" + path +
                     "' stroke='black' fill='none' marker-start='url(#k)' marker-mid='url(#k)' marker-end='url(#k)'/>",
                 -1};
+    }
+    default: {
+        // Groups as deep as documents may nest, each clipped by its own clip path and holding a
+        // shape: every level's clip meets all those around it.
+        constexpr int Depth = MaxSvgNestingDepth - 2;
+        std::string clips, groups;
+        for (int i = 0; i < Depth; ++i) {
+            clips += "<clipPath id='g" + std::to_string(i) + "'><circle cx='32' cy='32' r='" +
+                     std::to_string(31 - i % 16) + ".5'/></clipPath>";
+            groups += "<g clip-path='url(#g" + std::to_string(i) + ")'><rect x='" + std::to_string(i % 64) +
+                      "' width='1' height='64' fill='red'/>";
+        }
+        for (int i = 0; i < Depth; ++i)
+            groups += "</g>";
+        return {clips + groups, -1};
     }
     }
 }
@@ -596,4 +611,4 @@ TEST_P(SvgDefinitionsHostile, EndsWithoutReport)
         EXPECT_EQ(inked, drawing.inked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawings, SvgDefinitionsHostile, testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Drawings, SvgDefinitionsHostile, testing::Range(0, 5));

@@ -1,0 +1,253 @@
+#include "CanvasClip.h"
+
+#include "PathRowBands.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Each kept mask holds its outline, or its chain of clips, alive.
+constexpr size_t MaxKeptMasks = 256;
+// Pixel coordinates are held within this, far beyond any canvas, so sizes never overflow.
+constexpr double PixelLimit = 1 << 28;
+
+size_t Bytes(const QRect &area)
+{
+    return area.isEmpty() ? 0 : size_t(area.width()) * size_t(area.height());
+}
+
+// A pixel rectangle is four corners of its bounding box, each next one along one axis, the first
+// repeated at the end when the outline was closed.
+bool IsPixelRectangle(const QPainterPath &path)
+{
+    const int count = path.elementCount();
+    if (count != 4 && count != 5)
+        return false;
+    if (!path.elementAt(0).isMoveTo())
+        return false;
+    for (int i = 1; i < count; ++i)
+        if (!path.elementAt(i).isLineTo())
+            return false;
+    const QPointF first = path.elementAt(0);
+    if (count == 5 && QPointF(path.elementAt(4)) != first)
+        return false;
+    const QRectF box = path.controlPointRect();
+    if (box.isEmpty() || box.left() != std::floor(box.left()) || box.top() != std::floor(box.top()) ||
+        box.right() != std::floor(box.right()) || box.bottom() != std::floor(box.bottom()))
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF p = path.elementAt(i), next = path.elementAt((i + 1) % 4);
+        const bool corner =
+            (p.x() == box.left() || p.x() == box.right()) && (p.y() == box.top() || p.y() == box.bottom());
+        const bool alongOneAxis = (p.x() == next.x()) != (p.y() == next.y());
+        if (!corner || !alongOneAxis)
+            return false;
+    }
+    return true;
+}
+
+// x * a / 255 for each byte of a premultiplied pixel, rounded.
+inline uint32_t MultiplyBytes(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+inline uint8_t MultiplyCoverage(uint8_t a, uint8_t b)
+{
+    const unsigned t = unsigned(a) * b + 128;
+    return uint8_t((t + (t >> 8)) >> 8);
+}
+
+QImage Rasterise(const QPainterPath &path, const QRect &area, int canvasRows)
+{
+    QImage coverage(area.size(), QImage::Format_Alpha8);
+    coverage.fill(0);
+    QPainter painter(&coverage);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.translate(-area.topLeft());
+    const std::vector<QPainterPath> bands = SplitIntoRowBands(path, canvasRows);
+    if (bands.empty())
+        painter.drawPath(path);
+    for (const QPainterPath &band : bands)
+        painter.drawPath(band);
+    return coverage;
+}
+
+// One premultiplied ARGB pixel laid over an RGBA pixel that is not premultiplied.
+inline void LayOver(uint32_t source, uchar *rgba)
+{
+    const uint32_t sourceAlpha = source >> 24;
+    const uint32_t red = (source >> 16) & 0xff, green = (source >> 8) & 0xff, blue = source & 0xff;
+    if (sourceAlpha == 255 || rgba[3] == 0) {
+        if (sourceAlpha == 255) {
+            rgba[0] = uchar(red), rgba[1] = uchar(green), rgba[2] = uchar(blue);
+        } else {
+            const uint32_t half = sourceAlpha / 2;
+            rgba[0] = uchar((red * 255 + half) / sourceAlpha);
+            rgba[1] = uchar((green * 255 + half) / sourceAlpha);
+            rgba[2] = uchar((blue * 255 + half) / sourceAlpha);
+        }
+        rgba[3] = uchar(sourceAlpha);
+        return;
+    }
+    const uint32_t alpha = rgba[3], keep = 255 - sourceAlpha;
+    // The picture's premultiplied values, each kept by the part the source leaves through.
+    const auto kept = [&](uint32_t channel) {
+        return MultiplyCoverage(MultiplyCoverage(uchar(channel), uchar(alpha)), uchar(keep));
+    };
+    const uint32_t outAlpha = sourceAlpha + MultiplyCoverage(uchar(alpha), uchar(keep));
+    const uint32_t half = outAlpha / 2;
+    rgba[0] = uchar(std::min<uint32_t>(255, ((red + kept(rgba[0])) * 255 + half) / outAlpha));
+    rgba[1] = uchar(std::min<uint32_t>(255, ((green + kept(rgba[1])) * 255 + half) / outAlpha));
+    rgba[2] = uchar(std::min<uint32_t>(255, ((blue + kept(rgba[2])) * 255 + half) / outAlpha));
+    rgba[3] = uchar(outAlpha);
+}
+
+} // namespace
+
+void LayOverPicture(QImage &picture, const QImage &layer, QPoint origin)
+{
+    const QRect area = QRect(origin, layer.size()) & picture.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *source = reinterpret_cast<const uint32_t *>(layer.constScanLine(y - origin.y())) - origin.x();
+        uchar *target = picture.scanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (source[x] != 0)
+                LayOver(source[x], target + 4 * x);
+    }
+}
+
+QRect PixelsReached(const QRectF &extent)
+{
+    const double left = std::floor(extent.left()), top = std::floor(extent.top());
+    const double right = std::ceil(extent.right()), bottom = std::ceil(extent.bottom());
+    if (!(left < right && top < bottom))
+        return {};
+    const auto held = [](double v) { return static_cast<int>(std::clamp(v, -PixelLimit, PixelLimit)); };
+    return QRect(QPoint(held(left), held(top)), QPoint(held(right) - 1, held(bottom) - 1));
+}
+
+CanvasClipOutline::CanvasClipOutline(QPainterPath devicePath) : path_(std::move(devicePath))
+{
+    path_.setFillRule(Qt::WindingFill);
+    if (path_.isEmpty())
+        return;
+    bounds_ = PixelsReached(path_.controlPointRect());
+    pixelRectangle_ = IsPixelRectangle(path_);
+}
+
+void CanvasClipMasks::Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoint origin)
+{
+    const int width = layer.width(), height = layer.height();
+    const auto multiply = [&](const Mask &mask) {
+        // The layer's columns that the mask covers; all others are outside the clip.
+        const int maskLeft = mask.area.left() - origin.x();
+        const int from = std::clamp(maskLeft, 0, width), to = std::clamp(maskLeft + mask.area.width(), from, width);
+        for (int y = 0; y < height; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(layer.scanLine(y));
+            const int maskY = origin.y() + y - mask.area.top();
+            if (maskY < 0 || maskY >= mask.area.height()) {
+                std::fill(row, row + width, 0u);
+                continue;
+            }
+            const uchar *coverage = mask.coverage.constScanLine(maskY) - maskLeft;
+            std::fill(row, row + from, 0u);
+            for (int x = from; x < to; ++x) {
+                const uint32_t a = coverage[x];
+                if (a != 255 && row[x] != 0)
+                    row[x] = MultiplyBytes(row[x], a);
+            }
+            std::fill(row + to, row + width, 0u);
+        }
+    };
+    if (!chain->masked)
+        return;
+    CanvasClipChainPtr last = chain;
+    while (last->outline->isPixelRectangle())
+        last = last->parent;
+    if (const Mask *product = ChainMask(last)) {
+        multiply(*product);
+        return;
+    }
+    const QRect layerArea(origin, layer.size());
+    for (const CanvasClipChain *link = last.get(); link; link = link->parent.get())
+        if (!link->outline->isPixelRectangle())
+            multiply(OutlineMask(link->outline, layerArea & link->outline->bounds()));
+}
+
+CanvasClipMasks::Mask CanvasClipMasks::OutlineMask(const CanvasClipOutlinePtr &outline, const QRect &area)
+{
+    const QRect whole = outline->bounds() & canvas_;
+    if (Bytes(whole) <= budgetBytes_) {
+        if (const Mask *kept = Kept(outline.get()))
+            return *kept;
+        return *Keep(outline, {Rasterise(outline->path(), whole, canvas_.bottom() + 1), whole});
+    }
+    return {Rasterise(outline->path(), area, canvas_.bottom() + 1), area};
+}
+
+const CanvasClipMasks::Mask *CanvasClipMasks::ChainMask(const CanvasClipChainPtr &chain)
+{
+    CanvasClipChainPtr before = chain->parent;
+    if (!before || !before->masked) {
+        const QRect whole = chain->outline->bounds() & canvas_;
+        if (Bytes(whole) > budgetBytes_)
+            return nullptr;
+        if (const Mask *kept = Kept(chain->outline.get()))
+            return kept;
+        return Keep(chain->outline, {Rasterise(chain->outline->path(), whole, canvas_.bottom() + 1), whole});
+    }
+    if (Bytes(chain->bounds) > budgetBytes_)
+        return nullptr;
+    if (const Mask *kept = Kept(chain.get()))
+        return kept;
+    while (before->outline->isPixelRectangle())
+        before = before->parent;
+    const Mask *earlier = ChainMask(before);
+    if (!earlier)
+        return nullptr;
+    // Copied before the outline's mask is made, which may drop the earlier one.
+    const Mask previous = *earlier;
+    const Mask own = OutlineMask(chain->outline, chain->bounds);
+    const QRect area = chain->bounds;
+    QImage product(area.size(), QImage::Format_Alpha8);
+    for (int y = 0; y < area.height(); ++y) {
+        uchar *row = product.scanLine(y);
+        const uchar *a = previous.coverage.constScanLine(area.top() + y - previous.area.top()) +
+                         (area.left() - previous.area.left());
+        const uchar *b = own.coverage.constScanLine(area.top() + y - own.area.top()) + (area.left() - own.area.left());
+        for (int x = 0; x < area.width(); ++x)
+            row[x] = MultiplyCoverage(a[x], b[x]);
+    }
+    return Keep(chain, {product, area});
+}
+
+const CanvasClipMasks::Mask *CanvasClipMasks::Kept(const void *owner)
+{
+    const auto found = keptByOwner_.find(owner);
+    return found == keptByOwner_.end() ? nullptr : &found->second->mask;
+}
+
+const CanvasClipMasks::Mask *CanvasClipMasks::Keep(std::shared_ptr<const void> owner, Mask mask)
+{
+    const size_t bytes = Bytes(mask.area);
+    while (!kept_.empty() && (keptBytes_ + bytes > budgetBytes_ || kept_.size() >= MaxKeptMasks)) {
+        keptBytes_ -= Bytes(kept_.front().mask.area);
+        keptByOwner_.erase(kept_.front().owner.get());
+        kept_.pop_front();
+    }
+    const void *key = owner.get();
+    kept_.push_back({std::move(owner), std::move(mask)});
+    keptBytes_ += bytes;
+    keptByOwner_[key] = std::prev(kept_.end());
+    return &kept_.back().mask;
+}

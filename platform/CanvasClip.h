@@ -1,0 +1,97 @@
+// Clipping by coverage masks. The painter's own path clip rasterises the clip again over the whole
+// device for every element it clips; here a clip outline is rasterised once into a mask of the
+// pixels it covers, and each clipped element is drawn into a layer of its own extent, multiplied by
+// the mask and laid onto the picture.
+#pragma once
+
+#include <QImage>
+#include <QPainterPath>
+#include <QRect>
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+// The whole pixels that something drawn within `extent` may touch; empty for an empty or non-finite
+// extent, and held far within int's range.
+QRect PixelsReached(const QRectF &extent);
+
+// Lays `layer` (premultiplied ARGB) over `picture` (RGBA, not premultiplied), its top left at
+// `origin`: source over, as the painter would.
+void LayOverPicture(QImage &picture, const QImage &layer, QPoint origin);
+
+// A clip outline in device pixels, curves cut into lines, filled under the non-zero rule.
+class CanvasClipOutline {
+public:
+    explicit CanvasClipOutline(QPainterPath devicePath);
+
+    const QPainterPath &path() const { return path_; }
+    // The whole pixels the outline may cover; empty when it covers none.
+    const QRect &bounds() const { return bounds_; }
+    // A rectangle on whole pixels covers exactly its bounds, so it clips without a mask.
+    bool isPixelRectangle() const { return pixelRectangle_; }
+
+private:
+    QPainterPath path_;
+    QRect bounds_;
+    bool pixelRectangle_ = false;
+};
+
+using CanvasClipOutlinePtr = std::shared_ptr<const CanvasClipOutline>;
+
+// The clips in force: the last one added, on top of those in force before it.
+struct CanvasClipChain {
+    std::shared_ptr<const CanvasClipChain> parent;
+    CanvasClipOutlinePtr outline;
+    // The pixels of the canvas that every clip of the chain may let through.
+    QRect bounds;
+    // Some clip of the chain is not a pixel rectangle.
+    bool masked = false;
+};
+
+using CanvasClipChainPtr = std::shared_ptr<const CanvasClipChain>;
+
+// The masks of one canvas. An outline's mask covers the outline's pixels on the canvas and serves
+// every element it clips; a chain of several masked clips gets the product of their masks over
+// the chain's bounds, so clips nested deep cost one multiplication per element. Masks are kept
+// within a memory budget, the oldest dropped first; one too large for the budget is rasterised
+// for each element over that element's layer only.
+class CanvasClipMasks {
+public:
+    // A few dozen screens of coverage, one byte a pixel.
+    static constexpr size_t DefaultBudgetBytes = size_t(32) << 20;
+
+    explicit CanvasClipMasks(QRect canvas, size_t budgetBytes = DefaultBudgetBytes)
+        : canvas_(canvas), budgetBytes_(budgetBytes)
+    {
+    }
+
+    // Multiplies `layer` (premultiplied ARGB, its top left at `origin` on the canvas) by the
+    // coverage of the chain; pixels outside the chain's bounds become transparent.
+    // The layer lies within the chain's bounds.
+    void Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoint origin);
+
+private:
+    struct Mask {
+        QImage coverage; // Alpha8
+        QRect area;      // where it lies on the canvas
+    };
+    struct Entry {
+        std::shared_ptr<const void> owner;
+        Mask mask;
+    };
+
+    // The coverage of the outline over `area`, which lies within the outline's bounds.
+    Mask OutlineMask(const CanvasClipOutlinePtr &outline, const QRect &area);
+    // The product of the masks of a chain whose last clip needs one, over the chain's bounds;
+    // nothing when it is too large to keep.
+    const Mask *ChainMask(const CanvasClipChainPtr &chain);
+    const Mask *Kept(const void *owner);
+    const Mask *Keep(std::shared_ptr<const void> owner, Mask mask);
+
+    QRect canvas_;
+    size_t budgetBytes_;
+    std::list<Entry> kept_; // oldest first
+    std::unordered_map<const void *, std::list<Entry>::iterator> keptByOwner_;
+    size_t keptBytes_ = 0;
+};
