@@ -31,6 +31,7 @@ public:
         }
     }
     bool AtEnd() const { return pos_ >= text_.size(); }
+    size_t Position() const { return pos_; }
     char Peek() const { return text_[pos_]; }
     void Take() { ++pos_; }
     bool AtNumberStart() const
@@ -103,6 +104,19 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
 };
+
+// The commands to make room for when `read` commands came from the first `position` characters
+// of `length`. Data of millions of commands is regular enough that, once a part of it is read,
+// the rest holds about as many commands per character: room for all of them at once spares
+// copying the commands at every doubling, which a sanitizer build pays again in fresh pages.
+size_t ExpectedCommands(size_t read, size_t position, size_t length)
+{
+    const size_t doubled = std::max<size_t>(2 * read, 16);
+    if (position == 0 || position < length / 64)
+        return doubled;
+    const double projected = double(read) / double(position) * double(length) * 1.125;
+    return std::max(doubled, static_cast<size_t>(projected) + 16);
+}
 
 bool Finite(const Command &c)
 {
@@ -221,8 +235,10 @@ void VectorPath::Add(Kind kind, std::initializer_list<float> values)
             continue;
         c.v[i] *= scale_;
     }
-    if (Finite(c))
-        commands_.push_back(c);
+    if (!Finite(c))
+        return;
+    commands_.push_back(c);
+    arcsAndQuadratics_ += kind == Kind::ArcTo || kind == Kind::QuadTo;
 }
 
 void VectorPath::moveTo(float x, float y)
@@ -286,7 +302,7 @@ void VectorPath::AppendPath(const VectorPath &other)
 
 void VectorPath::SetSvgString(std::string_view svgPathData)
 {
-    commands_.clear();
+    Clear();
     PathDataReader in(svgPathData);
     float cx = 0, cy = 0;         // current point
     float startX = 0, startY = 0; // start of the sub-path
@@ -299,6 +315,8 @@ void VectorPath::SetSvgString(std::string_view svgPathData)
         in.SkipBlanks();
         if (in.AtEnd())
             return;
+        if (commands_.size() == commands_.capacity())
+            commands_.reserve(ExpectedCommands(commands_.size(), in.Position(), svgPathData.size()));
         char command = in.Peek();
         if (std::string_view("MmLlHhVvCcSsQqTtAaZz").find(command) != std::string_view::npos) {
             in.Take();
