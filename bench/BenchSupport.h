@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,18 @@ template <class Decode> void TimeDecodes(benchmark::State &state, Decode decode)
         decode();
 }
 
-// One of the program's readers into a new bitmap, as the viewer's loader calls it.
-template <class Reader> void DecodeWithOurReader(benchmark::State &state, const Bytes &file)
+// One of the program's readers into a new bitmap, as the viewer's loader calls it, set up by `configure`.
+template <class Reader>
+void DecodeWithOurReader(benchmark::State &state, const Bytes &file,
+                         const std::function<void(Reader &)> &configure = {})
 {
     TMemoryStream stream = MemoryStreamOf(file);
     TimeDecodes(state, [&] {
         stream.SetPosition(0);
         TBGRABitmap bitmap;
         Reader reader;
+        if (configure)
+            configure(reader);
         reader.ReadImage(&stream, &bitmap);
         benchmark::DoNotOptimize(bitmap.Data());
     });

@@ -138,7 +138,8 @@ void DecodeWithSpng(benchmark::State &state, int picture)
     });
 }
 
-void DecodeWithLibjpegTurbo(benchmark::State &state)
+// The whole picture, or with `scaleDenominator` above 1 the reduced decode an explorer preview makes.
+void DecodeWithLibjpegTurbo(benchmark::State &state, unsigned scaleDenominator)
 {
     const Bytes &file = Picture(3);
     TimeDecodes(state, [&] {
@@ -149,6 +150,7 @@ void DecodeWithLibjpegTurbo(benchmark::State &state)
         jpeg_mem_src(&info, file.data(), file.size());
         jpeg_read_header(&info, TRUE);
         info.out_color_space = JCS_EXT_RGBA;
+        info.scale_denom = scaleDenominator;
         jpeg_start_decompress(&info);
         Bytes pixels(static_cast<size_t>(info.output_width) * info.output_height * 4);
         while (info.output_scanline < info.output_height) {
@@ -181,5 +183,14 @@ void RegisterPngAndJpegBenchmarks()
     benchmark::RegisterBenchmark("jpeg/ours", [](benchmark::State &state) {
         DecodeWithOurReader<TBGRAReaderJpeg>(state, Picture(3));
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("jpeg/libjpeg-turbo", DecodeWithLibjpegTurbo)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg/libjpeg-turbo", DecodeWithLibjpegTurbo, 1u)->Unit(benchmark::kMillisecond);
+    // The explorer's preview box: the reader picks libjpeg's 1/8 scale, the smallest that covers it.
+    benchmark::RegisterBenchmark("jpeg_preview/ours", [](benchmark::State &state) {
+        DecodeWithOurReader<TBGRAReaderJpeg>(state, Picture(3), [](TBGRAReaderJpeg &reader) {
+            reader.CoverBoxWidth = 400;
+            reader.CoverBoxHeight = 300;
+        });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg_preview/libjpeg-turbo", DecodeWithLibjpegTurbo, 8u)
+        ->Unit(benchmark::kMillisecond);
 }

@@ -472,8 +472,19 @@ TGIFData LoadGifData(TStream *stream, int32_t maxImageCount)
 {
     if (!stream)
         return {};
+    // Image data comes in sub-blocks of at most 255 bytes, each read apart: the file is parsed from memory.
+    const int64_t start = stream->Position();
+    const StreamBytes bytes(*stream);
+    TReadOnlyMemoryStream file(bytes.Bytes());
+    // The stream is left after the bytes the reader used, as when it read them itself.
+    struct LeaveStreamAfterUse {
+        TStream &stream;
+        const TStream &file;
+        int64_t start;
+        ~LeaveStreamAfterUse() { stream.SetPosition(start + file.Position()); }
+    } leave{*stream, file, start};
     try {
-        return GifDataReader(*stream, maxImageCount).Read();
+        return GifDataReader(file, maxImageCount).Read();
     } catch (const Exception &e) {
         throw Exception("GIF format: " + e.Message());
     }

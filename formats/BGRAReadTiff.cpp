@@ -63,14 +63,14 @@ void TBGRAReaderTiff::RaiseTiffFailure(const std::string &message) const
 
 void TBGRAReaderTiff::SeekRelative(uint64_t offset)
 {
-    if (data_.size() < offset)
+    if (data_.Bytes().size() < offset)
         RaiseTiffFailure("Offset outside of stream");
     position_ = static_cast<size_t>(offset);
 }
 
 void TBGRAReaderTiff::Require(uint64_t count) const
 {
-    if (position_ > data_.size() || count > data_.size() - position_)
+    if (position_ > data_.Bytes().size() || count > data_.Bytes().size() - position_)
         RaiseTiffFailure("Offset outside of stream");
 }
 
@@ -87,47 +87,34 @@ uint32_t TBGRAReaderTiff::DWordAt(const uint8_t *p) const
 uint8_t TBGRAReaderTiff::ReadByte()
 {
     Require(1);
-    return data_[position_++];
+    return data_.Bytes()[position_++];
 }
 
 uint16_t TBGRAReaderTiff::ReadWord()
 {
     Require(2);
     position_ += 2;
-    return WordAt(data_.data() + position_ - 2);
+    return WordAt(data_.Bytes().data() + position_ - 2);
 }
 
 uint32_t TBGRAReaderTiff::ReadDWord()
 {
     Require(4);
     position_ += 4;
-    return DWordAt(data_.data() + position_ - 4);
+    return DWordAt(data_.Bytes().data() + position_ - 4);
 }
 
 // ---- Header and directories ----
 
-// Takes up to `limit` bytes from the stream's position (all when negative), moving the position past them.
 void TBGRAReaderTiff::TakeStreamData(TStream &stream, int64_t limit)
 {
     ReleaseStreamData();
-    int64_t count = std::max<int64_t>(0, stream.Remaining());
-    if (limit >= 0)
-        count = std::min(count, limit);
-    if (count == 0)
-        return;
-    if (auto *memory = dynamic_cast<TMemoryStream *>(&stream)) {
-        data_ = std::span<const uint8_t>(memory->Memory() + memory->Position(), static_cast<size_t>(count));
-        memory->Seek(count);
-        return;
-    }
-    ownedData_.reset(new uint8_t[static_cast<size_t>(count)]);
-    data_ = std::span<const uint8_t>(ownedData_.get(), static_cast<size_t>(stream.Read(ownedData_.get(), count)));
+    data_ = StreamBytes(stream, limit);
 }
 
 void TBGRAReaderTiff::ReleaseStreamData()
 {
     data_ = {};
-    ownedData_.reset();
 }
 
 bool TBGRAReaderTiff::ProbeImageData(TStream &stream)
@@ -368,7 +355,7 @@ TBGRAReaderTiff::SingleEntry TBGRAReaderTiff::ReadSingleEntry(const char *countM
     const uint16_t type = ReadWord();
     const uint32_t count = ReadDWord();
     Require(4);
-    const uint8_t *value = data_.data() + position_;
+    const uint8_t *value = data_.Bytes().data() + position_;
     position_ += 4;
     if (count != 1)
         RaiseTiffFailure(countMessage + std::to_string(count));
@@ -444,8 +431,8 @@ std::string TBGRAReaderTiff::ReadAsciiValue()
     Require(4);
     if (count > 4)
         SeekRelative(ReadDWord());
-    const size_t length = std::min<uint64_t>(count - 1, data_.size() - position_);
-    const char *text = reinterpret_cast<const char *>(data_.data() + position_);
+    const size_t length = std::min<uint64_t>(count - 1, data_.Bytes().size() - position_);
+    const char *text = reinterpret_cast<const char *>(data_.Bytes().data() + position_);
     position_ += length;
     return std::string(text, length);
 }
@@ -468,8 +455,8 @@ TiffEntryValues TBGRAReaderTiff::ReadEntryValues(uint32_t position)
     if (bytes > 4)
         SeekRelative(ReadDWord());
     // A table running past the end of the stream keeps only the values that are really there.
-    values.Count = static_cast<uint32_t>(std::min<uint64_t>(bytes, data_.size() - position_) / size);
-    values.Bytes = data_.subspan(position_, size_t{values.Count} * size);
+    values.Count = static_cast<uint32_t>(std::min<uint64_t>(bytes, data_.Bytes().size() - position_) / size);
+    values.Bytes = data_.Bytes().subspan(position_, size_t{values.Count} * size);
     return values;
 }
 

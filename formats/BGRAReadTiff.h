@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FPImageHandlers.h"
+#include "Streams.h"
 #include "TiffIFD.h"
 
 #include <cstdint>
@@ -115,9 +116,7 @@ private:
     int64_t startPosition_ = 0;
     bool bigEndianFile_ = false;
     uint32_t firstDirectoryOffset_ = 0;
-    // The TIFF data from its header to the end of the stream, and the read position in it. A memory stream's
-    // bytes are read where they lie; any other stream is read once into memory that no pass has zeroed first.
-    std::span<const uint8_t> data_;
-    std::unique_ptr<uint8_t[]> ownedData_;
+    // The TIFF data from its header to the end of the stream, and the read position in it.
+    StreamBytes data_;
     size_t position_ = 0;
 };

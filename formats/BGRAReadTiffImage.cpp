@@ -172,8 +172,8 @@ std::span<const uint8_t> TBGRAReaderTiff::ReadChunk(uint32_t offset, uint32_t by
 {
     SeekRelative(offset);
     // A chunk running past the end of the stream yields the bytes that are there.
-    const size_t available = std::min<uint64_t>(byteCount, data_.size() - position_);
-    const std::span<const uint8_t> bytes = data_.subspan(position_, available);
+    const size_t available = std::min<uint64_t>(byteCount, data_.Bytes().size() - position_);
+    const std::span<const uint8_t> bytes = data_.Bytes().subspan(position_, available);
     position_ += available;
     return bytes;
 }

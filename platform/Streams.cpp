@@ -9,6 +9,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A read from bytes in memory at `position`, which may lie past their end.
+int64_t ReadFromBytes(std::span<const uint8_t> bytes, int64_t &position, void *buffer, int64_t count)
+{
+    const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(bytes.size()) - position);
+    const int64_t n = std::clamp<int64_t>(count, 0, available);
+    if (n > 0)
+        std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(n));
+    position += n;
+    return n;
+}
+
+} // namespace
+
 void TStream::ReadBuffer(void *buffer, int64_t count)
 {
     if (count > 0 && Read(buffer, count) != count)
@@ -56,12 +71,7 @@ void TStream::CopyFrom(TStream &source, int64_t count)
 
 int64_t TMemoryStream::Read(void *buffer, int64_t count)
 {
-    const int64_t available = std::max<int64_t>(0, Size() - position_);
-    const int64_t n = std::clamp<int64_t>(count, 0, available);
-    if (n > 0)
-        std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
-    position_ += n;
-    return n;
+    return ReadFromBytes(data_, position_, buffer, count);
 }
 
 int64_t TMemoryStream::Write(const void *buffer, int64_t count)
@@ -80,6 +90,16 @@ void TMemoryStream::SetSize(int64_t newSize)
 {
     data_.resize(static_cast<size_t>(std::max<int64_t>(0, newSize)));
     position_ = std::min(position_, Size());
+}
+
+int64_t TReadOnlyMemoryStream::Read(void *buffer, int64_t count)
+{
+    return ReadFromBytes(bytes_, position_, buffer, count);
+}
+
+void TReadOnlyMemoryStream::SetSize(int64_t)
+{
+    throw EStreamError("Stream is read-only");
 }
 
 TFileStream::TFileStream(const std::string &fileName, TFileMode mode) : fileName_(fileName)
@@ -173,4 +193,21 @@ void TFileStream::Flush()
 {
     if (::fsync(fd_) != 0 && errno != EINVAL)
         throw EStreamError("Unable to write file \"" + fileName_ + "\": " + std::strerror(errno));
+}
+
+StreamBytes::StreamBytes(TStream &stream, int64_t limit)
+{
+    int64_t count = std::max<int64_t>(0, stream.Remaining());
+    if (limit >= 0)
+        count = std::min(count, limit);
+    if (count == 0)
+        return;
+    if (auto *memory = dynamic_cast<TMemoryStream *>(&stream)) {
+        bytes_ = std::span<const uint8_t>(memory->Memory() + memory->Position(), static_cast<size_t>(count));
+        memory->Seek(count);
+        return;
+    }
+    owned_.reset(new uint8_t[static_cast<size_t>(count)]);
+    bytes_ = std::span<const uint8_t>(owned_.get(),
+                                      static_cast<size_t>(std::max<int64_t>(0, stream.Read(owned_.get(), count))));
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,23 @@ private:
     int64_t position_ = 0;
 };
 
+// Reads bytes that live elsewhere, for parsers written against a stream; writing and resizing fail.
+class TReadOnlyMemoryStream : public TStream {
+public:
+    explicit TReadOnlyMemoryStream(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *, int64_t) override { return 0; }
+    int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+    void SetSize(int64_t newSize) override;
+    int64_t Position() const override { return position_; }
+    void SetPosition(int64_t position) override { position_ = position < 0 ? 0 : position; }
+
+private:
+    std::span<const uint8_t> bytes_;
+    int64_t position_ = 0;
+};
+
 enum class TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
 
 class TFileStream : public TStream {
@@ -90,4 +109,21 @@ public:
 private:
     TStream &stream_;
     int64_t saved_;
+};
+
+// A stream's bytes from its position on, for readers that parse a whole file from memory: a memory stream's
+// bytes where they lie, any other stream's read at once into memory that is not zeroed first. Many small
+// reads of a file each cost a system call; borrowed bytes stay valid while the memory stream is unchanged.
+class StreamBytes {
+public:
+    StreamBytes() = default;
+    // Takes up to `limit` bytes (all that remain when negative), moving the stream's position past them.
+    // Fewer come when the stream ends first.
+    explicit StreamBytes(TStream &stream, int64_t limit = -1);
+
+    std::span<const uint8_t> Bytes() const { return bytes_; }
+
+private:
+    std::span<const uint8_t> bytes_;
+    std::unique_ptr<uint8_t[]> owned_;
 };

@@ -1,8 +1,10 @@
 #include "BGRAGifFormat.h"
 #include "GifTestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <climits>
 
 using giftest::Blue;
@@ -181,6 +183,68 @@ TEST(GifCodecRead, MaximumFrameCountStopsAtTheNextSeparator)
     EXPECT_EQ(data.Images.size(), 1u);
     EXPECT_EQ(stream.Position(), static_cast<int64_t>(secondSeparator + 1));
     EXPECT_EQ(Load(gif.data).Images.size(), 2u);
+}
+
+// A file is read whole and parsed from memory; it must give what the same bytes in a memory stream give:
+// the frames, the message of a broken file, and where the stream is left, also for a GIF that starts
+// inside its file.
+TEST(GifCodecRead, AFileReadsLikeTheSameBytesInMemory)
+{
+    struct Outcome {
+        std::string message;
+        std::vector<std::vector<TBGRAPixel>> frames;
+        int64_t position = 0;
+        bool operator==(const Outcome &) const = default;
+    };
+    const auto load = [](TStream &stream, int64_t start, int32_t maxImageCount) {
+        Outcome outcome;
+        stream.SetPosition(start);
+        try {
+            for (const TGifSubImage &frame : LoadGifData(&stream, maxImageCount).Images)
+                outcome.frames.emplace_back(frame.Image->Data(), frame.Image->Data() + frame.Image->PixelCount());
+        } catch (const Exception &e) {
+            outcome.message = e.what();
+        }
+        outcome.position = stream.Position();
+        return outcome;
+    };
+    GifBytes gif = ScreenWithFourColors();
+    gif.GraphicControl(1, 10, 1).Image(0, 0, 2, 1, 0, TwoPixels());
+    const size_t secondSeparator = gif.data.size();
+    gif.Image(0, 0, 2, 1, 0, EncodedImageData({3, 2}, 2, 1, 2)).Trailer();
+    const std::vector<uint8_t> cutInSecondFrame(gif.data.begin(), gif.data.end() - 4);
+    const std::vector<uint8_t> prefix{'p', 'r', 'e'};
+    std::vector<uint8_t> afterPrefix = prefix;
+    afterPrefix.insert(afterPrefix.end(), gif.data.begin(), gif.data.end());
+
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        int64_t start;
+        int32_t maxImageCount;
+        size_t expectedFrames;
+    };
+    const std::vector<Case> cases{
+        {"whole file", gif.data, 0, INT32_MAX, 2},
+        {"first frame only", gif.data, 0, 1, 1},
+        {"cut inside the second frame's data", cutInSecondFrame, 0, INT32_MAX, 0},
+        {"after other bytes", afterPrefix, static_cast<int64_t>(prefix.size()), INT32_MAX, 2},
+        {"first frame after other bytes", afterPrefix, static_cast<int64_t>(prefix.size()), 1, 1},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.filePath("x.gif").toStdString();
+        testsupport::WriteFileBytes(path, c.bytes);
+        TFileStream file(path, TFileMode::fmOpenRead);
+        TMemoryStream memory(c.bytes);
+        const Outcome fromFile = load(file, c.start, c.maxImageCount);
+        EXPECT_EQ(fromFile, load(memory, c.start, c.maxImageCount));
+        EXPECT_EQ(fromFile.frames.size(), c.expectedFrames);
+        if (c.maxImageCount == 1) {
+            EXPECT_EQ(fromFile.position, c.start + static_cast<int64_t>(secondSeparator) + 1);
+        }
+    }
 }
 
 TEST(GifCodecRead, NoStreamGivesTheDefaults)
