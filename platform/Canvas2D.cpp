@@ -355,7 +355,11 @@ void Canvas2D::roundRect(float x, float y, float width, float height, float rx, 
 
 void Canvas2D::addPath(const VectorPath &path)
 {
-    const std::vector<VectorPath::Command> commands = path.ToCubics();
+    // Most paths hold nothing to convert: their commands are used as they are, not copied.
+    std::vector<VectorPath::Command> converted;
+    if (!path.HoldsOnlyCubicsAndLines())
+        converted = path.ToCubics();
+    const std::vector<VectorPath::Command> &commands = path.HoldsOnlyCubicsAndLines() ? path.Commands() : converted;
     // Enough for a path of lines at once: a long one would otherwise be copied at every growth.
     path_.reserve(
         static_cast<int>(std::min<int64_t>(int64_t(path_.elementCount()) + int64_t(commands.size()), INT_MAX)));
@@ -400,11 +404,7 @@ void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &styl
         painter.setWorldTransform(deviceToPainter);
         painter.setPen(Qt::NoPen);
         painter.setBrush(brush);
-        const std::vector<QPainterPath> bands = SplitIntoRowBands(lines, height());
-        if (bands.empty())
-            painter.drawPath(lines);
-        for (const QPainterPath &band : bands)
-            painter.drawPath(band);
+        FillLinePath(painter, lines, height());
     });
 }
 
@@ -440,10 +440,10 @@ void Canvas2D::DrawClipped(const QRectF &extent,
 
 void Canvas2D::fill()
 {
+    // Set on the canvas's own path: a copy given its own rule would copy every element.
+    path_.setFillRule(state_.fillMode == TFillMode::fmAlternate ? Qt::OddEvenFill : Qt::WindingFill);
     // A pixel of antialiasing beyond a glyph's box.
-    QPainterPath path = PathWithText(1);
-    path.setFillRule(state_.fillMode == TFillMode::fmAlternate ? Qt::OddEvenFill : Qt::WindingFill);
-    PaintDevicePath(path, state_.fillStyle);
+    PaintDevicePath(PathWithText(1), state_.fillStyle);
 }
 
 void Canvas2D::stroke()

@@ -74,11 +74,7 @@ QImage Rasterise(const QPainterPath &path, const QRect &area, int canvasRows)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     painter.translate(-area.topLeft());
-    const std::vector<QPainterPath> bands = SplitIntoRowBands(path, canvasRows);
-    if (bands.empty())
-        painter.drawPath(path);
-    for (const QPainterPath &band : bands)
-        painter.drawPath(band);
+    FillLinePath(painter, path, canvasRows);
     return coverage;
 }
 

@@ -1,7 +1,10 @@
 #include "PathRowBands.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -32,7 +35,8 @@ GridPoint OnRasterGrid(double x, double y)
 // The path's points on the raster grid, read once: the path's own elements are far slower to
 // reach one by one than a flat array.
 struct GridOutline {
-    std::vector<GridPoint> points;
+    // Left unset until read: clearing tens of megabytes first would cost about as much again.
+    std::unique_ptr<GridPoint[]> points;
     // One past the last point of each sub-path.
     std::vector<size_t> subpathEnds;
 };
@@ -41,8 +45,8 @@ struct GridOutline {
 bool ReadOutline(const QPainterPath &path, GridOutline &outline)
 {
     const int count = path.elementCount();
-    outline.points.resize(static_cast<size_t>(count));
-    GridPoint *points = outline.points.data();
+    outline.points = std::make_unique_for_overwrite<GridPoint[]>(static_cast<size_t>(count));
+    GridPoint *points = outline.points.get();
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element &e = path.elementAt(i);
         if (e.type == QPainterPath::CurveToElement)
@@ -60,7 +64,7 @@ bool ReadOutline(const QPainterPath &path, GridOutline &outline)
 // each sub-path included.
 template <typename EdgeFunction> void ForEachEdge(const GridOutline &outline, EdgeFunction &&edge)
 {
-    const GridPoint *points = outline.points.data();
+    const GridPoint *points = outline.points.get();
     size_t start = 0;
     for (size_t subpath = 0; subpath < outline.subpathEnds.size(); ++subpath) {
         const size_t end = outline.subpathEnds[subpath];
@@ -88,20 +92,22 @@ bool RowsCrossed(const GridPoint &from, const GridPoint &to, int rows, int &firs
     return true;
 }
 
-// How the edges meet the rows: how many cross the picture, and how many cross each line
-// between two rows. An edge copied into every band it crosses makes one part in its first band
-// and one more for each band line it crosses, so these give the parts of every band height
-// without walking the edges again.
+// How the edges meet the rows: how many cross the picture, how many start in each row and how
+// many cross each line between two rows. An edge copied into every band it crosses makes one
+// part in its first band and one more for each band line it crosses, so these give the parts of
+// every band without walking the edges again.
 struct RowCrossings {
-    RowCrossings(const GridOutline &outline, int rows) : crossingLine(static_cast<size_t>(rows) + 1)
+    RowCrossings(const GridOutline &outline, int rows)
+        : firstRow(static_cast<size_t>(rows)), crossingLine(static_cast<size_t>(rows) + 1)
     {
         // Counted as differences first: +1 below an edge's first row, -1 below its last.
-        int64_t *crossing = crossingLine.data();
+        int64_t *starting = firstRow.data(), *crossing = crossingLine.data();
         ForEachEdge(outline, [&](const GridPoint &from, const GridPoint &to, size_t) {
             int first, last;
             if (!RowsCrossed(from, to, rows, first, last))
                 return;
             ++edges;
+            ++starting[first];
             ++crossing[first + 1];
             --crossing[last + 1];
         });
@@ -119,7 +125,20 @@ struct RowCrossings {
         return parts;
     }
 
+    // The parts the edges make in one band of 2^shift rows: those starting in it and those
+    // crossing its top line.
+    int64_t PartsInBand(int band, int shift) const
+    {
+        const size_t top = size_t(band) << shift, bottom = std::min(top + (size_t(1) << shift), firstRow.size());
+        int64_t parts = crossingLine[top];
+        for (size_t row = top; row < bottom; ++row)
+            parts += firstRow[row];
+        return parts;
+    }
+
     int64_t edges = 0;
+    // Edges by their first row.
+    std::vector<int64_t> firstRow;
     // Indexed by the line above each row: line r lies between rows r - 1 and r.
     std::vector<int64_t> crossingLine;
 };
@@ -171,13 +190,13 @@ void CutIntoBands(const GridOutline &outline, int rows, int shift, int bandCount
 
 } // namespace
 
-std::vector<QPainterPath> SplitIntoRowBands(const QPainterPath &lines, int rows)
+PathRowBands::PathRowBands(const QPainterPath &lines, int rows) : fillRule_(lines.fillRule())
 {
     if (rows <= 0 || lines.elementCount() < 2 * MinEdgesPerBand)
-        return {};
+        return;
     GridOutline outline;
     if (!ReadOutline(lines, outline))
-        return {};
+        return;
     const RowCrossings crossings(outline, rows);
     const double maxBands = std::floor(double(crossings.edges) / MinEdgesPerBand);
     int shift = 0;
@@ -186,29 +205,74 @@ std::vector<QPainterPath> SplitIntoRowBands(const QPainterPath &lines, int rows)
         ++shift;
     const int bandCount = ((rows - 1) >> shift) + 1;
     if (bandCount < 2)
-        return {};
+        return;
 
-    // Counted first, so that each band's path is allocated once at its size.
-    std::vector<qsizetype> pointsPerBand(static_cast<size_t>(bandCount));
-    qsizetype *counts = pointsPerBand.data();
-    CutIntoBands(outline, rows, shift, bandCount, [&](int band, const GridPoint &, bool) { ++counts[band]; });
-    std::vector<QPainterPath> bands(static_cast<size_t>(bandCount));
+    // Each part adds at most two points to its band and starts at most one sub-path: room for
+    // that much is set aside for every band, and the edges are cut in one walk, each point
+    // written where its band's points go on. Room never written is never touched.
+    bands_.resize(static_cast<size_t>(bandCount));
+    size_t pointRoom = 0, subpathRoom = 0;
     for (int band = 0; band < bandCount; ++band) {
-        bands[static_cast<size_t>(band)].setFillRule(lines.fillRule());
-        bands[static_cast<size_t>(band)].reserve(counts[band]);
+        const size_t parts = static_cast<size_t>(crossings.PartsInBand(band, shift));
+        bands_[static_cast<size_t>(band)] = {pointRoom, pointRoom, subpathRoom, subpathRoom};
+        pointRoom += 2 * parts;
+        subpathRoom += parts;
     }
-    QPainterPath *paths = bands.data();
+    points_ =
+        std::unique_ptr<QPointF[], FreePoints>(std::allocator<QPointF>().allocate(pointRoom), FreePoints{pointRoom});
+    subpathStarts_ = std::make_unique_for_overwrite<size_t[]>(subpathRoom);
+    QPointF *points = points_.get();
+    size_t *subpathStarts = subpathStarts_.get();
+    BandExtent *bands = bands_.data();
     CutIntoBands(outline, rows, shift, bandCount, [&](int band, const GridPoint &p, bool startsSubpath) {
+        BandExtent &at = bands[band];
         if (startsSubpath)
-            paths[band].moveTo(p.x, p.y);
-        else
-            paths[band].lineTo(p.x, p.y);
+            subpathStarts[at.subpathEnd++] = at.pointEnd;
+        std::construct_at(points + at.pointEnd++, p.x, p.y);
     });
+    // Bands no edge crosses are left out.
+    std::erase_if(bands_, [](const BandExtent &band) { return band.pointEnd == band.firstPoint; });
+}
 
-    std::vector<QPainterPath> result;
-    result.reserve(bands.size());
-    for (QPainterPath &band : bands)
-        if (!band.isEmpty())
-            result.push_back(std::move(band));
-    return result;
+std::span<const QPointF> PathRowBands::SubpathPoints(const BandExtent &band, size_t subpath) const
+{
+    const size_t first = subpathStarts_[subpath];
+    const size_t end = subpath + 1 < band.subpathEnd ? subpathStarts_[subpath + 1] : band.pointEnd;
+    return {points_.get() + first, end - first};
+}
+
+QPainterPath PathRowBands::Band(int index) const
+{
+    const BandExtent &band = bands_[static_cast<size_t>(index)];
+    QPainterPath path;
+    path.setFillRule(fillRule_);
+    for (size_t subpath = band.firstSubpath; subpath < band.subpathEnd; ++subpath) {
+        const std::span<const QPointF> points = SubpathPoints(band, subpath);
+        path.moveTo(points.front());
+        for (const QPointF &p : points.subspan(1))
+            path.lineTo(p);
+    }
+    return path;
+}
+
+void PathRowBands::Fill(QPainter &painter) const
+{
+    for (int index = 0; index < Count(); ++index) {
+        const BandExtent &band = bands_[static_cast<size_t>(index)];
+        const std::span<const QPointF> points = SubpathPoints(band, band.firstSubpath);
+        // A band of one sub-path is the painter's polygon, drawn from the array itself.
+        if (band.subpathEnd - band.firstSubpath == 1 && points.size() <= size_t(INT_MAX))
+            painter.drawPolygon(points.data(), static_cast<int>(points.size()), fillRule_);
+        else
+            painter.drawPath(Band(index));
+    }
+}
+
+void FillLinePath(QPainter &painter, const QPainterPath &lines, int rows)
+{
+    const PathRowBands bands(lines, rows);
+    if (bands.Count() == 0)
+        painter.drawPath(lines);
+    else
+        bands.Fill(painter);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPainter>
 #include <QPainterPath>
+#include <memory>
+#include <span>
 #include <vector>
 
 // Cuts a device path of straight lines into bands of whole pixel rows, each band a path of
@@ -15,6 +18,39 @@
 // where it is horizontal and covers nothing, so the bands filled one after the other paint
 // what the whole path paints, under either fill rule.
 //
-// Returns nothing when the path is short, holds a curve or would fit one band: it is drawn
-// whole.
-std::vector<QPainterPath> SplitIntoRowBands(const QPainterPath &lines, int rows);
+// The bands' points are kept in one array and handed to the painter as they are: a path of
+// millions of edges makes tens of millions of band points, which as painter paths would cost
+// a call each to build and a copy each to draw.
+class PathRowBands {
+public:
+    // No bands when the path is short, holds a curve or would fit one band: it is drawn whole.
+    PathRowBands(const QPainterPath &lines, int rows);
+
+    int Count() const { return static_cast<int>(bands_.size()); }
+    // One band as a painter path of its sub-paths.
+    QPainterPath Band(int index) const;
+    // Fills every band with the painter's brush, under the path's fill rule.
+    void Fill(QPainter &painter) const;
+
+private:
+    // Where a band's points and sub-paths lie in the shared arrays.
+    struct BandExtent {
+        size_t firstPoint, pointEnd, firstSubpath, subpathEnd;
+    };
+    // Points are set one by one where they go, so their room is left unset until then.
+    struct FreePoints {
+        size_t room;
+        void operator()(QPointF *points) const { std::allocator<QPointF>().deallocate(points, room); }
+    };
+    std::span<const QPointF> SubpathPoints(const BandExtent &band, size_t subpath) const;
+
+    Qt::FillRule fillRule_;
+    std::vector<BandExtent> bands_;
+    std::unique_ptr<QPointF[], FreePoints> points_;
+    // The index of the first point of every sub-path.
+    std::unique_ptr<size_t[]> subpathStarts_;
+};
+
+// Fills a device path of straight lines as painter.drawPath does, in row bands of a picture
+// `rows` high when the path is long.
+void FillLinePath(QPainter &painter, const QPainterPath &lines, int rows);

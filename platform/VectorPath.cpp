@@ -31,6 +31,7 @@ public:
         }
     }
     bool AtEnd() const { return pos_ >= text_.size(); }
+    size_t Position() const { return pos_; }
     char Peek() const { return text_[pos_]; }
     void Take() { ++pos_; }
     bool AtNumberStart() const
@@ -46,41 +47,43 @@ public:
     bool Number(float &value)
     {
         SkipSeparator();
-        const size_t start = pos_;
-        size_t i = pos_;
-        if (i < text_.size() && (text_[i] == '+' || text_[i] == '-'))
-            ++i;
-        const size_t integerStart = i;
-        while (i < text_.size() && IsDigit(text_[i]))
-            ++i;
-        bool digits = i > integerStart;
-        if (i < text_.size() && text_[i] == '.') {
-            const size_t fractionStart = ++i;
-            while (i < text_.size() && IsDigit(text_[i]))
-                ++i;
-            digits = digits || i > fractionStart;
+        // Scanned through pointers: path data can hold tens of millions of characters, and a
+        // sanitizer build checks every indexed read.
+        const char *const start = text_.data() + pos_, *const end = text_.data() + text_.size();
+        const char *p = start;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        const char *const integerStart = p;
+        while (p < end && IsDigit(*p))
+            ++p;
+        bool digits = p > integerStart;
+        if (p < end && *p == '.') {
+            const char *const fractionStart = ++p;
+            while (p < end && IsDigit(*p))
+                ++p;
+            digits = digits || p > fractionStart;
         }
         if (!digits)
             return false;
-        if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
-            size_t e = i + 1;
-            if (e < text_.size() && (text_[e] == '+' || text_[e] == '-'))
-                ++e;
-            const size_t exponentStart = e;
-            while (e < text_.size() && IsDigit(text_[e]))
-                ++e;
-            if (e > exponentStart)
-                i = e;
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            const char *exponent = p + 1;
+            if (exponent < end && (*exponent == '+' || *exponent == '-'))
+                ++exponent;
+            const char *const exponentStart = exponent;
+            while (exponent < end && IsDigit(*exponent))
+                ++exponent;
+            if (exponent > exponentStart)
+                p = exponent;
         }
         // from_chars takes no "+".
-        const size_t parseStart = text_[start] == '+' ? start + 1 : start;
+        const char *const parseStart = *start == '+' ? start + 1 : start;
         double parsed = 0;
-        const auto [end, error] = std::from_chars(text_.data() + parseStart, text_.data() + i, parsed);
-        if (error != std::errc() || end != text_.data() + i || !std::isfinite(parsed) ||
+        const auto [parsedEnd, error] = std::from_chars(parseStart, p, parsed);
+        if (error != std::errc() || parsedEnd != p || !std::isfinite(parsed) ||
             std::abs(parsed) > std::numeric_limits<float>::max())
             return false;
         value = static_cast<float>(parsed);
-        pos_ = i;
+        pos_ = static_cast<size_t>(p - text_.data());
         return true;
     }
 
@@ -101,6 +104,19 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
 };
+
+// The commands to make room for when `read` commands came from the first `position` characters
+// of `length`. Data of millions of commands is regular enough that, once a part of it is read,
+// the rest holds about as many commands per character: room for all of them at once spares
+// copying the commands at every doubling, which a sanitizer build pays again in fresh pages.
+size_t ExpectedCommands(size_t read, size_t position, size_t length)
+{
+    const size_t doubled = std::max<size_t>(2 * read, 16);
+    if (position == 0 || position < length / 64)
+        return doubled;
+    const double projected = double(read) / double(position) * double(length) * 1.125;
+    return std::max(doubled, static_cast<size_t>(projected) + 16);
+}
 
 bool Finite(const Command &c)
 {
@@ -219,8 +235,10 @@ void VectorPath::Add(Kind kind, std::initializer_list<float> values)
             continue;
         c.v[i] *= scale_;
     }
-    if (Finite(c))
-        commands_.push_back(c);
+    if (!Finite(c))
+        return;
+    commands_.push_back(c);
+    arcsAndQuadratics_ += kind == Kind::ArcTo || kind == Kind::QuadTo;
 }
 
 void VectorPath::moveTo(float x, float y)
@@ -284,7 +302,7 @@ void VectorPath::AppendPath(const VectorPath &other)
 
 void VectorPath::SetSvgString(std::string_view svgPathData)
 {
-    commands_.clear();
+    Clear();
     PathDataReader in(svgPathData);
     float cx = 0, cy = 0;         // current point
     float startX = 0, startY = 0; // start of the sub-path
@@ -297,6 +315,8 @@ void VectorPath::SetSvgString(std::string_view svgPathData)
         in.SkipBlanks();
         if (in.AtEnd())
             return;
+        if (commands_.size() == commands_.capacity())
+            commands_.reserve(ExpectedCommands(commands_.size(), in.Position(), svgPathData.size()));
         char command = in.Peek();
         if (std::string_view("MmLlHhVvCcSsQqTtAaZz").find(command) != std::string_view::npos) {
             in.Take();

@@ -40,7 +40,11 @@ public:
 
     const std::vector<Command> &Commands() const { return commands_; }
     bool Empty() const { return commands_.empty(); }
-    void Clear() { commands_.clear(); }
+    void Clear()
+    {
+        commands_.clear();
+        arcsAndQuadratics_ = 0;
+    }
 
     // Every command added from now on has its coordinates and radii multiplied by `scale`.
     float Scale() const { return scale_; }
@@ -62,10 +66,13 @@ public:
     // Each arc becomes cubics of at most a quarter turn, quadratics become cubics: the path
     // as moves, lines, cubics and closes, as a canvas draws it.
     std::vector<Command> ToCubics() const;
+    // True when the commands hold no arc or quadratic, so that they are their own ToCubics.
+    bool HoldsOnlyCubicsAndLines() const { return arcsAndQuadratics_ == 0; }
 
 private:
     void Add(Kind kind, std::initializer_list<float> values);
 
     std::vector<Command> commands_;
+    size_t arcsAndQuadratics_ = 0;
     float scale_ = 1;
 };

@@ -16,16 +16,36 @@ namespace {
 
 constexpr int Side = 64;
 
-QImage Painted(const std::vector<QPainterPath> &paths)
+QImage Blank()
 {
     QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
+    return image;
+}
+
+void PrepareToFill(QPainter &painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
+}
+
+QImage Painted(const std::vector<QPainterPath> &paths)
+{
+    QImage image = Blank();
+    QPainter painter(&image);
+    PrepareToFill(painter);
     for (const QPainterPath &path : paths)
         painter.drawPath(path);
+    return image;
+}
+
+QImage Filled(const PathRowBands &bands)
+{
+    QImage image = Blank();
+    QPainter painter(&image);
+    PrepareToFill(painter);
+    bands.Fill(painter);
     return image;
 }
 
@@ -104,20 +124,25 @@ class RowBands : public testing::TestWithParam<BandCase> {};
 TEST_P(RowBands, FillAsTheWholePathDoes)
 {
     const QPainterPath &path = GetParam().path;
-    const std::vector<QPainterPath> bands = SplitIntoRowBands(path, Side);
-    ASSERT_GT(bands.size(), 1u);
+    const PathRowBands bands(path, Side);
+    ASSERT_GT(bands.Count(), 1);
+    std::vector<QPainterPath> bandPaths;
     double previousBottom = 0;
-    for (const QPainterPath &band : bands) {
-        const QRectF box = band.boundingRect();
+    for (int band = 0; band < bands.Count(); ++band) {
+        const QPainterPath &bandPath = bandPaths.emplace_back(bands.Band(band));
+        const QRectF box = bandPath.boundingRect();
         EXPECT_GE(box.top(), previousBottom);
         EXPECT_LE(box.bottom(), Side);
-        EXPECT_EQ(band.fillRule(), path.fillRule());
+        EXPECT_EQ(bandPath.fillRule(), path.fillRule());
         previousBottom = std::floor(box.bottom());
     }
+    // Bands of one sub-path are drawn as polygons straight from the points, the others as paths.
+    const QImage filled = Filled(bands);
+    EXPECT_EQ(filled, Painted(bandPaths));
     // The points where a band's line cuts an edge are rounded to the rasteriser's 1/64 pixel:
     // a fraction of a level for each edge cut within one pixel, dozens of them in the
     // sunburst's pixels near its centre.
-    EXPECT_LE(LargestAlphaDifference(Painted(bands), Painted({path})), 8);
+    EXPECT_LE(LargestAlphaDifference(filled, Painted({path})), 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RowBands,
@@ -146,7 +171,7 @@ TEST(RowBands, PathsDrawnWhole)
         {"outside", outside},
     };
     for (const auto &c : cases)
-        EXPECT_TRUE(SplitIntoRowBands(c.path, Side).empty()) << c.name;
+        EXPECT_EQ(PathRowBands(c.path, Side).Count(), 0) << c.name;
 }
 
 TEST(Canvas2D, LongFillDrawsAsItsShortEquivalent)

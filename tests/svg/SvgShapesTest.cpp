@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 using U = TCSSUnit;
 
@@ -15,7 +17,10 @@ namespace {
 
 std::unique_ptr<TBGRASVG> Parse(const std::string &body, const std::string &size = "width='100' height='100'")
 {
-    return TBGRASVG::CreateWithText("<svg xmlns='http://www.w3.org/2000/svg' " + size + ">" + body + "</svg>");
+    std::string text = "<svg xmlns='http://www.w3.org/2000/svg' " + size + ">";
+    // Sized once: a body can be tens of megabytes.
+    text.reserve(text.size() + body.size() + 6);
+    return TBGRASVG::CreateWithText(text.append(body).append("</svg>"));
 }
 
 TBGRABitmap Render(TBGRASVG &svg, int width = 100, int height = 100)
@@ -246,22 +251,30 @@ std::string HostileDrawing(int index)
 {
     switch (index) {
     case 0: {
-        // Rows of short steps across the picture, as a detailed map's coastline has them. Written
-        // into one buffer: millions of small strings would cost the sanitizer build more than the
-        // drawing does.
+        // Rows of short steps across the picture, as a detailed map's coastline has them. Each
+        // coordinate is a whole number of thousandths, written with six decimals as "%f" writes
+        // it, straight into one buffer: millions of small strings or floating-point conversions
+        // would cost the sanitizer build more than the drawing does.
         constexpr int Points = 2000000;
-        std::string path = "<path d='M0 0";
-        path.reserve(Points * 24 + 64);
-        char number[32];
-        auto append = [&](char separator, double value) {
-            path += separator;
-            path.append(number, std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 6).ptr);
+        constexpr std::string_view Start = "<path d='M0 0", End = "' stroke='black' fill='red'/>";
+        std::string path(Start.size() + Points * 2 * 16 + End.size(), '\0');
+        char *out = std::copy(Start.begin(), Start.end(), path.data());
+        char *const limit = path.data() + path.size();
+        auto append = [&](char separator, int thousandths) {
+            *out++ = separator;
+            out = std::to_chars(out, limit, thousandths / 1000).ptr;
+            const int fraction = thousandths % 1000;
+            for (const char digit : {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10),
+                                     char('0' + fraction % 10), '0', '0', '0'})
+                *out++ = digit;
         };
         for (int i = 0; i < Points; ++i) {
-            append('L', (i % 2000) * 0.128);
-            append(' ', i / 2000 * 0.256 + (i % 2) * 0.1);
+            append('L', i % 2000 * 128);
+            append(' ', i / 2000 * 256 + i % 2 * 100);
         }
-        return path + "' stroke='black' fill='red'/>";
+        out = std::copy(End.begin(), End.end(), out);
+        path.resize(static_cast<size_t>(out - path.data()));
+        return path;
     }
     case 1:
         return "<path d='M1e38 0L-1e38 1e38 3e38 3e38' stroke='black' stroke-width='1e38'/>"
