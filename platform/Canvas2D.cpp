@@ -2,12 +2,14 @@
 
 #include "CanvasText.h"
 #include "PathRowBands.h"
+#include "StrokePieces.h"
 
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -98,6 +100,11 @@ QPainterPath Flattened(const QPainterPath &path)
     }
     return result;
 }
+
+// A solid stroke along a path of this many elements is outlined in pieces.
+constexpr int StrokedInPiecesFrom = 2048;
+// Room set aside for a stroke's outline: a miter join makes six points, a round one a few more.
+constexpr size_t OutlinePointsPerElement = 8;
 
 CanvasClipOutlinePtr ClipOutline(const QPainterPath &device)
 {
@@ -386,25 +393,37 @@ void Canvas2D::addPath(const VectorPath &path)
 
 void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &style)
 {
-    if (!painter_.isActive() || path.isEmpty())
+    if (path.isEmpty())
         return;
-    QBrush brush;
+    const std::optional<QBrush> brush = BrushFor(style);
+    if (!brush)
+        return;
+    const QPainterPath lines = Flattened(path);
+    FillDevice(lines.controlPointRect(), *brush, [&](QPainter &painter) { FillLinePath(painter, lines, height()); });
+}
+
+std::optional<QBrush> Canvas2D::BrushFor(const CanvasStyle &style) const
+{
+    if (!painter_.isActive())
+        return std::nullopt;
     if (const TBGRAPixel *color = std::get_if<TBGRAPixel>(&style)) {
         if (color->alpha == 0)
-            return;
-        brush = QBrush(QColor(color->red, color->green, color->blue, color->alpha));
-    } else {
-        const auto deviceBrush = std::get<CanvasGradientPtr>(style)->DeviceBrush();
-        if (!deviceBrush)
-            return;
-        brush = *deviceBrush;
+            return std::nullopt;
+        return QBrush(QColor(color->red, color->green, color->blue, color->alpha));
     }
-    const QPainterPath lines = Flattened(path);
-    DrawClipped(lines.controlPointRect(), [&](QPainter &painter, const QTransform &deviceToPainter) {
+    const auto deviceBrush = std::get<CanvasGradientPtr>(style)->DeviceBrush();
+    if (!deviceBrush)
+        return std::nullopt;
+    return *deviceBrush;
+}
+
+void Canvas2D::FillDevice(const QRectF &extent, const QBrush &brush, const std::function<void(QPainter &)> &fill)
+{
+    DrawClipped(extent, [&](QPainter &painter, const QTransform &deviceToPainter) {
         painter.setWorldTransform(deviceToPainter);
         painter.setPen(Qt::NoPen);
         painter.setBrush(brush);
-        FillLinePath(painter, lines, height());
+        fill(painter);
     });
 }
 
@@ -457,23 +476,38 @@ void Canvas2D::stroke()
     const QPainterPath path = PathWithText(reach);
     if (path.isEmpty())
         return;
+    const std::optional<QBrush> brush = BrushFor(state_.strokeStyle);
+    if (!brush)
+        return;
     // The pen lives in the user space current now: the device path is taken back there,
     // outlined, and the outline brought forward again, so a non-uniform scale gives an
     // elliptical pen. Filling the outline also gives thin lines true area coverage, which the
     // painter's own pen does not for lines a pixel wide or less.
     const QTransform toDevice = AffineMatrixToQTransform(state_.matrix);
     const QTransform toUser = toDevice.inverted();
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(state_.cap);
-    stroker.setJoinStyle(state_.join);
-    stroker.setMiterLimit(state_.miterLimit);
-    const QList<qreal> dashes = EffectiveDashes(state_.lineDash);
-    if (!dashes.isEmpty())
-        stroker.setDashPattern(dashes);
     // The stroker's offsets of curves stray further than the painter's own cutting; offsets
     // of lines are exact, so curves become lines first.
-    QPainterPath outline = toDevice.map(stroker.createStroke(toUser.map(Flattened(path))));
+    const QPainterPath userLines = toUser.map(Flattened(path));
+    const StrokePen pen{width, state_.cap, state_.join, state_.miterLimit};
+    const QList<qreal> dashes = EffectiveDashes(state_.lineDash);
+    if (dashes.isEmpty() && userLines.elementCount() >= StrokedInPiecesFrom) {
+        GridOutline outline;
+        outline.Reserve(OutlinePointsPerElement * static_cast<size_t>(userLines.elementCount()));
+        StrokeInPieces(userLines, pen, [&](const QPainterPath &piece) {
+            // Only round joins and ends give curves: the others are taken as they are.
+            const QPainterPath device = toDevice.map(piece);
+            if (!outline.Append(device))
+                outline.Append(Flattened(device));
+        });
+        FillDevice(outline.Bounds(), *brush,
+                   [&](QPainter &painter) { FillGridOutline(painter, outline, Qt::WindingFill, height()); });
+        return;
+    }
+    QPainterPathStroker stroker;
+    pen.ApplyTo(stroker);
+    if (!dashes.isEmpty())
+        stroker.setDashPattern(dashes);
+    QPainterPath outline = toDevice.map(stroker.createStroke(userLines));
     outline.setFillRule(Qt::WindingFill);
     PaintDevicePath(outline, state_.strokeStyle);
 }

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -184,6 +185,11 @@ private:
     bool MapPoint(float x, float y, QPointF &device) const;
     void AddClosedOutline(const QPainterPath &userOutline);
     void PaintDevicePath(const QPainterPath &path, const CanvasStyle &style);
+    // The brush a style paints with; none when it paints nothing or the picture cannot be drawn.
+    std::optional<QBrush> BrushFor(const CanvasStyle &style) const;
+    // Runs `fill` on a painter whose brush and transform are set for device coordinates, for
+    // what it paints within `extent` under the clip.
+    void FillDevice(const QRectF &extent, const QBrush &brush, const std::function<void(QPainter &)> &fill);
     // Runs `draw` for what it paints within `extent` (device pixels) under the clip: on the
     // picture's painter, or on a layer's, which maps device pixels to its own through
     // `deviceToPainter`, multiplied by the clip's masks and laid onto the picture.

@@ -16,13 +16,14 @@ constexpr double MinEdgesPerBand = 1024;
 constexpr double MaxCopiesPerEdge = 2;
 // Band heights are powers of two rows, up to one band for the tallest picture.
 constexpr int BandHeightSteps = 32;
+// The painter fills a polygon of more points than this many times more slowly, allocating and
+// clearing memory for it again and again: a band with more is filled in as few columns as keep
+// each at about this many, leaving room for the points a column adds.
+constexpr size_t PainterPolygonLimit = 65535;
+constexpr size_t PointsPerColumn = 49152;
+constexpr size_t ColumnSampleStep = 16;
 
-// A plain pair, so that arrays of millions of them are copied as bytes. The loops below read
-// them through pointers and keep to plain arithmetic: in a sanitizer build every call and
-// checked index is paid for each of the millions of points of a long path.
-struct GridPoint {
-    double x, y;
-};
+using GridPoint = GridOutline::Point;
 
 // The rasteriser works on coordinates in 1/64 pixel. Where a band's line cuts an edge is found
 // on the edge as it would see it: a shallow edge cut on the exact line would move along the row
@@ -32,42 +33,15 @@ GridPoint OnRasterGrid(double x, double y)
     return {std::round(x * 64) / 64, std::round(y * 64) / 64};
 }
 
-// The path's points on the raster grid, read once: the path's own elements are far slower to
-// reach one by one than a flat array.
-struct GridOutline {
-    // Left unset until read: clearing tens of megabytes first would cost about as much again.
-    std::unique_ptr<GridPoint[]> points;
-    // One past the last point of each sub-path.
-    std::vector<size_t> subpathEnds;
-};
-
-// False when the path holds a curve.
-bool ReadOutline(const QPainterPath &path, GridOutline &outline)
-{
-    const int count = path.elementCount();
-    outline.points = std::make_unique_for_overwrite<GridPoint[]>(static_cast<size_t>(count));
-    GridPoint *points = outline.points.get();
-    for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element &e = path.elementAt(i);
-        if (e.type == QPainterPath::CurveToElement)
-            return false;
-        if (e.type == QPainterPath::MoveToElement && i > 0)
-            outline.subpathEnds.push_back(static_cast<size_t>(i));
-        points[i] = OnRasterGrid(e.x, e.y);
-    }
-    if (count > 0)
-        outline.subpathEnds.push_back(static_cast<size_t>(count));
-    return true;
-}
-
 // Calls edge(from, to, subpath) for every edge that is not horizontal, the closing edge of
 // each sub-path included.
 template <typename EdgeFunction> void ForEachEdge(const GridOutline &outline, EdgeFunction &&edge)
 {
-    const GridPoint *points = outline.points.get();
+    const GridPoint *points = outline.Points();
+    const std::vector<size_t> &subpathEnds = outline.SubpathEnds();
     size_t start = 0;
-    for (size_t subpath = 0; subpath < outline.subpathEnds.size(); ++subpath) {
-        const size_t end = outline.subpathEnds[subpath];
+    for (size_t subpath = 0; subpath < subpathEnds.size(); ++subpath) {
+        const size_t end = subpathEnds[subpath];
         for (size_t i = start + 1; i < end; ++i)
             if (points[i].y != points[i - 1].y)
                 edge(points[i - 1], points[i], subpath);
@@ -188,15 +162,189 @@ void CutIntoBands(const GridOutline &outline, int rows, int shift, int bandCount
     });
 }
 
+// Fills a band's polygon in columns of whole pixels. As a band keeps the parts of the edges
+// within its rows, a column keeps the parts within its pixel columns and moves the rest onto its
+// side lines, where they add to the pixels on their right the winding they added before. Right
+// of the column the windings sum to nothing, so each column paints only its own pixels. A run of
+// points on one side line is kept as its ends: the winding along a vertical line adds up.
+class ColumnFiller {
+public:
+    explicit ColumnFiller(Qt::FillRule rule) : fillRule_(rule) {}
+
+    void Fill(QPainter &painter, std::span<const QPointF> polygon)
+    {
+        const QSize size = painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : QSize();
+        const QRectF visible = painter.worldTransform().inverted().mapRect(QRectF(QPointF(0, 0), size));
+        if (!(visible.left() < visible.right()))
+            return;
+        const double first = std::floor(visible.left()), end = std::ceil(visible.right());
+        const size_t columns = static_cast<size_t>(end - first);
+        // Where the points lie is judged from a sample of them: the columns need only be about even.
+        pointsByColumn_.assign(columns, 0);
+        for (size_t i = 0; i < polygon.size(); i += ColumnSampleStep)
+            ++pointsByColumn_[static_cast<size_t>(
+                std::clamp(std::floor(polygon[i].x()) - first, 0.0, double(columns - 1)))];
+        const size_t samples = (polygon.size() + ColumnSampleStep - 1) / ColumnSampleStep;
+        const size_t columnCount = (polygon.size() + PointsPerColumn - 1) / PointsPerColumn;
+        const size_t samplesPerColumn = (samples + columnCount - 1) / columnCount;
+        size_t left = 0, gathered = 0;
+        for (size_t column = 0; column < columns; ++column) {
+            gathered += pointsByColumn_[column];
+            if (gathered >= samplesPerColumn || column + 1 == columns) {
+                FillColumns(painter, polygon, first + double(left), first + double(column + 1));
+                left = column + 1;
+                gathered = 0;
+            }
+        }
+    }
+
+private:
+    // Walks the whole polygon once for each column: a point costs a few comparisons there, far
+    // less than the painter's slow way costs it.
+    void FillColumns(QPainter &painter, std::span<const QPointF> polygon, double left, double right)
+    {
+        const size_t count = polygon.size();
+        // Each edge adds at most three points.
+        if (room_ < 3 * count + 1) {
+            room_ = 3 * count + 1;
+            points_ = std::make_unique_for_overwrite<QPointF[]>(room_);
+        }
+        QPointF *out = points_.get(), *const begin = out;
+        // Adds (x, y), or moves the last point there when it and the one before lie on the same
+        // vertical line.
+        auto add = [&](double x, double y) {
+            if (out - begin >= 2 && out[-1].x() == x && out[-2].x() == x)
+                out[-1].setY(y);
+            else
+                std::construct_at(out++, x, y);
+        };
+        const QPointF *points = polygon.data();
+        double fromX = points[0].x(), fromY = points[0].y();
+        add(fromX < left ? left : fromX > right ? right : fromX, fromY);
+        for (size_t i = 0; i < count; ++i) {
+            const QPointF &to = points[i + 1 < count ? i + 1 : 0];
+            const double toX = to.x(), toY = to.y();
+            if (fromX != toX) {
+                const double first = fromX < toX ? left : right, second = fromX < toX ? right : left;
+                if ((fromX - first) * (toX - first) < 0)
+                    add(first, fromY + (toY - fromY) * ((first - fromX) / (toX - fromX)));
+                if ((fromX - second) * (toX - second) < 0)
+                    add(second, fromY + (toY - fromY) * ((second - fromX) / (toX - fromX)));
+            }
+            // The last edge closes the polygon on its first point.
+            if (i + 1 < count)
+                add(toX < left ? left : toX > right ? right : toX, toY);
+            fromX = toX;
+            fromY = toY;
+        }
+        painter.drawPolygon(begin, static_cast<int>(out - begin), fillRule_);
+    }
+
+    const Qt::FillRule fillRule_;
+    std::vector<size_t> pointsByColumn_;
+    // Room for one column's polygon, kept from band to band.
+    std::unique_ptr<QPointF[]> points_;
+    size_t room_ = 0;
+};
+
 } // namespace
+
+bool GridOutline::Read(const QPainterPath &lines)
+{
+    count_ = 0;
+    subpathEnds_.clear();
+    Reserve(static_cast<size_t>(lines.elementCount()));
+    return Append(lines);
+}
+
+void GridOutline::Reserve(size_t points)
+{
+    if (points <= room_)
+        return;
+    auto larger = std::make_unique_for_overwrite<Point[]>(points);
+    std::copy_n(points_.get(), count_, larger.get());
+    points_ = std::move(larger);
+    room_ = points;
+}
+
+bool GridOutline::Append(const QPainterPath &lines)
+{
+    const int count = lines.elementCount();
+    if (count == 0)
+        return true;
+    if (count_ + static_cast<size_t>(count) > room_)
+        Reserve(std::max(count_ + static_cast<size_t>(count), room_ + room_ / 2));
+    const size_t subpaths = subpathEnds_.size();
+    const size_t lastSubpathEnd = subpaths > 0 ? subpathEnds_.back() : 0;
+    // Millions of points pass here: plain locals and one pointer, no call per point beyond the
+    // rounding.
+    Point *points = points_.get();
+    size_t n = count_;
+    const Point first = OnRasterGrid(lines.elementAt(0).x, lines.elementAt(0).y);
+    double left = n > 0 ? left_ : first.x, right = n > 0 ? right_ : first.x;
+    double top = n > 0 ? top_ : first.y, bottom = n > 0 ? bottom_ : first.y;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element &e = lines.elementAt(i);
+        if (e.type == QPainterPath::CurveToElement) {
+            subpathEnds_.resize(subpaths);
+            if (subpaths > 0)
+                subpathEnds_.back() = lastSubpathEnd;
+            return false;
+        }
+        if (e.type == QPainterPath::MoveToElement || subpathEnds_.empty()) {
+            if (!subpathEnds_.empty())
+                subpathEnds_.back() = n;
+            subpathEnds_.push_back(n);
+        }
+        const Point p = OnRasterGrid(e.x, e.y);
+        left = p.x < left ? p.x : left;
+        right = p.x > right ? p.x : right;
+        top = p.y < top ? p.y : top;
+        bottom = p.y > bottom ? p.y : bottom;
+        points[n++] = p;
+    }
+    count_ = n;
+    subpathEnds_.back() = n;
+    left_ = left, right_ = right, top_ = top, bottom_ = bottom;
+    return true;
+}
+
+QRectF GridOutline::Bounds() const
+{
+    return count_ == 0 ? QRectF() : QRectF(QPointF(left_, top_), QPointF(right_, bottom_));
+}
+
+QPainterPath GridOutline::ToPath(Qt::FillRule rule) const
+{
+    QPainterPath path;
+    path.setFillRule(rule);
+    path.reserve(static_cast<int>(std::min<size_t>(count_, INT_MAX)));
+    size_t start = 0;
+    for (const size_t end : subpathEnds_) {
+        for (size_t i = start; i < end; ++i)
+            i == start ? path.moveTo(points_[i].x, points_[i].y) : path.lineTo(points_[i].x, points_[i].y);
+        start = end;
+    }
+    return path;
+}
 
 PathRowBands::PathRowBands(const QPainterPath &lines, int rows) : fillRule_(lines.fillRule())
 {
     if (rows <= 0 || lines.elementCount() < 2 * MinEdgesPerBand)
         return;
     GridOutline outline;
-    if (!ReadOutline(lines, outline))
-        return;
+    if (outline.Read(lines))
+        Cut(outline, rows);
+}
+
+PathRowBands::PathRowBands(const GridOutline &outline, Qt::FillRule rule, int rows) : fillRule_(rule)
+{
+    if (rows > 0 && outline.PointCount() >= 2 * MinEdgesPerBand)
+        Cut(outline, rows);
+}
+
+void PathRowBands::Cut(const GridOutline &outline, int rows)
+{
     const RowCrossings crossings(outline, rows);
     const double maxBands = std::floor(double(crossings.edges) / MinEdgesPerBand);
     int shift = 0;
@@ -207,64 +355,72 @@ PathRowBands::PathRowBands(const QPainterPath &lines, int rows) : fillRule_(line
     if (bandCount < 2)
         return;
 
-    // Each part adds at most two points to its band and starts at most one sub-path: room for
-    // that much is set aside for every band, and the edges are cut in one walk, each point
-    // written where its band's points go on. Room never written is never touched.
+    // Each part adds at most two points to its band and starts at most one sub-path, which
+    // adds two more: room for that much is set aside for every band, and the edges are cut in
+    // one walk, each point written where its band's points go on. Room never written is never
+    // touched.
     bands_.resize(static_cast<size_t>(bandCount));
-    size_t pointRoom = 0, subpathRoom = 0;
+    size_t pointRoom = 0;
     for (int band = 0; band < bandCount; ++band) {
-        const size_t parts = static_cast<size_t>(crossings.PartsInBand(band, shift));
-        bands_[static_cast<size_t>(band)] = {pointRoom, pointRoom, subpathRoom, subpathRoom};
-        pointRoom += 2 * parts;
-        subpathRoom += parts;
+        const size_t room = 4 * static_cast<size_t>(crossings.PartsInBand(band, shift));
+        // A band, and each column of it, is handed to the painter with an int count.
+        if (room > size_t(INT_MAX) / 3) {
+            bands_.clear();
+            return;
+        }
+        bands_[static_cast<size_t>(band)] = {pointRoom, pointRoom, pointRoom};
+        pointRoom += room;
     }
     points_ =
         std::unique_ptr<QPointF[], FreePoints>(std::allocator<QPointF>().allocate(pointRoom), FreePoints{pointRoom});
-    subpathStarts_ = std::make_unique_for_overwrite<size_t[]>(subpathRoom);
     QPointF *points = points_.get();
-    size_t *subpathStarts = subpathStarts_.get();
     BandExtent *bands = bands_.data();
+    // A band's sub-paths make one polygon: each is closed and the polygon goes back to the
+    // band's first point before the next begins, so every line to a sub-path's start is drawn
+    // once each way and adds nothing.
     CutIntoBands(outline, rows, shift, bandCount, [&](int band, const GridPoint &p, bool startsSubpath) {
         BandExtent &at = bands[band];
-        if (startsSubpath)
-            subpathStarts[at.subpathEnd++] = at.pointEnd;
+        if (startsSubpath && at.pointEnd != at.firstPoint) {
+            std::construct_at(points + at.pointEnd++, points[at.subpathStart]);
+            if (at.subpathStart != at.firstPoint)
+                std::construct_at(points + at.pointEnd++, points[at.firstPoint]);
+            at.subpathStart = at.pointEnd;
+        }
         std::construct_at(points + at.pointEnd++, p.x, p.y);
     });
+    for (BandExtent &band : bands_)
+        if (band.subpathStart != band.firstPoint)
+            std::construct_at(points + band.pointEnd++, points[band.subpathStart]);
     // Bands no edge crosses are left out.
     std::erase_if(bands_, [](const BandExtent &band) { return band.pointEnd == band.firstPoint; });
 }
 
-std::span<const QPointF> PathRowBands::SubpathPoints(const BandExtent &band, size_t subpath) const
+std::span<const QPointF> PathRowBands::Polygon(int index) const
 {
-    const size_t first = subpathStarts_[subpath];
-    const size_t end = subpath + 1 < band.subpathEnd ? subpathStarts_[subpath + 1] : band.pointEnd;
-    return {points_.get() + first, end - first};
+    const BandExtent &band = bands_[static_cast<size_t>(index)];
+    return {points_.get() + band.firstPoint, band.pointEnd - band.firstPoint};
 }
 
 QPainterPath PathRowBands::Band(int index) const
 {
-    const BandExtent &band = bands_[static_cast<size_t>(index)];
+    const std::span<const QPointF> polygon = Polygon(index);
     QPainterPath path;
     path.setFillRule(fillRule_);
-    for (size_t subpath = band.firstSubpath; subpath < band.subpathEnd; ++subpath) {
-        const std::span<const QPointF> points = SubpathPoints(band, subpath);
-        path.moveTo(points.front());
-        for (const QPointF &p : points.subspan(1))
-            path.lineTo(p);
-    }
+    path.moveTo(polygon.front());
+    for (const QPointF &p : polygon.subspan(1))
+        path.lineTo(p);
     return path;
 }
 
 void PathRowBands::Fill(QPainter &painter) const
 {
+    ColumnFiller columns(fillRule_);
     for (int index = 0; index < Count(); ++index) {
-        const BandExtent &band = bands_[static_cast<size_t>(index)];
-        const std::span<const QPointF> points = SubpathPoints(band, band.firstSubpath);
-        // A band of one sub-path is the painter's polygon, drawn from the array itself.
-        if (band.subpathEnd - band.firstSubpath == 1 && points.size() <= size_t(INT_MAX))
-            painter.drawPolygon(points.data(), static_cast<int>(points.size()), fillRule_);
+        const std::span<const QPointF> polygon = Polygon(index);
+        if (polygon.size() <= PainterPolygonLimit)
+            painter.drawPolygon(polygon.data(), static_cast<int>(polygon.size()), fillRule_);
         else
-            painter.drawPath(Band(index));
+            columns.Fill(painter, polygon);
     }
 }
 
@@ -273,6 +429,15 @@ void FillLinePath(QPainter &painter, const QPainterPath &lines, int rows)
     const PathRowBands bands(lines, rows);
     if (bands.Count() == 0)
         painter.drawPath(lines);
+    else
+        bands.Fill(painter);
+}
+
+void FillGridOutline(QPainter &painter, const GridOutline &outline, Qt::FillRule rule, int rows)
+{
+    const PathRowBands bands(outline, rule, rows);
+    if (bands.Count() == 0)
+        painter.drawPath(outline.ToPath(rule));
     else
         bands.Fill(painter);
 }

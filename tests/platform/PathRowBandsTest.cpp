@@ -154,6 +154,29 @@ INSTANTIATE_TEST_SUITE_P(Paths, RowBands,
                                          BandCase{"Sunburst", Sunburst()}),
                          [](const auto &info) { return info.param.name; });
 
+TEST(RowBands, DenseBandsFillInColumns)
+{
+    // Sweeps to and fro across two rows in steps of 1/32 pixel, every point and every cut on the
+    // band line on the rasteriser's grid. The path is within what the painter fills exactly, but
+    // its bands are not, so they are filled in columns. Bands are as many as the path's edges
+    // allow in a picture half as high, so each is one row.
+    for (const Qt::FillRule rule : {Qt::WindingFill, Qt::OddEvenFill}) {
+        QPainterPath path;
+        path.setFillRule(rule);
+        path.moveTo(2, 20.5);
+        for (int i = 1; i < 46000; ++i) {
+            const int step = i % 3700, x = step < 1850 ? step : 3700 - step;
+            path.lineTo(2 + x / 32.0, i % 2 ? 21.5 : 20.5);
+        }
+        const PathRowBands bands(path, Side / 2);
+        bool dense = false;
+        for (int band = 0; band < bands.Count(); ++band)
+            dense = dense || bands.Band(band).elementCount() > 65535;
+        ASSERT_TRUE(dense);
+        EXPECT_LE(LargestAlphaDifference(Filled(bands), Painted({path})), 2) << rule;
+    }
+}
+
 TEST(RowBands, PathsDrawnWhole)
 {
     QPainterPath curved = Coastline(Qt::WindingFill);
@@ -201,22 +224,35 @@ TEST(Canvas2D, LongStrokeDrawsItsWholeOutline)
     steps.moveTo(2, 2);
     for (int i = 0; i < 6000; ++i)
         steps.lineTo(2 + (i % 300) * 0.2f, 2 + i / 300 * 3.0f + (i % 2) * 0.8f);
-    TBGRABitmap picture(Side, Side);
-    {
-        Canvas2D canvas(picture);
-        canvas.lineWidth(1.5f);
-        canvas.beginPath();
-        for (int i = 0; i < steps.elementCount(); ++i)
-            canvas.lineTo(static_cast<float>(steps.elementAt(i).x), static_cast<float>(steps.elementAt(i).y));
-        canvas.stroke();
+    const struct {
+        const char *cap, *join;
+        Qt::PenCapStyle qtCap;
+        Qt::PenJoinStyle qtJoin;
+    } pens[] = {
+        {"butt", "miter", Qt::FlatCap, Qt::SvgMiterJoin},
+        {"butt", "round", Qt::FlatCap, Qt::RoundJoin},
+        {"round", "bevel", Qt::RoundCap, Qt::BevelJoin},
+    };
+    for (const auto &pen : pens) {
+        TBGRABitmap picture(Side, Side);
+        {
+            Canvas2D canvas(picture);
+            canvas.lineWidth(1.5f);
+            canvas.lineCap(pen.cap);
+            canvas.lineJoin(pen.join);
+            canvas.beginPath();
+            for (int i = 0; i < steps.elementCount(); ++i)
+                canvas.lineTo(static_cast<float>(steps.elementAt(i).x), static_cast<float>(steps.elementAt(i).y));
+            canvas.stroke();
+        }
+        // The canvas's miter limit is SVG's 10.
+        QPainterPathStroker stroker;
+        stroker.setWidth(1.5);
+        stroker.setCapStyle(pen.qtCap);
+        stroker.setJoinStyle(pen.qtJoin);
+        stroker.setMiterLimit(10);
+        QPainterPath outline = stroker.createStroke(steps);
+        outline.setFillRule(Qt::WindingFill);
+        EXPECT_LE(LargestAlphaDifference(picture.AsQImage(), Painted({outline})), 8) << pen.cap << " " << pen.join;
     }
-    // The canvas's default line: butt caps, miter joins with SVG's limit of 10.
-    QPainterPathStroker stroker;
-    stroker.setWidth(1.5);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::SvgMiterJoin);
-    stroker.setMiterLimit(10);
-    QPainterPath outline = stroker.createStroke(steps);
-    outline.setFillRule(Qt::WindingFill);
-    EXPECT_LE(LargestAlphaDifference(picture.AsQImage(), Painted({outline})), 8);
 }

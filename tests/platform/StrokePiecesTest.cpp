@@ -1,0 +1,122 @@
+// A long solid line outlined piece by piece paints what the stroker's outline of the whole path
+// paints, for every join and end, open and closed.
+#include "StrokePieces.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int Side = 96;
+
+QImage Filled(const std::vector<QPainterPath> &outlines)
+{
+    QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    QPainterPath all;
+    all.setFillRule(Qt::WindingFill);
+    for (const QPainterPath &outline : outlines)
+        all.addPath(outline);
+    painter.drawPath(all);
+    return image;
+}
+
+int LargestAlphaDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max(largest, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
+    return largest;
+}
+
+// Rows of zigzag steps, sharp and shallow turns alike, some steps repeated in place.
+QPainterPath Zigzag()
+{
+    QPainterPath path;
+    path.moveTo(4, 4);
+    for (int i = 0; i < 3000; ++i) {
+        const double x = 4 + (i % 300) * 0.29, y = 4 + i / 300 * 9 + (i % 2) * (i % 7 == 0 ? 4 : 1.5);
+        path.lineTo(x, y);
+        if (i % 97 == 0)
+            path.lineTo(x, y);
+    }
+    return path;
+}
+
+// A closed star of many points and a second sub-path inside it.
+QPainterPath Stars()
+{
+    QPainterPath path;
+    for (const double radius : {44.0, 20.0}) {
+        const int corners = 1400;
+        for (int i = 0; i < corners; ++i) {
+            const double angle = 2 * std::numbers::pi * i / corners, r = i % 2 ? radius : radius * 0.8;
+            const QPointF p(48 + r * std::cos(angle), 48 + r * std::sin(angle));
+            i == 0 ? path.moveTo(p) : path.lineTo(p);
+        }
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// A square traced round and round: cuts fall where earlier ones fell, so pieces start where
+// they end, and the stroker joins their ends.
+QPainterPath Laps()
+{
+    QPainterPath path;
+    path.moveTo(10, 10);
+    for (int lap = 0; lap < 300; ++lap) {
+        path.lineTo(80, 10);
+        path.lineTo(80, 80);
+        path.lineTo(10, 80);
+        path.lineTo(10, 10);
+    }
+    return path;
+}
+
+struct PieceCase {
+    const char *name;
+    QPainterPath path;
+    Qt::PenCapStyle cap;
+    Qt::PenJoinStyle join;
+    // An open line with ends of its own is outlined whole.
+    bool cut = true;
+};
+
+class StrokeInPiecesTest : public testing::TestWithParam<PieceCase> {};
+
+} // namespace
+
+TEST_P(StrokeInPiecesTest, PaintsWhatTheWholeOutlinePaints)
+{
+    const PieceCase &c = GetParam();
+    const StrokePen pen{2.5, c.cap, c.join, 4};
+    std::vector<QPainterPath> pieces;
+    StrokeInPieces(c.path, pen, [&](const QPainterPath &outline) { pieces.push_back(outline); });
+    QPainterPathStroker stroker;
+    pen.ApplyTo(stroker);
+    const QImage whole = Filled({stroker.createStroke(c.path)});
+    EXPECT_EQ(pieces.size() > 1, c.cut);
+    EXPECT_LE(LargestAlphaDifference(Filled(pieces), whole), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StrokeInPiecesTest,
+                         testing::Values(PieceCase{"ZigzagMiter", Zigzag(), Qt::FlatCap, Qt::SvgMiterJoin},
+                                         PieceCase{"ZigzagRound", Zigzag(), Qt::FlatCap, Qt::RoundJoin},
+                                         PieceCase{"ZigzagBevel", Zigzag(), Qt::FlatCap, Qt::BevelJoin},
+                                         PieceCase{"ZigzagRoundEnds", Zigzag(), Qt::RoundCap, Qt::SvgMiterJoin, false},
+                                         PieceCase{"ZigzagSquareEnds", Zigzag(), Qt::SquareCap, Qt::BevelJoin, false},
+                                         PieceCase{"StarsMiter", Stars(), Qt::RoundCap, Qt::SvgMiterJoin},
+                                         PieceCase{"StarsRound", Stars(), Qt::FlatCap, Qt::RoundJoin},
+                                         PieceCase{"LapsMiter", Laps(), Qt::FlatCap, Qt::SvgMiterJoin}),
+                         [](const auto &info) { return info.param.name; });
