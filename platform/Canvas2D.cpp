@@ -263,7 +263,8 @@ bool Canvas2D::CanAddPoints() const
 
 bool Canvas2D::MapPoint(float x, float y, QPointF &device) const
 {
-    if (!Finite({x, y}) || !CanAddPoints())
+    // Every point of a path passes here: no list of values to check.
+    if (!std::isfinite(x) || !std::isfinite(y) || !CanAddPoints())
         return false;
     const TAffineMatrix &m = state_.matrix;
     device = QPointF(double(m.m11) * x + double(m.m12) * y + m.m13, double(m.m21) * x + double(m.m22) * y + m.m23);
@@ -363,10 +364,11 @@ void Canvas2D::roundRect(float x, float y, float width, float height, float rx, 
 void Canvas2D::addPath(const VectorPath &path)
 {
     // Most paths hold nothing to convert: their commands are used as they are, not copied.
+    const bool asTheyAre = path.HoldsOnlyCubicsAndLines();
     std::vector<VectorPath::Command> converted;
-    if (!path.HoldsOnlyCubicsAndLines())
+    if (!asTheyAre)
         converted = path.ToCubics();
-    const std::vector<VectorPath::Command> &commands = path.HoldsOnlyCubicsAndLines() ? path.Commands() : converted;
+    const std::vector<VectorPath::Command> &commands = asTheyAre ? path.Commands() : converted;
     // Enough for a path of lines at once: a long one would otherwise be copied at every growth.
     path_.reserve(
         static_cast<int>(std::min<int64_t>(int64_t(path_.elementCount()) + int64_t(commands.size()), INT_MAX)));

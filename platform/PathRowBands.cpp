@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -24,6 +26,23 @@ constexpr size_t PointsPerColumn = 49152;
 constexpr size_t ColumnSampleStep = 16;
 
 using GridPoint = GridOutline::Point;
+
+// The points handed to the painter are QPointF, written and read here as plain pairs: in a
+// sanitizer build a call to its constructor or accessors for each of tens of millions of points
+// costs more than the cutting itself.
+static_assert(sizeof(QPointF) == sizeof(GridPoint) && std::is_trivially_copyable_v<QPointF>);
+
+[[gnu::always_inline]] inline void Store(QPointF *at, const GridPoint &p)
+{
+    std::memcpy(static_cast<void *>(at), &p, sizeof p);
+}
+
+[[gnu::always_inline]] inline GridPoint Load(const QPointF *at)
+{
+    GridPoint p;
+    std::memcpy(&p, static_cast<const void *>(at), sizeof p);
+    return p;
+}
 
 // The rasteriser works on coordinates in 1/64 pixel. Where a band's line cuts an edge is found
 // on the edge as it would see it: a shallow edge cut on the exact line would move along the row
@@ -213,17 +232,17 @@ private:
         // Adds (x, y), or moves the last point there when it and the one before lie on the same
         // vertical line.
         auto add = [&](double x, double y) {
-            if (out - begin >= 2 && out[-1].x() == x && out[-2].x() == x)
-                out[-1].setY(y);
+            if (out - begin >= 2 && Load(out - 1).x == x && Load(out - 2).x == x)
+                Store(out - 1, {x, y});
             else
-                std::construct_at(out++, x, y);
+                Store(out++, {x, y});
         };
         const QPointF *points = polygon.data();
-        double fromX = points[0].x(), fromY = points[0].y();
+        double fromX = Load(points).x, fromY = Load(points).y;
         add(fromX < left ? left : fromX > right ? right : fromX, fromY);
         for (size_t i = 0; i < count; ++i) {
-            const QPointF &to = points[i + 1 < count ? i + 1 : 0];
-            const double toX = to.x(), toY = to.y();
+            const GridPoint to = Load(points + (i + 1 < count ? i + 1 : 0));
+            const double toX = to.x, toY = to.y;
             if (fromX != toX) {
                 const double first = fromX < toX ? left : right, second = fromX < toX ? right : left;
                 if ((fromX - first) * (toX - first) < 0)
@@ -381,16 +400,16 @@ void PathRowBands::Cut(const GridOutline &outline, int rows)
     CutIntoBands(outline, rows, shift, bandCount, [&](int band, const GridPoint &p, bool startsSubpath) {
         BandExtent &at = bands[band];
         if (startsSubpath && at.pointEnd != at.firstPoint) {
-            std::construct_at(points + at.pointEnd++, points[at.subpathStart]);
+            Store(points + at.pointEnd++, Load(points + at.subpathStart));
             if (at.subpathStart != at.firstPoint)
-                std::construct_at(points + at.pointEnd++, points[at.firstPoint]);
+                Store(points + at.pointEnd++, Load(points + at.firstPoint));
             at.subpathStart = at.pointEnd;
         }
-        std::construct_at(points + at.pointEnd++, p.x, p.y);
+        Store(points + at.pointEnd++, p);
     });
     for (BandExtent &band : bands_)
         if (band.subpathStart != band.firstPoint)
-            std::construct_at(points + band.pointEnd++, points[band.subpathStart]);
+            Store(points + band.pointEnd++, Load(points + band.subpathStart));
     // Bands no edge crosses are left out.
     std::erase_if(bands_, [](const BandExtent &band) { return band.pointEnd == band.firstPoint; });
 }

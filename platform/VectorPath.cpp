@@ -118,9 +118,14 @@ size_t ExpectedCommands(size_t read, size_t position, size_t length)
     return std::max(doubled, static_cast<size_t>(projected) + 16);
 }
 
+// A plain loop: it runs for every command of paths of millions, where each call counts in a
+// sanitizer build.
 bool Finite(const Command &c)
 {
-    return std::all_of(c.v.begin(), c.v.end(), [](float v) { return std::isfinite(v); });
+    for (const float v : c.v)
+        if (!std::isfinite(v))
+            return false;
+    return true;
 }
 
 void AppendNumber(std::string &out, float value)
@@ -227,13 +232,14 @@ void CubicExtremes(double p0, double p1, double p2, double p3, float &low, float
 void VectorPath::Add(Kind kind, std::initializer_list<float> values)
 {
     Command c{kind, {}};
-    std::copy(values.begin(), values.end(), c.v.begin());
+    float *v = c.v.data();
+    const float *value = values.begin();
     const size_t count = values.size();
     for (size_t i = 0; i < count; ++i) {
+        v[i] = value[i];
         // An arc's rotation and flags are no lengths.
-        if (kind == Kind::ArcTo && (i == 2 || i == 3 || i == 4))
-            continue;
-        c.v[i] *= scale_;
+        if (kind != Kind::ArcTo || i < 2 || i > 4)
+            v[i] *= scale_;
     }
     if (!Finite(c))
         return;
