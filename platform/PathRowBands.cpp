@@ -27,9 +27,9 @@ constexpr size_t ColumnSampleStep = 16;
 
 using GridPoint = GridOutline::Point;
 
-// The points handed to the painter are QPointF, written and read here as plain pairs: in a
-// sanitizer build a call to its constructor or accessors for each of tens of millions of points
-// costs more than the cutting itself.
+// Helpers used for each of tens of millions of points are inlined even in unoptimised builds,
+// and the points handed to the painter as QPointF are written and read as plain pairs: in a
+// sanitizer build a call for each point costs more than the cutting itself.
 static_assert(sizeof(QPointF) == sizeof(GridPoint) && std::is_trivially_copyable_v<QPointF>);
 
 [[gnu::always_inline]] inline void Store(QPointF *at, const GridPoint &p)
@@ -47,7 +47,7 @@ static_assert(sizeof(QPointF) == sizeof(GridPoint) && std::is_trivially_copyable
 // The rasteriser works on coordinates in 1/64 pixel. Where a band's line cuts an edge is found
 // on the edge as it would see it: a shallow edge cut on the exact line would move along the row
 // by its slope times the rounding.
-GridPoint OnRasterGrid(double x, double y)
+[[gnu::always_inline]] inline GridPoint OnRasterGrid(double x, double y)
 {
     return {std::round(x * 64) / 64, std::round(y * 64) / 64};
 }
@@ -71,7 +71,8 @@ template <typename EdgeFunction> void ForEachEdge(const GridOutline &outline, Ed
 }
 
 // The rows an edge crosses within the picture, first and last; false when it crosses none.
-bool RowsCrossed(const GridPoint &from, const GridPoint &to, int rows, int &first, int &last)
+[[gnu::always_inline]] inline bool RowsCrossed(const GridPoint &from, const GridPoint &to, int rows, int &first,
+                                               int &last)
 {
     double low = from.y < to.y ? from.y : to.y, high = from.y < to.y ? to.y : from.y;
     if (low < 0)
