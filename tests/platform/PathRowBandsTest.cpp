@@ -2,6 +2,7 @@
 // whole path paints, and the canvas fills and strokes long paths as it does short ones.
 #include "PathRowBands.h"
 #include "Canvas2D.h"
+#include "ImageOracle.h"
 
 #include <QImage>
 #include <QPainter>
@@ -47,15 +48,6 @@ QImage Filled(const PathRowBands &bands)
     PrepareToFill(painter);
     bands.Fill(painter);
     return image;
-}
-
-int LargestAlphaDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            largest = std::max(largest, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
-    return largest;
 }
 
 // Rows of short zigzag steps closer than a pixel, as a detailed coastline has them, from above

@@ -1,6 +1,7 @@
 // A long solid line outlined piece by piece paints what the stroker's outline of the whole path
 // paints, for every join and end, open and closed.
 #include "StrokePieces.h"
+#include "ImageOracle.h"
 
 #include <QImage>
 #include <QPainter>
@@ -28,15 +29,6 @@ QImage Filled(const std::vector<QPainterPath> &outlines)
         all.addPath(outline);
     painter.drawPath(all);
     return image;
-}
-
-int LargestAlphaDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            largest = std::max(largest, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
-    return largest;
 }
 
 // Rows of zigzag steps, sharp and shallow turns alike, some steps repeated in place.

@@ -228,6 +228,15 @@ int LargestVisibleDifference(const TBGRABitmap &ours, const OraclePicture &oracl
     return largest;
 }
 
+int LargestAlphaDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max(largest, std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))));
+    return largest;
+}
+
 double MeanColorDifference(const TBGRABitmap &expected, const OraclePicture &actual)
 {
     double sum = 0;

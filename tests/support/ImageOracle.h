@@ -3,6 +3,7 @@
 #include "BGRABitmap.h"
 #include "FPImageHandlers.h"
 
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -60,5 +61,7 @@ int MaxColorDifference(const TBGRABitmap &expected, const OraclePicture &actual)
 // Largest difference of alpha everywhere and of the colour channels where both pictures are visible,
 // the measure of composed layers.
 int LargestVisibleDifference(const TBGRABitmap &ours, const OraclePicture &oracle);
+// Largest difference of alpha between two pictures of one size.
+int LargestAlphaDifference(const QImage &a, const QImage &b);
 // Mean absolute difference over the colour channels.
 double MeanColorDifference(const TBGRABitmap &expected, const OraclePicture &actual);
