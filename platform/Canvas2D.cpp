@@ -2,7 +2,7 @@
 
 #include "CanvasText.h"
 #include "PathRowBands.h"
-#include "StrokePieces.h"
+#include "StrokeSections.h"
 
 #include <QPainterPathStroker>
 #include <algorithm>
@@ -101,8 +101,8 @@ QPainterPath Flattened(const QPainterPath &path)
     return result;
 }
 
-// A solid stroke along a path of this many elements is outlined in pieces.
-constexpr int StrokedInPiecesFrom = 2048;
+// A solid stroke along a path of this many elements is outlined in sections.
+constexpr int StrokedInSectionsFrom = 2048;
 // Room set aside for a stroke's outline: a miter join makes six points, a round one a few more.
 constexpr size_t OutlinePointsPerElement = 8;
 
@@ -492,12 +492,12 @@ void Canvas2D::stroke()
     const QPainterPath userLines = toUser.map(Flattened(path));
     const StrokePen pen{width, state_.cap, state_.join, state_.miterLimit};
     const QList<qreal> dashes = EffectiveDashes(state_.lineDash);
-    if (dashes.isEmpty() && userLines.elementCount() >= StrokedInPiecesFrom) {
+    if (dashes.isEmpty() && userLines.elementCount() >= StrokedInSectionsFrom) {
         GridOutline outline;
         outline.Reserve(OutlinePointsPerElement * static_cast<size_t>(userLines.elementCount()));
-        StrokeInPieces(userLines, pen, [&](const QPainterPath &piece) {
+        StrokeInSections(userLines, pen, [&](const QPainterPath &section) {
             // Only round joins and ends give curves: the others are taken as they are.
-            const QPainterPath device = toDevice.map(piece);
+            const QPainterPath device = toDevice.map(section);
             if (!outline.Append(device))
                 outline.Append(Flattened(device));
         });

@@ -9,7 +9,7 @@
 
 // A device path of straight lines as the painter's rasteriser sees it: its points on the
 // rasteriser's grid of 1/64 pixel, in flat arrays. A path of millions of edges is far faster to
-// walk this way than element by element, and can be written here piece by piece without ever
+// walk this way than element by element, and can be written here section by section without ever
 // being a painter path.
 class GridOutline {
 public:

@@ -1,19 +1,19 @@
-#include "StrokePieces.h"
+#include "StrokeSections.h"
 
 #include <QPainterPathStroker>
 
 namespace {
 
-// Segments in a piece before it is cut: its outline, a few elements for each segment, stays a
+// Segments in a section before it is cut: its outline, a few elements for each segment, stays a
 // small allocation.
-constexpr int PieceSegments = 256;
+constexpr int SectionSegments = 256;
 
 using OutlineSink = std::function<void(const QPainterPath &outline)>;
 
-// Cuts sub-paths into pieces ending flat and hands on their outlines.
-class PieceCutter {
+// Cuts sub-paths into sections ending flat and hands on their outlines.
+class SectionCutter {
 public:
-    PieceCutter(const StrokePen &pen, const OutlineSink &outline)
+    SectionCutter(const StrokePen &pen, const OutlineSink &outline)
         : outline_(outline), cap_(pen.cap), shortestCut_(pen.width / 64)
     {
         StrokePen flat = pen;
@@ -21,13 +21,13 @@ public:
         flat.ApplyTo(stroker_);
     }
 
-    // Outlines the sub-path of the elements first to end - 1 in pieces; false when it is left
+    // Outlines the sub-path of the elements first to end - 1 in sections; false when it is left
     // whole: when it is short, open with ends of its own, or closed without a segment long
     // enough to cut.
     bool Cut(const QPainterPath &lines, int first, int end)
     {
         const int count = end - first;
-        if (count <= 2 * PieceSegments + 1)
+        if (count <= 2 * SectionSegments + 1)
             return false;
         auto at = [&](int k) { return QPointF(lines.elementAt(first + k)); };
         if (at(0) == at(count - 1))
@@ -63,30 +63,30 @@ private:
         return QPointF::dotProduct(step, step) >= shortestCut_ * shortestCut_;
     }
 
-    // Outlines the points at(0) .. at(count - 1) in pieces. A piece that ends where it starts
+    // Outlines the points at(0) .. at(count - 1) in sections. A section that ends where it starts
     // is taken by the stroker for a closed one and joined there; that adds nothing, as the line
     // cut there runs on through the point both ways, and its width holds any join.
     template <typename PointAt> void Follow(int count, PointAt &&at)
     {
-        QPainterPath piece;
+        QPainterPath section;
         QPointF from = at(0);
-        piece.moveTo(from);
+        section.moveTo(from);
         int segments = 0;
         for (int k = 1; k < count; ++k) {
             const QPointF to = at(k);
-            if (segments >= PieceSegments && LongEnough(from, to)) {
+            if (segments >= SectionSegments && LongEnough(from, to)) {
                 const QPointF middle = (from + to) / 2;
-                piece.lineTo(middle);
-                outline_(stroker_.createStroke(piece));
-                piece.clear();
-                piece.moveTo(middle);
+                section.lineTo(middle);
+                outline_(stroker_.createStroke(section));
+                section.clear();
+                section.moveTo(middle);
                 segments = 0;
             }
-            piece.lineTo(to);
+            section.lineTo(to);
             ++segments;
             from = to;
         }
-        outline_(stroker_.createStroke(piece));
+        outline_(stroker_.createStroke(section));
     }
 
     const OutlineSink &outline_;
@@ -105,12 +105,12 @@ void StrokePen::ApplyTo(QPainterPathStroker &stroker) const
     stroker.setMiterLimit(miterLimit);
 }
 
-void StrokeInPieces(const QPainterPath &lines, const StrokePen &pen, const OutlineSink &outline)
+void StrokeInSections(const QPainterPath &lines, const StrokePen &pen, const OutlineSink &outline)
 {
     QPainterPathStroker capped;
     pen.ApplyTo(capped);
-    PieceCutter cutter(pen, outline);
-    // Sub-paths outlined whole are gathered up to a piece's size: sub-paths meet in no join.
+    SectionCutter cutter(pen, outline);
+    // Sub-paths outlined whole are gathered up to a section's size: sub-paths meet in no join.
     QPainterPath whole;
     int wholeSegments = 0;
     const int count = lines.elementCount();
@@ -123,7 +123,7 @@ void StrokeInPieces(const QPainterPath &lines, const StrokePen &pen, const Outli
             for (int i = first + 1; i < end; ++i)
                 whole.lineTo(lines.elementAt(i));
             wholeSegments += end - first;
-            if (wholeSegments >= PieceSegments) {
+            if (wholeSegments >= SectionSegments) {
                 outline(capped.createStroke(whole));
                 whole = QPainterPath();
                 wholeSegments = 0;

@@ -1,6 +1,6 @@
-// A long solid line outlined piece by piece paints what the stroker's outline of the whole path
+// A long solid line outlined section by section paints what the stroker's outline of the whole path
 // paints, for every join and end, open and closed.
-#include "StrokePieces.h"
+#include "StrokeSections.h"
 #include "ImageOracle.h"
 
 #include <QImage>
@@ -61,7 +61,7 @@ QPainterPath Stars()
     return path;
 }
 
-// A square traced round and round: cuts fall where earlier ones fell, so pieces start where
+// A square traced round and round: cuts fall where earlier ones fell, so sections start where
 // they end, and the stroker joins their ends.
 QPainterPath Laps()
 {
@@ -76,7 +76,7 @@ QPainterPath Laps()
     return path;
 }
 
-struct PieceCase {
+struct SectionCase {
     const char *name;
     QPainterPath path;
     Qt::PenCapStyle cap;
@@ -85,30 +85,31 @@ struct PieceCase {
     bool cut = true;
 };
 
-class StrokeInPiecesTest : public testing::TestWithParam<PieceCase> {};
+class StrokeInSectionsTest : public testing::TestWithParam<SectionCase> {};
 
 } // namespace
 
-TEST_P(StrokeInPiecesTest, PaintsWhatTheWholeOutlinePaints)
+TEST_P(StrokeInSectionsTest, PaintsWhatTheWholeOutlinePaints)
 {
-    const PieceCase &c = GetParam();
+    const SectionCase &c = GetParam();
     const StrokePen pen{2.5, c.cap, c.join, 4};
-    std::vector<QPainterPath> pieces;
-    StrokeInPieces(c.path, pen, [&](const QPainterPath &outline) { pieces.push_back(outline); });
+    std::vector<QPainterPath> sections;
+    StrokeInSections(c.path, pen, [&](const QPainterPath &outline) { sections.push_back(outline); });
     QPainterPathStroker stroker;
     pen.ApplyTo(stroker);
     const QImage whole = Filled({stroker.createStroke(c.path)});
-    EXPECT_EQ(pieces.size() > 1, c.cut);
-    EXPECT_LE(LargestAlphaDifference(Filled(pieces), whole), 1);
+    EXPECT_EQ(sections.size() > 1, c.cut);
+    EXPECT_LE(LargestAlphaDifference(Filled(sections), whole), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, StrokeInPiecesTest,
-                         testing::Values(PieceCase{"ZigzagMiter", Zigzag(), Qt::FlatCap, Qt::SvgMiterJoin},
-                                         PieceCase{"ZigzagRound", Zigzag(), Qt::FlatCap, Qt::RoundJoin},
-                                         PieceCase{"ZigzagBevel", Zigzag(), Qt::FlatCap, Qt::BevelJoin},
-                                         PieceCase{"ZigzagRoundEnds", Zigzag(), Qt::RoundCap, Qt::SvgMiterJoin, false},
-                                         PieceCase{"ZigzagSquareEnds", Zigzag(), Qt::SquareCap, Qt::BevelJoin, false},
-                                         PieceCase{"StarsMiter", Stars(), Qt::RoundCap, Qt::SvgMiterJoin},
-                                         PieceCase{"StarsRound", Stars(), Qt::FlatCap, Qt::RoundJoin},
-                                         PieceCase{"LapsMiter", Laps(), Qt::FlatCap, Qt::SvgMiterJoin}),
+INSTANTIATE_TEST_SUITE_P(Lines, StrokeInSectionsTest,
+                         testing::Values(SectionCase{"ZigzagMiter", Zigzag(), Qt::FlatCap, Qt::SvgMiterJoin},
+                                         SectionCase{"ZigzagRound", Zigzag(), Qt::FlatCap, Qt::RoundJoin},
+                                         SectionCase{"ZigzagBevel", Zigzag(), Qt::FlatCap, Qt::BevelJoin},
+                                         SectionCase{"ZigzagRoundEnds", Zigzag(), Qt::RoundCap, Qt::SvgMiterJoin,
+                                                     false},
+                                         SectionCase{"ZigzagSquareEnds", Zigzag(), Qt::SquareCap, Qt::BevelJoin, false},
+                                         SectionCase{"StarsMiter", Stars(), Qt::RoundCap, Qt::SvgMiterJoin},
+                                         SectionCase{"StarsRound", Stars(), Qt::FlatCap, Qt::RoundJoin},
+                                         SectionCase{"LapsMiter", Laps(), Qt::FlatCap, Qt::SvgMiterJoin}),
                          [](const auto &info) { return info.param.name; });
