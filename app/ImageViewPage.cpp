@@ -265,6 +265,13 @@ void TImageViewPage::RootFolderStrip(const QString &folder)
     ShellListView2->setRootIndex(stripFiles_->setRootPath(folder));
 }
 
+void TImageViewPage::ClearPicture()
+{
+    BGRASpriteAnimation1->Stop();
+    *context_.CurrentImage = std::make_shared<TBGRABitmap>();
+    Image8->ClearPicture();
+}
+
 void TImageViewPage::ShellListView2SelectItem(const QItemSelection &selected)
 {
     const QModelIndexList chosen = ShellListView2->selectionModel()->selectedIndexes();

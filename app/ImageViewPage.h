@@ -53,6 +53,10 @@ public:
     void RootFolderStrip(const QString &folder);
     // The strip's file mask, set when the strip's button opens the side bar.
     QString StripMask() const { return stripMask_; }
+    // True while a file chosen in the strip is being opened.
+    bool OpeningFromStrip() const { return openingFromStrip_; }
+    // Takes the picture off the view: nothing is shown, played or kept as the picture on display.
+    void ClearPicture();
 
 private:
     void BuildToolRow(QWidget *Panel17);

@@ -366,7 +366,7 @@ TEST_F(ExplorerPageTest, APreviewThatFailsIsReportedAndFillsNothing)
     FillQuickPanelWith("old");
     loaderError_ = "Wrong image format";
     Select({"tagged.jpg"});
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{"Wrong image format"});
+    prompts_.ExpectLoadErrorBox(Path("tagged.jpg"), "Wrong image format");
     EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "old");
 }
 
@@ -426,7 +426,7 @@ TEST_F(ExplorerPageTest, OpenShowsTheOneSelectedFileInTheImageView)
 
     loaderError_ = "Wrong image format";
     page_->Open();
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{"Wrong image format"});
+    prompts_.ExpectLoadErrorBox(Path("b.png"), "Wrong image format");
 }
 
 TEST_F(ExplorerPageTest, ListingsNeedExactlyOneSelectedEntry)
