@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-class QFileSystemModel;
+class TFolderStripFiles;
 class QItemSelection;
 class QListView;
 class QScrollArea;
@@ -72,7 +72,7 @@ private:
     QWidget *ImgViewSideBar = nullptr;
     QStackedWidget *Notebook1 = nullptr;
     QListView *ShellListView2 = nullptr;
-    QFileSystemModel *stripFiles_ = nullptr;
+    TFolderStripFiles *stripFiles_ = nullptr;
     QString stripMask_;
     bool openingFromStrip_ = false;
 };
