@@ -4,6 +4,7 @@
 #include "FileHelpers.h"
 #include "FolderEntries.h"
 
+#include <QFileIconProvider>
 #include <algorithm>
 
 TFolderStripFiles::TFolderStripFiles(QObject *parent) : QSortFilterProxyModel(parent), files_(new TFolderEntries(this))
@@ -11,6 +12,7 @@ TFolderStripFiles::TFolderStripFiles(QObject *parent) : QSortFilterProxyModel(pa
     setSourceModel(files_);
     setDynamicSortFilter(true);
     sort(NameColumn, Qt::AscendingOrder);
+    fileIcon_ = QFileIconProvider().icon(QFileIconProvider::File);
 }
 
 void TFolderStripFiles::SetFolder(const QString &folder)
@@ -35,6 +37,13 @@ void TFolderStripFiles::SetNameFilters(const QStringList &patterns)
 QString TFolderStripFiles::FilePath(const QModelIndex &index) const
 {
     return files_->FilePath(mapToSource(index));
+}
+
+QVariant TFolderStripFiles::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DecorationRole && index.column() == NameColumn)
+        return fileIcon_;
+    return QSortFilterProxyModel::data(index, role);
 }
 
 bool TFolderStripFiles::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStringList>
@@ -18,6 +19,8 @@ public:
     // Patterns such as "*.JPG"; without any every file is listed.
     void SetNameFilters(const QStringList &patterns);
     QString FilePath(const QModelIndex &index) const;
+    // Every entry shows the platform's file picture beside its name.
+    QVariant data(const QModelIndex &index, int role) const override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -26,4 +29,5 @@ protected:
 private:
     TFolderEntries *files_;
     std::vector<QRegularExpression> patterns_;
+    QIcon fileIcon_;
 };
