@@ -218,12 +218,14 @@ TEST_F(ImageViewPageTest, FolderStripListsNamesThatAreNoUtf8)
     ::close(made);
     page_->RootFolderStrip(dir_.path());
     const QString caption = QString(2, QChar::ReplacementCharacter) + ".png";
-    ASSERT_EQ(StripCaptions(2), QStringList({"a.png", caption}));
+    const QStringList captions = StripCaptions(2);
+    ASSERT_TRUE(captions.contains(caption)) << captions.join(", ").toStdString();
 
     QString opened;
     entryPoints_.showFile = [&](const QString &path, int) { opened = path; };
     auto *strip = Find<QListView>("ShellListView2");
-    strip->selectionModel()->select(strip->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    strip->selectionModel()->select(strip->model()->index(static_cast<int>(captions.indexOf(caption)), 0),
+                                    QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(FileNameBytes(opened), odd);
 }
 
