@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -186,7 +187,10 @@ UpdateOffer FetchUpdateInfo(const QString &productCode, const QString &platformN
     const UpdateReply reply = GetUpdateDocument(serverAddress, limits);
     if (reply.code < 100 || reply.code >= 300) {
         DebugLines({"Update - Error", QString::number(reply.code), reply.reason});
-        return {};
+        UpdateOffer none;
+        none.failure =
+            reply.code == 0 ? reply.reason : Tr("the update server answered %1 %2").arg(reply.code).arg(reply.reason);
+        return none;
     }
     DebugLines({"Connect to update server...", QString::number(reply.code), reply.reason});
     UpdateOffer offer = MatchUpdateDocument(reply.body, productCode, platformName);
@@ -237,7 +241,18 @@ void ShowUpdateDialog(QWidget *owner, const QString &offeredVersion, const QStri
 
 void CheckForUpdate(QWidget *owner, const QString &serverAddress, const UpdateCheckLimits &limits)
 {
-    const UpdateOffer offer = FetchUpdateInfo("0", "Linux", serverAddress, limits);
+    UpdateOffer offer;
+    try {
+        offer = FetchUpdateInfo("0", "Linux", serverAddress, limits);
+    } catch (const Exception &error) {
+        offer.failure = Tr("the update document could not be read: %1").arg(QString::fromStdString(error.what()));
+    }
+    if (!offer.failure.isEmpty()) {
+        Prompts().MessageDlg(QGuiApplication::applicationDisplayName(),
+                             Tr("The check for updates could not be made: %1").arg(offer.failure), QMessageBox::Warning,
+                             QMessageBox::Ok);
+        return;
+    }
     if (IsNewerVersion(offer.version, ProgramFileVersion()))
         ShowUpdateDialog(owner, offer.version, offer.notes);
 }

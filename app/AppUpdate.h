@@ -12,6 +12,8 @@ struct UpdateOffer {
     QString notes;
     // True once a platform entry matched.
     bool matched = false;
+    // Why the check could not be made (no answer, or a result outside 100 to 299); empty when it could.
+    QString failure;
 };
 
 // The download address of the last platform entry a check matched; empty until one does.
@@ -45,6 +47,6 @@ bool IsNewerVersion(const QString &offeredVersion, const QString &runningVersion
 // The modal dialog offering the download of a newer version, owned by `owner`.
 void ShowUpdateDialog(QWidget *owner, const QString &offeredVersion, const QString &notes);
 
-// Fetches, compares with the running version and offers a newer one; up to date, unreachable and no
-// match end silently.
+// Fetches, compares with the running version and offers a newer one; up to date and no match end silently.
+// A check that could not be made (no answer, an error result, a document that cannot be read) says so and why.
 void CheckForUpdate(QWidget *owner, const QString &serverAddress, const UpdateCheckLimits &limits = {});

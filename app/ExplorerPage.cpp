@@ -275,12 +275,12 @@ void TExplorerPage::ShellListView1SelectItem()
     if (paths.size() != 1 || ShellListView1->IsFolder(paths.first()))
         return;
     const QString &path = paths.first();
-    if (!ShowingErrors([&] { context_.showFile(path, ShowInPreview); }))
+    if (!ShowingLoadErrors(path, [&] { context_.showFile(path, ShowInPreview); }))
         return;
     if (ReadsOwnMetadata(path))
         FillQuickPanelFromFile(path);
     else
-        StartExifListThread(context_.exifToolPath(), QuickListingArguments(path), false);
+        StartExifListThread(context_.exifToolPath(), QuickListingArguments(toolLinks_.Readable(path)), false);
 }
 
 void TExplorerPage::FillQuickPanelFromFile(const QString &path)
@@ -326,7 +326,7 @@ void TExplorerPage::Open()
 {
     const QStringList paths = ShellListView1->SelectedPaths();
     if (paths.size() == 1)
-        ShowingErrors([&] { context_.showFile(paths.first(), ShowInImageView); });
+        ShowingLoadErrors(paths.first(), [&] { context_.showFile(paths.first(), ShowInImageView); });
 }
 
 void TExplorerPage::Delete()

@@ -70,13 +70,23 @@ TImageLoader::TImageLoader(ImageLoaderControls controls) : controls_(std::move(c
 void TImageLoader::ShowFile(const QString &path, int target)
 {
     const int kind = LoaderKindOf(path);
-    std::optional<LoadedPicture> loaded = Load(kind, path, target);
+    std::optional<LoadedPicture> loaded;
+    try {
+        loaded = Load(kind, path, target);
+    } catch (...) {
+        // The previous file's preview must not stand for the file that failed.
+        if (target == ShowInPreview)
+            ShowPreview(std::nullopt);
+        throw;
+    }
     if (target == ShowInPreview)
         ShowPreview(loaded);
     if (target != ShowInImageView)
         return;
-    if (loaded)
+    if (loaded) {
         ShowInView(std::move(*loaded));
+        shownFile_ = path;
+    }
     if (kind < MediaPlayerKind && kind != ReservedKind)
         controls_.showImagePageAt(QFileInfo(path).absolutePath());
 }

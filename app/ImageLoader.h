@@ -28,12 +28,15 @@ struct ImageLoaderControls {
 
 // The one entry for opening a file: looks the extension up in the format table and hands the file to the
 // loader of its kind. Target 0 previews the file in the explorer and touches nothing of the image view;
-// target 1 shows it in the image view. A loader's error propagates and leaves every control as it was.
+// target 1 shows it in the image view. A loader's error propagates; a preview that fails clears the preview,
+// the image view stays as it was.
 class TImageLoader {
 public:
     explicit TImageLoader(ImageLoaderControls controls);
 
     void ShowFile(const QString &path, int target);
+    // The file whose picture the image view shows; empty before the first.
+    QString ShownFile() const { return shownFile_; }
 
 private:
     // A decoded picture and the label that names its kind in the preview.
@@ -48,6 +51,7 @@ private:
     void ShowInView(LoadedPicture loaded);
 
     ImageLoaderControls controls_;
+    QString shownFile_;
 };
 
 // Starts "mpv" with the file as its only argument, not waited for; raises when it cannot be started.

@@ -2,6 +2,7 @@
 
 #include "AppIcons.h"
 #include "BGRABitmap.h"
+#include "FolderStripFiles.h"
 #include "FormText.h"
 #include "FormatTable.h"
 #include "ImageTurns.h"
@@ -14,7 +15,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QListView>
 #include <QScrollArea>
@@ -174,9 +174,7 @@ void TImageViewPage::BuildScanningPage(QWidget *Page1)
 
 void TImageViewPage::BuildFolderStrip(QWidget *Page3)
 {
-    stripFiles_ = new QFileSystemModel(this);
-    stripFiles_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    stripFiles_->setNameFilterDisables(false);
+    stripFiles_ = new TFolderStripFiles(this);
     ShellListView2 = Named(new QListView(Page3), "ShellListView2");
     ShellListView2->setFixedWidth(216);
     ShellListView2->setViewMode(QListView::ListMode);
@@ -252,17 +250,24 @@ void TImageViewPage::ApplyFolderStripMask()
 {
     stripMask_ = FolderStripMask();
     ShellListView2->setUpdatesEnabled(false);
-    stripFiles_->setNameFilters(stripMask_.split(';', Qt::SkipEmptyParts));
+    stripFiles_->SetNameFilters(stripMask_.split(';', Qt::SkipEmptyParts));
     ShellListView2->setUpdatesEnabled(true);
 }
 
 void TImageViewPage::RootFolderStrip(const QString &folder)
 {
-    if (stripFiles_->rootPath() == folder)
+    if (stripFiles_->Folder() == folder)
         return;
     const QSignalBlocker quiet(ShellListView2->selectionModel());
     ShellListView2->clearSelection();
-    ShellListView2->setRootIndex(stripFiles_->setRootPath(folder));
+    stripFiles_->SetFolder(folder);
+}
+
+void TImageViewPage::ClearPicture()
+{
+    BGRASpriteAnimation1->Stop();
+    *context_.CurrentImage = std::make_shared<TBGRABitmap>();
+    Image8->ClearPicture();
 }
 
 void TImageViewPage::ShellListView2SelectItem(const QItemSelection &selected)
@@ -271,6 +276,6 @@ void TImageViewPage::ShellListView2SelectItem(const QItemSelection &selected)
     if (openingFromStrip_ || selected.isEmpty() || chosen.size() != 1)
         return;
     openingFromStrip_ = true;
-    context_.entryPoints->showFile(stripFiles_->filePath(chosen.first()), ShowInImageView);
+    context_.entryPoints->showFile(stripFiles_->FilePath(chosen.first()), ShowInImageView);
     openingFromStrip_ = false;
 }

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-class QFileSystemModel;
+class TFolderStripFiles;
 class QItemSelection;
 class QListView;
 class QScrollArea;
@@ -53,6 +53,10 @@ public:
     void RootFolderStrip(const QString &folder);
     // The strip's file mask, set when the strip's button opens the side bar.
     QString StripMask() const { return stripMask_; }
+    // True while a file chosen in the strip is being opened.
+    bool OpeningFromStrip() const { return openingFromStrip_; }
+    // Takes the picture off the view: nothing is shown, played or kept as the picture on display.
+    void ClearPicture();
 
 private:
     void BuildToolRow(QWidget *Panel17);
@@ -68,7 +72,7 @@ private:
     QWidget *ImgViewSideBar = nullptr;
     QStackedWidget *Notebook1 = nullptr;
     QListView *ShellListView2 = nullptr;
-    QFileSystemModel *stripFiles_ = nullptr;
+    TFolderStripFiles *stripFiles_ = nullptr;
     QString stripMask_;
     bool openingFromStrip_ = false;
 };

@@ -43,6 +43,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -87,7 +88,9 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
     const bool showsFilesItself = !entryPoints_.showFile;
     if (showsFilesItself)
         entryPoints_.showFile = [this](const QString &path, int target) {
-            ShowingErrors([&] { ShowFile(path, target); });
+            // A strip entry that fails leaves no picture of the entry chosen before on display.
+            if (!ShowingLoadErrors(path, [&] { ShowFile(path, target); }) && imageView_->OpeningFromStrip())
+                imageView_->ClearPicture();
         };
     CompleteExplorerEntryPoints();
     CompleteSettingsEntryPoints();
@@ -96,7 +99,7 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
                 [this] { ShowingErrors([this] { CheckForUpdate(this, ProductLinks::UpdateServer); }); });
     FillIfEmpty(entryPoints_.preparePrintingPage, [this] { printing_->PreparePage(); });
     FillIfEmpty(entryPoints_.refreshPrintPreview, [this] { printing_->UpdatePrintPreview(); });
-    CompleteWithPlaceholders(entryPoints_);
+    CompleteWithWindowsAndLinks(entryPoints_);
     BuildForm(showsFilesItself);
     FormCreate();
 }
@@ -387,8 +390,9 @@ void TAppFrm::FormShow()
         ActivatePage(MainPage::ImgView);
     }
     entryPoints_.sortFileList();
+    // Opened once the window is on the screen, so that an error about the file shows over it.
     if (!fileToShow_.isEmpty())
-        entryPoints_.showFile(fileToShow_, ShowInImageView);
+        QTimer::singleShot(0, this, [this] { entryPoints_.showFile(fileToShow_, ShowInImageView); });
 }
 
 QTreeWidget *TAppFrm::PluginListView() const
@@ -465,7 +469,12 @@ QString TAppFrm::ExplorerSelectedFile() const
 
 void TAppFrm::SpeedButton18Click()
 {
-    SaveAsWithPrompts(imageView_->Image8->Picture(), SaveDialog1, SaveAsOptionDialogs::OfProgram());
+    SaveAsWithPrompts(imageView_->Image8->Picture(), SaveDialog1, SaveAsOptionDialogs::OfProgram(), DialogFolder());
+}
+
+QString TAppFrm::DialogFolder() const
+{
+    return DialogStartFolder(loader_->ShownFile(), explorer_->TreeFolder());
 }
 
 void TAppFrm::Btn_TitlePanel_ImgViewClick(QObject *sender)

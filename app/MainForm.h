@@ -68,6 +68,8 @@ public:
     void SpeedButton18Click();
     // The settings page's plugin list, which the batch window reads its tools from.
     QTreeWidget *PluginListView() const;
+    // Where the file dialogs start: the shown picture's folder, else the explorer's, else the home folder.
+    QString DialogFolder() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

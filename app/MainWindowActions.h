@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The pages of the main window's page control that commands bring to the front.
 enum class MainPage { Explorer, ImgView, Exif, Settings, Player };
 
@@ -16,4 +18,6 @@ public:
     virtual void SetOpenWithPanelVisible(bool visible) = 0;
     // Closing the main window ends the program.
     virtual void CloseMainWindow() = 0;
+    // The folder the file dialogs start in.
+    virtual QString DialogFolder() const = 0;
 };

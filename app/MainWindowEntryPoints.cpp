@@ -4,28 +4,23 @@
 #include "FLBatchMainForm.h"
 #include "qrgenerator.h"
 
-// Until their pages and windows exist, the entry points do nothing.
-void CompleteWithPlaceholders(MainWindowEntryPoints &entryPoints)
+namespace {
+
+// A window already open behind others comes to the front with the focus, so a second click shows it.
+void ShowInFront(QWidget *window)
 {
-    const auto nothing = [] {};
-    FillIfEmpty(entryPoints.showSettingsPage, [](SettingsPage) {});
-    FillIfEmpty(entryPoints.showStartPageChoice, [](int) {});
-    FillIfEmpty(entryPoints.initScriptEngine, nothing);
-    FillIfEmpty(entryPoints.loadPluginList, nothing);
-    FillIfEmpty(entryPoints.loadOpenWithPlugins, nothing);
-    FillIfEmpty(entryPoints.loadCommandBarPlugins, nothing);
-    FillIfEmpty(entryPoints.callScriptFunction, [](const QString &) {});
-    FillIfEmpty(entryPoints.showPluginConfig, [](const QString &) {});
-    FillIfEmpty(entryPoints.runUpdateCheck, nothing);
-    FillIfEmpty(entryPoints.preparePrintingPage, nothing);
-    FillIfEmpty(entryPoints.refreshPrintPreview, nothing);
-    FillIfEmpty(entryPoints.showQRWindow, [] {
-        if (QRForm)
-            QRForm->show();
-    });
-    FillIfEmpty(entryPoints.showBatchWindow, [] {
-        if (FLBatchFrm)
-            FLBatchFrm->show();
-    });
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+void CompleteWithWindowsAndLinks(MainWindowEntryPoints &entryPoints)
+{
+    FillIfEmpty(entryPoints.showQRWindow, [] { ShowInFront(QRForm); });
+    FillIfEmpty(entryPoints.showBatchWindow, [] { ShowInFront(FLBatchFrm); });
     FillIfEmpty(entryPoints.openLink, [](const QString &url) { OpenURL(url); });
 }

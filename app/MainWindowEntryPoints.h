@@ -59,7 +59,6 @@ void FillIfEmpty(Function &entryPoint, Implementation implementation)
         entryPoint = implementation;
 }
 
-// Sets every entry point still empty apart from the file opener and the explorer's, which the main window
-// fills itself: the QR and batch windows are shown, links open with the desktop's default application, and
-// the rest do nothing until their pages exist.
-void CompleteWithPlaceholders(MainWindowEntryPoints &entryPoints);
+// Fills the entry points that need no main window, where still empty: the QR and batch windows are shown
+// in front, links open with the desktop's default application.
+void CompleteWithWindowsAndLinks(MainWindowEntryPoints &entryPoints);

@@ -4,13 +4,11 @@
 #include "BGRAPaintNet.h"
 #include "BGRAPhoxo.h"
 #include "BGRAReadTiff.h"
-#include "Exceptions.h"
 #include "FPReadJPEG.h"
 #include "FileHelpers.h"
 #include "FormatTable.h"
 #include "ImageFormatDetection.h"
 #include "ImageFormatRegistry.h"
-#include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
 #include "UniversalDrawer.h"
 #include "WmfRenderer.h"
@@ -25,38 +23,18 @@ std::string OnDisk(const QString &path)
     return FileNameBytes(path).toStdString();
 }
 
-enum class RasterRoute {
-    Animation,
-    PngAnimation,
-    Tiff,
-    OpenRaster,
-    PaintNet,
-    Phoxo,
-    Imaging,
-    NotBuiltYet,
-    Nothing,
-    Wmf,
-    ByContent
-};
+enum class RasterRoute { Animation, PngAnimation, Tiff, OpenRaster, PaintNet, Phoxo, Imaging, Nothing, Wmf, ByContent };
 
-// The extensions the imaging kit opens (Radiance among them), each with the extension of the kit
-// format whose class reads it: an extension goes to the kit once that class is registered.
+// The extensions the imaging kit opens (Radiance among them); the kit decides the format by content.
 bool IsForImagingKit(const QString &extension)
 {
     static const QSet<QString> kitExtensions = {".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
                                                 ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
-    if (!kitExtensions.contains(extension))
-        return false;
-    // Any-map files hold bitmaps, grey maps or pixel maps; the family's classes come together.
-    const QString formatExtension = extension == ".PNM" ? "ppm" : extension.mid(1).toLower();
-    return Imaging::FindImageFileFormatByExt(formatExtension.toStdString()) != nullptr;
+    return kitExtensions.contains(extension);
 }
 
 RasterRoute RouteOf(const QString &extension)
 {
-    // The kit's formats whose class is still to come.
-    static const QSet<QString> notBuiltYet = {".PNM", ".PBM", ".PGM", ".PAM", ".PPM",
-                                              ".PFM", ".DDS", ".MNG", ".JNG", ".HDR"};
     if (IsForImagingKit(extension))
         return RasterRoute::Imaging;
     if (extension == ".GIF" || extension == ".APNG")
@@ -75,8 +53,6 @@ RasterRoute RouteOf(const QString &extension)
         return RasterRoute::Nothing;
     if (extension == ".WMF")
         return RasterRoute::Wmf;
-    if (notBuiltYet.contains(extension))
-        return RasterRoute::NotBuiltYet;
     return RasterRoute::ByContent;
 }
 
@@ -118,11 +94,6 @@ TBGRABitmap LoadImagingImage(const QString &path)
     return picture;
 }
 
-void RaiseNotOpenableYet(const QString &path)
-{
-    throw Exception(("Files of type \"" + UpperCaseExtension(path) + "\" cannot be opened yet.").toStdString());
-}
-
 std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
 {
     switch (RouteOf(UpperCaseExtension(path))) {
@@ -140,8 +111,6 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
         return WithReader<TBGRAReaderOXO>(path);
     case RasterRoute::Imaging:
         return TRasterPicture{std::make_shared<TBGRABitmap>(LoadImagingImage(path)), nullptr};
-    case RasterRoute::NotBuiltYet:
-        RaiseNotOpenableYet(path);
     case RasterRoute::Nothing:
         return std::nullopt;
     case RasterRoute::Wmf:

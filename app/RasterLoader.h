@@ -9,10 +9,9 @@
 #include <optional>
 
 // Decodes a file the way the raster loader chooses by its extension: GIF and PNG through the animation
-// reader, TIFF with the TIFF reader, WMF through the own renderer,
-// the imaging kit's extensions (once their format class is registered) through the kit, every other extension by
-// content. Nothing for a file it loads nothing from (".EMF", a WMF that cannot be rendered). Raises the reader's error,
-// or that the format cannot be opened yet when its reader is not part of this build.
+// reader, TIFF with the TIFF reader, WMF through the own renderer, the imaging kit's extensions through the kit,
+// every other extension by content. Nothing for a file it loads nothing from (".EMF", a WMF that cannot be
+// rendered). Raises the reader's error.
 std::optional<TRasterPicture> DecodeRasterFile(const QString &path);
 
 // As DecodeRasterFile, for a preview fitted into `box`: a JPEG read by content is decoded at the smallest of
@@ -22,6 +21,3 @@ std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box
 // Loads a file through the imaging kit's picture class, which decides the format by content. Raises the
 // kit's error for content no kit format accepts or cannot read.
 TBGRABitmap LoadImagingImage(const QString &path);
-
-// Raises that files of the path's extension cannot be opened yet: their reader is not part of this build.
-[[noreturn]] void RaiseNotOpenableYet(const QString &path);

@@ -28,13 +28,15 @@ QDialog *SaveAsOptionDialogs::For(SaveAsOptions options) const
     return nullptr;
 }
 
-void SaveAsWithPrompts(const TBGRABitmap &picture, SaveDialogState &saveDialog, const SaveAsOptionDialogs &dialogs)
+void SaveAsWithPrompts(const TBGRABitmap &picture, SaveDialogState &saveDialog, const SaveAsOptionDialogs &dialogs,
+                       const QString &folder)
 {
     FileDialogRequest request;
+    request.folder = folder;
     request.filter = SaveAsFilter();
     request.filterIndex = saveDialog.filterIndex;
     const FileDialogAnswer answer = Prompts().FileDialog(FileDialogKind::SaveFile, request);
-    const QString fileName = answer.First();
+    const QString fileName = AnswerInFolder(answer.First(), folder);
     if (fileName.isEmpty())
         return;
     saveDialog.filterIndex = answer.filterIndex;

@@ -23,5 +23,6 @@ struct SaveDialogState {
 
 // The save button: asks for a name and an entry, for replacing an existing file, then for the entry's
 // options (Cancel or closing the option dialog ends the save with nothing written), and writes. Every
-// error is shown to the user here.
-void SaveAsWithPrompts(const TBGRABitmap &picture, SaveDialogState &saveDialog, const SaveAsOptionDialogs &dialogs);
+// error is shown to the user here. The dialog starts in `folder`, where a bare name typed is saved.
+void SaveAsWithPrompts(const TBGRABitmap &picture, SaveDialogState &saveDialog, const SaveAsOptionDialogs &dialogs,
+                       const QString &folder);

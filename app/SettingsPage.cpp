@@ -113,6 +113,8 @@ void TSettingsPage::BuildStartPage()
     column->addWidget(new QLabel(FormText("Default View:"), TS_Opt_Start));
     ComboBox2 = Named(new QComboBox(TS_Opt_Start), "ComboBox2");
     ComboBox2->addItems({FormText("Explorer"), FormText("Image View")});
+    // A stored start page the list does not know shows as no choice, not as the first entry.
+    ComboBox2->setCurrentIndex(-1);
     // Only the user's choice is stored; the window setting the entry at show stores nothing.
     connect(ComboBox2, &QComboBox::activated, this, &TSettingsPage::ComboBox2Change);
     column->addWidget(ComboBox2);

@@ -2,152 +2,19 @@
 
 #include "ExplorerSortOrder.h"
 #include "FileHelpers.h"
+#include "FolderEntries.h"
 
 #include <QAbstractItemDelegate>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
-#include <QLocale>
-#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <algorithm>
-#include <dirent.h>
 #include <functional>
 #include <sys/stat.h>
 #include <vector>
-
-namespace {
-
-enum FileColumn { NameColumn, SizeColumn, TypeColumn, ShownColumns };
-
-} // namespace
-
-// The entries of one folder, read with their names' own bytes: Qt's file-system model leaves out names
-// that are no UTF-8, and those entries must still be listed, shown and acted on. The folder is watched, so
-// entries that come or go show at once.
-class TFolderEntries : public QAbstractTableModel {
-public:
-    explicit TFolderEntries(QObject *parent) : QAbstractTableModel(parent)
-    {
-        connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Update(); });
-    }
-
-    void SetFolder(const QString &folder)
-    {
-        if (!watcher_.directories().isEmpty())
-            watcher_.removePaths(watcher_.directories());
-        beginResetModel();
-        folder_ = folder;
-        entries_.clear();
-        endResetModel();
-        if (folder.isEmpty())
-            return;
-        watcher_.addPath(folder);
-        Update();
-    }
-
-    QString FilePath(const QModelIndex &index) const { return QDir(folder_).filePath(At(index).name); }
-    QString FileName(const QModelIndex &index) const { return At(index).name; }
-    bool IsDir(const QModelIndex &index) const { return At(index).folder; }
-
-    int rowCount(const QModelIndex &parent) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(entries_.size());
-    }
-    int columnCount(const QModelIndex &) const override { return ShownColumns; }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole && role != Qt::EditRole)
-            return {};
-        const Entry &entry = At(index);
-        switch (index.column()) {
-        case NameColumn:
-            return DisplayedFileName(entry.name);
-        case SizeColumn:
-            return entry.folder ? QString() : QLocale::system().formattedDataSize(entry.size);
-        default:
-            return entry.type;
-        }
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        static const char *const titles[ShownColumns] = {"Name", "Size", "Type"};
-        return QCoreApplication::translate("QFileSystemModel", titles[section]);
-    }
-
-private:
-    struct Entry {
-        QString name;
-        bool folder = false;
-        qint64 size = 0;
-        QString type;
-    };
-
-    const Entry &At(const QModelIndex &index) const { return entries_[static_cast<size_t>(index.row())]; }
-
-    // The folder's entries as they are now; rows of entries still there stay, so the selection does too.
-    void Update()
-    {
-        std::vector<Entry> now = ReadFolder();
-        const auto has = [](const std::vector<Entry> &list, const Entry &entry) {
-            return std::any_of(list.begin(), list.end(), [&](const Entry &e) { return e.name == entry.name; });
-        };
-        for (int row = static_cast<int>(entries_.size()) - 1; row >= 0; --row) {
-            if (has(now, entries_[static_cast<size_t>(row)]))
-                continue;
-            beginRemoveRows({}, row, row);
-            entries_.erase(entries_.begin() + row);
-            endRemoveRows();
-        }
-        for (Entry &entry : now) {
-            if (has(entries_, entry))
-                continue;
-            const int row = static_cast<int>(entries_.size());
-            beginInsertRows({}, row, row);
-            entries_.push_back(std::move(entry));
-            endInsertRows();
-        }
-    }
-
-    std::vector<Entry> ReadFolder() const
-    {
-        std::vector<Entry> entries;
-        const QByteArray folder = FileNameBytes(folder_);
-        DIR *dir = ::opendir(folder.constData());
-        if (!dir)
-            return entries;
-        static const QMimeDatabase mimeTypes;
-        while (const dirent *item = ::readdir(dir)) {
-            const QByteArray name(item->d_name);
-            if (name == "." || name == "..")
-                continue;
-            Entry entry;
-            entry.name = FileNameFromBytes(name);
-            struct stat info {};
-            if (::stat((folder + '/' + name).constData(), &info) == 0) {
-                entry.folder = S_ISDIR(info.st_mode);
-                entry.size = info.st_size;
-            }
-            if (!entry.folder)
-                entry.type =
-                    mimeTypes.mimeTypeForFile(DisplayedFileName(entry.name), QMimeDatabase::MatchExtension).comment();
-            entries.push_back(std::move(entry));
-        }
-        ::closedir(dir);
-        return entries;
-    }
-
-    QString folder_;
-    std::vector<Entry> entries_;
-    QFileSystemWatcher watcher_;
-};
 
 // The folder's entries in the explorer's order, with the list's own pictures, an empty type for folders,
 // and caption edits handed on instead of renaming anything.

@@ -119,7 +119,9 @@ void TagDispatcher::LabelClick(int tag)
 
 void TagDispatcher::OpenCommand()
 {
-    const QString path = Prompts().OpenFileName(OpenDialog1Request());
+    FileDialogRequest request = OpenDialog1Request();
+    request.folder = window_.DialogFolder();
+    const QString path = AnswerInFolder(Prompts().OpenFileName(request), request.folder);
     if (!path.isEmpty())
         entryPoints_.showFile(path, ShowInImageView);
     window_.HideFilePanel();

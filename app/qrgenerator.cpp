@@ -79,7 +79,8 @@ void TQRForm::BGRASpeedButton2Click()
     request.filter = "SVG (*.svg)";
     request.fileName = "QRCode.svg";
     request.defaultSuffix = "svg";
-    const QString fileName = Prompts().SaveFileName(request);
+    request.folder = AppFrm ? AppFrm->DialogFolder() : DialogStartFolder({}, {});
+    const QString fileName = AnswerInFolder(Prompts().SaveFileName(request), request.folder);
     if (fileName.isEmpty() || !ConfirmReplaceFile(fileName))
         return;
     const QByteArray svg = QRCodeSvg(*BarcodeQR1->Code());

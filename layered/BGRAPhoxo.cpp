@@ -229,6 +229,7 @@ void TBGRAPhoxoDocument::ReadLayer(const std::vector<uint8_t> &data)
 
 void TBGRAPhoxoDocument::SaveToStream(TStream &stream)
 {
+    const auto scope = TLayeredLoadScope::ForStream();
     stream.WriteBuffer(Magic, 4);
     std::vector<uint8_t> fields;
     PutU32(fields, Version);
@@ -244,7 +245,9 @@ void TBGRAPhoxoDocument::SaveToStream(TStream &stream)
         PutU32(fields, static_cast<uint32_t>(PairSecond));
         WriteBlock(stream, PairBlock, fields);
     }
-    for (int i = 0; i < LayerCount(); ++i) {
+    const int count = LayerCount();
+    for (int i = 0; i < count; ++i) {
+        scope.Progress(i * 100 / count);
         const TBGRABitmap &bitmap = LayerBitmap(i);
         const int64_t rowBytes = int64_t{bitmap.Width()} * 4;
         std::vector<uint8_t> data;
@@ -272,6 +275,7 @@ void TBGRAPhoxoDocument::SaveToStream(TStream &stream)
             WriteBlock(stream, BlendBlock, TextBlock(BlendOperationName(LayerBlendOperation(i))));
     }
     WriteBlock(stream, EndBlock, {});
+    scope.Progress(100);
 }
 
 bool TBGRAReaderOXO::ProbeImageData(TStream &stream)

@@ -233,6 +233,8 @@ QString RunArgumentListToMemo(const TExifTargets &targets, const QString &execut
     if (targets.DebugMode) {
         DebugEcho::Line(DebugEcho::Separator());
         DebugEcho::Line(executable);
+        for (const QString &argument : arguments)
+            DebugEcho::Line(argument);
         DebugEcho::Line("Working Dir: " + workingFolder);
     }
     return RunPipedToMemo(executable, arguments, workingFolder, output, targets.DebugMode);

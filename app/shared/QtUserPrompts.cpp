@@ -28,17 +28,29 @@ void SetUpMode(QFileDialog &dialog, FileDialogKind kind)
     }
 }
 
+// The window a message belongs over: the active one, else the first plain window on show, which is the main
+// window while the program starts and no window has the focus yet.
+QWidget *MessageParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    return nullptr;
+}
+
 } // namespace
 
 void QtUserPrompts::ShowMessage(const QString &text)
 {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+    QMessageBox::information(MessageParent(), QApplication::applicationDisplayName(), text);
 }
 
 QMessageBox::StandardButton QtUserPrompts::MessageDlg(const QString &caption, const QString &text,
                                                       QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+    QMessageBox box(icon, caption, text, buttons, MessageParent());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

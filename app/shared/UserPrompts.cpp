@@ -1,8 +1,10 @@
 #include "UserPrompts.h"
 
+#include "FileHelpers.h"
 #include "QtUserPrompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -29,6 +31,35 @@ bool ShowingErrors(const std::function<void()> &action)
         Prompts().ShowMessage(QString::fromStdString(error.what()));
         return false;
     }
+}
+
+bool ShowingLoadErrors(const QString &path, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception &error) {
+        const QString text = QCoreApplication::translate("UserPrompts", "\"%1\" could not be opened:\n%2")
+                                 .arg(DisplayedFileName(path), QString::fromStdString(error.what()));
+        Prompts().MessageDlg(QApplication::applicationDisplayName(), text, QMessageBox::Critical, QMessageBox::Ok);
+        return false;
+    }
+}
+
+QString DialogStartFolder(const QString &shownFile, const QString &explorerFolder)
+{
+    if (!shownFile.isEmpty())
+        return QFileInfo(shownFile).absolutePath();
+    if (!explorerFolder.isEmpty())
+        return explorerFolder;
+    return QDir::homePath();
+}
+
+QString AnswerInFolder(const QString &answer, const QString &folder)
+{
+    if (answer.isEmpty() || folder.isEmpty())
+        return answer;
+    return QDir(folder).absoluteFilePath(answer);
 }
 
 bool ConfirmReplaceFile(const QString &fileName)

@@ -76,6 +76,16 @@ void SetPrompts(UserPrompts *prompts);
 // Runs `action` for a GUI handler: an error it raises (a loader's, a metadata reader's) is shown to the
 // user instead of leaving the handler. True when the action ran to its end.
 bool ShowingErrors(const std::function<void()> &action);
+// As ShowingErrors for opening the file `path`: the box carries the error icon and names the file before the
+// loader's own message.
+bool ShowingLoadErrors(const QString &path, const std::function<void()> &action);
+
+// Where the program's file dialogs start: the folder of the picture on display, else the explorer's folder,
+// else the home folder; empty folders are passed over.
+QString DialogStartFolder(const QString &shownFile, const QString &explorerFolder);
+// A file dialog's answer taken in the folder the dialog started in, so that a bare name typed there names a
+// file in that folder. Empty stays empty.
+QString AnswerInFolder(const QString &answer, const QString &folder);
 
 // True when `fileName` does not exist yet, or the user agreed (Yes of Yes and No) to replace it.
 bool ConfirmReplaceFile(const QString &fileName);

@@ -214,7 +214,7 @@ TEST_F(AppUpdateTest, MatchesProductAndPlatformByAttributePositionInNameOrder)
     EXPECT_EQ(DownloadURL, "https://example.org/second");
 }
 
-TEST_F(AppUpdateTest, FailuresEndSilentlyWithDebugLinesOnlyInDebugMode)
+TEST_F(AppUpdateTest, FailuresOfferNothingAndSayWhyWithDebugLinesOnlyInDebugMode)
 {
     // A port that was free a moment ago refuses the connection.
     QString refused;
@@ -250,6 +250,7 @@ TEST_F(AppUpdateTest, FailuresEndSilentlyWithDebugLinesOnlyInDebugMode)
                 FetchUpdateInfo("0", "Linux", c.address.isEmpty() ? server_.Address() : c.address, limits_);
             const std::string output = testing::internal::GetCapturedStdout();
             EXPECT_EQ(offer.version, "0.0.0.0") << c.name;
+            EXPECT_FALSE(offer.failure.isEmpty()) << c.name;
             if (debug)
                 EXPECT_EQ(output.rfind(c.debugStart.toStdString(), 0), 0u) << c.name << ": " << output;
             else
@@ -267,19 +268,61 @@ TEST_F(AppUpdateTest, FailuresEndSilentlyWithDebugLinesOnlyInDebugMode)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(AppUpdateTest, MalformedDocumentsAndVersionsAreReported)
+// A check that could not be made says so and why, in a warning over the window; nothing is offered.
+TEST_F(AppUpdateTest, ACheckThatCannotBeMadeSaysWhy)
 {
-    server_.Answer(200, "OK", "<updates><product code=\"0\"></updates>");
-    Check();
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_TRUE(prompts_.messages[0].contains(" at byte ")) << prompts_.messages[0].toStdString();
-    EXPECT_FALSE(DialogShown());
+    // A port that was free a moment ago refuses the connection.
+    QString refused;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        refused = "http://127.0.0.1:" + QString::number(probe.serverPort());
+    }
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        QString address;
+        QString why;
+    } cases[] = {
+        {"500",
+         [&] { server_.Answer(500, "Internal Server Error", "oops"); },
+         {},
+         "answered 500 Internal Server Error"},
+        {"refused", [] {}, refused, "refused"},
+        {"unreadable",
+         [&] { server_.Answer(200, "OK", "<updates><product code=\"0\"></updates>"); },
+         {},
+         "could not be read: "},
+    };
+    for (const auto &c : cases) {
+        c.arrange();
+        prompts_.questions.clear();
+        ShowingErrors([&] { CheckForUpdate(nullptr, c.address.isEmpty() ? server_.Address() : c.address, limits_); });
+        ASSERT_EQ(prompts_.questions.size(), 1u) << c.name;
+        const FakePrompts::Question &box = prompts_.questions[0];
+        EXPECT_EQ(box.icon, QMessageBox::Warning) << c.name;
+        EXPECT_TRUE(box.text.startsWith("The check for updates could not be made: ")) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(c.why, Qt::CaseInsensitive)) << c.name << ": " << box.text.toStdString();
+        EXPECT_TRUE(prompts_.messages.empty()) << c.name;
+        EXPECT_FALSE(DialogShown()) << c.name;
+    }
 
+    // A check that was made and finds the running version shows nothing.
+    prompts_.questions.clear();
+    server_.Answer(200, "OK", Document(Platform(Running(0, 0))));
+    Check();
+    EXPECT_TRUE(prompts_.questions.empty());
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_FALSE(DialogShown());
+}
+
+TEST_F(AppUpdateTest, MalformedVersionsAreReported)
+{
     server_.Answer(200, "OK", Document(Platform("3.x.0.0")));
     Check();
-    ASSERT_EQ(prompts_.messages.size(), 2u);
-    EXPECT_TRUE(prompts_.messages[1].contains("3.x") || prompts_.messages[1].contains("\"x\""))
-        << prompts_.messages[1].toStdString();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_TRUE(prompts_.messages[0].contains("3.x") || prompts_.messages[0].contains("\"x\""))
+        << prompts_.messages[0].toStdString();
 }
 
 TEST_F(AppUpdateTest, DownloadOpensOnlyAWebAddress)

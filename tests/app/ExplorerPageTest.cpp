@@ -329,6 +329,21 @@ TEST_F(ExplorerPageTest, NamesThatAreNoUtf8AreListedPreviewedRenamedAndDeleted)
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
+// exiftool gets its arguments as text: a name that is no UTF-8 reaches it all the same, and its answer fills
+// the camera panel.
+TEST_F(ExplorerPageTest, TheMetadataToolReadsNamesThatAreNoUtf8)
+{
+    MakePicture("plain.png", {"-Model=Cam X"});
+    const QByteArray odd = FileNameBytes(dir_.path()) + "/\xff\xfe.png";
+    ASSERT_EQ(::rename(FileNameBytes(Path("plain.png")).constData(), odd.constData()), 0);
+    ShowFolder(1);
+    FillQuickPanelWith("old");
+    Select({QString(2, QChar::ReplacementCharacter) + ".png"});
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Cam X");
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
 TEST_F(ExplorerPageTest, HeightAloneGivesAnXAndAJpegWithoutExifEmptiesTheFields)
 {
     MakePicture("height.jpg", {"-ExifImageHeight=6"});
@@ -366,7 +381,7 @@ TEST_F(ExplorerPageTest, APreviewThatFailsIsReportedAndFillsNothing)
     FillQuickPanelWith("old");
     loaderError_ = "Wrong image format";
     Select({"tagged.jpg"});
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{"Wrong image format"});
+    prompts_.ExpectLoadErrorBox(Path("tagged.jpg"), "Wrong image format");
     EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "old");
 }
 
@@ -426,7 +441,7 @@ TEST_F(ExplorerPageTest, OpenShowsTheOneSelectedFileInTheImageView)
 
     loaderError_ = "Wrong image format";
     page_->Open();
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{"Wrong image format"});
+    prompts_.ExpectLoadErrorBox(Path("b.png"), "Wrong image format");
 }
 
 TEST_F(ExplorerPageTest, ListingsNeedExactlyOneSelectedEntry)

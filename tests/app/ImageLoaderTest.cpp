@@ -40,6 +40,13 @@ protected:
         EXPECT_FALSE(sprite_->isHidden());
         EXPECT_EQ(sprite_->Animation(), playingBefore);
     }
+    // A failed preview shows nothing, not the previous file's picture; a failed image view load leaves it.
+    void ExpectPreviewAfterAFailure(int target)
+    {
+        const bool cleared = target == ShowInPreview;
+        EXPECT_EQ(image3_.Picture().Width(), cleared ? 0 : 1);
+        EXPECT_EQ(label_.text(), cleared ? "" : "SVG");
+    }
 };
 
 TEST_F(ShowFileTest, TheTableChoosesTheLoaderAndWhetherTheImagePageComesForward)
@@ -149,7 +156,7 @@ TEST_F(ShowFileTest, WithoutATableNothingLoadsButTheImagePageStillComesForward)
     EXPECT_TRUE(image3_.Picture().Empty());
 }
 
-TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
+TEST_F(ShowFileTest, ALoaderThatRaisesClearsOnlyAFailedPreview)
 {
     WriteTable({".PNG=0", ".SVG=2", ".ORA=0", ".DDS=0"});
     QFile broken(Path("broken.png"));
@@ -190,8 +197,7 @@ TEST_F(ShowFileTest, ALoaderThatRaisesLeavesEveryControlAsItWas)
                 }
             }
             ExpectImageViewAsBefore(shown, playing);
-            EXPECT_EQ(image3_.Picture().Width(), 1);
-            EXPECT_EQ(label_.text(), "SVG");
+            ExpectPreviewAfterAFailure(target);
             EXPECT_TRUE(pagesShown_.empty());
         }
     }
@@ -381,7 +387,7 @@ TEST_F(ImagingKitShowFileTest, AKitFileOpensInThePreviewAndInTheImageView)
     EXPECT_TRUE(sprite_->isHidden());
 }
 
-TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryControlAsItWas)
+TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsClearOnlyAFailedPreview)
 {
     Write("mystery.hdr", QByteArray("PK\x03\x04", 4));
     Write("layers.ora", QByteArray("TST1G\x01\x01\x10", 8));
@@ -407,7 +413,7 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveEveryCont
                 EXPECT_STREQ(error.what(), c.message);
             }
             ExpectImageViewAsBefore(shown, playing);
-            EXPECT_EQ(image3_.Picture().Width(), 1);
+            ExpectPreviewAfterAFailure(target);
         }
     }
 }

@@ -1,16 +1,18 @@
 #include "ImageViewPage.h"
 #include "BGRABitmap.h"
+#include "FileHelpers.h"
 #include "ImageLoaderFixture.h"
 #include "MainWindowSpies.h"
 #include "SpeedButton.h"
 
 #include <QFile>
-#include <QFileSystemModel>
 #include <QListView>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +44,16 @@ protected:
         return widget;
     }
     void Click(const char *name) { Find<TSpeedButton>(name)->click(); }
+    // The strip's captions in their order, once it lists `count` entries.
+    QStringList StripCaptions(int count)
+    {
+        const QAbstractItemModel *files = Find<QListView>("ShellListView2")->model();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return files->rowCount() == count; }, 5000)) << files->rowCount();
+        QStringList captions;
+        for (int row = 0; row < files->rowCount(); ++row)
+            captions.append(files->index(row, 0).data().toString());
+        return captions;
+    }
     void WriteFile(const QString &name, const QByteArray &content = {})
     {
         QFile file(dir_.filePath(name));
@@ -193,14 +205,28 @@ TEST_F(ImageViewPageTest, FolderStripMaskComesFromTheTableAndMatchesAnyCase)
     Click("SpeedButton28");
     EXPECT_EQ(page_->StripMask(), "*.JPG;*.PNG;");
     page_->RootFolderStrip(dir_.path());
+    EXPECT_EQ(StripCaptions(3), QStringList({"a.jpg", "b.PNG", "d.Jpg"}));
+}
+
+// Names that are no UTF-8 are listed as the explorer lists them, and the entry opens the file's own bytes.
+TEST_F(ImageViewPageTest, FolderStripListsNamesThatAreNoUtf8)
+{
+    WriteFile("a.png");
+    const QByteArray odd = FileNameBytes(dir_.path()) + "/\xff\xfe.png";
+    const int made = ::creat(odd.constData(), 0644);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    page_->RootFolderStrip(dir_.path());
+    const QString caption = QString(2, QChar::ReplacementCharacter) + ".png";
+    const QStringList captions = StripCaptions(2);
+    ASSERT_TRUE(captions.contains(caption)) << captions.join(", ").toStdString();
+
+    QString opened;
+    entryPoints_.showFile = [&](const QString &path, int) { opened = path; };
     auto *strip = Find<QListView>("ShellListView2");
-    auto *files = static_cast<QFileSystemModel *>(strip->model());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(strip->rootIndex()) == 3; }, 5000));
-    QStringList shown;
-    for (int row = 0; row < 3; ++row)
-        shown.append(files->index(row, 0, strip->rootIndex()).data().toString());
-    shown.sort();
-    EXPECT_EQ(shown, QStringList({"a.jpg", "b.PNG", "d.Jpg"}));
+    strip->selectionModel()->select(strip->model()->index(static_cast<int>(captions.indexOf(caption)), 0),
+                                    QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(FileNameBytes(opened), odd);
 }
 
 TEST_F(ImageViewPageTest, OneFileChosenInTheStripOpensItAndReRootingDoesNotReopen)
@@ -209,11 +235,10 @@ TEST_F(ImageViewPageTest, OneFileChosenInTheStripOpensItAndReRootingDoesNotReope
     for (const char *name : {"a.png", "b.png"})
         WriteFile(name);
     auto *strip = Find<QListView>("ShellListView2");
-    auto *files = static_cast<QFileSystemModel *>(strip->model());
     page_->RootFolderStrip(dir_.path());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(strip->rootIndex()) == 2; }, 5000));
-    const QModelIndex a = files->index(dir_.filePath("a.png"));
-    const QModelIndex b = files->index(dir_.filePath("b.png"));
+    ASSERT_EQ(StripCaptions(2), QStringList({"a.png", "b.png"}));
+    const QModelIndex a = strip->model()->index(0, 0);
+    const QModelIndex b = strip->model()->index(1, 0);
 
     // Both at once: nothing opens.
     strip->selectionModel()->select(QItemSelection(a, b), QItemSelectionModel::ClearAndSelect);

@@ -156,16 +156,22 @@ TEST_F(MainFormExplorerTest, SelectingAPngPreviewsItAndOpenShowsItInTheImageView
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
-TEST_F(MainFormExplorerTest, APreviewThatFailsIsShownAsAMessage)
+// The box names the file, and the preview no longer shows the picture previewed before.
+TEST_F(MainFormExplorerTest, APreviewThatFailsIsShownAsAnErrorAndClearsThePreview)
 {
+    TStubPrograms stubs;
+    stubs.Add("exiftool", "exit 0");
     QFile broken(home_.filePath("broken.png"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture at all");
     broken.close();
+    WritePng("green.png", 6, 3);
     MakeWindow();
-    Select("broken.png", 2);
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_FALSE(prompts_.messages[0].isEmpty());
+    Select("green.png", 3);
+    ASSERT_EQ(Find<TPictureView>("Image3")->Picture().Width(), 6);
+    Select("broken.png", 3);
+    prompts_.ExpectLoadErrorBox(home_.filePath("broken.png"));
+    EXPECT_EQ(Find<TPictureView>("Image3")->Picture().Width(), 0);
 }
 
 TEST_F(MainFormExplorerTest, ExifButtonListsTheSelectedFileThenShowsTheMetadataPage)

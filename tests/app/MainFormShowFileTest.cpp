@@ -1,5 +1,6 @@
 #include "AppConfig.h"
 #include "BGRABitmap.h"
+#include "EventLoopWaits.h"
 #include "FakePrompts.h"
 #include "FormatTable.h"
 #include "MainForm.h"
@@ -10,15 +11,18 @@
 #include "RegisterLayeredFormats.h"
 #include "SpeedButton.h"
 #include "UniversalDrawer.h"
+#include "qrgenerator.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QListView>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +64,13 @@ protected:
         TUniversalDrawer::SaveToFile(bitmap, dir_.filePath(name).toStdString());
         return dir_.filePath(name);
     }
+    QString WriteBroken(const QString &name) const
+    {
+        QFile broken(dir_.filePath(name));
+        EXPECT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture at all");
+        return broken.fileName();
+    }
     void Drop(const QString &path)
     {
         QMimeData data;
@@ -94,8 +105,22 @@ TEST_F(MainFormShowFileTest, ADroppedPngOpensInTheImageView)
 TEST_F(MainFormShowFileTest, AFileGivenAtStartOpensOnceTheWindowShows)
 {
     MakeWindow(WritePng("start.png", 3, 7)).show();
-    EXPECT_EQ(window_->CurrentImage->Height(), 7);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window_->CurrentImage->Height() == 7; }));
     EXPECT_EQ(ActivePage(), "TS_ImgView");
+}
+
+// The window is on the screen before the box about the file given at start, so the box shows over it.
+TEST_F(MainFormShowFileTest, AFileGivenAtStartThatFailsIsReportedOverTheShownWindow)
+{
+    const QString broken = WriteBroken("broken.png");
+    bool windowOnScreenWhenAsked = false;
+    prompts_.whileAsking = [&] {
+        windowOnScreenWhenAsked = window_->windowHandle() && window_->windowHandle()->isVisible();
+    };
+    MakeWindow(broken).show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !prompts_.questions.empty(); }));
+    prompts_.ExpectLoadErrorBox(broken);
+    EXPECT_TRUE(windowOnScreenWhenAsked);
 }
 
 TEST_F(MainFormShowFileTest, RotatingAShownPngHidesTheSpriteAndShowsTheTurnedPicture)
@@ -114,15 +139,64 @@ TEST_F(MainFormShowFileTest, RotatingAShownPngHidesTheSpriteAndShowsTheTurnedPic
 TEST_F(MainFormShowFileTest, ALoadErrorIsShownAndChangesNothing)
 {
     MakeWindow().show();
-    QFile broken(dir_.filePath("broken.png"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("not a picture at all");
-    broken.close();
-    Drop(broken.fileName());
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_FALSE(prompts_.messages[0].isEmpty());
+    const QString broken = WriteBroken("broken.png");
+    Drop(broken);
+    prompts_.ExpectLoadErrorBox(broken);
     EXPECT_TRUE(window_->CurrentImage->Empty());
     EXPECT_EQ(ActivePage(), "TS_Explorer");
+}
+
+// A file chosen in the folder strip that fails takes the previous file's picture off the view.
+TEST_F(MainFormShowFileTest, AStripEntryThatFailsClearsThePicture)
+{
+    MakeWindow().show();
+    Drop(WritePng("good.png", 5, 4));
+    ASSERT_EQ(ViewPicture().Width(), 5);
+    const QString broken = WriteBroken("broken.png");
+    auto *strip = window_->findChild<QListView *>("ShellListView2");
+    QModelIndex entry;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const QAbstractItemModel *files = strip->model();
+        for (int row = 0; row < files->rowCount(strip->rootIndex()); ++row)
+            if (files->index(row, 0, strip->rootIndex()).data().toString() == "broken.png")
+                entry = files->index(row, 0, strip->rootIndex());
+        return entry.isValid();
+    }));
+    strip->selectionModel()->select(entry, QItemSelectionModel::ClearAndSelect);
+    prompts_.ExpectLoadErrorBox(broken);
+    EXPECT_EQ(ViewPicture().Width(), 0);
+    EXPECT_TRUE(window_->CurrentImage->Empty());
+}
+
+// Open, Save As and the QR window's save start in the shown picture's folder; a bare name is saved there.
+TEST_F(MainFormShowFileTest, FileDialogsStartInTheShownPicturesFolder)
+{
+    MakeWindow().show();
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("pictures"));
+    const QString folder = dir_.filePath("pictures");
+    Drop(WritePng("pictures/shown.png", 3, 2));
+    ASSERT_EQ(ViewPicture().Width(), 3);
+
+    prompts_.fileAnswers.push_back({"saved.png"});
+    prompts_.filterAnswers.push_back(7);
+    window_->findChild<TSpeedButton *>("SpeedButton18")->click();
+    EXPECT_TRUE(QFile::exists(folder + "/saved.png"));
+
+    TQRForm qr;
+    AppFrm = window_.get();
+    qr.Memo1->setPlainText("code");
+    qr.BGRASpeedButton1->click();
+    prompts_.fileAnswers.push_back({"code.svg"});
+    qr.BGRASpeedButton2->click();
+    AppFrm = nullptr;
+    EXPECT_TRUE(QFile::exists(folder + "/code.svg"));
+
+    window_->findChild<TSpeedButton *>("Btn_TitleBar_AppPanel_File")->click();
+    window_->findChild<TSpeedButton *>("Bnt_AppPanel_Open")->click();
+    ASSERT_EQ(prompts_.fileRequests.size(), 3u);
+    for (const FileDialogRequest &request : prompts_.fileRequests)
+        EXPECT_EQ(request.folder, folder);
+    EXPECT_TRUE(prompts_.messages.empty());
 }
 
 // Without a table in the working folder the one beside the program counts.

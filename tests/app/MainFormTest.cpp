@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "AppConfig.h"
 #include "BGRABitmap.h"
+#include "EventLoopWaits.h"
 #include "FakePrompts.h"
 #include "IniHelpers.h"
 #include "LinkLabel.h"
@@ -230,11 +231,12 @@ TEST_P(StartPage, FollowsTheExactSetting)
     MakeWindow("/pics/from option.png");
     log_.clear();
     window_->show();
-
+    // The file given at start opens once the window is on the screen.
     CallLog expected = c.choice;
     expected.push_back("sort file list");
-    expected.push_back("show file /pics/from option.png in 1");
     EXPECT_EQ(log_, expected);
+    expected.push_back("show file /pics/from option.png in 1");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return log_ == expected; })) << testing::PrintToString(log_);
     EXPECT_EQ(ActivePage(), Find(c.activePage));
 }
 

@@ -26,6 +26,7 @@ public:
         log_.push_back(visible ? "show open-with" : "hide open-with");
     }
     void CloseMainWindow() override { log_.push_back("close window"); }
+    QString DialogFolder() const override { return "/spy/folder"; }
 
 private:
     CallLog &log_;

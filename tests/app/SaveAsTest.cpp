@@ -275,7 +275,7 @@ protected:
         prompts_.fileAnswers.push_back({name});
         prompts_.filterAnswers.push_back(entry);
         prompts_.dialogAnswers.push_back(options);
-        SaveAsWithPrompts(picture, saveDialog_, dialogs_);
+        SaveAsWithPrompts(picture, saveDialog_, dialogs_, {});
         prompts_.dialogAnswers.clear();
     }
     static QByteArray Bytes(const QString &path)
@@ -324,7 +324,7 @@ TEST_F(SaveAsCommandTest, TheDialogOffersJpegFirstThenTheEntryLastChosen)
     EXPECT_EQ(entries[2], "JPEG (*.jpg)");
     EXPECT_EQ(entries[11], "GIF (*.gif)");
     // A cancelled dialog keeps the entry.
-    SaveAsWithPrompts(TestPicture(), saveDialog_, dialogs_);
+    SaveAsWithPrompts(TestPicture(), saveDialog_, dialogs_, {});
     EXPECT_EQ(saveDialog_.filterIndex, 9);
 }
 

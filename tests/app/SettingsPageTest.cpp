@@ -273,6 +273,29 @@ TEST_F(MainFormSettingsTest, TheChosenStartPageOpensTheNextWindow)
     EXPECT_EQ(FileBytes(CFGFile), stored);
 }
 
+// The real window on a stored start page: only the exact words choose an entry, anything else none.
+TEST_F(MainFormSettingsTest, TheStartPageChoiceShowsTheStoredValue)
+{
+    struct Case {
+        const char *stored;
+        int entry;
+        const char *page;
+    };
+    for (const Case &c :
+         {Case{"Image", 1, "TS_ImgView"}, Case{"Explorer", 0, "TS_Explorer"}, Case{"image", -1, "TS_Explorer"},
+          Case{"Image View", -1, "TS_Explorer"}, Case{nullptr, 0, "TS_Explorer"}}) {
+        QFile::remove(CFGFile);
+        if (c.stored)
+            SetIniString("Settings", "Startup", c.stored, CFGFile);
+        TAppFrm window;
+        window.show();
+        EXPECT_EQ(window.findChild<QComboBox *>("ComboBox2")->currentIndex(), c.entry) << c.stored;
+        EXPECT_EQ(window.findChild<QStackedWidget *>("PageControl1")->currentWidget(),
+                  window.findChild<QWidget *>(c.page))
+            << c.stored;
+    }
+}
+
 // Before any plugin page was shown no script is loaded, so the plugin page's buttons reach the script host
 // and report the routine they asked for.
 TEST_F(MainFormSettingsTest, PluginPageButtonsCallTheLoadedScript)

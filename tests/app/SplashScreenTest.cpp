@@ -46,8 +46,22 @@ TEST(SplashScreen, IsABorderlessBlackWindowWithTheProgramsName)
     EXPECT_TRUE(name->font().bold());
     EXPECT_EQ(name->font().pixelSize(), 45);
 
+    // Beneath the picture and the name the window itself is black.
+    splash.findChild<QLabel *>("Image1")->hide();
+    name->hide();
     const QImage shot = splash.grab().toImage();
-    EXPECT_EQ(shot.size(), QSize(800, 524));
+    for (const QPoint &point : {QPoint(0, 0), QPoint(400, 262), QPoint(799, 523)})
+        EXPECT_EQ(shot.pixelColor(point), QColor(Qt::black)) << point.x() << "," << point.y();
+}
+
+TEST(SplashScreen, ShowsForThreeSecondsByDefault)
+{
+    TSplashForm splash;
+    splash.show();
+    const auto *timer = splash.findChild<QTimer *>("Timer1");
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 3000);
+    EXPECT_FALSE(splash.SplashDone);
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -335,6 +338,33 @@ TEST(PhoxoWriter, RoundTripKeepsLayersNamesOperationsOffsetsAndThePair)
     EXPECT_FALSE(back.LayerVisible(1));
     EXPECT_EQ(back.LayerBitmap(1).GetPixelAt(1, 2), BGRA(200, 100, 0, 77));
     EXPECT_EQ(back.DocumentWidth(), 6);
+}
+
+TEST(PhoxoWriter, ListenersHearEachLayerAndTheEndOfTheSave)
+{
+    class Listener : public TLayeredLoadListener {
+    public:
+        Listener() { AddLayeredLoadListener(this); }
+        ~Listener() override { RemoveLayeredLoadListener(this); }
+        void LoadStartedFromFile(const std::string &) override { events.push_back("file"); }
+        void LoadStartedFromStream() override { events.push_back("start"); }
+        void LoadProgress(int percent) override { events.push_back(std::to_string(percent)); }
+        void LoadEnded() override { events.push_back("end"); }
+        std::vector<std::string> events;
+    };
+    struct Case {
+        int layers;
+        std::vector<std::string> events;
+    };
+    for (const Case &c : {Case{3, {"start", "0", "33", "66", "100", "end"}}, Case{0, {"start", "100", "end"}}}) {
+        TBGRAPhoxoDocument document(2, 2);
+        for (int i = 0; i < c.layers; ++i)
+            document.AddOwnedLayer(std::make_unique<TBGRABitmap>(2, 2, BGRA(10, 20, 30)));
+        Listener listener;
+        TMemoryStream stream;
+        document.SaveToStream(stream);
+        EXPECT_EQ(listener.events, c.events) << c.layers << " layers";
+    }
 }
 
 TEST(PhoxoFormat, RegisteredAtStartUpForContentExtensionsAndSaving)

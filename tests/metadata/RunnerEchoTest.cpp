@@ -48,9 +48,9 @@ TEST_P(RunnerEchoTest, OneStringRunPrintsExecutableAndStringOnOneLine)
     EXPECT_EQ(EchoOf([&] { StartExifCmdThread("say", "-a b", &memo); }), Expected(Separator + "\nsay -a b\nout\n"));
 }
 
-TEST_P(RunnerEchoTest, ListRunPrintsExecutableAndEmptyWorkingFolder)
+TEST_P(RunnerEchoTest, ListRunPrintsExecutableEachArgumentAndEmptyWorkingFolder)
 {
-    const QByteArray echo = Separator + "\nsay\nWorking Dir: \nout\n";
+    const QByteArray echo = Separator + "\nsay\n-a\nb\nWorking Dir: \nout\n";
     EXPECT_EQ(EchoOf([&] { RunExifToolListToMemo("say", {"-a", "b"}, &memo); }), Expected(echo));
     EXPECT_EQ(EchoOf([&] { StartExifListThread("say", {"-a", "b"}, false); }), Expected(echo));
 }

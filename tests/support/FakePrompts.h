@@ -3,6 +3,7 @@
 #include "UserPrompts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QTest>
 #include <deque>
@@ -54,11 +55,35 @@ public:
         return {[name](QDialog &dialog) { ClickNamed(dialog, name); }, std::nullopt};
     }
 
+    // The only question asked was the box for a file that could not be opened: the error icon, the program's
+    // name as its caption, the file named and the loader's message after it (any message when empty).
+    void ExpectLoadErrorBox(const QString &path, const QString &message = {}) const
+    {
+        ASSERT_EQ(questions.size(), 1u);
+        const Question &box = questions.front();
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.caption, QApplication::applicationDisplayName());
+        EXPECT_EQ(box.buttons, QMessageBox::Ok);
+        const QString opening = "\"" + path + "\" could not be opened:\n";
+        EXPECT_TRUE(box.text.startsWith(opening)) << box.text.toStdString();
+        if (message.isEmpty()) {
+            EXPECT_GT(box.text.size(), opening.size()) << box.text.toStdString();
+        } else {
+            EXPECT_EQ(box.text, opening + message);
+        }
+        EXPECT_TRUE(messages.empty());
+    }
+
+    // Runs while each question is asked, before it is answered.
+    std::function<void()> whileAsking;
+
     void ShowMessage(const QString &text) override { messages.push_back(text); }
     QMessageBox::StandardButton MessageDlg(const QString &caption, const QString &text, QMessageBox::Icon icon,
                                            QMessageBox::StandardButtons buttons) override
     {
         questions.push_back({caption, text, icon, buttons});
+        if (whileAsking)
+            whileAsking();
         return Next(answers, QMessageBox::Cancel);
     }
     FileDialogAnswer FileDialog(FileDialogKind kind, const FileDialogRequest &request) override
