@@ -184,15 +184,15 @@ TEST_F(AppUpdateTest, MatchesProductAndPlatformByAttributePositionInNameOrder)
         QByteArray document;
         UpdateOffer expected;
     } cases[] = {
-        {"later wins", Document(twoPlatforms), {"9.0.0.2", "https://example.org/second", "second notes", true}},
+        {"later wins", Document(twoPlatforms), {"9.0.0.2", "https://example.org/second", "second notes", true, {}}},
         {"later without text keeps the notes",
          Document(laterWithoutText),
-         {"9.0.0.3", "https://example.org/later", "kept notes", true}},
-        {"without text", Document(Platform("9.0.0.0", "")), {"9.0.0.0", "https://example.org/download", "", true}},
-        {"attribute order", Document(reordered), {"9.1.0.0", "https://example.org/reordered", "reordered", true}},
+         {"9.0.0.3", "https://example.org/later", "kept notes", true, {}}},
+        {"without text", Document(Platform("9.0.0.0", "")), {"9.0.0.0", "https://example.org/download", "", true, {}}},
+        {"attribute order", Document(reordered), {"9.1.0.0", "https://example.org/reordered", "reordered", true, {}}},
         {"CDATA notes",
          Document(Platform("9.0.0.0", "<![CDATA[<b>bold</b>]]>")),
-         {"9.0.0.0", "https://example.org/download", "<b>bold</b>", true}},
+         {"9.0.0.0", "https://example.org/download", "<b>bold</b>", true, {}}},
         {"too few attributes", Document("<platform name=\"Linux\" url=\"https://example.org/x\">x</platform>"), {}},
         {"no product", Document(Platform("9.0.0.0"), "7"), {}},
     };

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QListView>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QUrl>
