@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the program: build.sh release|asan|fuzz
+# Configures and builds one flavour of the program: build.sh release|asan|fuzz|ci
+# ci is what scripts/test.sh runs: one clang tree with AddressSanitizer and UBSan whose objects serve
+# both the test programs and the libFuzzer targets, with precompiled headers and line tables only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,9 +14,14 @@ jobs=$(nproc)
 case "$flavour" in
   release) dir=build; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFEROLUX_TESTS=OFF) ;;
   asan)    dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DFEROLUX_SANITIZE=ON) ;;
-  fuzz)    dir=build-fuzz; args=(-DCMAKE_BUILD_TYPE=Debug -DFEROLUX_FUZZ=ON
+  fuzz)    dir=build-fuzz; args=(-DCMAKE_BUILD_TYPE=Debug -DFEROLUX_FUZZ=ON -DFEROLUX_TESTS=OFF
                                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: $0 release|asan|fuzz" >&2; exit 2 ;;
+  ci)      dir=build-ci; args=(-DCMAKE_BUILD_TYPE=Debug -DFEROLUX_SANITIZE=ON -DFEROLUX_FUZZ=ON -DFEROLUX_PCH=ON
+                               -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+                               -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+           # ccache caches sources built with a precompiled header only when told to trust its stamps.
+           export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ;;
+  *) echo "usage: $0 release|asan|fuzz|ci" >&2; exit 2 ;;
 esac
 
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null

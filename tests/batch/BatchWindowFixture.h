@@ -76,9 +76,11 @@ protected:
         for (int row : rows)
             window_->ShellListView1->topLevelItem(row)->setSelected(true);
     }
+    // Runs of the real exiftool start a Perl interpreter per call, which takes many seconds on a
+    // loaded machine: the bound only ends a run that never finishes.
     bool WaitForRunEnd()
     {
-        return ProcessEventsUntil([this] { return window_->Btn_StartBatch->isEnabled(); });
+        return ProcessEventsUntil([this] { return window_->Btn_StartBatch->isEnabled(); }, 180000);
     }
     QString Log() const { return window_->Memo_Batch_Output->toPlainText(); }
 

@@ -209,7 +209,7 @@ TEST(GifLzw, DecoderFailures)
         {{0x0C, 0x02, 0x00, 0x10, 0x00}, "Invalid GIF format: expecting block terminator"},
     };
     for (const auto &[data, message] : cases)
-        EXPECT_EQ(Message([&] { Decode(data, 2, 2); }), message);
+        EXPECT_EQ(Message([&bytes = data] { Decode(bytes, 2, 2); }), message);
 
     TBGRABitmap bitmap(1, 1, Untouched);
     TMemoryStream stream({0x0C, 0x02, 0x00, 0x10, 0x00});

@@ -46,7 +46,7 @@ TEST(Registry, MissingReadersRaiseTheirFormatsMessage)
         {ifPhoxo, "The image reader is not registered for this image format."},
     };
     for (const auto &[format, message] : cases)
-        EXPECT_EQ(MessageOf([format] { CreateImageFormatReader(format); }), message) << format;
+        EXPECT_EQ(MessageOf([f = format] { CreateImageFormatReader(f); }), message) << format;
 }
 
 TEST(Registry, MissingWritersRaiseTheirFormatsMessage)
@@ -59,8 +59,8 @@ TEST(Registry, MissingWritersRaiseTheirFormatsMessage)
         {ifPsd, "The image writer is not registered for this image format."},
     };
     for (const auto &[format, message] : cases) {
-        EXPECT_EQ(MessageOf([format] { CreateImageFormatWriter(format, false); }), message) << format;
-        EXPECT_EQ(MessageOf([format] { CreateImageFormatWriter(format, true); }), message) << format;
+        EXPECT_EQ(MessageOf([f = format] { CreateImageFormatWriter(f, false); }), message) << format;
+        EXPECT_EQ(MessageOf([f = format] { CreateImageFormatWriter(f, true); }), message) << format;
     }
 }
 

@@ -160,17 +160,20 @@ TEST_F(ProcessRunnerTest, MemoChangesOnlyOnTheGuiThread)
 
 TEST_F(ProcessRunnerTest, RunWithoutMemoIsOnlyStarted)
 {
-    stubs.Add("slow_marker", R"(sleep 2; echo from-child; touch "$1")");
+    // The program cannot end before the test opens the gate, however slowly anything runs.
+    stubs.Add("gated_marker", R"(while [ ! -e "$2" ]; do sleep 0.02; done; echo from-child; touch "$1")");
     const QString marker = stubs.PathOf("marker");
+    const QString gate = stubs.PathOf("gate");
     TExifTargets targets;
     targets.DebugMode = true;
     AssignExifTargets(targets);
     TStandardOutputCapture capture;
 
-    StartProcessThread("slow_marker", "", {marker}, nullptr);
-    // The worker is gone long before the program ends.
-    EXPECT_TRUE(WaitForWorkers(1500));
+    StartProcessThread("gated_marker", "", {marker, gate}, nullptr);
+    // The worker is gone while the program still waits.
+    EXPECT_TRUE(WaitForWorkers());
     EXPECT_FALSE(QFile::exists(marker));
+    ASSERT_TRUE(QFile(gate).open(QIODevice::WriteOnly));
     EXPECT_TRUE(ProcessEventsUntil([&] { return QFile::exists(marker); }));
     // The program wrote to this program's own output; nothing was echoed around it.
     EXPECT_EQ(capture.Text(), "from-child\n");

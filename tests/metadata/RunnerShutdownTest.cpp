@@ -35,8 +35,8 @@ protected:
         return pid;
     }
 
-    // As the program's close path does, one second into two endless runs; exit status 2 when a
-    // program outlives the close (a sanitizer report changes the status too).
+    // As the program's close path does, once two endless runs talk into the memo; exit status 2 when
+    // a program outlives the close (a sanitizer report changes the status too).
     [[noreturn]] void CloseDuringRunsAndExit()
     {
         TExifTargets targets;
@@ -44,11 +44,12 @@ protected:
         AssignExifTargets(targets);
         StartProcessThread("chatter", "", {stubs.PathOf("async.pid")}, &memo);
         StartExifListThread("chatter", {stubs.PathOf("listing.pid")}, false);
-        ProcessEventsFor(1000);
-        ShutdownWorkerThreads();
         const pid_t asyncChild = PidFrom(stubs.PathOf("async.pid"));
         const pid_t listingChild = PidFrom(stubs.PathOf("listing.pid"));
-        const bool ended = ProcessEventsUntil([&] { return !Alive(asyncChild) && !Alive(listingChild); }, 3000);
+        const bool running =
+            asyncChild > 0 && listingChild > 0 && ProcessEventsUntil([&] { return !memo.toPlainText().isEmpty(); });
+        ShutdownWorkerThreads();
+        const bool ended = running && ProcessEventsUntil([&] { return !Alive(asyncChild) && !Alive(listingChild); });
         std::exit(ended ? 0 : 2);
     }
 

@@ -127,7 +127,7 @@ TEST_P(TagValues, IntegerSetters)
             ranged.SetAsInteger(value);
             EXPECT_EQ(ranged.GetAsInteger(), value);
         } else {
-            EXPECT_EQ(MessageOf([&] { ranged.SetAsInteger(value); }),
+            EXPECT_EQ(MessageOf([&ranged, v = value] { ranged.SetAsInteger(v); }),
                       "Value " + std::to_string(value) + " out of range for tag \"R\"");
         }
     }
