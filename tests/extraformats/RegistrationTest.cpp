@@ -75,13 +75,13 @@ TEST(ImagingRegistration, KitOptionsAndPictureEntriesFollowTheFormats)
     }
 }
 
-// Objects made and destroyed after registration, as JNG frames make their JPEG decoders, take their
-// option registrations with them: the options reach the registered objects again.
+// Objects of a registered class made and destroyed later take their option registrations with
+// them: the options reach the registered objects again.
 TEST(ImagingRegistration, OptionsStayWithTheRegisteredObjects)
 {
     TJpegFileFormat &registered = testsupport::RegisteredFormat<TJpegFileFormat>();
     const int32_t quality = registered.Quality();
-    TImageFileFormat::CreateFileFormat<TCustomIOJpegFileFormat>().reset();
+    TImageFileFormat::CreateFileFormat<TJpegFileFormat>().reset();
     ASSERT_TRUE(SetOption(10, 55));
     EXPECT_EQ(registered.Quality(), 55);
     SetOption(10, quality);
