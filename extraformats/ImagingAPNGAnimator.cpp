@@ -65,21 +65,23 @@ void DrawFrame(TImageData &source, const TFrameInfo &frame, TImageData &output)
 
 size_t TAPNGAnimator::FirstShownFrame(const TacTL &acTL, const std::vector<TFrameInfo> &frames)
 {
-    // A default image outside the animation has no fcTL and is not shown among its frames.
-    return !frames.empty() && static_cast<uint64_t>(acTL.NumFrames) + 1 == frames.size() && frames[0].fcTL.Width == 0;
+    // A default image outside the animation has no fcTL and is not shown among its frames. An
+    // animation of no frames has nothing to skip to: its default image is the picture.
+    return acTL.NumFrames > 0 && static_cast<uint64_t>(acTL.NumFrames) + 1 == frames.size() &&
+           frames[0].fcTL.Width == 0;
 }
 
-void TAPNGAnimator::Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames,
+bool TAPNGAnimator::Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames,
                             size_t outputLimit)
 {
     const CompositionNeeds needs = ScanFrames(acTL, frames);
     if (frames.empty() || images.size() != frames.size() || !needs.composition)
-        return;
+        return false;
     const size_t skipFirst = FirstShownFrame(acTL, frames);
     const size_t frameCount = std::min(frames.size() - skipFirst, outputLimit);
     if (frameCount == 0) {
         images.clear();
-        return;
+        return true;
     }
 
     // Every frame shares the first one's header and transparency, so any decoded frame tells
@@ -131,6 +133,7 @@ void TAPNGAnimator::Compose(TDynImageDataArray &images, const TacTL &acTL, const
     }
     ReleaseImage(cache);
     images = std::move(outputs);
+    return true;
 }
 
 } // namespace Imaging

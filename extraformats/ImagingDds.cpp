@@ -543,6 +543,9 @@ bool TDDSFileFormat::DecodeImages(TStream &stream, TDynImageDataArray &images, b
     const uint64_t count = shape.SurfaceCount();
     if (count == 0)
         return false;
+    // A header alone would give surfaces of nothing but zeros, however large they claim to be.
+    if (stream.Remaining() <= 0)
+        RaiseImaging("DDS file holds no surface data.");
     if (!onlyFirstImage) {
         const uint64_t bytes = shape.TotalBytes([&](uint32_t level) {
             const auto [width, height] = shape.LevelSize(level);

@@ -229,12 +229,12 @@ protected:
 class TAPNGAnimator {
 public:
     // `images` holds one decoded image per frame record. Replaced by the composed pictures when
-    // the frames need composing (at most `outputLimit` of them, the first ones); left as it is
-    // when every frame already is a whole picture.
-    static void Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames,
+    // the frames need composing (at most `outputLimit` of them, the first ones), and then true;
+    // left as it is when every frame already is a whole picture, and then false.
+    static bool Compose(TDynImageDataArray &images, const TacTL &acTL, const std::vector<TFrameInfo> &frames,
                         size_t outputLimit = SIZE_MAX);
     // The frame the first composed picture is drawn from: 1 when the default image stands
-    // outside the animation, else 0.
+    // outside an animation of at least one frame, else 0.
     static size_t FirstShownFrame(const TacTL &acTL, const std::vector<TFrameInfo> &frames);
 };
 

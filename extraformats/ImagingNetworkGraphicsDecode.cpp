@@ -1,3 +1,4 @@
+#include "Format.h"
 #include "ImagingCanvas.h"
 #include "ImagingConversion.h"
 #include "ImagingJpeg.h"
@@ -137,23 +138,57 @@ struct StoredLayout {
     }
 };
 
-void UnfilterProgressive(const StoredLayout &layout, const uint8_t *data, uint8_t *picture)
+// Hands out the stored rows of the inflated data one after another. Data that ends inside a row
+// gives that row zero-padded; after it there are no more rows, and the picture keeps its zeros.
+class StoredRows {
+public:
+    explicit StoredRows(const std::vector<uint8_t> &data) : data_(data) {}
+
+    const uint8_t *Next(size_t bytes)
+    {
+        if (at_ >= data_.size())
+            return nullptr;
+        const uint8_t *row = data_.data() + at_;
+        const size_t left = data_.size() - at_;
+        at_ += std::min(bytes, left);
+        if (left >= bytes)
+            return row;
+        at_ = data_.size();
+        padded_.assign(bytes, 0);
+        std::copy_n(row, left, padded_.begin());
+        return padded_.data();
+    }
+
+private:
+    const std::vector<uint8_t> &data_;
+    size_t at_ = 0;
+    std::vector<uint8_t> padded_;
+};
+
+// Both unfilter the rows the data holds and give how many picture rows, from the top, they reach.
+int64_t UnfilterProgressive(const StoredLayout &layout, const std::vector<uint8_t> &data, uint8_t *picture)
 {
+    StoredRows rows(data);
     std::vector<uint8_t> zero(layout.rowBytes, 0);
     const uint8_t *prior = zero.data();
     for (int64_t y = 0; y < layout.height; ++y) {
+        const uint8_t *row = rows.Next(layout.rowBytes + 1);
+        if (!row)
+            return y;
         uint8_t *target = picture + static_cast<size_t>(y) * layout.rowBytes;
-        UnfilterRow(data[0], data + 1, prior, target, layout.rowBytes, layout.filterBpp);
-        data += layout.rowBytes + 1;
+        UnfilterRow(row[0], row + 1, prior, target, layout.rowBytes, layout.filterBpp);
         prior = target;
     }
+    return layout.height;
 }
 
-void UnfilterInterlaced(const StoredLayout &layout, const uint8_t *data, uint8_t *picture)
+int64_t UnfilterInterlaced(const StoredLayout &layout, const std::vector<uint8_t> &data, uint8_t *picture)
 {
+    StoredRows stored(data);
     std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(layout.rowBytes + 1),
                                     std::vector<uint8_t>(layout.rowBytes + 1)};
     const int bits = layout.bitsPerPixel;
+    int64_t reached = 0;
     for (int pass = 0; pass < 7; ++pass) {
         const uint64_t passWidth = PassWidth(pass, layout.width);
         if (passWidth == 0)
@@ -163,9 +198,12 @@ void UnfilterInterlaced(const StoredLayout &layout, const uint8_t *data, uint8_t
         std::fill(rows[1].begin(), rows[1].end(), 0);
         int current = 0;
         for (int64_t y = Adam7StartRow[pass]; y < layout.height; y += Adam7RowStep[pass]) {
+            const uint8_t *data = stored.Next(passBytes + 1);
+            if (!data)
+                return reached;
+            reached = std::max(reached, y + 1);
             uint8_t *row = rows[current].data();
             UnfilterRow(data[0], data + 1, rows[1 - current].data(), row, passBytes, layout.filterBpp);
-            data += passBytes + 1;
             uint8_t *target = picture + static_cast<size_t>(y) * layout.rowBytes;
             for (uint64_t i = 0; i < passWidth; ++i) {
                 const uint64_t column = Adam7StartColumn[pass] + i * Adam7ColumnStep[pass];
@@ -182,14 +220,16 @@ void UnfilterInterlaced(const StoredLayout &layout, const uint8_t *data, uint8_t
             current = 1 - current;
         }
     }
+    return reached;
 }
 
 // Sub-byte rows to one byte per pixel; grey samples scaled to the full 8-bit range.
-void UnpackSamples(const StoredLayout &layout, const std::vector<uint8_t> &picture, bool grey, TImageData &image)
+void UnpackSamples(const StoredLayout &layout, const std::vector<uint8_t> &picture, bool grey, int64_t rows,
+                   TImageData &image)
 {
     const int bits = layout.bitsPerPixel;
     const int scale = !grey ? 1 : bits == 1 ? 255 : bits == 2 ? 85 : 17;
-    for (int64_t y = 0; y < layout.height; ++y) {
+    for (int64_t y = 0; y < rows; ++y) {
         const uint8_t *row = picture.data() + static_cast<size_t>(y) * layout.rowBytes;
         uint8_t *target = image.Row(static_cast<int>(y));
         for (int64_t x = 0; x < layout.width; ++x) {
@@ -200,28 +240,31 @@ void UnpackSamples(const StoredLayout &layout, const std::vector<uint8_t> &pictu
     }
 }
 
+// The helpers below change the first `bytes` of the picture: the rows the data reached. The rows
+// below stay zero, which each of them would leave as it is.
+
 // Exchanges red and blue (samples 0 and 2) of every pixel, so colour rows read blue first.
-void SwapRedBlue(TImageData &image, int sampleBytes, int samples)
+void SwapRedBlue(TImageData &image, size_t bytes, int sampleBytes, int samples)
 {
     const size_t bpp = static_cast<size_t>(sampleBytes * samples);
     uint8_t *pixel = image.Bits.data();
-    for (uint64_t i = 0; i < image.Size / bpp; ++i, pixel += bpp)
+    for (uint64_t i = 0; i < bytes / bpp; ++i, pixel += bpp)
         for (int b = 0; b < sampleBytes; ++b)
             std::swap(pixel[b], pixel[2 * sampleBytes + b]);
 }
 
-void SwapBigEndianWords(TImageData &image)
+void SwapBigEndianWords(TImageData &image, size_t bytes)
 {
-    for (size_t i = 0; i + 1 < image.Bits.size(); i += 2)
+    for (size_t i = 0; i + 1 < bytes; i += 2)
         std::swap(image.Bits[i], image.Bits[i + 1]);
 }
 
 // MNG's intrapixel differencing: red and blue were stored minus green.
-void UndoIntrapixelFilter(TImageData &image, int sampleBytes, int samples)
+void UndoIntrapixelFilter(TImageData &image, size_t bytes, int sampleBytes, int samples)
 {
     const size_t bpp = static_cast<size_t>(sampleBytes * samples);
     uint8_t *pixel = image.Bits.data();
-    for (uint64_t i = 0; i < image.Size / bpp; ++i, pixel += bpp) {
+    for (uint64_t i = 0; i < bytes / bpp; ++i, pixel += bpp) {
         if (sampleBytes == 1) {
             pixel[0] = static_cast<uint8_t>(pixel[0] + pixel[1]);
             pixel[2] = static_cast<uint8_t>(pixel[2] + pixel[1]);
@@ -265,20 +308,19 @@ void DecodePNGFrame(int32_t width, int32_t height, const TIHDR &header, const st
         packed.assign(layout.rowBytes * static_cast<size_t>(height), 0);
         picture = packed.data();
     }
-    if (layout.interlaced)
-        UnfilterInterlaced(layout, inflated.data(), picture);
-    else
-        UnfilterProgressive(layout, inflated.data(), picture);
+    const int64_t rows = layout.interlaced ? UnfilterInterlaced(layout, inflated, picture)
+                                           : UnfilterProgressive(layout, inflated, picture);
     if (unpack)
-        UnpackSamples(layout, packed, header.ColorType == 0, image);
+        UnpackSamples(layout, packed, header.ColorType == 0, rows, image);
 
+    const size_t bytes = static_cast<size_t>(rows) * image.RowBytes();
     const int sampleBytes = header.BitDepth == 16 ? 2 : 1;
     if (header.BitDepth == 16)
-        SwapBigEndianWords(image);
+        SwapBigEndianWords(image, bytes);
     if (header.ColorType == 2 || header.ColorType == 6) {
-        SwapRedBlue(image, sampleBytes, samples);
+        SwapRedBlue(image, bytes, sampleBytes, samples);
         if (header.FilterMethod == 64)
-            UndoIntrapixelFilter(image, sampleBytes, samples);
+            UndoIntrapixelFilter(image, bytes, sampleBytes, samples);
     }
 }
 
@@ -431,6 +473,9 @@ void DecodeJNGFrame(const TFrameInfo &frame, TImageData &image)
 void DecodeFrame(const TNGFileLoader &loader, size_t index, TImageData &image, bool jpegFramesToo)
 {
     const TFrameInfo &frame = loader.Frames[index];
+    // A frame without data would be a picture of nothing but zeros, however large it claims to be.
+    if (!frame.IsJpegFrame && frame.IDATMemory.empty())
+        RaiseImaging(Format(SErrorLoadingChunk, {std::string("IDAT")}));
     if (!frame.IsJpegFrame)
         DecodePNGFrame(frame.FrameWidth, frame.FrameHeight, frame.IHDR, frame.IDATMemory, loader.Frames.back().Palette,
                        image);
@@ -461,19 +506,18 @@ bool TPNGFileFormat::DecodeImages(TStream &stream, TDynImageDataArray &images, b
         const size_t count = loader.Frames.size();
         if (count == 0)
             return false;
-        const bool animate = loader.FileType == ngAPNG && LoadAnimated();
+        // An animation control declaring no frames leaves a file that is not animated.
+        const bool animate = loader.FileType == ngAPNG && loader.acTL.NumFrames > 0 && LoadAnimated();
         images.assign(count, TImageData());
         if (onlyFirstImage) {
             // Only the frame the first picture is made of: the default image, or the first
             // animation frame when the default image stands outside the animation.
             const size_t first = animate ? TAPNGAnimator::FirstShownFrame(loader.acTL, loader.Frames) : 0;
             DecodeFrame(loader, first, images[first], false);
-            if (animate)
-                TAPNGAnimator::Compose(images, loader.acTL, loader.Frames, 1);
-            if (images.empty())
+            const bool composed = animate && TAPNGAnimator::Compose(images, loader.acTL, loader.Frames, 1);
+            if (composed && images.empty())
                 return false;
-            // Composition leaves the one picture it made; otherwise the frame stands where it was.
-            TImageData shown = std::move(images[images.size() == count ? first : 0]);
+            TImageData shown = std::move(composed ? images[0] : images[first]);
             images.assign(1, std::move(shown));
             return true;
         }

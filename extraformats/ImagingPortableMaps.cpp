@@ -18,6 +18,7 @@ namespace {
 constexpr int PgmSaveBinaryOption = 50;
 constexpr int PpmSaveBinaryOption = 51;
 constexpr size_t ReadBufferSize = 16384;
+constexpr const char *TruncatedMessage = "Truncated PNM data";
 
 struct TupleTypeRow {
     TTupleType type;
@@ -126,6 +127,16 @@ public:
     {
         if (delimiter_ == '\r' && Peek() == uint8_t{'\n'})
             Next();
+    }
+
+    // Whether anything follows the header: binary samples start right after it, text samples
+    // after blanks, which are passed over.
+    bool HasPixelData(bool binary)
+    {
+        std::optional<uint8_t> byte;
+        while (!binary && (byte = Peek()) && IsBlank(*byte))
+            Next();
+        return Peek().has_value();
     }
 
     // Copies up to `count` bytes; fewer when the data ends.
@@ -330,45 +341,58 @@ void ReadRawBitmap(PortableMapReader &reader, TImageData &image)
 }
 
 // File order red, green, blue (and alpha) becomes memory order blue, green, red (and alpha), and back.
-void SwapRedAndBlue(std::vector<uint8_t> &bytes, int channels, int sampleBytes)
+void SwapRedAndBlue(uint8_t *bytes, size_t size, int channels, int sampleBytes)
 {
     const auto pixelBytes = static_cast<size_t>(channels * sampleBytes);
-    const auto third = static_cast<ptrdiff_t>(2 * sampleBytes);
-    for (size_t i = 0; i + pixelBytes <= bytes.size(); i += pixelBytes) {
-        const auto pixel = bytes.begin() + static_cast<ptrdiff_t>(i);
-        std::swap_ranges(pixel, pixel + sampleBytes, pixel + third);
-    }
+    const auto third = static_cast<size_t>(2 * sampleBytes);
+    for (size_t i = 0; i + pixelBytes <= size; i += pixelBytes)
+        std::swap_ranges(bytes + i, bytes + i + static_cast<size_t>(sampleBytes), bytes + i + third);
 }
 
-void ReverseEach(std::vector<uint8_t> &bytes, size_t size)
+void ReverseEach(uint8_t *bytes, size_t size, size_t group)
 {
-    for (size_t i = 0; i + size <= bytes.size(); i += size)
-        std::reverse(bytes.begin() + static_cast<ptrdiff_t>(i), bytes.begin() + static_cast<ptrdiff_t>(i + size));
+    for (size_t i = 0; i + group <= size; i += group)
+        std::reverse(bytes + i, bytes + i + group);
 }
 
-void ReadRawSamples(PortableMapReader &reader, const TPortableMapInfo &info, TImageData &image)
+// Reads the samples the file holds and gives the picture's bytes they reach, whole pixels from the
+// top; a short file leaves the rest zero, which the conversions and the rescaling would keep.
+size_t ReadRawSamples(PortableMapReader &reader, const TPortableMapInfo &info, TImageData &image)
 {
-    reader.ReadRaw(image.Bits.data(), static_cast<int64_t>(image.Size));
     if (IsFloatMap(info.TupleType)) {
-        if (info.IsBigEndian)
-            ReverseEach(image.Bits, 4);
         // Float maps store their bottom row first.
-        FlipRows(image);
-        return;
+        const size_t rowBytes = image.RowBytes();
+        int top = image.Height;
+        while (top > 0) {
+            const int64_t got = reader.ReadRaw(image.Row(top - 1), static_cast<int64_t>(rowBytes));
+            if (got <= 0)
+                break;
+            --top;
+            if (static_cast<size_t>(got) < rowBytes)
+                break;
+        }
+        if (info.IsBigEndian)
+            ReverseEach(image.Row(top), static_cast<size_t>(image.Height - top) * rowBytes, 4);
+        return image.Size;
     }
-    if (IsBitmap(info.TupleType))
-        for (uint8_t &sample : image.Bits)
-            sample = static_cast<uint8_t>(-sample);
     const int sampleBytes = info.BitCount / 8;
+    const auto pixelBytes = static_cast<size_t>(info.Depth * sampleBytes);
+    const auto read = static_cast<size_t>(std::max<int64_t>(0, reader.ReadRaw(image.Bits.data(), int64_t(image.Size))));
+    const size_t covered = std::min<size_t>(image.Size, (read + pixelBytes - 1) / pixelBytes * pixelBytes);
+    uint8_t *bits = image.Bits.data();
+    if (IsBitmap(info.TupleType))
+        for (size_t i = 0; i < covered; ++i)
+            bits[i] = static_cast<uint8_t>(-bits[i]);
     if (info.TupleType == ttRGB || info.TupleType == ttRGBAlpha)
-        SwapRedAndBlue(image.Bits, info.Depth, sampleBytes);
+        SwapRedAndBlue(bits, covered, info.Depth, sampleBytes);
     if (sampleBytes == 2 && info.IsBigEndian)
-        ReverseEach(image.Bits, 2);
+        ReverseEach(bits, covered, 2);
+    return covered;
 }
 
 // Samples of MAXVAL below the full range are stretched to it; larger ones are clipped first, so
-// the product stays within 32 bits.
-void RescaleSamples(const TPortableMapInfo &info, TImageData &image)
+// the product stays within 32 bits. Only the first `bytes` hold samples.
+void RescaleSamples(const TPortableMapInfo &info, TImageData &image, size_t bytes)
 {
     const TTupleType type = info.TupleType;
     if (!(type == ttGrayScale || type == ttRGB || type == ttGrayScaleAlpha || type == ttRGBAlpha))
@@ -377,15 +401,16 @@ void RescaleSamples(const TPortableMapInfo &info, TImageData &image)
     const auto maxVal = static_cast<uint32_t>(info.MaxVal);
     if (full == maxVal)
         return;
+    uint8_t *bits = image.Bits.data();
     if (info.BitCount == 8) {
-        for (uint8_t &sample : image.Bits)
-            sample = static_cast<uint8_t>(std::min<uint32_t>(sample, maxVal) * 255 / maxVal);
+        for (size_t i = 0; i < bytes; ++i)
+            bits[i] = static_cast<uint8_t>(std::min<uint32_t>(bits[i], maxVal) * 255 / maxVal);
         return;
     }
-    for (size_t i = 0; i + 1 < image.Bits.size(); i += 2) {
-        const uint32_t sample = std::min<uint32_t>(image.Bits[i] | image.Bits[i + 1] << 8, maxVal) * 65535 / maxVal;
-        image.Bits[i] = static_cast<uint8_t>(sample);
-        image.Bits[i + 1] = static_cast<uint8_t>(sample >> 8);
+    for (size_t i = 0; i + 1 < bytes; i += 2) {
+        const uint32_t sample = std::min<uint32_t>(bits[i] | bits[i + 1] << 8, maxVal) * 65535 / maxVal;
+        bits[i] = static_cast<uint8_t>(sample);
+        bits[i + 1] = static_cast<uint8_t>(sample >> 8);
     }
 }
 
@@ -435,8 +460,12 @@ bool TPortableMapFileFormat::DecodeImages(TStream &stream, TDynImageDataArray &i
         reader.GiveBack();
         return false;
     }
+    // A header alone would give a picture of nothing but zeros, however large it claims to be.
+    if (!reader.HasPixelData(info.Binary))
+        RaiseImaging(TruncatedMessage);
     TImageData image;
     AllocateImage(info.Width, info.Height, PixelFormatOf(info), image);
+    size_t samples = image.Size;
     if (info.FormatId == '1')
         ReadPlainBitmap(reader, image);
     else if (!info.Binary)
@@ -444,9 +473,9 @@ bool TPortableMapFileFormat::DecodeImages(TStream &stream, TDynImageDataArray &i
     else if (info.FormatId == '4')
         ReadRawBitmap(reader, image);
     else
-        ReadRawSamples(reader, info, image);
+        samples = ReadRawSamples(reader, info, image);
     reader.GiveBack();
-    RescaleSamples(info, image);
+    RescaleSamples(info, image, samples);
     images.push_back(std::move(image));
     return true;
 }
@@ -513,9 +542,9 @@ void WriteRawSamples(TStream &stream, const TImageData &image, const TPortableMa
     for (int y = 0; y < image.Height; ++y) {
         std::copy_n(image.Row(y), row.size(), row.begin());
         if (colour)
-            SwapRedAndBlue(row, info.Depth, sampleBytes);
+            SwapRedAndBlue(row.data(), row.size(), info.Depth, sampleBytes);
         if (sampleBytes == 2)
-            ReverseEach(row, 2);
+            ReverseEach(row.data(), row.size(), 2);
         stream.WriteBuffer(row.data(), static_cast<int64_t>(row.size()));
     }
 }

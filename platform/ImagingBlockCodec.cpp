@@ -418,9 +418,20 @@ TImageData DecodeBlocks(const TImageData &blocks)
     const int blocksAcross = (blocks.Width + BlockSide - 1) / BlockSide;
     const int blocksDown = (blocks.Height + BlockSide - 1) / BlockSide;
     const uint8_t *block = blocks.Bits.data();
+    const auto blockBytes = static_cast<size_t>(info.BlockBytes);
+    // Where a block of zero bytes decodes to zero pixels, such blocks (the zero-filled rest of a
+    // short file among them) are left as the zero-filled picture already has them.
+    const std::array<uint8_t, 16> zeroBlock{};
     ColourBlock decoded;
+    DecodeBlock(blocks.Format, zeroBlock.data(), decoded);
+    const bool zeroBlocksAreBlank = std::all_of(decoded.begin(), decoded.end(), [&](const Bgra &pixel) {
+        return std::all_of(pixel.begin(), pixel.begin() + static_cast<ptrdiff_t>(pixelBytes),
+                           [](uint8_t byte) { return byte == 0; });
+    });
     for (int by = 0; by < blocksDown; ++by)
         for (int bx = 0; bx < blocksAcross; ++bx, block += info.BlockBytes) {
+            if (zeroBlocksAreBlank && std::memcmp(block, zeroBlock.data(), blockBytes) == 0)
+                continue;
             DecodeBlock(blocks.Format, block, decoded);
             const int rows = std::min(BlockSide, blocks.Height - by * BlockSide);
             const int columns = std::min(BlockSide, blocks.Width - bx * BlockSide);

@@ -35,6 +35,20 @@ std::string AddressText(const void *address)
 
 TImageFileFormat::TImageFileFormat() = default;
 
+TImageFileFormat::~TImageFileFormat()
+{
+    for (const auto &[id, variable] : registeredOptions_)
+        UnregisterFormatOption(id, variable);
+}
+
+bool TImageFileFormat::RegisterFormatOption(int id, int32_t *variable)
+{
+    if (!Imaging::RegisterFormatOption(id, variable))
+        return false;
+    registeredOptions_.emplace_back(id, variable);
+    return true;
+}
+
 void TImageFileFormat::AttachMetadata(TMetadata *metadata)
 {
     metadata_ = metadata ? metadata : &GlobalMetadata();

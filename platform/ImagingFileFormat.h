@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Imaging {
@@ -43,7 +44,7 @@ private:
 //   to the stream, passing each through PrepareImageForSaving.
 class TImageFileFormat {
 public:
-    virtual ~TImageFileFormat() = default;
+    virtual ~TImageFileFormat();
     TImageFileFormat(const TImageFileFormat &) = delete;
     TImageFileFormat &operator=(const TImageFileFormat &) = delete;
 
@@ -101,6 +102,9 @@ protected:
     void SetSupportedFormats(TImageFormats formats) { supportedFormats_ = formats; }
     // Comma-separated masks: lower-cased, and each mask's extension added unless empty or "*".
     void SetFormatMasks(const std::string &masks);
+    // The kit's option registration for one of the object's own variables, taken back when the
+    // object is destroyed, so that setting the option never reaches a variable that is gone.
+    bool RegisterFormatOption(int id, int32_t *variable);
 
     // The image itself when the class writes its format (after option 130), else a converted
     // copy in `converted`; the result points at whichever is to be written.
@@ -122,6 +126,7 @@ private:
     std::vector<std::string> masks_;
     std::vector<std::string> extensions_;
     TMetadata *metadata_ = nullptr;
+    std::vector<std::pair<int, int32_t *>> registeredOptions_;
     int firstSaveIndex_ = 0;
     int lastSaveIndex_ = 0;
 };

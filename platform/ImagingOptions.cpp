@@ -23,9 +23,11 @@ KitOptions &Kit()
     return options;
 }
 
-std::vector<int32_t *> &Table()
+// Every id keeps its registrations, the latest last: the latest one is the option's variable, and
+// when an object that registered it goes away the registration before it counts again.
+std::vector<std::vector<int32_t *>> &Table()
 {
-    static std::vector<int32_t *> table(256, nullptr);
+    static std::vector<std::vector<int32_t *>> table(256);
     return table;
 }
 
@@ -52,9 +54,9 @@ int32_t ClampedKitOption(int id, int32_t value)
 int32_t *Variable(int id)
 {
     const auto &table = Table();
-    if (id < 0 || static_cast<size_t>(id) >= table.size())
+    if (id < 0 || static_cast<size_t>(id) >= table.size() || table[static_cast<size_t>(id)].empty())
         return nullptr;
-    return table[static_cast<size_t>(id)];
+    return table[static_cast<size_t>(id)].back();
 }
 
 } // namespace
@@ -65,9 +67,20 @@ bool RegisterFormatOption(int id, int32_t *variable)
         return false;
     auto &table = Table();
     if (static_cast<size_t>(id) >= table.size())
-        table.resize(static_cast<size_t>(id) + 256, nullptr);
-    table[static_cast<size_t>(id)] = variable;
+        table.resize(static_cast<size_t>(id) + 256);
+    table[static_cast<size_t>(id)].push_back(variable);
     return true;
+}
+
+void UnregisterFormatOption(int id, const int32_t *variable)
+{
+    auto &table = Table();
+    if (id < 0 || static_cast<size_t>(id) >= table.size())
+        return;
+    auto &registrations = table[static_cast<size_t>(id)];
+    const auto latest = std::find(registrations.rbegin(), registrations.rend(), variable);
+    if (latest != registrations.rend())
+        registrations.erase(std::next(latest).base());
 }
 
 int32_t GetOption(int id)

@@ -22,8 +22,11 @@ inline constexpr int32_t ChannelGreen = 2;
 inline constexpr int32_t ChannelBlue = 4;
 inline constexpr int32_t ChannelAlpha = 8;
 
-// Lets the option id refer to the variable, which must outlive the table; false for a negative id.
+// Lets the option id refer to the variable until it is unregistered; false for a negative id.
 bool RegisterFormatOption(int id, int32_t *variable);
+// Takes the variable's latest registration under the id away; the id then refers to the variable
+// registered before it, if any. Format objects call it for their variables as they are destroyed.
+void UnregisterFormatOption(int id, const int32_t *variable);
 // The variable's value; InvalidOption when the id is out of range or unregistered.
 int32_t GetOption(int id);
 // False when the id is out of range or unregistered. The kit's own options are clamped as

@@ -49,18 +49,22 @@ std::vector<uint8_t> CompressBuf(const uint8_t *data, size_t size, int level, in
 
 std::vector<uint8_t> DecompressBuf(const uint8_t *data, size_t size, size_t outputSize)
 {
-    std::vector<uint8_t> output(outputSize, 0);
+    std::vector<uint8_t> output;
     z_stream stream{};
     int code = inflateInit(&stream);
     if (code != Z_OK)
         RaiseZLib(code);
-    // zlib counts in 32 bits; larger buffers are fed and filled in pieces.
+    // The buffer grows with what the data gives, so a short stream announcing a large picture
+    // costs what it holds. zlib counts in 32 bits; larger buffers are fed and filled in pieces.
     constexpr size_t piece = std::numeric_limits<uInt>::max();
+    constexpr size_t firstRoom = 65536;
     size_t consumed = 0;
     size_t produced = 0;
     do {
+        if (produced == output.size())
+            output.resize(std::min(outputSize, std::max(firstRoom, produced * 2)));
         const size_t inputPiece = std::min(size - consumed, piece);
-        const size_t outputPiece = std::min(outputSize - produced, piece);
+        const size_t outputPiece = std::min(output.size() - produced, piece);
         stream.next_in = const_cast<Bytef *>(data + consumed);
         stream.avail_in = static_cast<uInt>(inputPiece);
         stream.next_out = output.data() + produced;
@@ -68,11 +72,12 @@ std::vector<uint8_t> DecompressBuf(const uint8_t *data, size_t size, size_t outp
         code = inflate(&stream, Z_NO_FLUSH);
         consumed += inputPiece - stream.avail_in;
         produced += outputPiece - stream.avail_out;
-    } while (code == Z_OK && produced < outputSize && consumed < size);
+    } while (code == Z_OK && produced < outputSize && (consumed < size || stream.avail_out == 0));
     inflateEnd(&stream);
-    // A buffer error only means the data or the room ran out: the rows present are kept.
+    // A buffer error only means the data or the room ran out: the bytes present are kept.
     if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR)
         RaiseZLib(code);
+    output.resize(produced);
     return output;
 }
 

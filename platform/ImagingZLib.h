@@ -23,9 +23,9 @@ public:
 // Deflates a whole buffer into zlib data with the level (0-9) and zlib strategy given.
 std::vector<uint8_t> CompressBuf(const uint8_t *data, size_t size, int level, int strategy);
 
-// Inflates zlib data into a zero-filled buffer of `outputSize` bytes. Inflating stops once the
-// buffer is full, so data announcing more than the caller needs never costs more than that;
-// data that ends early leaves the rest of the buffer zero. Corrupt data raises.
+// Inflates zlib data into a buffer of at most `outputSize` bytes. Inflating stops once that much
+// is there, so data announcing more than the caller needs never costs more than that; data that
+// ends early gives a shorter buffer. Corrupt data raises.
 std::vector<uint8_t> DecompressBuf(const uint8_t *data, size_t size, size_t outputSize);
 
 } // namespace Imaging

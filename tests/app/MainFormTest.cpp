@@ -221,6 +221,11 @@ struct StartupCase {
     CallLog choice;
 };
 
+void PrintTo(const StartupCase &c, std::ostream *os)
+{
+    *os << (c.setting ? c.setting : "no configuration");
+}
+
 class StartPage : public MainFormTest, public testing::WithParamInterface<StartupCase> {};
 
 TEST_P(StartPage, FollowsTheExactSetting)

@@ -94,6 +94,11 @@ struct WidthCase {
     int width, pixelsPerInch, expected;
 };
 
+void PrintTo(const WidthCase &c, std::ostream *os)
+{
+    *os << c.width << " pixels at " << c.pixelsPerInch << " ppi";
+}
+
 class IconWidthForPPI : public testing::TestWithParam<WidthCase> {};
 
 TEST_P(IconWidthForPPI, ScalesAndTruncates)

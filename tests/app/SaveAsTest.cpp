@@ -109,6 +109,11 @@ struct EntryCase {
     QString decoder = {};
 };
 
+void PrintTo(const EntryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 std::vector<EntryCase> EntryCases()
 {
     const auto same = [](const TBGRABitmap &p) { return p; };

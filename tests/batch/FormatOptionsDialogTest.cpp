@@ -56,6 +56,11 @@ struct DialogCase {
     bool outOfTaskBar;
 };
 
+void PrintTo(const DialogCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 std::vector<DialogCase> Dialogs()
 {
     return {

@@ -109,6 +109,18 @@ TEST(BlockCodec, DecodesEachModeByThePublishedRules)
          ifATI2N,
          Joined(ChannelHalf(255, 0), ChannelHalf(0, 100)),
          {{0, {255, 0, 0, 255}}, {2, {218, 20, 0, 255}}, {6, {72, 0, 0, 255}}}},
+        // Blocks of zero bytes, as the missing rest of a short file holds them.
+        {"DXT1 zero block opaque black",
+         ifDXT1,
+         std::vector<uint8_t>(8, 0),
+         {{0, {0, 0, 0, 255}}, {15, {0, 0, 0, 255}}}},
+        {"DXT3 zero block transparent", ifDXT3, std::vector<uint8_t>(16, 0), {{0, {0, 0, 0, 0}}, {15, {0, 0, 0, 0}}}},
+        {"DXT5 zero block transparent", ifDXT5, std::vector<uint8_t>(16, 0), {{0, {0, 0, 0, 0}}, {15, {0, 0, 0, 0}}}},
+        {"ATI1N zero block black", ifATI1N, std::vector<uint8_t>(8, 0), {{0, {0, 0, 0, 255}}, {15, {0, 0, 0, 255}}}},
+        {"ATI2N zero block opaque black",
+         ifATI2N,
+         std::vector<uint8_t>(16, 0),
+         {{0, {0, 0, 0, 255}}, {15, {0, 0, 0, 255}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

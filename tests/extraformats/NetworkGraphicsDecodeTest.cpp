@@ -1,11 +1,14 @@
 #include "ImageOracle.h"
 #include "ImagingConversion.h"
+#include "ImagingGraphic.h"
 #include "ImagingNetworkGraphics.h"
 #include "ImagingOptions.h"
 #include "ImagingZLib.h"
 #include "PngChunkWriter.h"
+#include "RegisterImagingFormats.h"
 #include "TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,6 +17,7 @@
 
 using namespace Imaging;
 using Bytes = PngChunkWriter::Bytes;
+using testing::HasSubstr;
 using testsupport::ReadFileBytes;
 
 namespace {
@@ -514,12 +518,17 @@ TEST(NetworkGraphicsDecode, HundredThousandFrames)
     EXPECT_EQ(Decode<TPNGFileFormat>(many.Data()).size(), 100000u);
 }
 
+// Each file ends, on the viewer's road, with a picture or a message, and read whole by the class
+// its content chooses with the frames it holds, a message, or a refusal.
 TEST(NetworkGraphicsDecode, HostileFilesEndWithAMessageOrAPicture)
 {
     const Bytes rows = Solid(1, 1, 0xFF0000FF);
     struct Case {
         const char *name;
         Bytes bytes;
+        const char *shownMessage; // null: a picture is shown
+        const char *wholeMessage; // null: `frames` pictures, none for a refusal
+        size_t frames;
     };
     Bytes mhdr = PngChunkWriter::U32(0x80000000u);
     mhdr.insert(mhdr.end(), mhdr.begin(), mhdr.end());
@@ -527,26 +536,60 @@ TEST(NetworkGraphicsDecode, HostileFilesEndWithAMessageOrAPicture)
     PngChunkWriter hugeFrame;
     hugeFrame.Header(4, 4, 8, 6).AnimationControl(1, 0).ImageData(Solid(4, 4, 0));
     hugeFrame.FrameControl(0, 0x80000000u, 0x80000000u).FrameData(1, rows).End();
+    const char *notValid = "does not contain valid image";
+    const char *idat = "Error when reading IDAT chunk data.";
+    const char *allocation = "Error while creating image data";
     const Case cases[] = {
-        {"huge fcTL", hugeFrame.Data()},
-        {"huge MHDR", PngChunkWriter::Mng().Chunk("MHDR", mhdr).Chunk("MEND", {}).Data()},
-        {"truncated IDAT", PngChunkWriter().Header(4, 4, 8, 2).ChunkWithLength("IDAT", 999, {1, 2}).Data()},
-        {"huge IHDR", PngChunkWriter().Header(0x7FFFFFFF, 0x7FFFFFFF, 8, 6).ImageData(rows).End().Data()},
-        {"bad zlib", PngChunkWriter().Header(4, 4, 8, 2).Chunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}).End().Data()},
-        {"unknown depth", PngChunkWriter().Header(4, 4, 7, 2).ImageData(rows).End().Data()},
+        {"huge fcTL", hugeFrame.Data(), notValid, nullptr, 1},
+        {"huge MHDR", PngChunkWriter::Mng().Chunk("MHDR", mhdr).Chunk("MEND", {}).Data(), notValid, nullptr, 0},
+        {"truncated IDAT", PngChunkWriter().Header(4, 4, 8, 2).ChunkWithLength("IDAT", 999, {1, 2}).Data(), idat, idat,
+         0},
+        {"huge IHDR", PngChunkWriter().Header(0x7FFFFFFF, 0x7FFFFFFF, 8, 6).ImageData(rows).End().Data(), allocation,
+         allocation, 0},
+        {"bad zlib", PngChunkWriter().Header(4, 4, 8, 2).Chunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}).End().Data(),
+         "zlib: data error", "zlib: data error", 0},
+        {"unknown depth", PngChunkWriter().Header(4, 4, 7, 2).ImageData(rows).End().Data(), notValid, nullptr, 0},
+        {"no image data", PngChunkWriter().Header(16384, 16384, 8, 6).End().Data(), idat, idat, 0},
+        {"animation of no frames",
+         PngChunkWriter().Header(1, 1, 8, 6).AnimationControl(0, 0).ImageData(rows).End().Data(), nullptr, nullptr, 1},
     };
-    for (const Case &c : cases)
-        for (const auto &format :
-             {std::unique_ptr<TImageFileFormat>(TImageFileFormat::CreateFileFormat<TPNGFileFormat>()),
-              std::unique_ptr<TImageFileFormat>(TImageFileFormat::CreateFileFormat<TMNGFileFormat>())})
-            for (const bool onlyFirst : {true, false}) {
-                SCOPED_TRACE(c.name);
-                TDynImageDataArray images;
-                try {
-                    format->LoadFromMemory(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), images, onlyFirst);
-                } catch (const EImagingError &) {
-                }
-            }
+    RegisterImagingFormats();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TImagingBitmap shown;
+        TMemoryStream stream(c.bytes);
+        std::string message;
+        try {
+            shown.LoadFromStream(stream);
+        } catch (const EImagingError &error) {
+            message = error.what();
+        }
+        if (c.shownMessage)
+            EXPECT_THAT(message, HasSubstr(c.shownMessage));
+        else
+            EXPECT_FALSE(shown.IsEmpty()) << message;
+
+        stream.SetPosition(0);
+        TImageFileFormat *format = FindImageFileFormatByExt(DetermineStreamFormat(stream));
+        ASSERT_NE(format, nullptr);
+        TDynImageDataArray images;
+        message.clear();
+        bool read = false;
+        try {
+            read = format->LoadFromMemory(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), images);
+        } catch (const EImagingError &error) {
+            message = error.what();
+        }
+        if (c.wholeMessage) {
+            EXPECT_THAT(message, HasSubstr(c.wholeMessage));
+            continue;
+        }
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(read, c.frames > 0);
+        EXPECT_EQ(images.size(), c.frames);
+        for (const TImageData &image : images)
+            EXPECT_TRUE(TestImage(image));
+    }
 }
 
 } // namespace

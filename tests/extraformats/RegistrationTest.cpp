@@ -1,6 +1,8 @@
 #include "ImagingFileFormat.h"
 #include "ImagingGraphic.h"
+#include "ImagingJpeg.h"
 #include "ImagingOptions.h"
+#include "KitLoading.h"
 #include "PictureFormats.h"
 #include "RegisterImagingFormats.h"
 
@@ -11,13 +13,13 @@ using namespace Imaging;
 namespace {
 
 struct RegisteredFormat {
-    int position; // in the kit's full list; the classes still to come leave gaps
+    int position; // in the kit's list, from 1
     const char *name;
     std::vector<std::string> masks;
     TFileFormatFeatures features;
 };
 
-// The kit's classes in their order, as far as they are built: registered one after another.
+// The kit's classes and their places in its list.
 const std::vector<RegisteredFormat> &ExpectedFormats()
 {
     static const std::vector<RegisteredFormat> formats = {
@@ -47,13 +49,9 @@ TEST(ImagingRegistration, FormatsArePresentInTheKitsOrder)
     RegisterImagingFormats();
     const auto &registered = FileFormats();
     ASSERT_EQ(registered.size(), ExpectedFormats().size());
-    for (size_t i = 0; i < registered.size(); ++i) {
-        const RegisteredFormat &expected = ExpectedFormats()[i];
+    for (const RegisteredFormat &expected : ExpectedFormats()) {
         SCOPED_TRACE(expected.name);
-        if (i > 0) {
-            EXPECT_LT(ExpectedFormats()[i - 1].position, expected.position);
-        }
-        const TImageFileFormat &format = *registered[i];
+        const TImageFileFormat &format = *registered[static_cast<size_t>(expected.position - 1)];
         EXPECT_EQ(format.Name(), expected.name);
         EXPECT_EQ(format.Masks(), expected.masks);
         EXPECT_EQ(format.Features(), expected.features);
@@ -75,6 +73,18 @@ TEST(ImagingRegistration, KitOptionsAndPictureEntriesFollowTheFormats)
             EXPECT_NE(dynamic_cast<TImagingGraphic *>(entry->Create().get()), nullptr);
         }
     }
+}
+
+// Objects of a registered class made and destroyed later take their option registrations with
+// them: the options reach the registered objects again.
+TEST(ImagingRegistration, OptionsStayWithTheRegisteredObjects)
+{
+    TJpegFileFormat &registered = testsupport::RegisteredFormat<TJpegFileFormat>();
+    const int32_t quality = registered.Quality();
+    TImageFileFormat::CreateFileFormat<TJpegFileFormat>().reset();
+    ASSERT_TRUE(SetOption(10, 55));
+    EXPECT_EQ(registered.Quality(), 55);
+    SetOption(10, quality);
 }
 
 } // namespace

@@ -125,6 +125,11 @@ struct DisposalCase {
     TBGRAPixel first, second;
 };
 
+void PrintTo(const DisposalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Disposals : public ::testing::TestWithParam<DisposalCase> {};
 
 TEST_P(Disposals, ShapeWhatTheNextFrameIsDrawnOver)

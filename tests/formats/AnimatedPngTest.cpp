@@ -43,6 +43,11 @@ struct OperationCase {
     bool partial;
 };
 
+void PrintTo(const OperationCase &c, std::ostream *os)
+{
+    *os << "dispose " << int(c.disposeOp) << ", blend " << int(c.blendOp) << (c.partial ? ", partial" : ", whole");
+}
+
 class ApngOperations : public ::testing::TestWithParam<OperationCase> {
 protected:
     void SetUp() override

@@ -74,6 +74,11 @@ struct MessageCase {
     std::string message;
 };
 
+void PrintTo(const MessageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PngMessageTest : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(PngMessageTest, RaisesTheReaderMessage)

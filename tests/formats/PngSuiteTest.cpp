@@ -67,6 +67,11 @@ protected:
 
 enum class InflateRoad { Whole, Streaming };
 
+void PrintTo(InflateRoad road, std::ostream *os)
+{
+    *os << (road == InflateRoad::Whole ? "whole" : "streaming");
+}
+
 TBGRABitmap DecodeWithReader(const std::string &path, InflateRoad road = InflateRoad::Whole)
 {
     TFileStream stream(path, TFileMode::fmOpenRead);
@@ -128,6 +133,11 @@ struct CorruptCase {
     const char *file;
     const char *message;
 };
+
+void PrintTo(const CorruptCase &c, std::ostream *os)
+{
+    *os << c.file;
+}
 
 class PngSuiteCorruptTest : public testing::TestWithParam<CorruptCase> {};
 

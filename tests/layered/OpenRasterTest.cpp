@@ -72,6 +72,11 @@ struct CompositionCase {
     std::vector<ChainStep> chain;
 };
 
+void PrintTo(const CompositionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 // The layer pictures: opaque and translucent ones of several sizes, and two with channels kept off
 // the extremes, where ImageMagick's dodge departs from the W3C formula.
 const std::vector<std::pair<std::string, TBGRABitmap>> &LayerPictures()

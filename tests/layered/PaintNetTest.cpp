@@ -93,6 +93,11 @@ struct BlendCase {
     Op operation;        // what the mode maps to
 };
 
+void PrintTo(const BlendCase &c, std::ostream *os)
+{
+    *os << c.mode;
+}
+
 const BlendCase BlendCases[] = {
     {"Normal", "Over", Op::boLinearBlend},
     {"Multiply", "Multiply", Op::boMultiply},
@@ -331,6 +336,11 @@ struct FailureCase {
     std::function<Bytes()> bytes;
     std::string message; // after the prefix
 };
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const FailureCase FailureCases[] = {
     {"XmlLengthPastTheEnd",

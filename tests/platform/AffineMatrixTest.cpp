@@ -22,6 +22,11 @@ struct MappingCase {
     TPointF point, expected;
 };
 
+void PrintTo(const MappingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MatrixMapping : public ::testing::TestWithParam<MappingCase> {};
 
 } // namespace

@@ -91,6 +91,11 @@ struct OracleCase {
     int translucentTolerance;
 };
 
+void PrintTo(const OracleCase &c, std::ostream *os)
+{
+    *os << BlendOperationName(c.operation);
+}
+
 // Where our result and the oracle's differ by more than the case allows, as readable lines.
 std::string Mismatches(const PairingPictures &p, const TBGRABitmap &ours, const OraclePicture &oracle,
                        const OracleCase &c)

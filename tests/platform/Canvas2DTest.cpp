@@ -98,6 +98,11 @@ struct OutlineCase {
     std::function<void(Canvas2D &)> add;
 };
 
+void PrintTo(const OutlineCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ClockwiseOutlines : public ::testing::TestWithParam<OutlineCase> {};
 
 } // namespace
@@ -272,6 +277,11 @@ struct DashCase {
     // Pixel columns along a line of width 2 from x 0, with the ink expected there.
     std::vector<std::pair<int, int>> probes;
 };
+
+void PrintTo(const DashCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Dashes : public ::testing::TestWithParam<DashCase> {};
 
@@ -547,6 +557,11 @@ struct GradientCase {
     std::vector<std::pair<TPoint, TBGRAPixel>> probes;
     int tolerance;
 };
+
+void PrintTo(const GradientCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Gradients : public ::testing::TestWithParam<GradientCase> {};
 

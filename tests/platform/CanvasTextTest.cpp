@@ -37,6 +37,11 @@ struct TextCase {
     bool joinedScript = false;
 };
 
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 std::string XmlEscaped(const std::string &text)
 {
     return QString::fromStdString(text).toHtmlEscaped().toStdString();
@@ -242,6 +247,11 @@ struct AdvanceCase {
     TFontBidiMode direction;
     std::string fontPattern; // a face that holds every character of the text
 };
+
+void PrintTo(const AdvanceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 std::string Repeated(const std::string &piece, size_t length)
 {

@@ -16,6 +16,11 @@ struct ColorCase {
     std::optional<TBGRAPixel> expected;
 };
 
+void PrintTo(const ColorCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class ColorTexts : public ::testing::TestWithParam<ColorCase> {};
 
 constexpr TBGRAPixel OpaqueRed = BGRA(255, 0, 0);

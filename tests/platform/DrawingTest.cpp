@@ -15,6 +15,11 @@ struct DrawCase {
     TBGRAPixel dest, source, expected;
 };
 
+void PrintTo(const DrawCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DrawModes : public ::testing::TestWithParam<DrawCase> {};
 
 } // namespace

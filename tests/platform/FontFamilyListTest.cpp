@@ -11,6 +11,11 @@ struct ParseCase {
     Names names;
 };
 
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << '"' << c.value << '"';
+}
+
 const ParseCase ParseCases[] = {
     {R"("Times New Roman", serif)", {{"Times New Roman", false}, {"serif", true}}},
     {R"( 'DejaVu Sans' ,monospace)", {{"DejaVu Sans", false}, {"monospace", true}}},
@@ -38,6 +43,11 @@ struct JoinCase {
     Names names;
     const char *value;
 };
+
+void PrintTo(const JoinCase &c, std::ostream *os)
+{
+    *os << '"' << c.value << '"';
+}
 
 const JoinCase JoinCases[] = {
     {{{"DejaVu Sans", false}, {"sans-serif", true}}, "DejaVu Sans, sans-serif"},

@@ -26,6 +26,11 @@ struct OrderCase {
     std::vector<Shown> shown; // left to right
 };
 
+void PrintTo(const OrderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const std::string Alef = "\u05D0", Bet = "\u05D1", Gimel = "\u05D2", Dalet = "\u05D3";
 
 const OrderCase OrderCases[] = {

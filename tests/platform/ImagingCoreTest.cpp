@@ -1,3 +1,4 @@
+#include "ImagingFileFormat.h"
 #include "ImagingMetadata.h"
 #include "ImagingOptions.h"
 #include "ImagingTypes.h"
@@ -239,6 +240,34 @@ TEST(ImagingOptions, UnregisteredIdsReadAsInvalidAndRefuseSetting)
     EXPECT_TRUE(SetOption(700, 12));
     EXPECT_EQ(variable, 12);
     RegisterFormatOption(700, nullptr);
+}
+
+// A format class with one option of its own.
+class OptionedFormat : public TImageFileFormat {
+public:
+    int32_t value = 7;
+
+protected:
+    void DeclareFormat() override { RegisterFormatOption(701, &value); }
+};
+
+TEST(ImagingOptions, AFormatObjectsOptionsLeaveTheTableWithIt)
+{
+    auto first = TImageFileFormat::CreateFileFormat<OptionedFormat>();
+    EXPECT_EQ(GetOption(701), 7);
+    {
+        auto second = TImageFileFormat::CreateFileFormat<OptionedFormat>();
+        EXPECT_TRUE(SetOption(701, 9));
+        EXPECT_EQ(second->value, 9);
+        EXPECT_EQ(first->value, 7);
+    }
+    // The id reaches the object that registered it before again.
+    EXPECT_EQ(GetOption(701), 7);
+    EXPECT_TRUE(SetOption(701, 11));
+    EXPECT_EQ(first->value, 11);
+    first.reset();
+    EXPECT_EQ(GetOption(701), InvalidOption);
+    EXPECT_FALSE(SetOption(701, 12));
 }
 
 TEST(ImagingMetadata, ItemsAreKeyedByIdentifierAndIndexAndReplaced)

@@ -109,6 +109,11 @@ struct BandCase {
     QPainterPath path;
 };
 
+void PrintTo(const BandCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RowBands : public testing::TestWithParam<BandCase> {};
 
 } // namespace

@@ -21,6 +21,11 @@ struct ProgramCase {
     int64_t budget = 100000;
 };
 
+void PrintTo(const ProgramCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ScriptPrograms : public testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ScriptPrograms, EmitLinesAndReportErrors)
@@ -300,6 +305,11 @@ struct CompileCase {
     std::string script;
     std::string message;
 };
+
+void PrintTo(const CompileCase &c, std::ostream *os)
+{
+    *os << c.script;
+}
 
 class ScriptCompilerMessages : public testing::TestWithParam<CompileCase> {};
 

@@ -85,6 +85,11 @@ struct SectionCase {
     bool cut = true;
 };
 
+void PrintTo(const SectionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class StrokeInSectionsTest : public testing::TestWithParam<SectionCase> {};
 
 } // namespace

@@ -20,6 +20,11 @@ struct PathCase {
     const char *data;
 };
 
+void PrintTo(const PathCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PathData : public ::testing::TestWithParam<PathCase> {};
 
 TBGRABitmap FillOurs(const VectorPath &path)

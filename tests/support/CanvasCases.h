@@ -16,6 +16,11 @@ struct CanvasCase {
     std::vector<std::vector<std::string>> operations;
 };
 
+inline void PrintTo(const CanvasCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 // Reads the table: one case per line, "name width height: operation; operation; ...";
 // blank lines and lines starting with '#' are skipped.
 std::vector<CanvasCase> LoadCanvasCases(const std::string &path);

@@ -29,6 +29,11 @@ struct CascadeCase {
     const char *expected;
 };
 
+void PrintTo(const CascadeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const CascadeCase CascadeCases[] = {
     {"style_over_attribute", "<rect id='t' fill='blue' style='fill:red'/>", {}, "fill", "red"},
     {"rule_over_attribute", "<rect id='t' class='c' fill='blue'/>", {{".c", "fill:green"}}, "fill", "green"},
@@ -130,6 +135,11 @@ struct ColourCase {
     TBGRAPixel stroke;
     bool againstRsvg; // where the rules agree with CSS
 };
+
+void PrintTo(const ColourCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 constexpr TBGRAPixel Transparent{0, 0, 0, 0};
 

@@ -14,6 +14,11 @@ struct ConfigPathCase {
     QString configDir;
 };
 
+void PrintTo(const ConfigPathCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ConfigPaths : public testing::TestWithParam<ConfigPathCase> {};
 
 TEST_P(ConfigPaths, FollowTheEnvironment)

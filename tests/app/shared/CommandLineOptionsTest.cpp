@@ -12,6 +12,11 @@ struct OptionsCase {
     QString language;
 };
 
+void PrintTo(const OptionsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class CommandLine : public testing::TestWithParam<OptionsCase> {};
 
 TEST_P(CommandLine, Parses)

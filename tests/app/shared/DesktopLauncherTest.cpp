@@ -25,6 +25,15 @@ struct OpenerCase {
     bool opened;
 };
 
+// The programs the case has installed.
+void PrintTo(const OpenerCase &c, std::ostream *os)
+{
+    if (c.installed.empty())
+        *os << "none";
+    for (const QString &program : c.installed)
+        *os << (&program == &*c.installed.begin() ? "" : " ") << program.toStdString();
+}
+
 class OpenURLFallbacks : public testing::TestWithParam<OpenerCase> {};
 
 TEST_P(OpenURLFallbacks, TriesTheOpenersInOrder)

@@ -19,6 +19,11 @@ struct ReplaceCase {
     const char *text, *oldPattern, *newPattern, *expected;
 };
 
+void PrintTo(const ReplaceCase &c, std::ostream *os)
+{
+    *os << c.text << ": " << c.oldPattern << " to " << c.newPattern;
+}
+
 class StrReplaceCases : public testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(StrReplaceCases, ReplacesIgnoringCase)
@@ -37,6 +42,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrReplaceCases,
 struct PathCase {
     const char *full, *expected;
 };
+
+void PrintTo(const PathCase &c, std::ostream *os)
+{
+    *os << c.full;
+}
 
 class ExtractFilePathCases : public testing::TestWithParam<PathCase> {};
 

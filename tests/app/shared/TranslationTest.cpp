@@ -98,6 +98,11 @@ struct LanguageCase {
     QString expected;
 };
 
+void PrintTo(const LanguageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class InterfaceLanguages : public testing::TestWithParam<LanguageCase> {};
 
 TEST_P(InterfaceLanguages, CommandLineThenLocaleVariables)
