@@ -2,12 +2,15 @@
 
 #include "ByteReader.h"
 #include "ImageFormatRegistry.h"
+#include "SvgContentCheck.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -254,6 +257,21 @@ void ScoreTarga(ContentView &v, FormatScores &scores)
         scores.Add(ifTarga, 2);
 }
 
+// The root element of a drawing may follow a prologue of comments and declarations, so more than
+// the head is read, but only for what can start a text.
+void ScoreSvg(ContentView &v, FormatScores &scores)
+{
+    const uint8_t first = v.b[0];
+    if (first != '<' && first != 0xEF && first != ' ' && first != '\t' && first != '\n' && first != '\r')
+        return;
+    std::string head(SvgPrologueLimit, '\0');
+    v.Stream().SetPosition(v.Start());
+    head.resize(
+        static_cast<size_t>(std::max<int64_t>(v.Stream().Read(head.data(), static_cast<int64_t>(head.size())), 0)));
+    if (StartsAsSvgDocument(head))
+        scores.Add(ifSvg, 1);
+}
+
 void RunContentTests(ContentView &v, FormatScores &scores)
 {
     const uint8_t *b = v.b;
@@ -279,8 +297,7 @@ void RunContentTests(ContentView &v, FormatScores &scores)
         scores.Add(ifTiff, 1);
     if (v.HeadIs("/* XPM *") || v.HeadIs("! XPM2"))
         scores.Add(ifXPixMap, 1);
-    if (v.HeadIs("<?xml ") || v.HeadIs("<svg "))
-        scores.Add(ifSvg, 1);
+    ScoreSvg(v, scores);
     if (b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && b[2] == 0x0A)
         scores.Add(ifPortableAnyMap, 1);
     if (v.HeadIs("RIFF") && v.WindowIs(8, {"WEBP"}))

@@ -87,6 +87,23 @@ QGradient::Spread SpreadOf(TBGRAGradientRepetition repetition)
     return QGradient::PadSpread;
 }
 
+// The same colours met from the other end: offset t becomes 1 - t.
+QGradientStops Reversed(const QGradientStops &stops)
+{
+    QGradientStops reversed;
+    reversed.reserve(stops.size());
+    for (auto stop = stops.crbegin(); stop != stops.crend(); ++stop)
+        reversed.append({1 - stop->first, stop->second});
+    return reversed;
+}
+
+// Whether the first circle holds the second one inside it, touching it nowhere.
+bool StrictlyHolds(TPointF outerCentre, double outerRadius, TPointF innerCentre, double innerRadius)
+{
+    const double distance = std::hypot(double(innerCentre.x) - outerCentre.x, double(innerCentre.y) - outerCentre.y);
+    return distance < outerRadius - innerRadius;
+}
+
 } // namespace
 
 std::shared_ptr<CanvasGradient> CanvasGradient::Linear(TPointF p0, TPointF p1, const TAffineMatrix &creationMatrix)
@@ -178,10 +195,17 @@ std::optional<QBrush> CanvasGradient::DeviceBrush() const
     }
 
     QGradient gradient;
-    if (kind_ == Kind::Linear)
+    if (kind_ == Kind::Linear) {
         gradient = QLinearGradient(start_.x, start_.y, end_.x, end_.y);
-    else
+    } else if (StrictlyHolds(start_, startRadius_, end_, endRadius_)) {
+        // Qt paints nothing when the circle of offset 0 holds the other one. Every point then lies
+        // on just one circle between the two and beyond, as the HTML canvas draws them, so the
+        // circles given the other way round with the stops reversed paint the same.
+        gradient = QRadialGradient(QPointF(start_.x, start_.y), startRadius_, QPointF(end_.x, end_.y), endRadius_);
+        qstops = Reversed(qstops);
+    } else {
         gradient = QRadialGradient(QPointF(end_.x, end_.y), endRadius_, QPointF(start_.x, start_.y), startRadius_);
+    }
     gradient.setStops(qstops);
     gradient.setSpread(SpreadOf(repetition_));
     gradient.setInterpolationMode(QGradient::ComponentInterpolation);

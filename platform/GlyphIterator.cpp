@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <fribidi.h>
+#include <unicode/uchar.h>
 
 namespace {
 
@@ -168,10 +169,13 @@ GlyphIterator::GlyphIterator(std::string_view utf8, TFontBidiMode direction)
         glyph.rightToLeft = glyph.bidiLevel % 2 != 0;
         glyph.textIndex = static_cast<int>(start);
         glyph.textLength = static_cast<int>(next - start);
-        FriBidiChar partner = 0;
-        if (glyph.rightToLeft && fribidi_get_mirror_char(characters[first].value, &partner)) {
-            glyph.mirrored = true;
-            glyph.mirroredPartner = partner;
+        if (glyph.rightToLeft) {
+            // Characters mirrored in the bidirectional sense without a partner in the mirroring
+            // table (such as U+2211) are mirrored as well: no other character stands for them.
+            FriBidiChar partner = 0;
+            if (fribidi_get_mirror_char(characters[first].value, &partner))
+                glyph.mirroredPartner = partner;
+            glyph.mirrored = glyph.mirroredPartner != 0 || u_isMirrored(static_cast<UChar32>(characters[first].value));
         }
         glyphs_.push_back(glyph);
         start = next;

@@ -12,9 +12,9 @@ struct TGlyphInfo {
     size_t byteOffset = 0; // in the UTF-8 text
     size_t byteLength = 0;
     bool rightToLeft = false; // an odd bidirectional level
-    // A right-to-left cluster whose character has a mirror image in the bidirectional mirroring
-    // table, and that character. Characters mirrored without a partner (such as U+2211) are
-    // left as they are, as text shapers draw them.
+    // A right-to-left cluster whose character is mirrored in the bidirectional sense, and the
+    // character standing for its mirror image; none for those without a partner (such as U+2211),
+    // which are drawn reflected.
     bool mirrored = false;
     char32_t mirroredPartner = 0;
     uint8_t bidiLevel = 0;

@@ -324,9 +324,15 @@ void VectorPath::SetSvgString(std::string_view svgPathData)
         if (commands_.size() == commands_.capacity())
             commands_.reserve(ExpectedCommands(commands_.size(), in.Position(), svgPathData.size()));
         char command = in.Peek();
+        const bool repeatable = previous != 0 && previous != 'Z' && previous != 'z';
+        // A comma may stand between two argument groups of one command, as between any two numbers.
+        if (repeatable && command == ',') {
+            in.Take();
+            in.SkipBlanks();
+        }
         if (std::string_view("MmLlHhVvCcSsQqTtAaZz").find(command) != std::string_view::npos) {
             in.Take();
-        } else if (previous != 0 && previous != 'Z' && previous != 'z' && in.AtNumberStart()) {
+        } else if (repeatable && in.AtNumberStart()) {
             // Further argument groups repeat the command; after a move they are lines.
             command = previous == 'M' ? 'L' : previous == 'm' ? 'l' : previous;
         } else {

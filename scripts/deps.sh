@@ -11,7 +11,7 @@ PACKAGES=(
   libpixman-1-dev
   qt6-base-dev libgl-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
-  libspng-dev libgif-dev libx11-dev libmpv-dev libfribidi-dev
+  libspng-dev libgif-dev libx11-dev libmpv-dev libfribidi-dev libicu-dev
   # the SVG library the benchmarks compare with
   librsvg2-dev
   # libraries loaded at run time

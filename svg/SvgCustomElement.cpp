@@ -206,6 +206,8 @@ std::string TSVGCustomElement::CascadeFromAncestors(std::string name) const
         bool switched = false;
         for (pugi::xml_node node = element_.parent(); IsElement(node) && !switched; node = node.parent()) {
             std::string value(Trim(GetPropertyFromStyleDeclaration(StyleOf(node), name, "")));
+            if (value.empty())
+                value = Trim(AncestorRuleValue(node, name));
             if (value == "inherit")
                 continue;
             if (value.empty())

@@ -76,6 +76,9 @@ public:
     bool IsNamespacePrefixUsed(std::string_view prefix) const;
 
 protected:
+    // What the style-sheet rules give the property on an ancestor node, which the cascade weighs as
+    // it weighs the element's own rules; empty where no style sheet reaches.
+    virtual std::string AncestorRuleValue(pugi::xml_node, std::string_view) const { return {}; }
     // A document wraps a new root after each successful parse.
     void Rebind(pugi::xml_node element, TCSSUnitConverter *units)
     {

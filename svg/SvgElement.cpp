@@ -30,6 +30,48 @@ std::vector<std::string> ClassNames(std::string_view text)
     return names;
 }
 
+bool ReachesStyleSheets(const TSVGDataLink *link)
+{
+    for (; link; link = link->Parent()) {
+        if (link->StyleCount() > 0)
+            return true;
+    }
+    return false;
+}
+
+// The style-sheet rules for a node: its tag's, then for each class in the order written the rule
+// of tag.class, or else of .class.
+std::vector<TStyleAttribute> MatchingRules(const TSVGDataLink &link, pugi::xml_node node, std::string_view classes)
+{
+    std::vector<TStyleAttribute> rules;
+    const auto addRule = [&](const std::string &selector) {
+        std::string declarations;
+        const int index = link.FindStyleRule(selector, declarations);
+        if (index < 0)
+            return false;
+        rules.push_back({std::move(declarations), index});
+        return true;
+    };
+    const std::string tag = node.name();
+    addRule(tag);
+    for (const std::string &className : ClassNames(classes)) {
+        if (!addRule(tag + "." + className))
+            addRule("." + className);
+    }
+    return rules;
+}
+
+// A later rule wins over an earlier one.
+std::string RuleValue(const std::vector<TStyleAttribute> &rules, std::string_view name)
+{
+    for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
+        std::string value = GetPropertyFromStyleDeclaration(rule->attr, name, "");
+        if (!value.empty())
+            return value;
+    }
+    return {};
+}
+
 thread_local uint64_t CurrentPass = 0;
 std::atomic<uint64_t> NextPass{1};
 
@@ -74,32 +116,23 @@ void TSVGElement::Bind()
 std::string TSVGElement::ResolveMissingAttribute(std::string_view name, std::string_view defaultValue)
 {
     if (styleState_ == TFindStyleState::fssNotSearched) {
-        styleState_ = TFindStyleState::fssNotFound;
-        styleCache_.clear();
-        const auto addRule = [this](const std::string &selector) {
-            std::string declarations;
-            const int index = dataLink_ ? dataLink_->FindStyleRule(selector, declarations) : -1;
-            if (index < 0)
-                return false;
-            styleCache_.push_back({declarations, index});
-            styleState_ = TFindStyleState::fssFound;
-            return true;
-        };
-        const std::string tag = GetXmlNode().name();
-        addRule(tag);
-        for (const std::string &className : ClassNames(GetAttribute("class"))) {
-            if (!addRule(tag + "." + className))
-                addRule("." + className);
-        }
+        styleCache_ =
+            dataLink_ ? MatchingRules(*dataLink_, GetXmlNode(), GetAttribute("class")) : std::vector<TStyleAttribute>();
+        styleState_ = styleCache_.empty() ? TFindStyleState::fssNotFound : TFindStyleState::fssFound;
     }
     if (styleState_ == TFindStyleState::fssFound) {
-        for (auto rule = styleCache_.rbegin(); rule != styleCache_.rend(); ++rule) {
-            std::string value = GetPropertyFromStyleDeclaration(rule->attr, name, "");
-            if (!value.empty())
-                return value;
-        }
+        std::string value = RuleValue(styleCache_, name);
+        if (!value.empty())
+            return value;
     }
     return std::string(defaultValue);
+}
+
+std::string TSVGElement::AncestorRuleValue(pugi::xml_node ancestor, std::string_view name) const
+{
+    if (!ReachesStyleSheets(dataLink_))
+        return {};
+    return RuleValue(MatchingRules(*dataLink_, ancestor, ancestor.attribute("class").value()), name);
 }
 
 void TSVGElement::ConvertLengthsToUnit(TCSSUnit unit)

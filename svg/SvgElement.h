@@ -188,6 +188,7 @@ public:
 protected:
     // Registers the finished object in its data link; containers then build their children.
     virtual void Bind();
+    std::string AncestorRuleValue(pugi::xml_node ancestor, std::string_view name) const override;
     // The attribute written, the same declaration dropped from the style, so the value is in force.
     void WritePresentation(std::string_view name, std::string_view value);
     // Rewrites each present, readable length attribute in `unit`, converted along its axis;

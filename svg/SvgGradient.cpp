@@ -545,7 +545,8 @@ void TSVGStopGradient::SetOffset(TFloatWithCSSUnit offset)
 
 TBGRAPixel TSVGStopGradient::GetStopColor()
 {
-    const std::optional<TBGRAPixel> color = TryStrToBGRA(GetAttributeOrStyle("stop-color", "black", false));
+    // A presentation value like any other: "inherit" and "currentColor" reach the gradient and beyond.
+    const std::optional<TBGRAPixel> color = TryStrToBGRA(GetAttributeOrStyle("stop-color", "black"));
     if (!color)
         return {0, 0, 0, 0};
     TBGRAPixel stopColor = *color;

@@ -6,13 +6,14 @@
 #include "ImageFormatRegistry.h"
 #include "ImageHandlerList.h"
 #include "PictureTarget.h"
+#include "SvgContentCheck.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -80,10 +81,9 @@ void RenderInto(TBGRASVG &svg, TBGRABitmap &bitmap, BitmapSize size)
 bool TFPReaderSVG::ProbeImageData(TStream &stream)
 {
     StreamPositionGuard restore(stream);
-    char head[6] = {};
-    if (stream.Read(head, sizeof head) != sizeof head)
-        return false;
-    return std::memcmp(head, "<?xml ", 6) == 0 || std::memcmp(head, "<svg ", 5) == 0;
+    std::string head(SvgPrologueLimit, '\0');
+    head.resize(static_cast<size_t>(std::max<int64_t>(stream.Read(head.data(), static_cast<int64_t>(head.size())), 0)));
+    return StartsAsSvgDocument(head);
 }
 
 void TFPReaderSVG::ReadImageData(TStream &stream, TFPCustomImage &image)

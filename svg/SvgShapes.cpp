@@ -39,10 +39,15 @@ bool TSVGRectangle::Geometry(TCSSUnit unit, float &x, float &y, float &w, float 
     y = units.ConvertHeight(GetY(), unit).value;
     w = units.ConvertWidth(GetWidth(), unit).value;
     h = units.ConvertHeight(GetHeight(), unit).value;
-    // SVG's rule, which optimised files rely on: a missing radius equals the given one.
+    // SVG's rule, which optimised files rely on: a missing radius equals the given one, taken
+    // once that one is resolved against its own axis (a percentage of the width is not one of the height).
     const bool hasRx = HasAttribute("rx"), hasRy = HasAttribute("ry");
-    rx = units.ConvertWidth(hasRx || !hasRy ? GetRX() : GetRY(), unit).value;
-    ry = units.ConvertHeight(hasRy || !hasRx ? GetRY() : GetRX(), unit).value;
+    rx = units.ConvertWidth(GetRX(), unit).value;
+    ry = units.ConvertHeight(GetRY(), unit).value;
+    if (hasRx && !hasRy)
+        ry = rx;
+    else if (hasRy && !hasRx)
+        rx = ry;
     return w > 0 && h > 0 && FitInSingles({double(x) + w, double(y) + h});
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 // A cluster as shown: its bytes, right to left or not, and its mirrored partner ("" when the
-// cluster is not mirrored).
+// cluster is not mirrored, Reflected when it is mirrored without a partner).
 struct Shown {
     Shown(std::string b, bool rtl = false, std::string mirror = "")
         : bytes(std::move(b)), rightToLeft(rtl), mirroredAs(std::move(mirror))
@@ -32,6 +32,7 @@ void PrintTo(const OrderCase &c, std::ostream *os)
 }
 
 const std::string Alef = "\u05D0", Bet = "\u05D1", Gimel = "\u05D2", Dalet = "\u05D3";
+const std::string Reflected = "reflected";
 
 const OrderCase OrderCases[] = {
     {"HebrewWord", Alef + Bet + Gimel, TFontBidiMode::fbmAuto, {{Gimel, true}, {Bet, true}, {Alef, true}}},
@@ -56,8 +57,12 @@ const OrderCase OrderCases[] = {
      Alef + " (1-2)",
      TFontBidiMode::fbmRightToLeft,
      {{")", true, "("}, {"1"}, {"-"}, {"2"}, {"(", true, ")"}, {" ", true}, {Alef, true}}},
-    // Mirrored in the bidirectional sense, but without a partner: shapers leave it as it is.
-    {"MirroredWithoutPartner", "\u2211" + Alef, TFontBidiMode::fbmRightToLeft, {{Alef, true}, {"\u2211", true}}},
+    // Mirrored in the bidirectional sense, but without a partner character: drawn reflected.
+    {"MirroredWithoutPartner",
+     "\u2211\u222B" + Alef,
+     TFontBidiMode::fbmRightToLeft,
+     {{Alef, true}, {"\u222B", true, Reflected}, {"\u2211", true, Reflected}}},
+    {"MirroredWithoutPartnerLeftToRight", "\u2211\u222B", TFontBidiMode::fbmLeftToRight, {{"\u2211"}, {"\u222B"}}},
     {"BracketsLeftToRightNotMirrored", "(a)", TFontBidiMode::fbmLeftToRight, {{"("}, {"a"}, {")"}}},
     {"TwoCombiningMarks", "e\u0301\u0323x", TFontBidiMode::fbmAuto, {{"e\u0301\u0323"}, {"x"}}},
     {"EmojiZwjSequenceAndFlags",
@@ -98,7 +103,11 @@ TEST_P(GlyphOrder, ShowsClustersInDisplayOrder)
         EXPECT_EQ(c.text.substr(g.byteOffset, g.byteLength), c.shown[i].bytes) << "glyph " << i;
         EXPECT_EQ(g.rightToLeft, c.shown[i].rightToLeft) << "glyph " << i;
         EXPECT_EQ(g.mirrored, !c.shown[i].mirroredAs.empty()) << "glyph " << i;
-        EXPECT_EQ(g.mirroredPartner ? Utf8(g.mirroredPartner) : "", c.shown[i].mirroredAs) << "glyph " << i;
+        EXPECT_EQ(g.mirroredPartner ? Utf8(g.mirroredPartner)
+                  : g.mirrored      ? Reflected
+                                    : "",
+                  c.shown[i].mirroredAs)
+            << "glyph " << i;
         for (size_t b = g.byteOffset; b < g.byteOffset + g.byteLength; ++b)
             ++coverage[b];
     }

@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using Kind = VectorPath::Kind;
 using testsupport::FlatToleranceAgainstCairo;
@@ -88,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"arc_same_end_points_adds_nothing", "M10 10 L90 10 A20 20 0 0 1 90 10 L50 90z"},
                       PathCase{"arc_bad_flag_ends_the_path", "M10 10 L90 10 L90 90 A20 20 0 2 1 10 90z"},
                       PathCase{"relative_after_close", "M20 20 h30 v30 z m40 40 h30 v30 z"},
+                      PathCase{"commas_between_line_groups", "M40,50 l20,-20,20,20 l-20,20 z"},
+                      PathCase{"commas_between_arc_groups", "M20,50 a30,30,0,0,1,60,0,30,30,0,0,1,-60,0"},
                       PathCase{"error_midway_keeps_the_start", "M10 10 L90 10 L50 90 z M20 20 L80 x 20 L50 50z"},
                       PathCase{"not_starting_with_a_move", "L10 10 L90 90 L10 90z"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -103,6 +107,57 @@ TEST(VectorPath, ReadsCommandsAsTheGrammarSays)
     // Relative to the closed sub-path's start.
     EXPECT_EQ(path.Commands()[4], (VectorPath::Command{Kind::LineTo, {11, -4}}));
     EXPECT_EQ(VectorPath("M1 2 Z 3 4").Commands().size(), 2u) << "no numbers repeat a close";
+}
+
+// Between two argument groups of one command may stand a comma, blanks, or both, as between any
+// two numbers; each form reads as the command written out before every group.
+TEST(VectorPath, RepeatedGroupsMaySitApartByCommasOrBlanks)
+{
+    struct Repeated {
+        const char *command;
+        std::vector<const char *> groups;
+    };
+    const Repeated commands[] = {
+        {"M", {"10,10", "20 30", "40,10"}},
+        {"m", {"10,10", "20 30", "40,10"}},
+        {"L", {"30,40", "50 10", "70,60"}},
+        {"l", {"30,40", "50 10", "70,60"}},
+        {"H", {"30", "50", "70"}},
+        {"h", {"30", "50", "70"}},
+        {"V", {"30", "50", "70"}},
+        {"v", {"30", "50", "70"}},
+        {"C", {"10,20 30,40 50,60", "70,80,60,40,50,90"}},
+        {"c", {"10,20 30,40 50,60", "70,80,60,40,50,90"}},
+        {"S", {"30,40 50,60", "70,80,60,90"}},
+        {"s", {"30,40 50,60", "70,80,60,90"}},
+        {"Q", {"30,40 50,60", "70,80,60,90"}},
+        {"q", {"30,40 50,60", "70,80,60,90"}},
+        {"T", {"30,40", "50 60", "70,20"}},
+        {"t", {"30,40", "50 60", "70,20"}},
+        {"A", {"20,20,0,0,1,60,50", "20 20 0 1 0 20 50", "5,5,30,0,1,30,30"}},
+        {"a", {"20,20,0,0,1,60,50", "20 20 0 1 0 20 50", "5,5,30,0,1,30,30"}},
+    };
+    for (const Repeated &r : commands) {
+        const std::string command = r.command;
+        const bool move = command == "M" || command == "m";
+        const std::string start = move ? "" : "M5,5 ";
+        // Written out: a move's further groups are lines.
+        std::string written = start;
+        for (size_t i = 0; i < r.groups.size(); ++i)
+            written += (i > 0 && move ? (command == "M" ? "L" : "l") : command) + r.groups[i] + " ";
+        const VectorPath expected(written);
+        ASSERT_EQ(expected.Commands().size(), r.groups.size() + (move ? 0 : 1)) << written;
+        for (const std::string separator : {",", " ", " , ", ",\n\t", "\n,"}) {
+            std::string data = start + command + r.groups[0];
+            for (size_t i = 1; i < r.groups.size(); ++i)
+                data += separator + r.groups[i];
+            EXPECT_EQ(VectorPath(data).Commands(), expected.Commands()) << data;
+        }
+    }
+    // One comma, between groups only: two, or one before a command letter, end the path there.
+    EXPECT_EQ(VectorPath("M1 2 L3 4,,5 6").Commands().size(), 2u);
+    EXPECT_EQ(VectorPath("M1 2 L3 4, L5 6").Commands().size(), 2u);
+    EXPECT_EQ(VectorPath("M1 2 Z, 3 4").Commands().size(), 2u);
 }
 
 TEST(VectorPath, NumbersOutsideTheSingleRangeEndThePath)

@@ -519,7 +519,9 @@ TEST(SvgGradientHostile, CyclesAndLongChainsEnd)
         return Render(*svg);
     };
     const std::string stops = "<stop offset='0' stop-color='lime'/>";
-    EXPECT_EQ(draw(Linear("xlink:href='#g'", stops) + "<rect fill='url(#g)'/>").GetPixelAt(1, 1), Transparent);
+    EXPECT_EQ(
+        draw(Linear("xlink:href='#g'", stops) + "<rect width='100' height='100' fill='url(#g)'/>").GetPixelAt(1, 1),
+        (TBGRAPixel{0, 255, 0, 255}));
     const TBGRABitmap selfNamed = [&] {
         auto svg = Parse(Linear("xlink:href='#g'", stops));
         AddBox(svg->Content(), {{"fill", "url(#g)"}});

@@ -6,10 +6,12 @@
 #include "../formats/MessageOf.h"
 #include "BGRASVG.h"
 #include "Exceptions.h"
+#include "ImageFormatDetection.h"
 #include "ImageFormatRegistry.h"
 #include "ImageHandlerList.h"
 #include "ReferenceComparison.h"
 #include "RegisterFormats.h"
+#include "SvgContentCheck.h"
 #include "TestSupport.h"
 #include "UniversalDrawer.h"
 
@@ -48,6 +50,12 @@ TBGRABitmap Read(const std::string &text)
 }
 
 constexpr TBGRAPixel Red{255, 0, 0, 255};
+
+// A comment and a line break, `length` bytes in all.
+std::string PrologueOf(size_t length)
+{
+    return "<!--" + std::string(length - 8, '=') + "-->\n";
+}
 
 } // namespace
 
@@ -132,7 +140,9 @@ TEST(SvgImageReader, FillsSixteenBitImagesChannelByChannel)
     EXPECT_EQ(image.GetColor(3, 2), (TFPColor{0xFFFF, 0x8080, 0, 0xFFFF}));
 }
 
-TEST(SvgImageReader, ChecksTheFirstSixBytesOnly)
+// The content check looks past a prologue for the first element, which must be "svg"; the reader
+// refuses anything else with its wrong-format error, and content detection finds no format in it.
+TEST(SvgImageReader, ChecksThatTheFirstElementIsSvg)
 {
     const std::string body = "xmlns='http://www.w3.org/2000/svg' width='2' height='2'/>";
     struct Case {
@@ -142,22 +152,38 @@ TEST(SvgImageReader, ChecksTheFirstSixBytesOnly)
     const Case cases[] = {
         {"<?xml version='1.0'?><svg " + body, true},
         {"<svg " + body, true},
-        {"<svg\n" + body, false},
-        {"<svg\t" + body, false},
-        {"\xEF\xBB\xBF<svg " + body, false},
-        {"<!-- drawing --><svg " + body, false},
+        {"<svg\n" + body, true},
+        {"<svg\t" + body, true},
+        {"\xEF\xBB\xBF<svg " + body, true},
+        {" \r\n\t<svg " + body, true},
+        {"<!-- drawing --><svg " + body, true},
+        {"<?xml version='1.0'?>\n<!-- > -->\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'svg11.dtd' [\n"
+         "<!ENTITY arrow '->'>\n<!-- ]> -->\n<?keep ]>?>\n]>\n<?editor data?>\n<svg " +
+             body,
+         true},
+        {PrologueOf(SvgPrologueLimit - 5) + "<svg " + body, true},
+        {PrologueOf(SvgPrologueLimit - 4) + "<svg " + body, false},
+        {"<?xml version='1.0'?><html xmlns='http://www.w3.org/1999/xhtml'><svg " + body + "</html>", false},
         {"<SVG " + body, false},
+        {"<svgz " + body, false},
+        {"drawing <svg " + body, false},
+        {"<!-- open comment <svg " + body, false},
+        {"<!DOCTYPE svg [<!ENTITY a '>'> <svg " + body, false},
         {"<?xml", false},
-        {"<svg ", false},
+        {"<svg", false},
         {"", false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 80));
         TFPReaderSVG reader;
         TMemoryStream stream = StreamOf(c.text);
         stream.SetPosition(0);
         EXPECT_EQ(reader.CheckStream(&stream), c.accepted);
         EXPECT_EQ(stream.Position(), 0);
+        if (c.text.size() >= 8) {
+            EXPECT_EQ(GuessImageFormat(&stream, ""), c.accepted ? ifSvg : ifUnknown);
+            EXPECT_EQ(stream.Position(), 0);
+        }
         TBGRABitmap bitmap;
         EXPECT_EQ(MessageOf([&] { reader.ReadImage(&stream, &bitmap); }),
                   c.accepted ? "(no exception)" : "Wrong image format");
@@ -169,25 +195,26 @@ TEST(SvgImageReader, PassesTheDocumentsErrorsOn)
     struct Case {
         std::string text;
         std::string message;
+        // Reading runs the content check first, which wants an "svg" element.
+        std::string readMessage;
     };
     const Case cases[] = {
-        {"<?xml version='1.0'?>\n<!-- nothing else -->\n", "Root node not found"},
-        {"<svg width='2'><rect></svg>", "Start-end tags mismatch at byte 23"},
+        {"<?xml version='1.0'?>\n<!-- nothing else -->\n", "Root node not found", "Wrong image format"},
+        {"<svg width='2'><rect></svg>", "Start-end tags mismatch at byte 23", "Start-end tags mismatch at byte 23"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         TFPReaderSVG reader;
         TMemoryStream stream = StreamOf(c.text);
         TBGRABitmap bitmap(3, 3, Red);
-        const std::string message = MessageOf([&] { reader.ReadImage(&stream, &bitmap); });
-        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(MessageOf([&] { reader.ReadImage(&stream, &bitmap); }), c.readMessage);
         EXPECT_EQ(bitmap.Width(), 3);
         EXPECT_EQ(reader.LastWidth, 0);
         stream.SetPosition(0);
-        EXPECT_EQ(MessageOf([&] { reader.PeekImageInfo(stream); }), message);
+        EXPECT_EQ(MessageOf([&] { reader.PeekImageInfo(stream); }), c.message);
         stream.SetPosition(0);
         int width = 0, height = 0;
-        EXPECT_EQ(MessageOf([&] { reader.DecodeDraftBitmap(stream, 8, 8, width, height); }), message);
+        EXPECT_EQ(MessageOf([&] { reader.DecodeDraftBitmap(stream, 8, 8, width, height); }), c.message);
     }
 }
 
@@ -328,6 +355,58 @@ TEST(SvgImageReader, LoadsDrawingsByContentAsRsvgDrawsThem)
         TBGRABitmap ours;
         TUniversalDrawer::LoadFromFile(ours, path);
         ASSERT_GT(ours.Width(), 0);
+        const QString png = dir.filePath("reference.png");
+        ASSERT_EQ(RunProgram("rsvg-convert", {"-w", QString::number(ours.Width()), "-h", QString::number(ours.Height()),
+                                              "-o", png, QString::fromStdString(path)}),
+                  0);
+        const ReferenceComparison comparison = CompareWithReference(ours, LoadReferencePicture(png.toStdString()));
+        EXPECT_TRUE(comparison.Passes(FlatToleranceAgainstCairo)) << comparison.Summary();
+    }
+}
+
+// Drawings found by content behind the prologues drawing programs write load as rsvg-convert draws
+// them; a file whose first element is not "svg", or comes too late, is no picture format at all.
+TEST(SvgImageReader, FindsDrawingsBehindTheirPrologue)
+{
+    RegisterImageFormats();
+    RegisterSvgFormat();
+    const std::vector<uint8_t> bytes = ReadFileBytes(DataPath("svg/reference/shapes.svg"));
+    const std::string drawing(bytes.begin(), bytes.end());
+    ASSERT_EQ(drawing.rfind("<svg ", 0), 0u);
+    const std::string rest = drawing.substr(4);
+    struct Case {
+        const char *name;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF<svg" + rest, true},
+        {"blanks and line breaks", "\n \r\n\t<svg" + rest, true},
+        {"comment", "<!-- drawn by hand -->\n<svg" + rest, true},
+        {"doctype",
+         "<?xml version='1.0' encoding='UTF-8' standalone='no'?>\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN'"
+         " 'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>\n<svg" +
+             rest,
+         true},
+        {"line break after the name", "<svg\n" + rest.substr(1), true},
+        {"tab after the name", "<svg\t" + rest.substr(1), true},
+        {"prologue at the limit", PrologueOf(SvgPrologueLimit - 5) + "<svg" + rest, true},
+        {"prologue past the limit", PrologueOf(SvgPrologueLimit - 4) + "<svg" + rest, false},
+        {"xml of another kind", "<?xml version='1.0'?>\n<html xmlns='http://www.w3.org/1999/xhtml'><body/></html>\n",
+         false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.filePath("x.dat").toStdString();
+        WriteFileBytes(path, std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        TBGRABitmap ours;
+        const std::string message = MessageOf([&] { TUniversalDrawer::LoadFromFile(ours, path); });
+        if (!c.accepted) {
+            EXPECT_EQ(message, "The image format is unknown.");
+            continue;
+        }
+        ASSERT_EQ(message, "(no exception)");
         const QString png = dir.filePath("reference.png");
         ASSERT_EQ(RunProgram("rsvg-convert", {"-w", QString::number(ours.Width()), "-h", QString::number(ours.Height()),
                                               "-o", png, QString::fromStdString(path)}),

@@ -76,6 +76,44 @@ std::vector<std::pair<int, int>> InkColumns(const TBGRABitmap &picture, int thre
     return runs;
 }
 
+// The alpha levels of a picture inside the bounding box of its ink.
+struct InkBox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+InkBox BoxOfInk(const TBGRABitmap &picture)
+{
+    int left = picture.Width(), top = picture.Height(), right = -1, bottom = -1;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (picture.GetPixelAt(x, y).alpha == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? InkBox{} : InkBox{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The mean alpha difference of two inks laid over each other by their boxes' top-left corners,
+// the second one turned upside down first when asked.
+double InkDifference(const TBGRABitmap &a, const TBGRABitmap &b, bool upsideDown)
+{
+    const InkBox boxA = BoxOfInk(a), boxB = BoxOfInk(b);
+    const int width = std::max(boxA.width, boxB.width), height = std::max(boxA.height, boxB.height);
+    const auto alpha = [](const TBGRABitmap &picture, const InkBox &box, int x, int y) {
+        return x < box.width && y < box.height ? picture.GetPixelAt(box.left + x, box.top + y).alpha : 0;
+    };
+    double sum = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            sum += std::abs(alpha(a, boxA, x, y) - alpha(b, boxB, x, upsideDown ? boxB.height - 1 - y : y));
+    }
+    return width * height > 0 ? sum / (width * height) : 0;
+}
+
 } // namespace
 
 TEST(SvgTextLayout, DrawingsTheRulesMakeEqual)
@@ -149,6 +187,20 @@ TEST(SvgTextLayout, PositionListsMoveTheGlyphsTheyName)
     EXPECT_LT(hebrew.back().second, 200);
     for (size_t i = 1; i < hebrew.size(); ++i)
         EXPECT_LT(hebrew[i - 1].second, hebrew[i].first);
+}
+
+// Right to left, a character mirrored without a partner to stand for it (U+2211) is drawn reflected
+// within its advance. Turned a quarter by its rotation, the reflection shows as its ink upside down.
+TEST(SvgTextLayout, MirroredCharactersWithoutPartnerAreReflectedRightToLeft)
+{
+    const TBGRABitmap leftToRight = Draw("<text x='100' y='20' font-size='60' rotate='90'>\u2211</text>", 240, 160);
+    const TBGRABitmap rightToLeft =
+        Draw("<text x='140' y='20' font-size='60' rotate='90' direction='rtl'>\u2211</text>", 240, 160);
+    ASSERT_GT(BoxOfInk(leftToRight).height, 20);
+    // Thin strokes at other fractions of a pixel differ by 13 levels on average; the glyph the
+    // other way up by 70.
+    EXPECT_LT(InkDifference(rightToLeft, leftToRight, true), 30);
+    EXPECT_GT(InkDifference(rightToLeft, leftToRight, false), 50);
 }
 
 TEST(SvgTextLayout, ChunksAnchorOnTheirStart)
