@@ -12,7 +12,7 @@ export XDG_CONFIG_HOME=$work/config
 mkdir -p "$work/home" "$XDG_CONFIG_HOME/Qor/Ferolux2"
 printf '[BatchConverter]\nBatchMode=5\nImageFormat_Save=2\nBatch_Resize_Mode=4\nBatch_Resize_PWidth=50\nBatch_Resize_PHeight=50\n' \
   >"$XDG_CONFIG_HOME/Qor/Ferolux2/Ferolux2.cfg"
-/usr/bin/convert -size 1200x900 plasma:red-blue -quality 90 "$work/photo.jpg"
+/usr/bin/convert -size 1000x750 plasma:red-blue -quality 90 "$work/photo.jpg"
 for ((i = 0; i < files; i++)); do cp "$work/photo.jpg" "$work/home/photo$(printf %02d "$i").jpg"; done
 
 start_watcher
