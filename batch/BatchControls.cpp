@@ -10,6 +10,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
 
 TBGRAThemeRadioButton::TBGRAThemeRadioButton(const QString &caption, int tag, QWidget *parent)
     : QRadioButton(caption, parent), tag_(tag)
@@ -51,10 +54,39 @@ enum Column { NameColumn, SizeColumn, TypeColumn };
 constexpr int PathRole = Qt::UserRole;
 
 // The type column: the extension's kind, empty for a name without one.
-QString FileTypeText(const QFileInfo &file)
+QString FileTypeText(const QString &shownName)
 {
-    const QString suffix = file.suffix();
+    const QString suffix = QFileInfo(shownName).suffix();
     return suffix.isEmpty() ? QString() : suffix.toUpper() + " File";
+}
+
+struct TListedFile {
+    QString name;
+    qint64 size = 0;
+};
+
+// The folder's entries that are no folders, hidden ones and dangling links included. Read byte by byte
+// as the explorer does, so that a name which is no UTF-8 is listed and still names its file.
+std::vector<TListedFile> FilesOf(const QString &folder)
+{
+    std::vector<TListedFile> files;
+    const QByteArray folderBytes = FileNameBytes(folder);
+    DIR *dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return files;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folderBytes + '/' + name;
+        struct stat info {};
+        if (::stat(path.constData(), &info) != 0 && ::lstat(path.constData(), &info) != 0)
+            continue;
+        if (!S_ISDIR(info.st_mode))
+            files.push_back({FileNameFromBytes(name), static_cast<qint64>(info.st_size)});
+    }
+    ::closedir(dir);
+    return files;
 }
 
 } // namespace
@@ -66,7 +98,11 @@ TBatchFileList::TBatchFileList(QWidget *parent) : QTreeWidget(parent)
     setRootIsDecorated(false);
     setSelectionMode(ExtendedSelection);
     setEditTriggers(NoEditTriggers);
-    header()->resizeSection(NameColumn, 260);
+    // Sizes and types keep the room their texts need; the names take what is left.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    header()->setSectionResizeMode(SizeColumn, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(TypeColumn, QHeaderView::ResizeToContents);
 }
 
 void TBatchFileList::SetRoot(const QString &folder)
@@ -88,16 +124,16 @@ void TBatchFileList::Reread()
     clear();
     if (root_.isEmpty())
         return;
-    const QFileInfoList files =
-        QDir(root_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo &file : files) {
-        if (!MatchesFileMask(mask_, file.fileName()))
+    const QString folder = QDir(root_).absolutePath();
+    for (const TListedFile &file : FilesOf(folder)) {
+        const QString shownName = DisplayedFileName(file.name);
+        if (!MatchesFileMask(mask_, shownName))
             continue;
         auto *item = new QTreeWidgetItem(this);
-        item->setText(NameColumn, DisplayedFileName(file.fileName()));
-        item->setText(SizeColumn, QString::number(file.size()));
-        item->setText(TypeColumn, FileTypeText(file));
-        item->setData(NameColumn, PathRole, file.absoluteFilePath());
+        item->setText(NameColumn, shownName);
+        item->setText(SizeColumn, QString::number(file.size));
+        item->setText(TypeColumn, FileTypeText(shownName));
+        item->setData(NameColumn, PathRole, folder == "/" ? "/" + file.name : folder + '/' + file.name);
     }
     Sort();
 }

@@ -54,6 +54,8 @@ public:
     void SetMask(const QString &mask);
     QString Mask() const { return mask_; }
     void Sort();
+    // Reads the folder's files anew, for files that were renamed, moved or added meanwhile.
+    void Reread();
 
     // Full paths in list order.
     QStringList AllPaths() const;
@@ -66,8 +68,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void Reread();
-
     QString root_;
     QString mask_ = QStringLiteral("*");
 };

@@ -6,11 +6,11 @@
 #include "BGRColor.h"
 #include "BatchWindowRules.h"
 #include "Exceptions.h"
+#include "FileHelpers.h"
 #include "IniFile.h"
 #include "UniversalDrawer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -57,16 +57,17 @@ QString FileNameOf(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// The path's bytes, so that a name listed from a folder although it is no UTF-8 names that file.
 std::string LocalPath(const QString &path)
 {
-    return QFile::encodeName(path).toStdString();
+    return FileNameBytes(path).toStdString();
 }
 
 // The file a path names, links followed; none when nothing is there.
 std::optional<std::pair<dev_t, ino_t>> FileIdentity(const QString &path)
 {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::stat(FileNameBytes(path).constData(), &status) != 0)
         return std::nullopt;
     return std::make_pair(status.st_dev, status.st_ino);
 }
@@ -241,15 +242,15 @@ bool TBatchConversion::Prepare()
 void TBatchConversion::ConvertFile(size_t index)
 {
     const TPlannedFile &file = plan_.at(index);
-    const QString prefix = "Conversion File: " + FileNameOf(file.entry) + " - ";
+    const QString prefix = "Conversion File: " + DisplayedFileName(FileNameOf(file.entry)) + " - ";
     if (!file.skipReason.isEmpty()) {
         log_(prefix + "Skipped: " + file.skipReason);
         return;
     }
     try {
-        const bool replaces = QFileInfo::exists(file.output);
+        const bool replaces = FileIdentity(file.output).has_value();
         Convert(file);
-        log_(prefix + (replaces ? "OK, replaced " + file.output : QStringLiteral("OK")));
+        log_(prefix + (replaces ? "OK, replaced " + DisplayedFileName(file.output) : QStringLiteral("OK")));
     } catch (const std::exception &error) {
         log_(prefix + "Error: " + QString::fromStdString(error.what()));
     }

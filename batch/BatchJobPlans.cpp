@@ -1,5 +1,6 @@
 #include "BatchJobPlans.h"
 
+#include "AppConfig.h"
 #include "FileHelpers.h"
 
 #include <QFile>
@@ -66,7 +67,10 @@ QStringList OrganizeArguments(const OrganizeRequest &request)
         arguments << "-o"
                   << ".";
     const QString input = request.inputFolder.startsWith('-') ? "./" + request.inputFolder : request.inputFolder;
-    arguments << "-d" << request.outputDir + "%Y/%m/%d"
+    // A folder typed without its closing "/" would become the start of the date folders' names; an empty
+    // one stays empty rather than turning into the root folder.
+    const QString outputDir = request.outputDir.isEmpty() ? QString() : IncludeTrailingSeparator(request.outputDir);
+    arguments << "-d" << outputDir + "%Y/%m/%d"
               << "-directory<filemodifydate"
               << "-directory<createdate"
               << "-directory<datetimeoriginal" << input;

@@ -23,7 +23,8 @@ struct OrganizeRequest {
     bool copyFiles = false;
 };
 
-// Sorts the input folder's pictures into outputDir + "%Y/%m/%d" by their dates. An input folder that starts
+// Sorts the input folder's pictures into outputDir + "%Y/%m/%d" by their dates, a "/" added after a folder
+// that has none. An input folder that starts
 // with "-" is passed as "./" + text, so that exiftool cannot read it as an option.
 QStringList OrganizeArguments(const OrganizeRequest &request);
 

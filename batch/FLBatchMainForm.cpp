@@ -44,6 +44,8 @@ const QString BatchSection = QStringLiteral("BatchConverter");
 const QString OrganizeSection = QStringLiteral("BatchConverter_Organize");
 const QString WatermarkSection = QStringLiteral("Watermark");
 const QString ListFileName = QStringLiteral("TempFileList.txt");
+// An entry's path as the file system holds it; the entry shows it as the screen can.
+constexpr int BatchEntryPathRole = Qt::UserRole;
 
 // Checks the button of the group whose Tag is `tag`; another value leaves every button unchecked.
 void CheckByTag(const QList<TBGRAThemeRadioButton *> &group, int tag)
@@ -284,11 +286,19 @@ void TFLBatchFrm::UpdateCount()
     Label3->setText(QString::number(List_BatchFiles->count()));
 }
 
+void TFLBatchFrm::AddBatchEntries(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        auto *item = new QListWidgetItem(DisplayedFileName(path), List_BatchFiles);
+        item->setData(BatchEntryPathRole, path);
+    }
+}
+
 QStringList TFLBatchFrm::BatchFiles() const
 {
     QStringList entries;
     for (int row = 0; row < List_BatchFiles->count(); ++row)
-        entries << List_BatchFiles->item(row)->text();
+        entries << List_BatchFiles->item(row)->data(BatchEntryPathRole).toString();
     return entries;
 }
 
@@ -297,12 +307,12 @@ void TFLBatchFrm::Btn_File_AddClick(int tag)
     switch (tag) {
     case 1:
         if (BRB_BatchMode_RenameDir->isChecked())
-            List_BatchFiles->addItem(ShellListView1->Root());
+            AddBatchEntries({ShellListView1->Root()});
         else
-            List_BatchFiles->addItems(ShellListView1->SelectedPaths());
+            AddBatchEntries(ShellListView1->SelectedPaths());
         break;
     case 2:
-        List_BatchFiles->addItems(ShellListView1->AllPaths());
+        AddBatchEntries(ShellListView1->AllPaths());
         break;
     case 3:
         for (int row = List_BatchFiles->count() - 1; row >= 0; --row)
@@ -332,7 +342,7 @@ void TFLBatchFrm::Btn_File_AddClick(int tag)
 
 void TFLBatchFrm::FormDropFiles(const QStringList &fileNames)
 {
-    List_BatchFiles->addItems(fileNames);
+    AddBatchEntries(fileNames);
     UpdateCount();
 }
 
@@ -536,16 +546,18 @@ void TFLBatchFrm::StartConversion()
     settings.pictureWatermarkOn = TB_WatermarkImage->Checked();
     settings.picturePath = Watermark_ImagePath->text();
 
-    Btn_StartBatch->setEnabled(false);
+    // Clicks and keys held back until the run ends would act on the window as it is then: a click on Start
+    // would start the whole run again. Disabled controls drop them instead, so every event can be handled
+    // between files, the log showing line by line and the main window's close arriving.
+    setEnabled(false);
     TBatchConversion run(std::move(settings), [this](const QString &line) { AppendLog(line); });
     if (run.Prepare()) {
         for (size_t file = 0; file < run.Count() && !closing_; ++file) {
             run.ConvertFile(file);
-            // The log line shows and the window repaints; clicks and keys wait until the run is over.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents();
         }
     }
-    Btn_StartBatch->setEnabled(true);
+    setEnabled(true);
 }
 
 TResizeRequest TFLBatchFrm::ResizeRequest() const
@@ -579,7 +591,7 @@ void TFLBatchFrm::StartRename()
     for (QString skipped : content.skipped)
         AppendLog(
             tr("Not renamed, the name holds a line break: %1").arg(skipped.replace('\n', "\\n").replace('\r', "\\r")));
-    StartRuns({{exifToolPath_, RenameArguments(scheme, listFile), ShellListView1->Root()}});
+    StartRuns({{exifToolPath_, RenameArguments(scheme, listFile), ShellListView1->Root()}}, TRunEnd::RereadFolder);
 }
 
 void TFLBatchFrm::StartOrganize()
@@ -590,7 +602,7 @@ void TFLBatchFrm::StartOrganize()
     request.includeSubfolders = Organize_TB_SubDirs->Checked();
     request.copyFiles = Organize_TB_CopyFiles->Checked();
     Memo_Batch_Output->clear();
-    StartRuns({{exifToolPath_, OrganizeArguments(request), ShellListView1->Root()}});
+    StartRuns({{exifToolPath_, OrganizeArguments(request), ShellListView1->Root()}}, TRunEnd::RereadFolder);
 }
 
 void TFLBatchFrm::StartPluginTools()
@@ -606,15 +618,18 @@ void TFLBatchFrm::StartPluginTools()
     if (runs.empty())
         return;
     Memo_Batch_Output->clear();
-    StartRuns(std::move(runs));
+    StartRuns(std::move(runs), TRunEnd::KeepFolder);
 }
 
-void TFLBatchFrm::StartRuns(std::vector<TProgramRun> runs)
+void TFLBatchFrm::StartRuns(std::vector<TProgramRun> runs, TRunEnd end)
 {
     PageControl1->setCurrentWidget(TS_Batch_Output);
     Btn_StartBatch->setEnabled(false);
-    StartProgramSequence(std::move(runs), Memo_Batch_Output, [window = QPointer<TFLBatchFrm>(this)] {
-        if (window)
-            window->Btn_StartBatch->setEnabled(true);
+    StartProgramSequence(std::move(runs), Memo_Batch_Output, [window = QPointer<TFLBatchFrm>(this), end] {
+        if (!window)
+            return;
+        if (end == TRunEnd::RereadFolder)
+            window->ShellListView1->Reread();
+        window->Btn_StartBatch->setEnabled(true);
     });
 }

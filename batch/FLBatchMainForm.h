@@ -153,6 +153,8 @@ private:
     void ConnectModeButtons();
 
     void StoreConverterSettings();
+    // Appends entries to the batch list.
+    void AddBatchEntries(const QStringList &paths);
     void UpdateCount();
     void UpdateMask();
     void StartConversion();
@@ -160,9 +162,12 @@ private:
     void StartRename();
     void StartOrganize();
     void StartPluginTools();
-    // Clears the log, shows it, and runs the programs one after the other; Start stays disabled until the
-    // last has ended.
-    void StartRuns(std::vector<TProgramRun> runs);
+    // Whether the file list is read again once the programs have ended: renaming and sorting move the
+    // files it shows.
+    enum class TRunEnd { KeepFolder, RereadFolder };
+    // Shows the log and runs the programs one after the other; Start stays disabled until the last has
+    // ended.
+    void StartRuns(std::vector<TProgramRun> runs, TRunEnd end);
     void AppendLog(const QString &line);
 
     QTreeWidget *pluginList_ = nullptr;

@@ -33,17 +33,26 @@ QSpinBox *SpinEdit(const char *name, int minimum, int maximum, int value, QWidge
     return edit;
 }
 
+// The switch's track and knob grow with its height, so the height is fixed; the width leaves room for
+// the track (two heights) and the caption, measured in the widget's font, which is never smaller than the
+// one the switch draws its caption in.
 TQorToogleButton *Toggle(const char *name, const QString &caption, QWidget *parent)
 {
+    constexpr int Height = 24;
     auto *toggle = Named(new TQorToogleButton(parent), name);
     toggle->SetCaption(caption);
-    toggle->setMinimumHeight(24);
+    toggle->setFixedHeight(Height);
+    toggle->setMinimumWidth(2 * Height + 5 + toggle->fontMetrics().horizontalAdvance(caption) + 5);
+    toggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return toggle;
 }
 
+// Radio buttons have no minimum of their own, so a crowded row would cut their captions.
 TBGRAThemeRadioButton *Radio(const char *name, const QString &caption, int tag, QWidget *parent)
 {
-    return Named(new TBGRAThemeRadioButton(caption, tag, parent), name);
+    auto *radio = Named(new TBGRAThemeRadioButton(caption, tag, parent), name);
+    radio->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    return radio;
 }
 
 QPushButton *Button(const char *name, const QString &caption, QWidget *parent)
@@ -78,23 +87,25 @@ QSpinBox *TFLBatchFrm::StoredSpinEdit(const char *name, int tag, QWidget *parent
 
 QWidget *TFLBatchFrm::BuildModeBar()
 {
-    // Fixed measures put Start at a known place: 8 + 30 + 6 pixels down, its right edge 8 + 90 + 6 pixels
-    // left of the window's right edge.
+    // Rows at least 30 high put Start at a known place on a usual screen: 8 + 2 x (30 + 6) pixels down, its
+    // right edge 8 + 90 + 6 pixels left of the window's right edge.
+    constexpr int RowHeight = 30;
     auto *bar = new QWidget(this);
     auto *column = new QVBoxLayout(bar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
     auto *modes = Named(new QWidget(bar), "Panel_BatchMode");
-    modes->setFixedHeight(30);
-    auto *modeRow = new QHBoxLayout(modes);
-    modeRow->setContentsMargins(0, 0, 0, 0);
+    auto *modeRows = new QVBoxLayout(modes);
+    modeRows->setContentsMargins(0, 0, 0, 0);
+    modeRows->setSpacing(6);
     BRB_BatchMode_Rename = Radio("BRB_BatchMode_Rename", tr("Rename Files"), 1, modes);
     BRB_BatchMode_RenameDir = Radio("BRB_BatchMode_RenameDir", tr("Rename All Files in Directory"), 2, modes);
     BRB_BatchMode_Organize = Radio("BRB_BatchMode_Organize", tr("Organize Files"), 3, modes);
     BRB_BatchMode_Plugins = Radio("BRB_BatchMode_Plugins", tr("Plugins:"), 4, modes);
     CB_PluginList = Named(new QComboBox(modes), "CB_PluginList");
     CB_PluginList->setMinimumWidth(180);
+    CB_PluginList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     BRB_BatchMode_Conversion = Radio("BRB_BatchMode_Conversion", tr("Conversion"), 5, modes);
     ComboBox2 = Named(new QComboBox(modes), "ComboBox2");
     ComboBox2->addItems({tr("BMP - Windows Bitmap"), tr("JPG - JPEG"), tr("PNG - Portable Network Graphics"), tr("PCX"),
@@ -103,11 +114,20 @@ QWidget *TFLBatchFrm::BuildModeBar()
     ComboBox2->setCurrentIndex(1);
     Btn_Advanced1 = Button("Btn_Advanced1", tr("Options"), modes);
     BRB_BatchMode_Rename->setChecked(true);
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             BRB_BatchMode_Rename, BRB_BatchMode_RenameDir, BRB_BatchMode_Organize, BRB_BatchMode_Plugins,
-             CB_PluginList, BRB_BatchMode_Conversion, ComboBox2, Btn_Advanced1})
-        modeRow->addWidget(control);
-    modeRow->addStretch();
+    // The renaming modes on one row, the modes that write new files with their choices on the next.
+    const std::initializer_list<std::initializer_list<QWidget *>> rows{
+        {BRB_BatchMode_Rename, BRB_BatchMode_RenameDir, BRB_BatchMode_Organize},
+        {BRB_BatchMode_Plugins, CB_PluginList, BRB_BatchMode_Conversion, ComboBox2, Btn_Advanced1}};
+    // The rows are layouts, not widgets: the buttons keep one parent and so stay one group.
+    for (const auto &controls : rows) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addStrut(RowHeight);
+        for (QWidget *control : controls)
+            row->addWidget(control);
+        row->addStretch();
+        modeRows->addLayout(row);
+    }
     column->addWidget(modes);
 
     auto *runRow = new QHBoxLayout;
@@ -123,7 +143,7 @@ QWidget *TFLBatchFrm::BuildModeBar()
     Btn_CancelBatch = Button("Btn_CancelBatch", tr("Cancel"), bar);
     for (QWidget *control :
          std::initializer_list<QWidget *>{Edt_OutputDir, SpeedButton3, Btn_StartBatch, Btn_CancelBatch})
-        control->setFixedHeight(30);
+        control->setFixedHeight(RowHeight);
     Btn_StartBatch->setFixedWidth(90);
     Btn_CancelBatch->setFixedWidth(90);
     runRow->addWidget(Btn_StartBatch);
@@ -227,7 +247,9 @@ QWidget *TFLBatchFrm::BuildConverterPage()
 {
     auto *page = Named(new QWidget, "TS_Batch_ImageConverter");
     auto *column = new QVBoxLayout(page);
-    auto *groups = new QHBoxLayout;
+    // Three groups side by side would squeeze their captions at the window's usual width: resizing and the
+    // text beside each other, the picture below.
+    auto *groups = new QGridLayout;
 
     auto *resize = Named(new QGroupBox(tr("Resize"), page), "Group_Resize");
     auto *resizeGrid = new QGridLayout(resize);
@@ -254,7 +276,8 @@ QWidget *TFLBatchFrm::BuildConverterPage()
     resizeGrid->addWidget(Percent_Height, 3, 2);
     TBtn_AspectRatio = Toggle("TBtn_AspectRatio", tr("Preserve aspect ratio"), resize);
     resizeGrid->addWidget(TBtn_AspectRatio, 4, 0, 1, 3);
-    groups->addWidget(resize);
+    resizeGrid->setRowStretch(5, 1);
+    groups->addWidget(resize, 0, 0);
 
     auto *text = Named(new QGroupBox(tr("Watermark"), page), "Group_Watermark");
     auto *textGrid = new QGridLayout(text);
@@ -286,7 +309,7 @@ QWidget *TFLBatchFrm::BuildConverterPage()
     TextW_Y = SpinEdit("TextW_Y", 0, 20000, 0, text);
     AddRow(textGrid, tr("X:"), TextW_X);
     AddRow(textGrid, tr("Y:"), TextW_Y);
-    groups->addWidget(text);
+    groups->addWidget(text, 0, 1);
 
     auto *picture = Named(new QGroupBox(tr("Image"), page), "Group_WatermarkImage");
     auto *pictureGrid = new QGridLayout(picture);
@@ -316,7 +339,9 @@ QWidget *TFLBatchFrm::BuildConverterPage()
     positionGrid->addWidget(RB_PosBottomLeft, 2, 0);
     positionGrid->addWidget(RB_PosBottomRight, 2, 2);
     pictureGrid->addWidget(positions, pictureGrid->rowCount(), 0, 1, 2);
-    groups->addWidget(picture);
+    groups->addWidget(picture, 1, 0);
+    groups->setColumnStretch(0, 1);
+    groups->setColumnStretch(1, 1);
 
     column->addLayout(groups);
     column->addStretch();

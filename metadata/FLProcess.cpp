@@ -4,6 +4,7 @@
 #include "DebugEcho.h"
 #include "WorkerThreads.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <functional>
@@ -90,19 +91,19 @@ void ReadChildOutput(TChildProcess &child, const std::function<void(const QByteA
 }
 
 // Starts the child with its output on a pipe and reads it into the memo; the result is the
-// run's own output.
-QString RunPipedToMemo(const QString &executable, const QStringList &arguments, const QString &workingFolder,
-                       TMemoOutput &output, bool debugMode)
+// child's exit status, -1 when it was not waited for.
+int RunPipedToMemo(const QString &executable, const QStringList &arguments, const QString &workingFolder,
+                   TMemoOutput &output, bool debugMode)
 {
     if (WorkerStopping())
-        return {};
+        return -1;
     TChildProcess child(executable, arguments, workingFolder, TChildProcess::TOutput::Piped);
     ReadChildOutput(child, [&](const QByteArray &block) {
         output.AppendOutput(block);
         if (debugMode)
             DebugEcho::Bytes(block);
     });
-    return output.RunText();
+    return child.ExitStatus();
 }
 
 void EchoArgumentList(const QString &executable, const QStringList &arguments)
@@ -169,7 +170,13 @@ public:
             if (debugMode_)
                 EchoArgumentList(run.executable, run.arguments);
             try {
-                RunPipedToMemo(run.executable, run.arguments, run.workingFolder, output, debugMode_);
+                // Standard error stays unread, so without this line a failed program would leave the same
+                // log as one that did its work.
+                const int status = RunPipedToMemo(run.executable, run.arguments, run.workingFolder, output, debugMode_);
+                if (status > 0)
+                    output.AppendLine(QStringLiteral("Error: %1 ended with exit status %2")
+                                          .arg(QFileInfo(run.executable).fileName())
+                                          .arg(status));
             } catch (const EProcessStartError &error) {
                 output.AppendLine(QString::fromStdString(error.what()));
             }
@@ -220,7 +227,8 @@ QString RunArgumentStringToMemo(const TExifTargets &targets, const QString &exec
         DebugEcho::Line(DebugEcho::Separator());
         DebugEcho::Line(executable + ' ' + argumentString);
     }
-    return RunPipedToMemo(executable, {argumentString}, ShellTreeFolder(targets), output, targets.DebugMode);
+    RunPipedToMemo(executable, {argumentString}, ShellTreeFolder(targets), output, targets.DebugMode);
+    return output.RunText();
 }
 
 QString RunArgumentListToMemo(const TExifTargets &targets, const QString &executable, const QStringList &arguments,
@@ -237,7 +245,8 @@ QString RunArgumentListToMemo(const TExifTargets &targets, const QString &execut
             DebugEcho::Line(argument);
         DebugEcho::Line("Working Dir: " + workingFolder);
     }
-    return RunPipedToMemo(executable, arguments, workingFolder, output, targets.DebugMode);
+    RunPipedToMemo(executable, arguments, workingFolder, output, targets.DebugMode);
+    return output.RunText();
 }
 
 void RunExifToolToMemo(const QString &executable, const QString &argumentString, QPlainTextEdit *memo)

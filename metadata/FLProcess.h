@@ -29,7 +29,9 @@ struct TProgramRun {
 
 // Runs the programs one after the other on a worker thread and returns at once. Their output is appended
 // to the memo as it comes; the memo is not cleared, so it keeps every program's output. A program that
-// cannot be started leaves the runner's message as a line of the memo, and the next one runs. `finished`
+// cannot be started leaves the runner's message as a line of the memo, one that ends with a status other
+// than 0 the line "Error: NAME ended with exit status N" (NAME without its folder), and the next one
+// runs. `finished`
 // runs on the GUI thread after the last one, unless the workers are being shut down. Debug echo as the
 // targets say, per program.
 void StartProgramSequence(std::vector<TProgramRun> runs, QPlainTextEdit *memo, std::function<void()> finished);

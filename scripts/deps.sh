@@ -19,7 +19,7 @@ PACKAGES=(
   # outside programs the viewer starts
   libimage-exiftool-perl mpv xdg-utils
   # running under a display server in tests
-  xvfb xauth x11-utils xdotool fonts-dejavu-core fonts-dejavu-extra locales
+  xvfb xauth x11-utils xdotool xclip fonts-dejavu-core fonts-dejavu-extra locales
   # reference renderers of the drawing tests
   librsvg2-bin libxml2-utils libharfbuzz-bin
   # real drawings by others that the SVG comparison draws: the theme's scalable icons

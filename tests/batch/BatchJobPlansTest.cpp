@@ -30,9 +30,24 @@ TEST(BatchOrganizePlan, TogglesComeFirstAndAnOptionLikeFolderIsMadeRelative)
               QStringList({"-d", "/out/%Y/%m/%d"}) + dates + QStringList{"/in"});
     EXPECT_EQ(OrganizeArguments({"/out/", "/in", true, true}),
               QStringList({"-r", "-o", ".", "-d", "/out/%Y/%m/%d"}) + dates + QStringList{"/in"});
-    // The output folder is taken as it stands, without a separator added.
-    EXPECT_EQ(OrganizeArguments({"out", "-x", false, false}).mid(0, 2), QStringList({"-d", "out%Y/%m/%d"}));
     EXPECT_EQ(OrganizeArguments({"out", "-x", false, false}).last(), "./-x");
+}
+
+TEST(BatchOrganizePlan, DateFoldersGoInsideTheOutputFolderWithOrWithoutItsSeparator)
+{
+    const struct {
+        QString outputDir;
+        QString dateTemplate;
+    } cases[] = {
+        {"/out/org", "/out/org/%Y/%m/%d"},
+        {"/out/org/", "/out/org/%Y/%m/%d"},
+        {"out", "out/%Y/%m/%d"},
+        // Nothing typed stays relative to the working folder, never the root folder.
+        {"", "%Y/%m/%d"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OrganizeArguments({c.outputDir, "/in", false, false}).mid(0, 2), QStringList({"-d", c.dateTemplate}))
+            << c.outputDir.toStdString();
 }
 
 TEST(BatchListFile, EntriesWithLineBreaksAreLeftOutAndReported)

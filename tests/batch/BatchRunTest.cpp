@@ -149,12 +149,44 @@ TEST_F(ExifToolRunTest, StartStaysDisabledWhileTheToolRunsAndTheWindowKeepsWorki
     EXPECT_EQ(Log().count("exiftool ran"), 1);
 }
 
-TEST_F(ExifToolRunTest, AMissingExifToolIsLogged)
+TEST_F(ExifToolRunTest, AMissingOrFailingExifToolIsLogged)
 {
+    stubs_.Add("failing-exiftool", "echo 'Warning: no dates'\nexit 1");
+    const struct {
+        const char *program;
+        QString log;
+    } cases[] = {
+        {"no-such-exiftool",
+         "Failed to execute \"" + stubs_.PathOf("no-such-exiftool") + "\": No such file or directory\n"},
+        {"failing-exiftool", "Warning: no dates\nError: failing-exiftool ended with exit status 1\n"},
+    };
     TFLBatchFrm &window = Window();
-    window.ConnectMainWindow(nullptr, stubs_.PathOf("no-such-exiftool"));
-    StartAndWait();
-    EXPECT_TRUE(Log().contains("no-such-exiftool")) << Log().toStdString();
+    for (const auto &c : cases) {
+        window.ConnectMainWindow(nullptr, stubs_.PathOf(c.program));
+        StartAndWait();
+        EXPECT_EQ(Log(), c.log) << c.program;
+    }
+}
+
+TEST_F(ExifToolRunTest, TheBrowserIsReadAgainWhenARenameOrSortEnds)
+{
+    // Renames every file of its working folder, as renaming and sorting do to the files the browser shows.
+    stubs_.Add("mover", "for f in *; do [ -f \"$f\" ] && mv \"$f\" \"moved-$f\"; done; true");
+    TFLBatchFrm &window = Window();
+    window.ConnectMainWindow(nullptr, stubs_.PathOf("mover"));
+    for (QRadioButton *mode : {window.BRB_BatchMode_Rename, window.BRB_BatchMode_Organize}) {
+        const QString name = mode->objectName() + ".jpg";
+        WriteFile(Home(name));
+        window.ShellListView1->SetRoot(Home());
+        ASSERT_EQ(ListedNames(), QStringList{name});
+        mode->setChecked(true);
+        StartAndWait();
+        EXPECT_EQ(ListedNames(), QStringList{"moved-" + name}) << name.toStdString();
+        window.Btn_File_AddClick(4);
+        window.Btn_File_AddClick(2);
+        EXPECT_EQ(window.BatchFiles(), QStringList{Home("moved-" + name)});
+        ASSERT_TRUE(QFile::remove(Home("moved-" + name)));
+    }
 }
 
 // Batch tools of a plugin description, run by stubs.
@@ -217,6 +249,39 @@ TEST_F(PluginToolRunTest, ModeOneRunsOnceWithTheQuotedListAsOneArgument)
     window.Btn_StartBatch->click();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(ReadAll(plugins_.RecordPath()), "-q\n\"/a/x.png\" \"/a/y.png\"\n");
+}
+
+TEST_F(PluginToolRunTest, AToolThatFailsOrCannotStartLeavesALine)
+{
+    stubs_.Add("failer", "echo 'partly done'\nexit 1");
+    WriteFile(stubs_.PathOf("unrunnable"), "#!/bin/sh\n");
+    SetIniString("Paths", "failer", stubs_.PathOf("failer"), CFGFile);
+    SetIniString("Paths", "unrunnable", stubs_.PathOf("unrunnable"), CFGFile);
+    plugins_.AddDescription("failing.ini", "[Config]\nDisplayName=Failing\nEngineType=0000100\nExecuteMode=1\n"
+                                           "[BatchConverter]\n1_Exec=failer\n1_Caption=Fails\n1_Params=P\n"
+                                           "2_Exec=unrunnable\n2_Caption=Unrunnable\n2_Params=P\n");
+    SetIniString("Plugin: Failing", "P", "{FILES}", CFGFile);
+    pluginList_.clear();
+    LoadPluginList(&pluginList_, plugins_.Folder());
+    TFLBatchFrm &window = Window();
+    window.hide();
+    window.show();
+    window.BRB_BatchMode_Plugins->setChecked(true);
+    window.FormDropFiles({"/a/x.png"});
+    const struct {
+        const char *tool;
+        QString log;
+    } cases[] = {
+        {"Fails", "partly done\nError: failer ended with exit status 1\n"},
+        {"Unrunnable", "Failed to execute \"" + stubs_.PathOf("unrunnable") + "\": Permission denied\n"},
+    };
+    for (const auto &c : cases) {
+        window.CB_PluginList->setCurrentIndex(window.CB_PluginList->findText(c.tool));
+        ASSERT_GE(window.CB_PluginList->currentIndex(), 0) << c.tool;
+        window.Btn_StartBatch->click();
+        ASSERT_TRUE(WaitForRunEnd());
+        EXPECT_EQ(Log(), c.log) << c.tool;
+    }
 }
 
 TEST_F(PluginToolRunTest, WithoutASelectedToolNothingRuns)

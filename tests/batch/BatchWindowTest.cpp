@@ -5,6 +5,7 @@
 #include "FLBatchMainForm.h"
 #include "FPWritePNG.h"
 #include "FakePrompts.h"
+#include "FileHelpers.h"
 #include "Format_JPEG.h"
 #include "ImageOracle.h"
 #include "IniFile.h"
@@ -21,10 +22,12 @@
 #include "format_pnm.h"
 #include "format_webp.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,9 +38,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,6 +134,93 @@ TEST_F(BatchWindowTest, BrowserListsFilesOnlyWithHiddenOnesUntypedFirst)
     ASSERT_TRUE(QDir(Home()).mkdir("folder.jpg"));
     Window();
     EXPECT_EQ(ListedNames(), QStringList({"README", ".hidden.png", "alpha.jpg", "notes.txt", "Zeta.PNG"}));
+}
+
+TEST_F(BatchWindowTest, FilesWhoseNamesAreNoUtf8AreListedAddedAndConverted)
+{
+    RegisterImageFormats();
+    const QByteArray home = QFile::encodeName(Home());
+    const QByteArray rawName = "caf\xe9.png";
+    TBGRABitmap picture = GradientPicture(6, 4, false);
+    TFPWriterPNG writer;
+    TUniversalDrawer::SaveToFile(picture, (home + '/' + rawName).toStdString(), writer);
+    WriteFile(Home("plain.png"));
+    TFLBatchFrm &window = Window();
+    EXPECT_EQ(ListedNames(), QStringList({QString("caf") + QChar(QChar::ReplacementCharacter) + ".png", "plain.png"}));
+
+    SelectListed({0});
+    window.Btn_File_AddClick(1);
+    ASSERT_EQ(window.List_BatchFiles->count(), 1);
+    EXPECT_EQ(window.List_BatchFiles->item(0)->text(), DisplayedFileName(FileNameFromBytes(home + '/' + rawName)));
+    ASSERT_EQ(window.BatchFiles().size(), 1);
+    EXPECT_EQ(FileNameBytes(window.BatchFiles().first()), home + '/' + rawName);
+
+    window.BRB_BatchMode_Conversion->setChecked(true);
+    window.ComboBox2->setCurrentIndex(0);
+    window.Edt_OutputDir->setText(Home("out"));
+    window.Btn_StartBatch->click();
+    EXPECT_EQ(Log().count(" - OK"), 1) << Log().toStdString();
+    struct stat info {};
+    EXPECT_EQ(::stat((home + "/out/caf\xe9.bmp").constData(), &info), 0);
+}
+
+TEST_F(BatchWindowTest, AtTheDefaultSizeEveryCaptionShowsWholeAndNothingOverlaps)
+{
+    WriteFile(Home("a-picture-with-a-long-name.jpg"), QByteArray(1234567, 'x'));
+    TFLBatchFrm &window = Window();
+    ASSERT_EQ(window.size(), QSize(1000, 760));
+    for (int page = 0; page < window.PageControl1->count(); ++page) {
+        window.PageControl1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        const QString pageName = window.PageControl1->currentWidget()->objectName();
+        std::vector<QWidget *> controls;
+        for (QWidget *control : window.findChildren<QWidget *>()) {
+            if (!control->isVisible() || qobject_cast<QAbstractSpinBox *>(control->parentWidget()) ||
+                qobject_cast<QComboBox *>(control->parentWidget()))
+                continue;
+            const bool captioned = qobject_cast<QLabel *>(control) || qobject_cast<QAbstractButton *>(control);
+            if (captioned) {
+                EXPECT_GE(control->width(), control->sizeHint().width())
+                    << pageName.toStdString() << ": " << control->objectName().toStdString() << " "
+                    << control->property("text").toString().toStdString();
+            }
+            if (auto *toggle = qobject_cast<TQorToogleButton *>(control)) {
+                EXPECT_LE(toggle->height(), 30) << toggle->objectName().toStdString();
+                EXPECT_GE(toggle->width(), toggle->minimumWidth()) << toggle->objectName().toStdString();
+            }
+            if (captioned || qobject_cast<QComboBox *>(control) || qobject_cast<QAbstractSpinBox *>(control) ||
+                qobject_cast<QLineEdit *>(control) || qobject_cast<QAbstractScrollArea *>(control) ||
+                qobject_cast<TQorToogleButton *>(control) || qobject_cast<TColorPanel *>(control))
+                controls.push_back(control);
+        }
+        const auto area = [&window](QWidget *control) {
+            return QRect(control->mapTo(&window, QPoint(0, 0)), control->size());
+        };
+        for (size_t a = 0; a < controls.size(); ++a)
+            for (size_t b = a + 1; b < controls.size(); ++b) {
+                if (controls[a]->isAncestorOf(controls[b]) || controls[b]->isAncestorOf(controls[a]))
+                    continue;
+                EXPECT_FALSE(area(controls[a]).intersects(area(controls[b])))
+                    << pageName.toStdString() << ": " << controls[a]->objectName().toStdString() << " "
+                    << controls[a]->property("text").toString().toStdString() << " and "
+                    << controls[b]->objectName().toStdString() << " "
+                    << controls[b]->property("text").toString().toStdString();
+            }
+    }
+
+    // The file list shows every size and type whole beside the names.
+    window.PageControl1->setCurrentWidget(window.TS_Batch_Explorer);
+    QCoreApplication::processEvents();
+    TBatchFileList *files = window.ShellListView1;
+    ASSERT_EQ(files->topLevelItemCount(), 1);
+    for (int column : {1, 2}) {
+        EXPECT_GT(files->header()->sectionSize(column),
+                  files->fontMetrics().horizontalAdvance(files->topLevelItem(0)->text(column)))
+            << column;
+        EXPECT_LE(files->header()->sectionViewportPosition(column) + files->header()->sectionSize(column),
+                  files->viewport()->width())
+            << column;
+    }
 }
 
 TEST_F(BatchWindowTest, ConversionModeMasksTheBrowserWithTheFormatTable)
@@ -420,6 +512,43 @@ TEST_F(BatchConversionWindowTest, LogLinesShowWhileLaterFilesConvertAndStartCome
     EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Output);
     EXPECT_EQ(window.Memo_Batch_Output->toPlainText().count(" - OK"), 6) << Log().toStdString();
     EXPECT_EQ(QDir(Home("out/deeper")).entryList(QDir::Files).size(), 6);
+}
+
+TEST_F(BatchConversionWindowTest, ClicksAndKeysDuringARunAreDroppedNotReplayedAfterIt)
+{
+    QStringList files;
+    for (int i = 0; i < 6; ++i)
+        files << Picture(QString("p%1.png").arg(i));
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Conversion->setChecked(true);
+    window.ComboBox2->setCurrentIndex(2);
+    window.FormDropFiles(files);
+    window.Edt_OutputDir->setText(Home("out"));
+
+    // Once the first file is logged: Back on the log page, Start, and a key for the mode buttons.
+    bool clicked = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (clicked || window.Memo_Batch_Output->blockCount() < 1 || window.Memo_Batch_Output->toPlainText().isEmpty())
+            return;
+        clicked = true;
+        QTest::mouseClick(window.findChild<QPushButton *>("SpeedButton2"), Qt::LeftButton);
+        QTest::mouseClick(window.Btn_StartBatch, Qt::LeftButton);
+        QTest::keyClick(window.BRB_BatchMode_Organize, Qt::Key_Space);
+    });
+    clicker.start(0);
+    window.Btn_StartBatch->click();
+    ProcessEventsFor(300);
+    clicker.stop();
+
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Output);
+    EXPECT_TRUE(window.BRB_BatchMode_Conversion->isChecked());
+    EXPECT_EQ(Log().count(" - OK"), 6) << Log().toStdString();
+    EXPECT_FALSE(Log().contains("replaced")) << Log().toStdString();
+    EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+    EXPECT_TRUE(window.BRB_BatchMode_Organize->isEnabled());
+    EXPECT_FALSE(window.Edt_Path->isEnabled());
 }
 
 TEST_F(BatchConversionWindowTest, ClosingTheProgramStopsTheRunAfterTheCurrentFile)

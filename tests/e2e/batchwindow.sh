@@ -25,9 +25,9 @@ width=$(echo "$info" | sed -n 's/^ *Width: *//p')
 height=$(echo "$info" | sed -n 's/^ *Height: *//p')
 [ "$width" -ge 900 ] && [ "$height" -ge 700 ] || fail "the batch window is $width x $height"
 
-# Start lies 8 + 30 + 6 pixels below the window's top, 30 high, its right edge 8 + 90 + 6 pixels left of
-# the window's right edge, 90 wide.
+# Start lies below two 30-high rows of modes, 8 + 2 x (30 + 6) pixels below the window's top, 30 high, its
+# right edge 8 + 90 + 6 pixels left of the window's right edge, 90 wide.
 batch=$(xdotool search --name '^Qor :: Ferolux2 :: BatchConverter$' | head -1)
-xdotool mousemove --window "$batch" $((width - 8 - 90 - 6 - 45)) $((8 + 30 + 6 + 15)) click 1
+xdotool mousemove --window "$batch" $((width - 8 - 90 - 6 - 45)) $((8 + 2 * (30 + 6) + 15)) click 1
 close_during_run "Start"
 echo "batchwindow: shown at ${width}x${height}; closing during a tool run ended the program within 5 s"

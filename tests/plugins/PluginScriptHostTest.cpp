@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "FakePrompts.h"
 #include "IniHelpers.h"
+#include "PluginArguments.h"
 #include "Qor.Panel.h"
 #include "SpeedButton.h"
 #include "StubPrograms.h"
@@ -380,7 +381,10 @@ TEST_F(ExamplePluginTest, ToolsPageSavesAndReadsPathsAndTemplate)
     auto *templateEdit = Find<QLineEdit>("Template");
     ASSERT_TRUE(converter && templateEdit);
     EXPECT_EQ(converter->parentWidget(), programs);
-    EXPECT_EQ(templateEdit->text(), "\"%i\" -o \"%o\"");
+    // The template a user starts from names the file and the output folder by the tokens the batch window
+    // replaces.
+    EXPECT_EQ(PlanBatchToolRuns(templateEdit->text(), 0, {{"/a/x.png"}, "/out/", "/bin/ferolux2"}),
+              std::vector<QStringList>{QStringList({"/a/x.png", "-o", "/out/"})});
 
     // The batch window lists only plugins whose program exists.
     const QString program = Write("convert", "#!/bin/sh\n");

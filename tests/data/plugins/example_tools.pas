@@ -13,7 +13,7 @@ procedure plugin_GetSettings;
 begin
   Edit1.Text := GetIniString('Paths', 'ExampleConverter', '', CFGFile);
   Edit2.Text := GetIniString('Paths', 'ExampleViewer', '', CFGFile);
-  Template.Text := GetIniString('Plugin: Example Tools', 'Template', '"%i" -o "%o"', CFGFile);
+  Template.Text := GetIniString('Plugin: Example Tools', 'Template', '{FILES}/#/-o/#/{OutputDir}', CFGFile);
 end;
 
 procedure plugin_ShowAbout;
