@@ -327,10 +327,17 @@ void TPrintingPage::Print_btnPrintClick()
     if (picture.Width() == 0)
         return;
     QPrinter &device = Printer().Device();
+    const QString chosenPrinter = Printer().PrinterName();
+    const QPageSize chosenPaper = device.pageLayout().pageSize();
     QPrintDialog PrintDialog1(&device, window());
     PrintDialog1.setObjectName("PrintDialog1");
     if (Prompts().RunModal(PrintDialog1) != QDialog::Accepted)
         return;
+    // The print service's dialog starts its page set-up from the printer's default paper, not the one the
+    // page chose, and hands that back when confirmed; the page's paper stands unless the dialog changed
+    // the printer.
+    if (Printer().PrinterName() == chosenPrinter)
+        device.setPageSize(chosenPaper);
     // The painter's origin is the paper's corner, and the area is the whole sheet.
     device.setFullPage(true);
     const QSize area = Printer().PaperRect().size();
