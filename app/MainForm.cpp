@@ -39,7 +39,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QPrintDialog>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -54,15 +53,16 @@ namespace {
 // The explorer's file list draws its large icons this wide.
 constexpr int LargeIconSize = 32;
 
-// Under a style sheet a scroll area's viewport no longer paints its palette, so the plugin settings box
-// takes its page colour here.
+// Under a style sheet a scroll area's viewport and the content widget in it no longer paint their
+// palettes, so the plugin settings box and the Open-with box take their colours here.
 constexpr const char *FormStyleSheet = R"(
 TSpeedButton { color: white; background: transparent; border: none; padding: 0px 14px; text-align: left; }
 TSpeedButton:hover { background: rgb(40, 106, 141); }
 TTitleBar TSpeedButton { padding: 0px; text-align: center; }
 #CfgPanel TSpeedButton { padding: 0px; text-align: center; }
 #SpeedButton19, #SpeedButton20, #SpeedButton21, #SpeedButton22, #SpeedButton23, #SpeedButton24 { padding: 0px; text-align: center; }
-QScrollArea#CfgPanel { background: rgb(67, 67, 67); }
+QScrollArea#CfgPanel, #CfgPanelContent { background: rgb(67, 67, 67); }
+QScrollArea#ScrollBox3, #ScrollBox3Entries { background: rgb(79, 79, 79); }
 #AppPanel QLabel, #Panel_OpenWith QLabel { color: white; }
 TLinkLabel { color: rgb(0, 170, 212); }
 TLinkLabel:hover { text-decoration: underline; }
@@ -250,7 +250,6 @@ void TAppFrm::BuildPrintingPage()
     PrintingPageContext context;
     context.picture = [this]() -> const TBGRABitmap & { return imageView_->Image8->Picture(); };
     context.printer = [this]() -> TPrinterAccess & { return Printer(); };
-    context.printDialog = [this]() -> QDialog & { return PrintDialog(); };
     printing_ = new TPrintingPage(std::move(context), imageView_->Page2);
     TightColumn(imageView_->Page2)->addWidget(printing_);
 }
@@ -260,15 +259,6 @@ TPrinterAccess &TAppFrm::Printer()
     if (!printer_)
         printer_ = std::make_unique<TPrinterAccess>();
     return *printer_;
-}
-
-QDialog &TAppFrm::PrintDialog()
-{
-    if (!PrintDialog1) {
-        PrintDialog1 = std::make_unique<QPrintDialog>(&Printer().Device(), this);
-        PrintDialog1->setObjectName("PrintDialog1");
-    }
-    return *PrintDialog1;
 }
 
 void TAppFrm::BuildImageView(const DispatchClick &dispatch)

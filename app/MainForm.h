@@ -23,7 +23,6 @@ class QTreeWidget;
 class TPluginScriptHost;
 class TPrinterAccess;
 class TPrintingPage;
-class QPrintDialog;
 class TSettingsPage;
 class TBGRASVGImageList;
 
@@ -84,7 +83,6 @@ private:
     void BuildPlayerPage();
     void BuildPrintingPage();
     TPrinterAccess &Printer();
-    QDialog &PrintDialog();
     void BuildSettings(const DispatchClick &dispatch);
     void CompleteExplorerEntryPoints();
     void CompleteSettingsEntryPoints();
@@ -120,10 +118,8 @@ private:
     std::unique_ptr<TImageLoader> loader_;
     // The plugin settings scripts' engine, made by the start-up's first plugin step.
     std::unique_ptr<TPluginScriptHost> scriptHost_;
-    // The program's one printer and the print dialog over it, made when printing is first used. The
-    // dialog goes before the printer it shows.
+    // The program's one printer, made when printing is first used.
     std::unique_ptr<TPrinterAccess> printer_;
-    std::unique_ptr<QPrintDialog> PrintDialog1;
     OpenWithPanelWidgets openWith_;
     SaveDialogState SaveDialog1;
     AppPanelWidgets appPanel_;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
@@ -178,7 +179,7 @@ QRadioButton *TPrintingPage::AddRadioButton(TQorPanel *panel, const char *name, 
     button->setObjectName(name);
     button->setProperty("Tag", tag);
     button->setGeometry(12, top, panel->width() - 24, 22);
-    WhiteText(button);
+    SetCaptionColor(button, Qt::white);
     return button;
 }
 
@@ -318,12 +319,25 @@ void TPrintingPage::UpdatePrintPreview()
     Printer_pnPreview->SetPreview(std::move(preview));
 }
 
+// Like the set-up dialog, the print dialog is made for every print: one kept from an earlier print would
+// put the printer, paper and orientation it first showed back on the printer when confirmed.
 void TPrintingPage::Print_btnPrintClick()
 {
     const TBGRABitmap &picture = context_.picture();
-    if (picture.Width() == 0 || Prompts().RunModal(context_.printDialog()) != QDialog::Accepted)
+    if (picture.Width() == 0)
         return;
     QPrinter &device = Printer().Device();
+    const QString chosenPrinter = Printer().PrinterName();
+    const QPageSize chosenPaper = device.pageLayout().pageSize();
+    QPrintDialog PrintDialog1(&device, window());
+    PrintDialog1.setObjectName("PrintDialog1");
+    if (Prompts().RunModal(PrintDialog1) != QDialog::Accepted)
+        return;
+    // The print service's dialog starts its page set-up from the printer's default paper, not the one the
+    // page chose, and hands that back when confirmed; the page's paper stands unless the dialog changed
+    // the printer.
+    if (Printer().PrinterName() == chosenPrinter)
+        device.setPageSize(chosenPaper);
     // The painter's origin is the paper's corner, and the area is the whole sheet.
     device.setFullPage(true);
     const QSize area = Printer().PaperRect().size();

@@ -9,7 +9,6 @@
 #include <optional>
 
 class QComboBox;
-class QDialog;
 class QLabel;
 class QPainter;
 class QRadioButton;
@@ -47,8 +46,6 @@ struct PrintingPageContext {
     std::function<const TBGRABitmap &()> picture;
     // The program's printer, made when first needed.
     std::function<TPrinterAccess &()> printer;
-    // The print dialog over that printer, run before every print.
-    std::function<QDialog &()> printDialog;
 };
 
 // The printing page of the image view's side bar: printer, paper, orientation and print size, a small

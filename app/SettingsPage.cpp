@@ -22,6 +22,8 @@ namespace {
 const QColor PageBackground(67, 67, 67);
 const QColor SectionColumnBackground(53, 53, 53);
 const QColor PathsText(233, 233, 233);
+// Captions whose colour the form leaves open take the light colour the page's dark ground calls for.
+const QColor CaptionText(Qt::white);
 
 enum PluginListColumn { FileColumn = 2 };
 
@@ -38,6 +40,13 @@ TSpeedButton *MakeTagButton(const char *name, const char *caption, int tag, QWid
     auto *button = Named(new TSpeedButton(FormText(caption), tag, owner), name);
     QObject::connect(button, &TSpeedButton::clicked, button, [button, dispatch] { dispatch(button); });
     return button;
+}
+
+QLabel *MakeCaption(const QString &caption, QWidget *owner)
+{
+    auto *label = new QLabel(caption, owner);
+    SetCaptionColor(label, CaptionText);
+    return label;
 }
 
 QTreeWidget *MakeReportList(QWidget *owner, const char *name)
@@ -110,7 +119,7 @@ void TSettingsPage::BuildStartPage()
 {
     TS_Opt_Start = AddPage(PageControl3, "TS_Opt_Start");
     auto *column = new QVBoxLayout(TS_Opt_Start);
-    column->addWidget(new QLabel(FormText("Default View:"), TS_Opt_Start));
+    column->addWidget(MakeCaption(FormText("Default View:"), TS_Opt_Start));
     ComboBox2 = Named(new QComboBox(TS_Opt_Start), "ComboBox2");
     ComboBox2->addItems({FormText("Explorer"), FormText("Image View")});
     // A stored start page the list does not know shows as no choice, not as the first entry.
@@ -118,7 +127,7 @@ void TSettingsPage::BuildStartPage()
     // Only the user's choice is stored; the window setting the entry at show stores nothing.
     connect(ComboBox2, &QComboBox::activated, this, &TSettingsPage::ComboBox2Change);
     column->addWidget(ComboBox2);
-    column->addWidget(new QLabel(FormText("Configuration File:"), TS_Opt_Start));
+    column->addWidget(MakeCaption(FormText("Configuration File:"), TS_Opt_Start));
     Edit_Settings_Start_CfgFile = Named(new QLineEdit(TS_Opt_Start), "Edit_Settings_Start_CfgFile");
     Edit_Settings_Start_CfgFile->setEnabled(false);
     column->addWidget(Edit_Settings_Start_CfgFile);
@@ -133,7 +142,12 @@ void TSettingsPage::BuildPathsPage()
     LV_Paths->setHeaderHidden(true);
     LV_Paths->header()->resizeSection(0, 133);
     LV_Paths->header()->resizeSection(1, 333);
+    // The light text is the form's; the list's ground, left to the platform, is the page's dark one.
     SetTextColor(LV_Paths, PathsText);
+    QPalette ground = LV_Paths->palette();
+    ground.setColor(QPalette::Base, PageBackground);
+    ground.setColor(QPalette::AlternateBase, PageBackground);
+    LV_Paths->setPalette(ground);
     auto *column = new QVBoxLayout(TS_Opt_Paths);
     column->addWidget(LV_Paths);
 }
@@ -142,7 +156,7 @@ void TSettingsPage::BuildPluginListPage()
 {
     TS_Opt_PlugList = AddPage(PageControl3, "TS_Opt_PlugList");
     auto *column = new QVBoxLayout(TS_Opt_PlugList);
-    column->addWidget(new QLabel(FormText("Plugins:"), TS_Opt_PlugList));
+    column->addWidget(MakeCaption(FormText("Plugins:"), TS_Opt_PlugList));
     LV_Plugin_List = MakeReportList(TS_Opt_PlugList, "LV_Plugin_List");
     LV_Plugin_List->setSelectionBehavior(QAbstractItemView::SelectRows);
     LV_Plugin_List->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -159,12 +173,12 @@ void TSettingsPage::BuildPluginSettingsPage()
 {
     TS_Cfg_Plugin = AddPage(PageControl3, "TS_Cfg_Plugin");
     auto *column = TightColumn(TS_Cfg_Plugin);
-    Lbl_PluginHeaderTitle = Named(new QLabel(TS_Cfg_Plugin), "Lbl_PluginHeaderTitle");
+    Lbl_PluginHeaderTitle = Named(MakeCaption({}, TS_Cfg_Plugin), "Lbl_PluginHeaderTitle");
     Lbl_PluginHeaderTitle->setContentsMargins(8, 8, 8, 8);
     column->addWidget(Lbl_PluginHeaderTitle);
     CfgPanel = Named(new QScrollArea(TS_Cfg_Plugin), "CfgPanel");
     CfgPanel->setFrameShape(QFrame::NoFrame);
-    CfgPanel->setWidget(new QWidget);
+    CfgPanel->setWidget(NamedWidget(nullptr, "CfgPanelContent"));
     SetBackgroundColor(CfgPanel->viewport(), PageBackground);
     SetBackgroundColor(CfgPanel->widget(), PageBackground);
     column->addWidget(CfgPanel, 1);

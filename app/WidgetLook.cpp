@@ -20,6 +20,13 @@ void SetTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+void SetCaptionColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
 namespace {
 QBoxLayout *Tight(QBoxLayout *layout)
 {

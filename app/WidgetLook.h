@@ -8,6 +8,9 @@ class QBoxLayout;
 // Gives a widget a filled background of its own.
 void SetBackgroundColor(QWidget *widget, const QColor &color);
 void SetTextColor(QWidget *widget, const QColor &color);
+// The colour of a control's caption alone: a radio button or check box keeps the platform's colours for
+// its indicator, so that its mark stays visible on the indicator's ground.
+void SetCaptionColor(QWidget *widget, const QColor &color);
 
 // Lays `owner`'s children out edge to edge with no gaps, top to bottom or left to right.
 QBoxLayout *TightColumn(QWidget *owner);

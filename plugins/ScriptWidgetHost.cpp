@@ -20,6 +20,7 @@
 #include <QScrollArea>
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -634,11 +635,24 @@ void TScriptWidgetHost::RegisterControlsImport(TScriptRegistry &registry)
 namespace {
 
 // Constructor of a control class: made with its owner as parent when that is a place for it.
+// Captions drawn straight on the settings box's dark ground take the light colour the FLP_ routines give
+// theirs (the box's style sheet keeps them from inheriting a parent's); edits, lists and buttons with a
+// ground of their own keep the platform's colours, and so do the marks of check boxes and radio buttons.
+// A script's Font.Color still sets its own.
+template <typename Widget>
+constexpr bool CaptionOnGround = std::is_same_v<Widget, QLabel> || std::is_same_v<Widget, QCheckBox> ||
+                                 std::is_same_v<Widget, QRadioButton> || std::is_same_v<Widget, QGroupBox>;
+
 template <typename Widget> ScriptConstructor ControlMaker(TScriptWidgetHost &host)
 {
     return [&host](QObject *owner) -> QObject * {
         QWidget *parent = host.PlacementOf(owner);
         auto *made = new Widget();
+        if constexpr (CaptionOnGround<Widget>) {
+            QPalette light = made->palette();
+            light.setColor(QPalette::WindowText, Qt::white);
+            made->setPalette(light);
+        }
         host.Adopt(made);
         host.Place(made, parent);
         return made;

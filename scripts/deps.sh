@@ -28,6 +28,8 @@ PACKAGES=(
   zbar-tools
   # reading back the pages the printing tests write as PDF
   poppler-utils
+  # the print service the printing check starts on its own, and its queue commands
+  cups-daemon cups-client
   # reference decoders used by the tests
   imagemagick netpbm libtiff-tools webp libavif-bin gifsicle icoutils apngdis libjpeg-turbo-progs
   libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools libsquish-dev libnvtt-bin

@@ -12,7 +12,12 @@
 #include <QPageSetupDialog>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -75,11 +80,9 @@ protected:
         device->setPageSize(QPageSize(QPageSize::A4));
         device->setPageOrientation(QPageLayout::Portrait);
         printer_ = std::make_unique<TPrinterAccess>(std::move(printers), std::move(device));
-        printDialog_.setObjectName("PrintDialog1");
         PrintingPageContext context;
         context.picture = [this]() -> const TBGRABitmap & { return picture_; };
         context.printer = [this]() -> TPrinterAccess & { return *printer_; };
-        context.printDialog = [this]() -> QDialog & { return printDialog_; };
         page_ = std::make_unique<TPrintingPage>(std::move(context), nullptr);
         page_->resize(450, 500);
     }
@@ -108,11 +111,16 @@ protected:
         prompts_.dialogAnswers.push_back({{}, QDialog::Accepted});
         page_->Print_btnPrintClick();
     }
+    // The user presses the print dialog's Print button, which hands the dialog's settings to the printer.
+    void PrintConfirmed()
+    {
+        prompts_.dialogAnswers.push_back({[](QDialog &dialog) { dialog.accept(); }, std::nullopt});
+        page_->Print_btnPrintClick();
+    }
 
     TemporaryConfig config_;
     FakePrompts prompts_;
     TBGRABitmap picture_ = Quadrants(40, 30);
-    QDialog printDialog_;
     std::unique_ptr<TPrinterAccess> printer_;
     std::unique_ptr<TPrintingPage> page_;
 };
@@ -283,6 +291,50 @@ TEST_F(PrintingPageTest, PreviewShowsThePictureAtTheTablesRectangle)
     EXPECT_TRUE(ColouredRegion(Preview()).isNull());
 }
 
+// Pixels whose colour differs by more than a third of the scale in some channel.
+int DifferentPixels(const QImage &a, const QImage &b)
+{
+    int different = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            different += std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                   std::abs(p.blue() - q.blue())}) > 85
+                             ? 1
+                             : 0;
+        }
+    return different;
+}
+
+QImage Indicator(QRadioButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect area = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    return button->grab(area).toImage();
+}
+
+// The captions are white on the dark page; the indicators keep a mark that shows on their own ground.
+TEST_F(PrintingPageTest, CheckedRadioButtonsLookDifferentFromUncheckedOnes)
+{
+    MakePage();
+    page_->PreparePage();
+    page_->show();
+    const struct {
+        QRadioButton *checked;
+        QRadioButton *unchecked;
+    } pairs[] = {
+        {page_->Print_rdPortrait, page_->Print_rdLandscape},
+        {page_->Print_rdPrintSizeFit, page_->Print_rdPrintSizeOriginal},
+    };
+    for (const auto &pair : pairs) {
+        ASSERT_TRUE(pair.checked->isChecked());
+        ASSERT_FALSE(pair.unchecked->isChecked());
+        EXPECT_GE(DifferentPixels(Indicator(pair.checked), Indicator(pair.unchecked)), 6)
+            << pair.checked->objectName().toStdString();
+    }
+}
+
 TEST_F(PrintingPageTest, NothingOnDisplayGivesAWhiteBoxAndNeitherPreviewNorPrintActs)
 {
     picture_ = TBGRABitmap();
@@ -395,6 +447,54 @@ TEST_F(PrintingPageTest, PrintsOneA4PageWithThePictureAtItsCorner)
             EXPECT_TRUE(Similar(page.pixelColor(inner.bottomRight()), BottomRight));
         }
     }
+}
+
+// Each print takes the paper and orientation the page shows at that moment, also when they were changed
+// on the page or in the set-up dialog after an earlier print.
+TEST_F(PrintingPageTest, EveryPrintTakesThePagesCurrentPaperAndOrientation)
+{
+    MakePage();
+    page_->PreparePage();
+    const struct {
+        const char *name;
+        std::function<void()> choose;
+        QSizeF points;
+    } prints[] = {
+        {"as prepared", [] {}, {595, 842}},
+        {"A5 landscape on the page",
+         [this] {
+             Choose(page_->cbPrinterPaperLst, "A5");
+             page_->Print_rdLandscape->click();
+         },
+         {595, 420}},
+        {"letter portrait in the set-up",
+         [this] {
+             prompts_.dialogAnswers.push_back({[](QDialog &dialog) {
+                                                   QPrinter *device = static_cast<QPageSetupDialog &>(dialog).printer();
+                                                   device->setPageOrientation(QPageLayout::Portrait);
+                                                   device->setPageSize(QPageSize(QPageSize::Letter));
+                                               },
+                                               QDialog::Accepted});
+             page_->Print_btnPrintSetupClick();
+         },
+         {612, 792}},
+        {"A4 landscape on the page",
+         [this] {
+             Choose(page_->cbPrinterPaperLst, "A4");
+             page_->Print_rdLandscape->click();
+         },
+         {842, 595}},
+    };
+    for (const auto &print : prints) {
+        print.choose();
+        QFile::remove(OutputFile());
+        PrintConfirmed();
+        const PrintedPage printed = ReadPrintedPage(OutputFile(), 24);
+        EXPECT_EQ(printed.pages, 1) << print.name;
+        EXPECT_NEAR(printed.points.width(), print.points.width(), 1) << print.name;
+        EXPECT_NEAR(printed.points.height(), print.points.height(), 1) << print.name;
+    }
+    EXPECT_TRUE(prompts_.messages.empty());
 }
 
 TEST_F(PrintingPageTest, UnknownPrintSizePrintsABlankPage)

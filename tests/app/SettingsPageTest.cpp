@@ -1,5 +1,6 @@
 #include "SettingsPage.h"
 #include "AppConfig.h"
+#include "CaptionMeasure.h"
 #include "EventLoopWaits.h"
 #include "FakePrompts.h"
 #include "FileHelpers.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -116,6 +118,33 @@ TEST_F(SettingsPageTest, IsLaidOutWithItsSectionsAndButtons)
     EXPECT_EQ(page_->LV_Plugin_List->header()->sectionSize(2), 200);
     EXPECT_EQ(page_->LV_Plugin_List->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(page_->LV_Plugin_List->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// The captions on the start page and the paths in their list are drawn on the page's dark ground, in a
+// colour that stands out from it (the WCAG AA ratio for text).
+TEST_F(SettingsPageTest, CaptionsStandOutFromTheirGround)
+{
+    constexpr double ReadableRatio = 4.5;
+    window_.resize(800, 500);
+    page_->ShowPage(SettingsPage::Start);
+    QImage shown = page_->grab().toImage();
+    for (QLabel *label : page_->TS_Opt_Start->findChildren<QLabel *>()) {
+        const CaptionMeasure measure = MeasureCaption(shown, QRect(label->mapTo(page_, QPoint(0, 0)), label->size()));
+        EXPECT_TRUE(measure.found) << label->text().toStdString();
+        EXPECT_GE(measure.ratio, ReadableRatio) << label->text().toStdString();
+    }
+
+    SetIniString("Paths", "exiftool", "/usr/bin/exiftool", CFGFile);
+    page_->ShowPage(SettingsPage::Paths);
+    shown = page_->grab().toImage();
+    for (int column = 0; column < 2; ++column) {
+        const QModelIndex index = page_->LV_Paths->model()->index(0, column);
+        const QRect cell =
+            page_->LV_Paths->visualRect(index).translated(page_->LV_Paths->viewport()->mapTo(page_, QPoint(0, 0)));
+        const CaptionMeasure measure = MeasureCaption(shown, cell);
+        EXPECT_TRUE(measure.found) << column;
+        EXPECT_GE(measure.ratio, ReadableRatio) << column;
+    }
 }
 
 TEST_F(SettingsPageTest, SectionsShowTheirPages)
