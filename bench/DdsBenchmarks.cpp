@@ -51,7 +51,8 @@ void Libsquish(benchmark::State &state, TImageFormat format)
 
 } // namespace
 
-BENCHMARK_CAPTURE(KitConversion, dxt1, ifDXT1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Libsquish, dxt1, ifDXT1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(KitConversion, dxt5, ifDXT5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Libsquish, dxt5, ifDXT5)->Unit(benchmark::kMillisecond);
+// Named "surface/decoder", so the ratio table holds them.
+BENCHMARK_CAPTURE(KitConversion, dxt1, ifDXT1)->Name("dds_dxt1/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Libsquish, dxt1, ifDXT1)->Name("dds_dxt1/libsquish")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KitConversion, dxt5, ifDXT5)->Name("dds_dxt5/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Libsquish, dxt5, ifDXT5)->Name("dds_dxt5/libsquish")->Unit(benchmark::kMillisecond);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class WholeChunkInflater;
+
 // What to do with tags that do not ascend within a directory.
 enum class TTiffCheckIFDOrder { tcioSmart, tcioAlways, tcioNever };
 
@@ -108,7 +110,8 @@ private:
     std::unique_ptr<TFPCustomImage> PrepareFreshPicture(TTiffIFD &ifd, const TFPCustomImage &destination);
     static void HandOver(TFPCustomImage &picture, TFPCustomImage &destination);
     std::span<const uint8_t> DecompressChunk(const TTiffIFD &ifd, std::span<const uint8_t> stored, uint64_t nominal,
-                                             uint64_t usable, std::vector<uint8_t> &buffer) const;
+                                             uint64_t usable, std::vector<uint8_t> &buffer,
+                                             WholeChunkInflater &inflater) const;
     void PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks, const TiffSampleLayout &layout,
                      TFPCustomImage &picture);
 

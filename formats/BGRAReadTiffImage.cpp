@@ -299,7 +299,8 @@ void TBGRAReaderTiff::HandOver(TFPCustomImage &picture, TFPCustomImage &destinat
 
 std::span<const uint8_t> TBGRAReaderTiff::DecompressChunk(const TTiffIFD &ifd, std::span<const uint8_t> stored,
                                                           uint64_t nominal, uint64_t usable,
-                                                          std::vector<uint8_t> &buffer) const
+                                                          std::vector<uint8_t> &buffer,
+                                                          WholeChunkInflater &inflater) const
 {
     switch (ifd.Compression) {
     case 1:
@@ -308,6 +309,8 @@ std::span<const uint8_t> TBGRAReaderTiff::DecompressChunk(const TTiffIFD &ifd, s
         return DecodeLzwChunk(stored, buffer, usable);
     case 8:
     case 32946: {
+        if (const std::optional<std::span<const uint8_t>> whole = inflater.Inflate(stored, nominal, usable, buffer))
+            return *whole;
         TInflateResult inflated = InflateChunk(stored, nominal, usable);
         if (!inflated.Success)
             RaiseTiffFailure(inflated.Message);
@@ -315,8 +318,7 @@ std::span<const uint8_t> TBGRAReaderTiff::DecompressChunk(const TTiffIFD &ifd, s
         return buffer;
     }
     case 32773:
-        buffer = DecodePackBitsChunk(stored, usable);
-        return buffer;
+        return DecodePackBitsInto(stored, buffer, usable);
     default:
         RaiseTiffFailure("compression " + TiffCompressionName(ifd.Compression) + " not supported yet");
     }
@@ -338,6 +340,7 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
     const char *const tooShort = chunks.Tiled ? "TBGRAReaderTiff.LoadImageFromStream Tile too short ByteCnt="
                                               : "TBGRAReaderTiff.LoadImageFromStream Strip too short ByteCnt=";
     std::vector<uint8_t> buffer;
+    WholeChunkInflater inflater;
     for (uint64_t k = 0; k < chunks.Count; ++k) {
         if (chunks.ByteCounts[k] == 0)
             continue;
@@ -347,7 +350,7 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
         // tile that lie past the picture are never decoded.
         const uint64_t nominal = painter.RequiredBytes(chunks.ChunkWidth, chunks.ChunkHeight);
         const uint64_t usable = painter.RequiredBytes(chunks.ChunkWidth, chunk.Height);
-        const std::span<const uint8_t> bytes = DecompressChunk(ifd, stored, nominal, usable, buffer);
+        const std::span<const uint8_t> bytes = DecompressChunk(ifd, stored, nominal, usable, buffer, inflater);
         if (bytes.empty())
             continue;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <libdeflate.h>
 #include <memory>
 #include <zlib.h>
 
@@ -334,43 +335,43 @@ std::span<const uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, std::vec
     return DecodeLzwCodes<LzwCodeReader<false>>(input, buffer, outputLimit);
 }
 
-std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input, size_t outputLimit)
+std::span<const uint8_t> DecodePackBitsInto(std::span<const uint8_t> input, std::vector<uint8_t> &buffer,
+                                            size_t outputLimit)
 {
-    // A run of two bytes can stand for 128, so the output is sized from the runs, up to what the caller can use.
-    size_t total = 0;
-    for (size_t at = 0; at < input.size() && total < outputLimit;) {
-        const int n = static_cast<int8_t>(input[at]);
-        if (n == -128) {
-            at += 1;
-        } else if (n < 0) {
-            total += static_cast<size_t>(1 - n);
-            at += 2;
-        } else {
-            total += static_cast<size_t>(n + 1);
-            at += static_cast<size_t>(n) + 2;
-        }
-    }
-    total = std::min(total, outputLimit);
-    std::vector<uint8_t> output(total, 0);
+    // A run of two bytes can stand for 128, and a literal run cut off by the chunk's end for 128 as well.
+    const size_t room = std::min(outputLimit, input.size() > SIZE_MAX / 128 ? SIZE_MAX : input.size() * 128);
+    if (buffer.size() < room)
+        buffer.resize(room);
+    uint8_t *const output = buffer.data();
     size_t written = 0;
-    for (size_t at = 0; at < input.size() && written < total;) {
+    for (size_t at = 0; at < input.size() && written < room;) {
         const int n = static_cast<int8_t>(input[at++]);
         if (n == -128)
             continue;
+        const size_t announced = n < 0 ? static_cast<size_t>(1 - n) : static_cast<size_t>(n) + 1;
+        const size_t count = std::min(announced, room - written);
+        // Bytes the chunk's end cuts off stay 0.
+        size_t present = 0;
         if (n < 0) {
-            if (at >= input.size())
-                break;
-            const size_t count = std::min<size_t>(static_cast<size_t>(1 - n), total - written);
-            std::fill_n(output.begin() + static_cast<ptrdiff_t>(written), count, input[at++]);
-            written += count;
+            if (at < input.size()) {
+                std::memset(output + written, input[at++], count);
+                present = count;
+            }
         } else {
-            const size_t available = std::min({static_cast<size_t>(n) + 1, input.size() - at, total - written});
-            std::copy_n(input.begin() + static_cast<ptrdiff_t>(at), available,
-                        output.begin() + static_cast<ptrdiff_t>(written));
-            at += available;
-            written += available;
+            present = std::min(count, input.size() - at);
+            std::memcpy(output + written, input.data() + at, present);
+            at += present;
         }
+        std::memset(output + written + present, 0, count - present);
+        written += count;
     }
+    return {output, written};
+}
+
+std::vector<uint8_t> DecodePackBitsChunk(std::span<const uint8_t> input, size_t outputLimit)
+{
+    std::vector<uint8_t> output;
+    output.resize(DecodePackBitsInto(input, output, outputLimit).size());
     return output;
 }
 
@@ -425,4 +426,34 @@ TInflateResult InflateChunk(std::span<const uint8_t> input, size_t sizeGuess, si
     }
     result.Success = true;
     return result;
+}
+
+void WholeChunkInflater::FreeDecompressor::operator()(libdeflate_decompressor *decompressor) const
+{
+    libdeflate_free_decompressor(decompressor);
+}
+
+WholeChunkInflater::WholeChunkInflater() : decompressor_(libdeflate_alloc_decompressor())
+{
+}
+
+WholeChunkInflater::~WholeChunkInflater() = default;
+
+std::optional<std::span<const uint8_t>> WholeChunkInflater::Inflate(std::span<const uint8_t> input, size_t room,
+                                                                    size_t outputLimit, std::vector<uint8_t> &buffer)
+{
+    if (!decompressor_ || input.empty())
+        return std::nullopt;
+    // Deflate can expand one byte to at most 1032, so a chunk announcing more room than that cannot fill it.
+    room = std::min(room, input.size() * 1032 + 1024);
+    if (buffer.size() < room)
+        buffer.resize(room);
+    size_t consumed = 0;
+    size_t produced = 0;
+    // Bytes after the end of the zlib stream are left alone, as the streaming road leaves them.
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor_.get(), input.data(), input.size(),
+                                                                   buffer.data(), room, &consumed, &produced);
+    if (result != LIBDEFLATE_SUCCESS)
+        return std::nullopt;
+    return std::span<const uint8_t>(buffer.data(), std::min(produced, outputLimit));
 }

@@ -10,11 +10,13 @@
 #include "NumberText.h"
 #include "PictureTarget.h"
 #include "RawInflater.h"
+#include "WholeInflater.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -85,7 +87,7 @@ class ChunkAssembler {
 public:
     ChunkAssembler(std::vector<uint8_t> &target, uint32_t count) : target_(target), seen_(count) {}
 
-    void Add(uint32_t number, const std::vector<uint8_t> &deflated, uint64_t length)
+    void Add(uint32_t number, std::span<const uint8_t> deflated, uint64_t length)
     {
         if (seen_[number])
             throw Exception("Chunk number repeated (" + std::to_string(number) + ")");
@@ -106,18 +108,22 @@ public:
 private:
     // Room is made only for what the compressed bytes can produce, so a small record cannot claim a
     // large buffer by announcing a long chunk.
-    static void Inflate(const std::vector<uint8_t> &deflated, uint64_t length, std::vector<uint8_t> &out)
+    void Inflate(std::span<const uint8_t> deflated, uint64_t length, std::vector<uint8_t> &out)
     {
         const uint64_t room = std::min(length, RawInflater::MaxOutputOf(deflated.size()));
         const size_t before = out.size();
         out.resize(before + static_cast<size_t>(room));
-        RawInflater inflater(deflated);
-        inflater.Fill(out.data() + before, static_cast<size_t>(room));
+        const std::span<uint8_t> chunk(out.data() + before, static_cast<size_t>(room));
+        if (room == length && whole_.Fill(deflated, chunk))
+            return;
+        RawInflater inflater(deflated.data(), deflated.size());
+        inflater.Fill(chunk.data(), chunk.size());
         if (room < length)
             throw EStreamError("Stream read error");
     }
 
     std::vector<uint8_t> &target_;
+    WholeInflater whole_;
     std::vector<bool> seen_;
     std::map<uint32_t, std::vector<uint8_t>> waiting_;
     uint32_t next_ = 0;
@@ -156,9 +162,10 @@ void ReadLayerData(std::vector<uint8_t> &target, TStream &stream, int64_t size)
         RequireInStream(recordSize, stream);
         const int64_t recordEnd = stream.Position() + recordSize;
         stream.Seek(GzipHeaderSize);
-        const std::vector<uint8_t> deflated = stream.ReadAll(recordSize - GzipHeaderSize);
+        // Borrowed where the stream lies in memory.
+        const StreamBytes deflated(stream, recordSize - GzipHeaderSize);
         const uint64_t offset = uint64_t(number) * chunkSize;
-        chunks.Add(static_cast<uint32_t>(number), deflated, std::min<uint64_t>(chunkSize, dataSize - offset));
+        chunks.Add(static_cast<uint32_t>(number), deflated.Bytes(), std::min<uint64_t>(chunkSize, dataSize - offset));
         stream.SetPosition(recordEnd);
     }
 }

@@ -398,6 +398,43 @@ void EncodeBlock(TImageFormat format, const ColourBlock &pixels, uint8_t *out)
     }
 }
 
+// Each block decoded and its rows stored in the picture, `PixelBytes` of each pixel (a Gray8 pixel is the
+// first byte). A known pixel size turns the stores into a few fixed-size moves instead of one call per pixel.
+template <size_t PixelBytes> void StoreDecodedBlocks(const TImageData &blocks, int blockBytes, TImageData &pixels)
+{
+    const int blocksAcross = (blocks.Width + BlockSide - 1) / BlockSide;
+    const int blocksDown = (blocks.Height + BlockSide - 1) / BlockSide;
+    const uint8_t *block = blocks.Bits.data();
+    // Where a block of zero bytes decodes to zero pixels, such blocks (the zero-filled rest of a
+    // short file among them) are left as the zero-filled picture already has them.
+    const std::array<uint8_t, 16> zeroBlock{};
+    ColourBlock decoded;
+    DecodeBlock(blocks.Format, zeroBlock.data(), decoded);
+    const bool zeroBlocksAreBlank = std::all_of(decoded.begin(), decoded.end(), [](const Bgra &pixel) {
+        return std::all_of(pixel.begin(), pixel.begin() + static_cast<ptrdiff_t>(PixelBytes),
+                           [](uint8_t byte) { return byte == 0; });
+    });
+    const auto blockSize = static_cast<size_t>(blockBytes);
+    for (int by = 0; by < blocksDown; ++by)
+        for (int bx = 0; bx < blocksAcross; ++bx, block += blockBytes) {
+            if (zeroBlocksAreBlank && std::memcmp(block, zeroBlock.data(), blockSize) == 0)
+                continue;
+            DecodeBlock(blocks.Format, block, decoded);
+            const int rows = std::min(BlockSide, blocks.Height - by * BlockSide);
+            const int columns = std::min(BlockSide, blocks.Width - bx * BlockSide);
+            for (int y = 0; y < rows; ++y) {
+                uint8_t *out = pixels.Row(by * BlockSide + y) + static_cast<size_t>(bx) * BlockSide * PixelBytes;
+                const Bgra *row = decoded.data() + y * BlockSide;
+                if (PixelBytes == sizeof(Bgra) && columns == BlockSide) {
+                    std::memcpy(out, row, BlockSide * sizeof(Bgra));
+                    continue;
+                }
+                for (int x = 0; x < columns; ++x, out += PixelBytes)
+                    std::memcpy(out, row[x].data(), PixelBytes);
+            }
+        }
+}
+
 // Block truncation coding has no published layout the kit follows.
 void RequireCodec(const TImageFormatInfo &info)
 {
@@ -415,32 +452,10 @@ TImageData DecodeBlocks(const TImageData &blocks)
     TImageData pixels;
     AllocateImage(blocks.Width, blocks.Height, target, pixels);
     const size_t pixelBytes = static_cast<size_t>(PixelFormatInfo(target).BytesPerPixel);
-    const int blocksAcross = (blocks.Width + BlockSide - 1) / BlockSide;
-    const int blocksDown = (blocks.Height + BlockSide - 1) / BlockSide;
-    const uint8_t *block = blocks.Bits.data();
-    const auto blockBytes = static_cast<size_t>(info.BlockBytes);
-    // Where a block of zero bytes decodes to zero pixels, such blocks (the zero-filled rest of a
-    // short file among them) are left as the zero-filled picture already has them.
-    const std::array<uint8_t, 16> zeroBlock{};
-    ColourBlock decoded;
-    DecodeBlock(blocks.Format, zeroBlock.data(), decoded);
-    const bool zeroBlocksAreBlank = std::all_of(decoded.begin(), decoded.end(), [&](const Bgra &pixel) {
-        return std::all_of(pixel.begin(), pixel.begin() + static_cast<ptrdiff_t>(pixelBytes),
-                           [](uint8_t byte) { return byte == 0; });
-    });
-    for (int by = 0; by < blocksDown; ++by)
-        for (int bx = 0; bx < blocksAcross; ++bx, block += info.BlockBytes) {
-            if (zeroBlocksAreBlank && std::memcmp(block, zeroBlock.data(), blockBytes) == 0)
-                continue;
-            DecodeBlock(blocks.Format, block, decoded);
-            const int rows = std::min(BlockSide, blocks.Height - by * BlockSide);
-            const int columns = std::min(BlockSide, blocks.Width - bx * BlockSide);
-            for (int y = 0; y < rows; ++y) {
-                uint8_t *out = pixels.Row(by * BlockSide + y) + static_cast<size_t>(bx) * BlockSide * pixelBytes;
-                for (int x = 0; x < columns; ++x, out += pixelBytes)
-                    std::memcpy(out, decoded[static_cast<size_t>(y * BlockSide + x)].data(), pixelBytes);
-            }
-        }
+    if (pixelBytes == sizeof(Bgra))
+        StoreDecodedBlocks<sizeof(Bgra)>(blocks, info.BlockBytes, pixels);
+    else
+        StoreDecodedBlocks<1>(blocks, info.BlockBytes, pixels);
     return pixels;
 }
 

@@ -6,7 +6,20 @@
 void ExpandRgbToPixels(const uint8_t *rgb, TBGRAPixel *out, size_t count)
 {
     auto *bytes = reinterpret_cast<uint8_t *>(out);
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    // Four pixels from three words: the compiler finds no vector code for triples without byte shuffles,
+    // and byte by byte it moves seven bytes for every pixel.
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint32_t Opaque = 0xFF000000u;
+        for (; i + 4 <= count; i += 4) {
+            uint32_t words[3];
+            std::memcpy(words, rgb + 3 * i, sizeof words);
+            const uint32_t pixels[4] = {words[0] | Opaque, words[0] >> 24 | words[1] << 8 | Opaque,
+                                        words[1] >> 16 | words[2] << 16 | Opaque, words[2] >> 8 | Opaque};
+            std::memcpy(bytes + 4 * i, pixels, sizeof pixels);
+        }
+    }
+    for (; i < count; ++i) {
         bytes[4 * i] = rgb[3 * i];
         bytes[4 * i + 1] = rgb[3 * i + 1];
         bytes[4 * i + 2] = rgb[3 * i + 2];

@@ -270,3 +270,29 @@ TEST(TiffInflate, Failures)
         .Chunks({std::vector<uint8_t>(packed.begin(), packed.end() - 40)});
     EXPECT_EQ(DecodeFailure(b.Build()).rfind("inflate finish failed at position ", 0), 0u);
 }
+
+// The one-call road answers only for whole, sound data that fits its room, giving what the streaming road
+// gives; anything else is left to the streaming road and its messages.
+TEST(TiffWholeChunkInflate, AnswersOnlyForWholeDataThatFits)
+{
+    const std::vector<uint8_t> data = LowEntropyBytes(50000, 6);
+    std::vector<uint8_t> packed = Deflated(data);
+    WholeChunkInflater inflater;
+    std::vector<uint8_t> buffer;
+    const auto bytesOf = [](std::optional<std::span<const uint8_t>> result) {
+        return std::vector<uint8_t>(result->begin(), result->end());
+    };
+    EXPECT_EQ(bytesOf(inflater.Inflate(packed, data.size(), SIZE_MAX, buffer)), data);
+    // A bottom tile stored whole: the room holds it all, the caller uses its first rows.
+    EXPECT_EQ(bytesOf(inflater.Inflate(packed, data.size(), 1000, buffer)),
+              std::vector<uint8_t>(data.begin(), data.begin() + 1000));
+    packed.push_back(0x55);
+    EXPECT_EQ(bytesOf(inflater.Inflate(packed, data.size(), SIZE_MAX, buffer)), data) << "bytes after the stream";
+    packed.pop_back();
+
+    EXPECT_FALSE(inflater.Inflate(packed, data.size() - 1, SIZE_MAX, buffer)) << "more than the room";
+    EXPECT_FALSE(inflater.Inflate(std::span(packed).first(packed.size() / 2), data.size(), SIZE_MAX, buffer));
+    packed[packed.size() - 1] ^= 1;
+    EXPECT_FALSE(inflater.Inflate(packed, data.size(), SIZE_MAX, buffer)) << "checksum";
+    EXPECT_FALSE(inflater.Inflate({}, 100, SIZE_MAX, buffer));
+}
