@@ -390,9 +390,12 @@ protected:
 
     std::string Shell(const std::string &command) const
     {
+        // A chain of a dozen ImageMagick calls outlasts a minute on a loaded machine: the bound only
+        // ends an oracle that never finishes.
         QByteArray output;
         EXPECT_EQ(testsupport::RunProgram(
-                      "sh", {"-c", QString::fromStdString("cd '" + dir_.Path("") + "' && " + command)}, &output),
+                      "sh", {"-c", QString::fromStdString("cd '" + dir_.Path("") + "' && " + command)}, &output,
+                      600000),
                   0)
             << command << "\n"
             << output.toStdString();
