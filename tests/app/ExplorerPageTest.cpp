@@ -5,9 +5,9 @@
 #include "ExifTargets.h"
 #include "FakePrompts.h"
 #include "FileHelpers.h"
+#include "ProgramFormats.h"
 #include "QtPrinters.h"
 #include "RasterLoader.h"
-#include "RegisterFormats.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -308,7 +308,7 @@ TEST_F(ExplorerPageTest, NamesThatAreNoUtf8AreListedPreviewedRenamedAndDeleted)
     const QString path = shown_[0].path;
     EXPECT_EQ(FileNameBytes(path), odd);
     EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Cam X") << "the quick panel read the file";
-    RegisterImageFormats();
+    RegisterFormatsAsTheProgramDoes();
     const std::optional<TRasterPicture> preview = DecodeRasterFile(path);
     ASSERT_TRUE(preview.has_value());
     EXPECT_EQ(preview->still->Width(), 8);

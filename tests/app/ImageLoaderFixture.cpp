@@ -1,18 +1,14 @@
 #include "ImageLoaderFixture.h"
 
 #include "IniHelpers.h"
-#include "RegisterFormats.h"
-#include "RegisterImagingFormats.h"
-#include "RegisterLayeredFormats.h"
+#include "ProgramFormats.h"
 #include "UniversalDrawer.h"
 
 #include <QFile>
 
 void ImageLoaderFixture::SetUp()
 {
-    RegisterImagingFormats();
-    RegisterImageFormats();
-    RegisterLayeredFormats();
+    RegisterFormatsAsTheProgramDoes();
     ASSERT_TRUE(dir_.isValid());
     savedFolder_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());

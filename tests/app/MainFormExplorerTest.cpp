@@ -6,9 +6,7 @@
 #include "MainForm.h"
 #include "MainWindowSpies.h"
 #include "PictureView.h"
-#include "RegisterFormats.h"
-#include "RegisterImagingFormats.h"
-#include "RegisterLayeredFormats.h"
+#include "ProgramFormats.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -36,9 +34,7 @@ class MainFormExplorerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterImagingFormats();
-        RegisterImageFormats();
-        RegisterLayeredFormats();
+        RegisterFormatsAsTheProgramDoes();
         ASSERT_TRUE(home_.isValid());
         savedHome_ = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home_.path()));

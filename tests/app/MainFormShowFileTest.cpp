@@ -6,9 +6,7 @@
 #include "MainForm.h"
 #include "MainWindowSpies.h"
 #include "PictureView.h"
-#include "RegisterFormats.h"
-#include "RegisterImagingFormats.h"
-#include "RegisterLayeredFormats.h"
+#include "ProgramFormats.h"
 #include "SpeedButton.h"
 #include "UniversalDrawer.h"
 #include "qrgenerator.h"
@@ -33,9 +31,7 @@ class MainFormShowFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterImagingFormats();
-        RegisterImageFormats();
-        RegisterLayeredFormats();
+        RegisterFormatsAsTheProgramDoes();
         ASSERT_TRUE(dir_.isValid());
         savedFolder_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());

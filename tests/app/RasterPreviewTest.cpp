@@ -1,8 +1,8 @@
 // The explorer's preview of a large JPEG is decoded reduced and looks like the fitted full picture.
 #include "BGRABitmap.h"
 #include "PictureView.h"
+#include "ProgramFormats.h"
 #include "RasterLoader.h"
-#include "RegisterFormats.h"
 #include "UniversalDrawer.h"
 
 #include <QImage>
@@ -16,7 +16,7 @@ namespace {
 // Writing the test pictures needs the writers, which a test run alone has not registered yet.
 class RasterPreview : public testing::Test {
 protected:
-    void SetUp() override { RegisterImageFormats(); }
+    void SetUp() override { RegisterFormatsAsTheProgramDoes(); }
 };
 
 // The picture as the preview control draws it into a box of that size.

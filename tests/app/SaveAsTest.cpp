@@ -5,8 +5,8 @@
 #include "ImageOracle.h"
 #include "IniHelpers.h"
 #include "MainForm.h"
+#include "ProgramFormats.h"
 #include "Qor.Button.h"
-#include "RegisterFormats.h"
 #include "SaveAsCommand.h"
 #include "SpeedButton.h"
 #include "TemporaryConfig.h"
@@ -71,7 +71,7 @@ TBGRAPixel BlackOrWhite(TBGRAPixel p)
 // Every test here saves through the registry's writers, as the program does after its start-up.
 class RegisteredConfig : public TemporaryConfig {
 public:
-    RegisteredConfig() { RegisterImageFormats(); }
+    RegisteredConfig() { RegisterFormatsAsTheProgramDoes(); }
 };
 
 // The mean colour difference over the pixels the expected picture shows opaque.
