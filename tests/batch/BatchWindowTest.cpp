@@ -480,19 +480,26 @@ protected:
         return Home(name);
     }
 
+    // The window set to convert six dropped pictures into `outputDir` with the writer at `formatIndex`.
+    TFLBatchFrm &WindowConvertingSixPictures(int formatIndex, const QString &outputDir)
+    {
+        QStringList files;
+        for (int i = 0; i < 6; ++i)
+            files << Picture(QString("p%1.png").arg(i));
+        TFLBatchFrm &window = Window();
+        window.BRB_BatchMode_Conversion->setChecked(true);
+        window.ComboBox2->setCurrentIndex(formatIndex);
+        window.FormDropFiles(files);
+        window.Edt_OutputDir->setText(outputDir);
+        return window;
+    }
+
     TemporaryConfig config_;
 };
 
 TEST_F(BatchConversionWindowTest, LogLinesShowWhileLaterFilesConvertAndStartComesBack)
 {
-    QStringList files;
-    for (int i = 0; i < 6; ++i)
-        files << Picture(QString("p%1.png").arg(i));
-    TFLBatchFrm &window = Window();
-    window.BRB_BatchMode_Conversion->setChecked(true);
-    window.ComboBox2->setCurrentIndex(3);
-    window.FormDropFiles(files);
-    window.Edt_OutputDir->setText(Home("out/deeper"));
+    TFLBatchFrm &window = WindowConvertingSixPictures(3, Home("out/deeper"));
 
     // A timer samples the window whenever the run lets events through.
     std::vector<std::pair<int, bool>> samples;
@@ -516,14 +523,7 @@ TEST_F(BatchConversionWindowTest, LogLinesShowWhileLaterFilesConvertAndStartCome
 
 TEST_F(BatchConversionWindowTest, ClicksAndKeysDuringARunAreDroppedNotReplayedAfterIt)
 {
-    QStringList files;
-    for (int i = 0; i < 6; ++i)
-        files << Picture(QString("p%1.png").arg(i));
-    TFLBatchFrm &window = Window();
-    window.BRB_BatchMode_Conversion->setChecked(true);
-    window.ComboBox2->setCurrentIndex(2);
-    window.FormDropFiles(files);
-    window.Edt_OutputDir->setText(Home("out"));
+    TFLBatchFrm &window = WindowConvertingSixPictures(2, Home("out"));
 
     // Once the first file is logged: Back on the log page, Start, and a key for the mode buttons.
     bool clicked = false;

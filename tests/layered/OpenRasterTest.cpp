@@ -6,6 +6,7 @@
 #include "ImageOracle.h"
 #include "LayeredDocuments.h"
 #include "OraBuilders.h"
+#include "RecordingLoadListener.h"
 #include "RegisterFormats.h"
 #include "RegisterLayeredFormats.h"
 #include "TestSupport.h"
@@ -413,34 +414,23 @@ TEST(OpenRasterStack, NamesSizesAndBlendingOfTheDocument)
     EXPECT_TRUE(reused.LinearBlend());
 }
 
-class RecordingListener : public TLayeredLoadListener {
-public:
-    RecordingListener() { AddLayeredLoadListener(this); }
-    ~RecordingListener() override { RemoveLayeredLoadListener(this); }
-    void LoadStartedFromFile(const std::string &name) override { events.push_back("start " + name); }
-    void LoadStartedFromStream() override { events.push_back("start"); }
-    void LoadProgress(int percent) override { events.push_back(std::to_string(percent)); }
-    void LoadEnded() override { events.push_back("end"); }
-    std::vector<std::string> events;
-};
-
 TEST(OpenRasterStack, ListenersHearProgressAndTheEndAlsoAfterAFailure)
 {
     const Bytes png = PngOf(TBGRABitmap(2, 2, BGRA(1, 2, 3)));
     {
-        RecordingListener listener;
+        RecordingLoadListener listener;
         Load(OraArchive(Stack(R"(<layer src="p"/><stack><layer src="p"/><layer src="p"/></stack><layer src="p"/>)"),
                         {{"p", png}}));
         EXPECT_EQ(listener.events, (std::vector<std::string>{"start", "0", "25", "25", "50", "75", "end"}));
     }
     {
         // No layer to count: progress stays 0 instead of dividing by it.
-        RecordingListener listener;
+        RecordingLoadListener listener;
         Load(OraArchive(Stack("<stack/><note/>")));
         EXPECT_EQ(listener.events, (std::vector<std::string>{"start", "0", "0", "end"}));
     }
     {
-        RecordingListener listener;
+        RecordingLoadListener listener;
         TBGRAOpenRasterDocument document;
         TMemoryStream stream(OraArchive(Stack(R"(<layer src="p"/><layer src="missing"/>)"), {{"p", png}}));
         EXPECT_THROW(document.LoadFromStream(stream), Exception);

@@ -6,6 +6,7 @@
 #include "ImageOracle.h"
 #include "LayeredDocuments.h"
 #include "OraBuilders.h"
+#include "RecordingLoadListener.h"
 #include "RegisterFormats.h"
 #include "RegisterLayeredFormats.h"
 #include "TestSupport.h"
@@ -124,16 +125,7 @@ TEST(OpenRasterWriter, RoundTripKeepsNamesOpacityVisibilityOffsetsAndEveryOperat
 
 TEST(OpenRasterWriter, ListenersHearTheSaveAndItsLayers)
 {
-    class Listener : public TLayeredLoadListener {
-    public:
-        Listener() { AddLayeredLoadListener(this); }
-        ~Listener() override { RemoveLayeredLoadListener(this); }
-        void LoadStartedFromFile(const std::string &) override { events.push_back("file"); }
-        void LoadStartedFromStream() override { events.push_back("start"); }
-        void LoadProgress(int percent) override { events.push_back(std::to_string(percent)); }
-        void LoadEnded() override { events.push_back("end"); }
-        std::vector<std::string> events;
-    } listener;
+    RecordingLoadListener listener;
     auto document = TwoLayerDocument();
     Saved(*document);
     EXPECT_EQ(listener.events, (std::vector<std::string>{"start", "0", "50", "end"}));

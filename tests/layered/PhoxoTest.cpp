@@ -5,6 +5,7 @@
 #include "ImageOracle.h"
 #include "LayeredDocuments.h"
 #include "LittleEndianBytes.h"
+#include "RecordingLoadListener.h"
 #include "RegisterLayeredFormats.h"
 #include "TestSupport.h"
 #include "UniversalDrawer.h"
@@ -342,16 +343,6 @@ TEST(PhoxoWriter, RoundTripKeepsLayersNamesOperationsOffsetsAndThePair)
 
 TEST(PhoxoWriter, ListenersHearEachLayerAndTheEndOfTheSave)
 {
-    class Listener : public TLayeredLoadListener {
-    public:
-        Listener() { AddLayeredLoadListener(this); }
-        ~Listener() override { RemoveLayeredLoadListener(this); }
-        void LoadStartedFromFile(const std::string &) override { events.push_back("file"); }
-        void LoadStartedFromStream() override { events.push_back("start"); }
-        void LoadProgress(int percent) override { events.push_back(std::to_string(percent)); }
-        void LoadEnded() override { events.push_back("end"); }
-        std::vector<std::string> events;
-    };
     struct Case {
         int layers;
         std::vector<std::string> events;
@@ -360,7 +351,7 @@ TEST(PhoxoWriter, ListenersHearEachLayerAndTheEndOfTheSave)
         TBGRAPhoxoDocument document(2, 2);
         for (int i = 0; i < c.layers; ++i)
             document.AddOwnedLayer(std::make_unique<TBGRABitmap>(2, 2, BGRA(10, 20, 30)));
-        Listener listener;
+        RecordingLoadListener listener;
         TMemoryStream stream;
         document.SaveToStream(stream);
         EXPECT_EQ(listener.events, c.events) << c.layers << " layers";
