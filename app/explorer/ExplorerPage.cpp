@@ -280,7 +280,7 @@ void TExplorerPage::ShellListView1SelectItem()
     if (ReadsOwnMetadata(path))
         FillQuickPanelFromFile(path);
     else
-        StartExifListThread(context_.exifToolPath(), QuickListingArguments(path), false);
+        StartExifListThread(context_.exifToolPath(), QuickListingArguments(toolLinks_.Readable(path)), false);
 }
 
 void TExplorerPage::FillQuickPanelFromFile(const QString &path)

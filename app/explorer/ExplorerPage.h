@@ -4,6 +4,7 @@
 #include "DispatchClick.h"
 #include "ExplorerPreview.h"
 #include "MainWindowEntryPoints.h"
+#include "ToolFileLinks.h"
 
 #include <QWidget>
 #include <functional>
@@ -97,4 +98,6 @@ private:
     void ShowActionPanel(const QPoint &point);
 
     ExplorerPageContext context_;
+    // The quick panel's metadata runs reach files whose names are no UTF-8 through these.
+    TToolFileLinks toolLinks_;
 };

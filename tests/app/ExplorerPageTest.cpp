@@ -329,6 +329,22 @@ TEST_F(ExplorerPageTest, NamesThatAreNoUtf8AreListedPreviewedRenamedAndDeleted)
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
+// exiftool gets its arguments as text: a name that is no UTF-8 reaches it all the same, and its answer fills
+// the camera panel.
+TEST_F(ExplorerPageTest, TheMetadataToolReadsNamesThatAreNoUtf8)
+{
+    // In the EXIF group, for exiftool calls a PNG's own text chunk "Model", which the camera field does not read.
+    MakePicture("plain.png", {"-EXIF:Model=Cam X"});
+    const QByteArray odd = FileNameBytes(dir_.path()) + "/\xff\xfe.png";
+    ASSERT_EQ(::rename(FileNameBytes(Path("plain.png")).constData(), odd.constData()), 0);
+    ShowFolder(1);
+    FillQuickPanelWith("old");
+    Select({QString(2, QChar::ReplacementCharacter) + ".png"});
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Cam X");
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
 TEST_F(ExplorerPageTest, HeightAloneGivesAnXAndAJpegWithoutExifEmptiesTheFields)
 {
     MakePicture("height.jpg", {"-ExifImageHeight=6"});
