@@ -361,7 +361,7 @@ bool TExplorerPage::ListMetadata()
     const QStringList paths = ShellListView1->SelectedPaths();
     if (paths.size() != 1)
         return false;
-    StartExifListThread(context_.exifToolPath(), {paths.first()}, false);
+    StartExifListThread(context_.exifToolPath(), {toolLinks_.Readable(paths.first())}, false);
     return true;
 }
 

@@ -98,6 +98,6 @@ private:
     void ShowActionPanel(const QPoint &point);
 
     ExplorerPageContext context_;
-    // The quick panel's metadata runs reach files whose names are no UTF-8 through these.
+    // The metadata runs reach files whose names are no UTF-8 through these.
     TToolFileLinks toolLinks_;
 };

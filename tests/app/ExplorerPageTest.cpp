@@ -342,6 +342,11 @@ TEST_F(ExplorerPageTest, TheMetadataToolReadsNamesThatAreNoUtf8)
     Select({QString(2, QChar::ReplacementCharacter) + ".png"});
     ASSERT_TRUE(WorkersDone());
     EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Cam X");
+    // The full listing fills the panel again from the same run.
+    FillQuickPanelWith("old");
+    ASSERT_TRUE(page_->ListMetadata());
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Cam X");
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
