@@ -208,7 +208,7 @@ float TBGRASVG::GetHeightInUnit(TCSSUnit unit) const
 
 TFloatWithCSSUnit TBGRASVG::ReadWidthAttribute() const
 {
-    TFloatWithCSSUnit width = TCSSUnitConverter::ParseValue(GetXmlNode().attribute("width").value(),
+    TFloatWithCSSUnit width = TCSSUnitConverter::ParseValue(XmlElement().attribute("width").value(),
                                                             {GetViewBoxRect().width, TCSSUnit::cuPixel});
     if (width.unit == TCSSUnit::cuCustom)
         width.unit = TCSSUnit::cuPixel;
@@ -217,7 +217,7 @@ TFloatWithCSSUnit TBGRASVG::ReadWidthAttribute() const
 
 TFloatWithCSSUnit TBGRASVG::ReadHeightAttribute() const
 {
-    TFloatWithCSSUnit height = TCSSUnitConverter::ParseValue(GetXmlNode().attribute("height").value(),
+    TFloatWithCSSUnit height = TCSSUnitConverter::ParseValue(XmlElement().attribute("height").value(),
                                                              {GetViewBoxRect().height, TCSSUnit::cuPixel});
     if (height.unit == TCSSUnit::cuCustom)
         height.unit = TCSSUnit::cuPixel;

@@ -23,7 +23,14 @@ public:
     TSVGCustomElement(const TSVGCustomElement &) = delete;
     TSVGCustomElement &operator=(const TSVGCustomElement &) = delete;
 
-    virtual pugi::xml_node GetXmlNode() const { return element_; }
+    // The XML element once StoreInXml has run: current for callers that read, move or copy it as XML.
+    pugi::xml_node GetXmlNode()
+    {
+        StoreInXml();
+        return element_;
+    }
+    // The XML element as it stands, for reading what the object never keeps outside the XML.
+    pugi::xml_node XmlElement() const { return element_; }
     TCSSUnitConverter &Units() const { return *units_; }
 
     // What a property takes from outside the element's own style before its attribute is read.
@@ -76,6 +83,8 @@ public:
     bool IsNamespacePrefixUsed(std::string_view prefix) const;
 
 protected:
+    // Writes into the XML element what the object keeps outside it; most elements keep nothing.
+    virtual void StoreInXml() {}
     // What the style-sheet rules give the property on an ancestor node, which the cascade weighs as
     // it weighs the element's own rules; empty where no style sheet reaches.
     virtual std::string AncestorRuleValue(pugi::xml_node, std::string_view) const { return {}; }

@@ -204,7 +204,7 @@ void TSVGElement::AttachDataLink(TSVGDataLink *link)
         dataLink_->Link(this);
 }
 
-void TSVGElement::WritePresentation(std::string_view name, std::string_view value)
+void TSVGElement::WriteAttributeClearingStyle(std::string_view name, std::string_view value)
 {
     WriteAttribute(name, value);
     RemoveStyleValue(name);
@@ -212,12 +212,12 @@ void TSVGElement::WritePresentation(std::string_view name, std::string_view valu
 
 void TSVGElement::WriteFillAttribute(std::string_view text)
 {
-    WritePresentation("fill", text);
+    WriteAttributeClearingStyle("fill", text);
 }
 
 void TSVGElement::WriteStrokeAttribute(std::string_view text)
 {
-    WritePresentation("stroke", text);
+    WriteAttributeClearingStyle("stroke", text);
 }
 
 void TSVGElement::ClearStyleCache()
@@ -478,12 +478,12 @@ std::string TSVGElement::GetClassName() const
 
 void TSVGElement::SetFillOpacity(float opacity)
 {
-    WritePresentation("fill-opacity", TCSSUnitConverter::FormatFloat(opacity));
+    WriteAttributeClearingStyle("fill-opacity", TCSSUnitConverter::FormatFloat(opacity));
 }
 
 void TSVGElement::SetFillRule(std::string_view rule)
 {
-    WritePresentation("fill-rule", rule);
+    WriteAttributeClearingStyle("fill-rule", rule);
 }
 
 void TSVGElement::SetFillColor(TBGRAPixel color)
@@ -500,22 +500,22 @@ void TSVGElement::SetStrokeColor(TBGRAPixel color)
 
 void TSVGElement::SetStrokeOpacity(float opacity)
 {
-    WritePresentation("stroke-opacity", TCSSUnitConverter::FormatFloat(opacity));
+    WriteAttributeClearingStyle("stroke-opacity", TCSSUnitConverter::FormatFloat(opacity));
 }
 
 void TSVGElement::SetStrokeWidth(TFloatWithCSSUnit width)
 {
-    WritePresentation("stroke-width", TCSSUnitConverter::FormatValue(width));
+    WriteAttributeClearingStyle("stroke-width", TCSSUnitConverter::FormatValue(width));
 }
 
 void TSVGElement::SetStrokeDashOffset(TFloatWithCSSUnit offset)
 {
-    WritePresentation("stroke-dashoffset", TCSSUnitConverter::FormatValue(offset));
+    WriteAttributeClearingStyle("stroke-dashoffset", TCSSUnitConverter::FormatValue(offset));
 }
 
 void TSVGElement::SetStrokeLineCap(std::string_view cap)
 {
-    WritePresentation("stroke-linecap", cap);
+    WriteAttributeClearingStyle("stroke-linecap", cap);
 }
 
 void TSVGElement::SetStrokeLineCap(TPenEndCap cap)
@@ -525,7 +525,7 @@ void TSVGElement::SetStrokeLineCap(TPenEndCap cap)
 
 void TSVGElement::SetStrokeLineJoin(std::string_view join)
 {
-    WritePresentation("stroke-linejoin", join);
+    WriteAttributeClearingStyle("stroke-linejoin", join);
 }
 
 void TSVGElement::SetStrokeLineJoin(TPenJoinStyle join)
@@ -535,12 +535,12 @@ void TSVGElement::SetStrokeLineJoin(TPenJoinStyle join)
 
 void TSVGElement::SetStrokeMiterLimit(float limit)
 {
-    WritePresentation("stroke-miterlimit", TCSSUnitConverter::FormatFloat(std::max(limit, 1.0f)));
+    WriteAttributeClearingStyle("stroke-miterlimit", TCSSUnitConverter::FormatFloat(std::max(limit, 1.0f)));
 }
 
 void TSVGElement::SetStrokeDashArray(std::string_view dashes)
 {
-    WritePresentation("stroke-dasharray", dashes);
+    WriteAttributeClearingStyle("stroke-dasharray", dashes);
 }
 
 void TSVGElement::SetStrokeDashArray(const ArrayOfSingle &dashes)
@@ -557,17 +557,17 @@ void TSVGElement::SetStrokeDashArray(const ArrayOfSingle &dashes)
 
 void TSVGElement::SetOpacity(float opacity)
 {
-    WritePresentation("opacity", TCSSUnitConverter::FormatFloat(opacity));
+    WriteAttributeClearingStyle("opacity", TCSSUnitConverter::FormatFloat(opacity));
 }
 
 void TSVGElement::SetPaintOrder(TSVGPaintOrder order)
 {
-    WritePresentation("paint-order", PaintOrderToText(order));
+    WriteAttributeClearingStyle("paint-order", PaintOrderToText(order));
 }
 
 void TSVGElement::SetClipPath(std::string_view reference)
 {
-    WritePresentation("clip-path", reference);
+    WriteAttributeClearingStyle("clip-path", reference);
 }
 
 void TSVGElement::SetTransformText(std::string_view text)

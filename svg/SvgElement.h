@@ -190,7 +190,7 @@ protected:
     virtual void Bind();
     std::string AncestorRuleValue(pugi::xml_node ancestor, std::string_view name) const override;
     // The attribute written, the same declaration dropped from the style, so the value is in force.
-    void WritePresentation(std::string_view name, std::string_view value);
+    void WriteAttributeClearingStyle(std::string_view name, std::string_view value);
     // Rewrites each present, readable length attribute in `unit`, converted along its axis;
     // absent attributes stay absent.
     void ConvertLengthAttributes(TCSSUnit unit, std::initializer_list<std::string_view> horizontal,

@@ -27,7 +27,7 @@ void TSVGGroup::SetFontSize(TFloatWithCSSUnit size)
 
 bool TSVGGroup::GetIsLayer() const
 {
-    return GetXmlNode().attribute("inkscape:groupmode").value() == std::string_view("layer");
+    return XmlElement().attribute("inkscape:groupmode").value() == std::string_view("layer");
 }
 
 void TSVGGroup::SetIsLayer(bool layer)
@@ -38,7 +38,7 @@ void TSVGGroup::SetIsLayer(bool layer)
 
 std::string TSVGGroup::GetLabel() const
 {
-    return GetXmlNode().attribute("inkscape:label").value();
+    return XmlElement().attribute("inkscape:label").value();
 }
 
 void TSVGGroup::SetLabel(std::string_view label)

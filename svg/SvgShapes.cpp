@@ -209,7 +209,7 @@ std::unique_ptr<TSVGPolypoints> TSVGPolypoints::Create(XmlDocument &document, TC
 
 bool TSVGPolypoints::IsClosed() const
 {
-    return GetXmlNode().name() == std::string_view("polygon");
+    return XmlElement().name() == std::string_view("polygon");
 }
 
 std::vector<TPointF> TSVGPolypoints::GetPoints() const
@@ -275,16 +275,15 @@ bool TSVGPolypoints::AddOutline(Canvas2D &canvas, bool traced)
 
 // --- TSVGPath ---
 
-pugi::xml_node TSVGPath::GetXmlNode() const
+void TSVGPath::StoreInXml()
 {
-    pugi::xml_node node = TSVGUserUnitShape::GetXmlNode();
     if (path_) {
+        pugi::xml_node node = XmlElement();
         pugi::xml_attribute d = node.attribute("d");
         if (!d)
             d = node.append_attribute("d");
         d.set_value(path_->SvgString().c_str());
     }
-    return node;
 }
 
 VectorPath &TSVGPath::GetPath()

@@ -136,13 +136,12 @@ private:
 };
 
 // "path": its data kept as a path object from the first use on, written back to "d" whenever
-// the XML element is asked for.
+// the XML element is asked for (StoreInXml).
 class TSVGPath : public TSVGUserUnitShape {
 public:
     using TSVGUserUnitShape::TSVGUserUnitShape;
     static std::string_view ElementTagName() { return "path"; }
 
-    pugi::xml_node GetXmlNode() const override;
     VectorPath &GetPath();
     std::string GetD() const;
     void SetD(std::string_view data);
@@ -152,6 +151,8 @@ public:
     TRectF GetBoundingBox() override;
 
 protected:
+    // The path object's data into "d", once the object exists.
+    void StoreInXml() override;
     bool AddOutline(Canvas2D &canvas, bool traced) override;
     // Measured only for gradients.
     bool NeedsBoundingBox() override { return FillGradientRef() || StrokeGradientRef(); }

@@ -234,7 +234,7 @@ std::string TSVGTextElement::GetFontFamily()
 
 void TSVGTextElement::SetFontFamily(std::string_view family)
 {
-    WritePresentation("font-family", family);
+    WriteAttributeClearingStyle("font-family", family);
 }
 
 std::vector<TFontFamilyName> TSVGTextElement::GetFontFamilyList()
@@ -256,7 +256,7 @@ bool TSVGTextElement::GetFontBold()
 
 void TSVGTextElement::SetFontBold(bool bold)
 {
-    WritePresentation("font-weight", bold ? "bold" : "normal");
+    WriteAttributeClearingStyle("font-weight", bold ? "bold" : "normal");
 }
 
 bool TSVGTextElement::GetFontItalic()
@@ -267,7 +267,7 @@ bool TSVGTextElement::GetFontItalic()
 
 void TSVGTextElement::SetFontItalic(bool italic)
 {
-    WritePresentation("font-style", italic ? "italic" : "normal");
+    WriteAttributeClearingStyle("font-style", italic ? "italic" : "normal");
 }
 
 TFloatWithCSSUnit TSVGTextElement::GetFontSize()
@@ -315,7 +315,7 @@ std::string TSVGTextElement::GetTextDecoration()
 
 void TSVGTextElement::SetTextDecoration(std::string_view decoration)
 {
-    WritePresentation("text-decoration", decoration);
+    WriteAttributeClearingStyle("text-decoration", decoration);
 }
 
 TFloatWithCSSUnit TSVGTextElement::GetTextLength() const
@@ -337,7 +337,8 @@ TSVGLengthAdjust TSVGTextElement::GetLengthAdjust() const
 
 void TSVGTextElement::SetLengthAdjust(TSVGLengthAdjust adjust)
 {
-    WritePresentation("lengthAdjust", adjust == TSVGLengthAdjust::slaSpacing ? "spacing" : "spacingAndGlyphs");
+    WriteAttributeClearingStyle("lengthAdjust",
+                                adjust == TSVGLengthAdjust::slaSpacing ? "spacing" : "spacingAndGlyphs");
 }
 
 TSVGTextAnchor TSVGTextElement::GetTextAnchor()
@@ -471,7 +472,7 @@ TSVGTextPathMethod TSVGTextPath::GetMethod() const
 
 void TSVGTextPath::SetMethod(TSVGTextPathMethod method)
 {
-    WritePresentation("method", method == TSVGTextPathMethod::stpmAlign ? "align" : "stretch");
+    WriteAttributeClearingStyle("method", method == TSVGTextPathMethod::stpmAlign ? "align" : "stretch");
 }
 
 TSVGTextPathSpacing TSVGTextPath::GetSpacing() const
@@ -481,7 +482,7 @@ TSVGTextPathSpacing TSVGTextPath::GetSpacing() const
 
 void TSVGTextPath::SetSpacing(TSVGTextPathSpacing spacing)
 {
-    WritePresentation("spacing", spacing == TSVGTextPathSpacing::stpsExact ? "exact" : "auto");
+    WriteAttributeClearingStyle("spacing", spacing == TSVGTextPathSpacing::stpsExact ? "exact" : "auto");
 }
 
 TSVGText &TSVGContent::AppendText(float x, float y, const std::string &text, TCSSUnit unit)

@@ -69,7 +69,8 @@ TAffineMatrix ReadTransformStep(const std::string &name, TSVGParser &parser)
     return step;
 }
 
-bool IsViewBoxBlank(char c)
+// White space as SVG and CSS texts know it: between the numbers of a viewBox, around a url() target.
+bool IsSvgBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
@@ -182,16 +183,16 @@ TSVGViewBox TextToViewBox(std::string_view text)
         if (i >= text.size())
             break;
         size_t end = i;
-        while (end < text.size() && !IsViewBoxBlank(text[end]) && text[end] != ',')
+        while (end < text.size() && !IsSvgBlank(text[end]) && text[end] != ',')
             ++end;
         if (!TryParseSvgNumber(text.substr(i, end - i), value))
             value = 0;
         i = end;
-        while (i < text.size() && IsViewBoxBlank(text[i]))
+        while (i < text.size() && IsSvgBlank(text[i]))
             ++i;
         if (i < text.size() && text[i] == ',')
             ++i;
-        while (i < text.size() && IsViewBoxBlank(text[i]))
+        while (i < text.size() && IsSvgBlank(text[i]))
             ++i;
     }
     return {values[0], values[1], values[2], values[3]};
@@ -388,7 +389,7 @@ std::optional<std::string> IdFromUrlReference(std::string_view text)
         return std::nullopt;
     size_t i = 4;
     const auto skipBlanks = [&] {
-        while (i < text.size() && IsViewBoxBlank(text[i]))
+        while (i < text.size() && IsSvgBlank(text[i]))
             ++i;
     };
     skipBlanks();
@@ -398,7 +399,7 @@ std::optional<std::string> IdFromUrlReference(std::string_view text)
     if (i >= text.size() || text[i] != '#')
         return std::nullopt;
     const size_t start = ++i;
-    while (i < text.size() && (quote ? text[i] != quote : text[i] != ')' && !IsViewBoxBlank(text[i])))
+    while (i < text.size() && (quote ? text[i] != quote : text[i] != ')' && !IsSvgBlank(text[i])))
         ++i;
     const std::string id(text.substr(start, i - start));
     if (quote) {

@@ -151,8 +151,8 @@ public:
     void drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter,
                    float opacity = 1);
 
-    // Stored for callers that switch it around their drawing; drawing always blends the stored
-    // values (source over), as browsers do.
+    // Changes nothing: drawing always blends the stored values (source over), as browsers do. The
+    // switch is kept because SVG documents turn it on around their drawing and restore it after.
     bool linearBlend() const { return linearBlend_; }
     void linearBlend(bool on) { linearBlend_ = on; }
 

@@ -80,7 +80,7 @@ std::array<TImageFormatInfo, 256> BuildInfoTable()
         info.UsePixelFormat = row.packed;
         info.IsIndexed = row.indexed;
         info.IsSpecial = row.special;
-        info.IsRBSwapped = row.swapped != ifUnknown;
+        info.HasRBSwappedTwin = row.swapped != ifUnknown;
         info.RBSwapFormat = row.swapped;
         info.SpecialNearestFormat = row.nearest;
         info.BlockBytes = row.blockBytes;

@@ -85,7 +85,8 @@ struct TImageFormatInfo {
     bool HasAlphaChannel = false;
     bool IsFloatingPoint = false;
     bool UsePixelFormat = false; // packed bit fields
-    bool IsRBSwapped = false;
+    // True for both members of a pair that differ only in the order of red and blue.
+    bool HasRBSwappedTwin = false;
     bool IsIndexed = false;
     bool IsSpecial = false; // block-compressed or bit-packed: no whole bytes per pixel
     TImageFormat RBSwapFormat = ifUnknown;

@@ -59,7 +59,7 @@ TEST(ImagingPixelFormats, RecordsDescribeEveryFormatOfTheTable)
         EXPECT_EQ(info.UsePixelFormat, c.packed);
         EXPECT_EQ(info.IsSpecial, c.special);
         EXPECT_EQ(info.RBSwapFormat, c.swapped);
-        EXPECT_EQ(info.IsRBSwapped, c.swapped != ifUnknown);
+        EXPECT_EQ(info.HasRBSwappedTwin, c.swapped != ifUnknown);
         EXPECT_EQ(info.SpecialNearestFormat, c.nearest);
         EXPECT_EQ(info.PaletteEntries, c.format == ifIndex8 ? 256 : 0);
     }
