@@ -14,6 +14,7 @@
 
 class TBGRALayerSVGOriginal;
 class TLayeredLoadScope;
+class TLayeredProgressScope;
 class ZipArchiveReader;
 
 // An OpenRaster document (.ora): a ZIP archive holding "mimetype", the layer stack as XML
@@ -107,7 +108,7 @@ private:
     bool archiveLoaded_ = false;
     std::map<std::string, std::shared_ptr<const TBGRABitmap>> decodedMembers_;
     std::map<std::string, ParsedSvg> parsedSvgMembers_;
-    const TLayeredLoadScope *loadScope_ = nullptr;
+    const TLayeredProgressScope *progressScope_ = nullptr;
 };
 
 // Reads an OpenRaster document and yields its flattened picture: the stored "mergedimage.png" when

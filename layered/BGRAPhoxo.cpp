@@ -229,7 +229,7 @@ void TBGRAPhoxoDocument::ReadLayer(const std::vector<uint8_t> &data)
 
 void TBGRAPhoxoDocument::SaveToStream(TStream &stream)
 {
-    const auto scope = TLayeredLoadScope::ForStream();
+    const auto scope = TLayeredSaveScope::ToStream();
     stream.WriteBuffer(Magic, 4);
     std::vector<uint8_t> fields;
     PutU32(fields, Version);

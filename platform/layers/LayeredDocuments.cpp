@@ -100,12 +100,18 @@ TLayeredLoadScope TLayeredLoadScope::ForStream()
     return {};
 }
 
-TLayeredLoadScope::~TLayeredLoadScope()
+TLayeredSaveScope TLayeredSaveScope::ToStream()
+{
+    TellListeners([](TLayeredLoadListener &l) { l.LoadStartedFromStream(); });
+    return {};
+}
+
+TLayeredProgressScope::~TLayeredProgressScope()
 {
     TellListeners([](TLayeredLoadListener &l) { l.LoadEnded(); });
 }
 
-void TLayeredLoadScope::Progress(int percent) const
+void TLayeredProgressScope::Progress(int percent) const
 {
     TellListeners([percent](TLayeredLoadListener &l) { l.LoadProgress(percent); });
 }

@@ -11,7 +11,7 @@
 // reads or writes which file extension.
 
 // Told when a layered document load starts, how far it got and that it ended (also after a failure).
-// Listeners are called on the thread that loads.
+// A save is told the same way, as a load from a stream. Listeners are called on the thread that loads.
 class TLayeredLoadListener {
 public:
     virtual ~TLayeredLoadListener() = default;
@@ -25,19 +25,37 @@ public:
 void AddLayeredLoadListener(TLayeredLoadListener *listener);
 void RemoveLayeredLoadListener(TLayeredLoadListener *listener);
 
-// One load, from its start (construction) to its end (destruction, so also when the load raises).
-class TLayeredLoadScope {
+// One load or save told to the listeners: its progress, and its end on destruction (so also when it
+// raises). The start is told by the scope that says what is done.
+class TLayeredProgressScope {
 public:
-    static TLayeredLoadScope ForFile(const std::string &fileName);
-    static TLayeredLoadScope ForStream();
-    ~TLayeredLoadScope();
-    TLayeredLoadScope(const TLayeredLoadScope &) = delete;
-    TLayeredLoadScope &operator=(const TLayeredLoadScope &) = delete;
+    TLayeredProgressScope(const TLayeredProgressScope &) = delete;
+    TLayeredProgressScope &operator=(const TLayeredProgressScope &) = delete;
 
     void Progress(int percent) const;
 
+protected:
+    TLayeredProgressScope() = default;
+    ~TLayeredProgressScope();
+};
+
+// One load, from its start (construction) to its end.
+class TLayeredLoadScope : public TLayeredProgressScope {
+public:
+    static TLayeredLoadScope ForFile(const std::string &fileName);
+    static TLayeredLoadScope ForStream();
+
 private:
     TLayeredLoadScope() = default;
+};
+
+// One save, from its start (construction) to its end; listeners see it as a load from a stream.
+class TLayeredSaveScope : public TLayeredProgressScope {
+public:
+    static TLayeredSaveScope ToStream();
+
+private:
+    TLayeredSaveScope() = default;
 };
 
 // Layered-document classes by file extension, compared without regard to ASCII case and with or
