@@ -434,13 +434,11 @@ void TScriptWidgetHost::RegisterClassesImport(TScriptRegistry &registry)
             false);
 }
 
-void TScriptWidgetHost::RegisterControlsImport(TScriptRegistry &registry)
+namespace {
+
+void RegisterColorConstants(TScriptRegistry &registry)
 {
     const ScriptType integer = registry.Type("Integer");
-    const ScriptType boolean = registry.Type("Boolean");
-    const ScriptType text = registry.Type("String");
-    const ScriptType event = registry.Type("TNotifyEvent");
-
     const char *const colors[][2] = {
         {"clBlack", "000000"},  {"clMaroon", "000080"},  {"clGreen", "008000"}, {"clOlive", "008080"},
         {"clNavy", "800000"},   {"clPurple", "800080"},  {"clTeal", "808000"},  {"clGray", "808080"},
@@ -460,9 +458,12 @@ void TScriptWidgetHost::RegisterControlsImport(TScriptRegistry &registry)
                          ScriptValue::Integer(static_cast<int32_t>(BgrOf(palette.base().color()))));
     registry.AddConstant("clWindowText", integer,
                          ScriptValue::Integer(static_cast<int32_t>(BgrOf(palette.windowText().color()))));
-    const ScriptType align =
-        registry.AddEnum("TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"});
+}
 
+ScriptType RegisterFontClass(TScriptRegistry &registry)
+{
+    const ScriptType integer = registry.Type("Integer");
+    const ScriptType text = registry.Type("String");
     ScriptClass &font = registry.AddClass("TFont", "TPersistent");
     auto owner = [](QObject *self) { return W(self->parent()); };
     font.AddProperty(
@@ -500,35 +501,15 @@ void TScriptWidgetHost::RegisterControlsImport(TScriptRegistry &registry)
             }
             widget->setPalette(changed);
         });
+    return font.Type();
+}
 
-    // Both first: each one's members name the other.
-    ScriptClass &control = registry.AddClass("TControl", "TComponent");
-    ScriptClass &winControl = registry.AddClass("TWinControl", "TControl");
-    auto geometry = [&](const char *name, auto get, auto set) {
-        control.AddProperty(
-            name, integer, [get](QObject *self) { return ScriptValue::Integer(get(W(self)->geometry())); },
-            [this, set](QObject *self, const ScriptValue &value) {
-                QRect rect = W(self)->geometry();
-                set(rect, std::clamp(value.AsInteger(), -100000, 100000));
-                W(self)->setGeometry(rect);
-                GrowContent();
-            });
-    };
-    geometry(
-        "Left", [](QRect r) { return r.x(); }, [](QRect &r, int v) { r.moveLeft(v); });
-    geometry(
-        "Top", [](QRect r) { return r.y(); }, [](QRect &r, int v) { r.moveTop(v); });
-    geometry(
-        "Width", [](QRect r) { return r.width(); }, [](QRect &r, int v) { r.setWidth(std::max(v, 0)); });
-    geometry(
-        "Height", [](QRect r) { return r.height(); }, [](QRect &r, int v) { r.setHeight(std::max(v, 0)); });
-    control.AddMethod("procedure SetBounds(ALeft, ATop, AWidth, AHeight: Integer);",
-                      [this](QObject *self, ScriptArgs &args) {
-                          auto at = [&](size_t i) { return std::clamp(args[i].AsInteger(), -100000, 100000); };
-                          W(self)->setGeometry(at(0), at(1), std::max(at(2), 0), std::max(at(3), 0));
-                          GrowContent();
-                          return ScriptValue();
-                      });
+// How a control shows: visible, enabled, its hint, its alignment and its background colour.
+void AddControlLook(TScriptRegistry &registry, ScriptClass &control, const ScriptType &align)
+{
+    const ScriptType integer = registry.Type("Integer");
+    const ScriptType boolean = registry.Type("Boolean");
+    const ScriptType text = registry.Type("String");
     control.AddProperty(
         "Visible", boolean,
         [](QObject *self) { return ScriptValue::Boolean(!self->property("scriptHidden").toBool()); },
@@ -570,7 +551,61 @@ void TScriptWidgetHost::RegisterControlsImport(TScriptRegistry &registry)
             widget->setPalette(changed);
             widget->setAutoFillBackground(true);
         });
-    control.AddProperty("Font", font.Type(), [this](QObject *self) {
+}
+
+} // namespace
+
+void TScriptWidgetHost::RegisterControlsImport(TScriptRegistry &registry)
+{
+    RegisterColorConstants(registry);
+    const ScriptType align =
+        registry.AddEnum("TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"});
+
+    const ScriptType font = RegisterFontClass(registry);
+    // Both first: each one's members name the other.
+    ScriptClass &control = registry.AddClass("TControl", "TComponent");
+    ScriptClass &winControl = registry.AddClass("TWinControl", "TControl");
+    AddControlBounds(registry, control);
+    AddControlLook(registry, control, align);
+    AddControlLinks(registry, control, font, winControl.Type());
+    AddWinControlChildren(registry, winControl, control.Type());
+}
+
+void TScriptWidgetHost::AddControlBounds(TScriptRegistry &registry, ScriptClass &control)
+{
+    const ScriptType integer = registry.Type("Integer");
+    auto geometry = [&](const char *name, auto get, auto set) {
+        control.AddProperty(
+            name, integer, [get](QObject *self) { return ScriptValue::Integer(get(W(self)->geometry())); },
+            [this, set](QObject *self, const ScriptValue &value) {
+                QRect rect = W(self)->geometry();
+                set(rect, std::clamp(value.AsInteger(), -100000, 100000));
+                W(self)->setGeometry(rect);
+                GrowContent();
+            });
+    };
+    geometry(
+        "Left", [](QRect r) { return r.x(); }, [](QRect &r, int v) { r.moveLeft(v); });
+    geometry(
+        "Top", [](QRect r) { return r.y(); }, [](QRect &r, int v) { r.moveTop(v); });
+    geometry(
+        "Width", [](QRect r) { return r.width(); }, [](QRect &r, int v) { r.setWidth(std::max(v, 0)); });
+    geometry(
+        "Height", [](QRect r) { return r.height(); }, [](QRect &r, int v) { r.setHeight(std::max(v, 0)); });
+    control.AddMethod("procedure SetBounds(ALeft, ATop, AWidth, AHeight: Integer);",
+                      [this](QObject *self, ScriptArgs &args) {
+                          auto at = [&](size_t i) { return std::clamp(args[i].AsInteger(), -100000, 100000); };
+                          W(self)->setGeometry(at(0), at(1), std::max(at(2), 0), std::max(at(3), 0));
+                          GrowContent();
+                          return ScriptValue();
+                      });
+}
+
+void TScriptWidgetHost::AddControlLinks(TScriptRegistry &registry, ScriptClass &control, const ScriptType &font,
+                                        const ScriptType &winControl)
+{
+    const ScriptType event = registry.Type("TNotifyEvent");
+    control.AddProperty("Font", font, [this](QObject *self) {
         auto *view = self->findChild<QObject *>(QStringLiteral("scriptFont"), Qt::FindDirectChildrenOnly);
         if (!view) {
             view = new QObject(self);
@@ -579,7 +614,7 @@ void TScriptWidgetHost::RegisterControlsImport(TScriptRegistry &registry)
         return WrapAs(view, "TFont");
     });
     control.AddProperty(
-        "Parent", winControl.Type(), [this](QObject *self) { return ParentOf(W(self)); },
+        "Parent", winControl, [this](QObject *self) { return ParentOf(W(self)); },
         [this](QObject *self, const ScriptValue &value) {
             if (self == box_.data()) {
                 Refuse("CfgPanel cannot be given another parent");
@@ -604,6 +639,12 @@ void TScriptWidgetHost::RegisterControlsImport(TScriptRegistry &registry)
                 self->installEventFilter(new ClickFilter(events, fire));
             }
         });
+}
+
+void TScriptWidgetHost::AddWinControlChildren(TScriptRegistry &registry, ScriptClass &winControl,
+                                              const ScriptType &control)
+{
+    const ScriptType integer = registry.Type("Integer");
     auto reachableChildren = [this](QObject *self) {
         QWidget *inside = self == box_.data() ? box_->widget() : W(self);
         QList<QWidget *> children;
@@ -619,7 +660,7 @@ void TScriptWidgetHost::RegisterControlsImport(TScriptRegistry &registry)
     winControl.AddProperty("ControlCount", integer, [reachableChildren](QObject *self) {
         return ScriptValue::Integer(static_cast<int32_t>(reachableChildren(self).size()));
     });
-    winControl.AddIndexedProperty("Controls", control.Type(), [this, reachableChildren](QObject *self, int32_t index) {
+    winControl.AddIndexedProperty("Controls", control, [this, reachableChildren](QObject *self, int32_t index) {
         QList<QWidget *> children = reachableChildren(self);
         if (index < 0 || index >= children.size()) {
             ThrowScriptIndexError(index);
@@ -687,37 +728,47 @@ void AddCaption(ScriptClass &cls, const ScriptType &text)
 
 void TScriptWidgetHost::RegisterStdCtrlsImport(TScriptRegistry &registry)
 {
-    const ScriptType integer = registry.Type("Integer");
-    const ScriptType boolean = registry.Type("Boolean");
-    const ScriptType text = registry.Type("String");
-    const ScriptType event = registry.Type("TNotifyEvent");
     const ScriptType alignment = registry.AddEnum("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
     const ScriptType layout = registry.AddEnum("TTextLayout", {"tlTop", "tlCenter", "tlBottom"});
     const ScriptType style = registry.AddEnum("TComboBoxStyle", {"csDropDown", "csDropDownList"});
+    RegisterLabelClass(registry, alignment, layout);
+    RegisterEditClass(registry);
+    RegisterButtonClasses(registry);
+    RegisterComboBoxClass(registry, style);
+    RegisterMemoClass(registry);
+    ScriptClass &group = registry.AddClass("TGroupBox", "TWinControl");
+    group.SetConstructor(ControlMaker<QGroupBox>(*this), true);
+    AddCaption(group, registry.Type("String"));
+}
 
-    // OnChange: the change signals of edits, memos and combo boxes.
-    auto addOnChange = [this, event](ScriptClass &cls) {
-        cls.AddProperty(
-            "OnChange", event, [](QObject *self) { return EventsOf(self)->onChange; },
-            [this](QObject *self, const ScriptValue &value) {
-                ScriptEvents *events = EventsOf(self);
-                events->onChange = value;
-                if (events->changeConnected) {
-                    return;
-                }
-                events->changeConnected = true;
-                auto fire = [this, self, events] { Fire(self, events->onChange); };
-                if (auto *edit = qobject_cast<QLineEdit *>(self)) {
-                    QObject::connect(edit, &QLineEdit::textChanged, events, fire);
-                } else if (auto *memo = qobject_cast<QPlainTextEdit *>(self)) {
-                    QObject::connect(memo, &QPlainTextEdit::textChanged, events, fire);
-                } else if (auto *combo = qobject_cast<QComboBox *>(self)) {
-                    QObject::connect(combo, &QComboBox::currentIndexChanged, events, fire);
-                    QObject::connect(combo, &QComboBox::editTextChanged, events, fire);
-                }
-            });
-    };
+void TScriptWidgetHost::AddOnChange(ScriptClass &cls, const ScriptType &event)
+{
+    cls.AddProperty(
+        "OnChange", event, [](QObject *self) { return EventsOf(self)->onChange; },
+        [this](QObject *self, const ScriptValue &value) {
+            ScriptEvents *events = EventsOf(self);
+            events->onChange = value;
+            if (events->changeConnected) {
+                return;
+            }
+            events->changeConnected = true;
+            auto fire = [this, self, events] { Fire(self, events->onChange); };
+            if (auto *edit = qobject_cast<QLineEdit *>(self)) {
+                QObject::connect(edit, &QLineEdit::textChanged, events, fire);
+            } else if (auto *memo = qobject_cast<QPlainTextEdit *>(self)) {
+                QObject::connect(memo, &QPlainTextEdit::textChanged, events, fire);
+            } else if (auto *combo = qobject_cast<QComboBox *>(self)) {
+                QObject::connect(combo, &QComboBox::currentIndexChanged, events, fire);
+                QObject::connect(combo, &QComboBox::editTextChanged, events, fire);
+            }
+        });
+}
 
+void TScriptWidgetHost::RegisterLabelClass(TScriptRegistry &registry, const ScriptType &alignment,
+                                           const ScriptType &layout)
+{
+    const ScriptType boolean = registry.Type("Boolean");
+    const ScriptType text = registry.Type("String");
     ScriptClass &label = registry.AddClass("TLabel", "TControl");
     label.SetConstructor(ControlMaker<QLabel>(*this), true);
     AddCaption(label, text);
@@ -755,7 +806,14 @@ void TScriptWidgetHost::RegisterStdCtrlsImport(TScriptRegistry &registry)
             QLabel *l = asLabel(self);
             l->setAlignment((l->alignment() & Qt::AlignHorizontal_Mask) | vertical[value.AsInteger() % 3]);
         });
+}
 
+void TScriptWidgetHost::RegisterEditClass(TScriptRegistry &registry)
+{
+    const ScriptType integer = registry.Type("Integer");
+    const ScriptType boolean = registry.Type("Boolean");
+    const ScriptType text = registry.Type("String");
+    const ScriptType event = registry.Type("TNotifyEvent");
     ScriptClass &edit = registry.AddClass("TEdit", "TWinControl");
     edit.SetConstructor(ControlMaker<QLineEdit>(*this), true);
     auto asEdit = [](QObject *self) { return static_cast<QLineEdit *>(self); };
@@ -779,8 +837,13 @@ void TScriptWidgetHost::RegisterStdCtrlsImport(TScriptRegistry &registry)
             self->setProperty("PasswordChar", value.AsInteger());
             asEdit(self)->setEchoMode(value.AsChar() == 0 ? QLineEdit::Normal : QLineEdit::Password);
         });
-    addOnChange(edit);
+    AddOnChange(edit, event);
+}
 
+void TScriptWidgetHost::RegisterButtonClasses(TScriptRegistry &registry)
+{
+    const ScriptType boolean = registry.Type("Boolean");
+    const ScriptType text = registry.Type("String");
     ScriptClass &button = registry.AddClass("TButton", "TWinControl");
     button.SetConstructor(ControlMaker<QPushButton>(*this), true);
     AddCaption(button, text);
@@ -801,7 +864,13 @@ void TScriptWidgetHost::RegisterStdCtrlsImport(TScriptRegistry &registry)
     radio.SetConstructor(ControlMaker<QRadioButton>(*this), true);
     AddCaption(radio, text);
     addChecked(radio);
+}
 
+void TScriptWidgetHost::RegisterComboBoxClass(TScriptRegistry &registry, const ScriptType &style)
+{
+    const ScriptType integer = registry.Type("Integer");
+    const ScriptType text = registry.Type("String");
+    const ScriptType event = registry.Type("TNotifyEvent");
     ScriptClass &combo = registry.AddClass("TComboBox", "TWinControl");
     combo.SetConstructor(ControlMaker<QComboBox>(*this), true);
     auto asCombo = [](QObject *self) { return static_cast<QComboBox *>(self); };
@@ -832,8 +901,15 @@ void TScriptWidgetHost::RegisterStdCtrlsImport(TScriptRegistry &registry)
     combo.AddProperty(
         "Style", style, [asCombo](QObject *self) { return ScriptValue::Integer(asCombo(self)->isEditable() ? 0 : 1); },
         [asCombo](QObject *self, const ScriptValue &value) { asCombo(self)->setEditable(value.AsInteger() == 0); });
-    addOnChange(combo);
+    AddOnChange(combo, event);
+}
 
+void TScriptWidgetHost::RegisterMemoClass(TScriptRegistry &registry)
+{
+    const ScriptType strings = registry.Type("TStrings");
+    const ScriptType boolean = registry.Type("Boolean");
+    const ScriptType text = registry.Type("String");
+    const ScriptType event = registry.Type("TNotifyEvent");
     ScriptClass &memo = registry.AddClass("TMemo", "TWinControl");
     memo.SetConstructor(ControlMaker<QPlainTextEdit>(*this), true);
     auto asMemo = [](QObject *self) { return static_cast<QPlainTextEdit *>(self); };
@@ -860,11 +936,7 @@ void TScriptWidgetHost::RegisterStdCtrlsImport(TScriptRegistry &registry)
         [asMemo](QObject *self, const ScriptValue &value) {
             asMemo(self)->setLineWrapMode(value.AsBoolean() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         });
-    addOnChange(memo);
-
-    ScriptClass &group = registry.AddClass("TGroupBox", "TWinControl");
-    group.SetConstructor(ControlMaker<QGroupBox>(*this), true);
-    AddCaption(group, text);
+    AddOnChange(memo, event);
 }
 
 void TScriptWidgetHost::RegisterFormsImport(TScriptRegistry &registry)

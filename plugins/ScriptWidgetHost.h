@@ -83,6 +83,22 @@ private:
     void GrowContent();
     ScriptValue ParentOf(QWidget *widget);
 
+    // The members of TControl and TWinControl, in the order scripts list them.
+    void AddControlBounds(TScriptRegistry &registry, ScriptClass &control);
+    // Font, Parent and OnClick: what a control leads to.
+    void AddControlLinks(TScriptRegistry &registry, ScriptClass &control, const ScriptType &font,
+                         const ScriptType &winControl);
+    void AddWinControlChildren(TScriptRegistry &registry, ScriptClass &winControl, const ScriptType &control);
+    // The standard controls, one class (or family) each.
+    void RegisterLabelClass(TScriptRegistry &registry, const ScriptType &alignment, const ScriptType &layout);
+    void RegisterEditClass(TScriptRegistry &registry);
+    // TButton, TCheckBox and TRadioButton.
+    void RegisterButtonClasses(TScriptRegistry &registry);
+    void RegisterComboBoxClass(TScriptRegistry &registry, const ScriptType &style);
+    void RegisterMemoClass(TScriptRegistry &registry);
+    // OnChange: the change signals of edits, memos and combo boxes.
+    void AddOnChange(ScriptClass &cls, const ScriptType &event);
+
     TScriptEngine &engine_;
     TScriptRegistry *registry_ = nullptr;
     QPointer<QScrollArea> box_;
