@@ -581,33 +581,32 @@ void TDDSFileFormat::ClampOptions()
     saveMipMapCount_ = std::max(saveMipMapCount_, 1);
 }
 
-bool TDDSFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, int)
-{
-    const auto first = static_cast<size_t>(FirstSaveIndex());
-    const uint64_t available = static_cast<uint64_t>(LastSaveIndex() - FirstSaveIndex() + 1);
-    TImageData converted;
-    const TImageData &main = PrepareImageForSaving(images[first], converted);
-    const auto width = static_cast<uint32_t>(main.Width), height = static_cast<uint32_t>(main.Height);
+namespace {
 
-    // Cube maps and volumes stop at 1 x 1 like plain textures, so that readers find every surface.
-    TextureShape shape;
-    shape.width = width;
-    shape.height = height;
-    shape.levels = std::min<uint32_t>(static_cast<uint32_t>(saveMipMapCount_), LevelsDownToOne(width, height));
-    shape.depth = static_cast<uint32_t>(saveDepth_);
+// The texture a save writes: the asked-for cube map or volume when enough images are given for it,
+// else a plain texture with a level for each image given. Cube maps and volumes stop at 1 x 1 like
+// plain textures, so that readers find every surface.
+TextureShape ShapeToSave(TextureShape shape, uint64_t available, bool wantCubeMap, bool wantVolume)
+{
+    const uint32_t width = shape.width, height = shape.height;
     TextureShape cube = shape, volume = shape;
     cube.kind = TextureShape::CubeMap;
     cube.depth = std::min<uint32_t>(shape.depth, CubeFaces); // the header has six face bits
     volume.kind = TextureShape::Volume;
-    if (saveCubeMap_ && available >= cube.SurfaceCount()) {
+    if (wantCubeMap && available >= cube.SurfaceCount()) {
         shape = cube;
-    } else if (saveVolume_ && available >= volume.SurfaceCount()) {
+    } else if (wantVolume && available >= volume.SurfaceCount()) {
         shape = volume;
     } else {
         shape.depth = 1;
         shape.levels = static_cast<uint32_t>(std::min<uint64_t>(available, LevelsDownToOne(width, height)));
     }
+    return shape;
+}
 
+std::vector<uint8_t> HeaderOf(const TextureShape &shape, const TImageData &main)
+{
+    const auto width = static_cast<uint32_t>(main.Width), height = static_cast<uint32_t>(main.Height);
     std::vector<uint8_t> header(HeaderSize);
     uint32_t flags = FlagsRequired, caps = CapsTexture, caps2 = 0;
     if (shape.levels > 1) {
@@ -643,9 +642,13 @@ bool TDDSFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, i
     Put32(header, 104, fields.masks.alpha);
     Put32(header, 108, caps);
     Put32(header, 112, caps2);
-    stream.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
-    stream.WriteBuffer(main.Bits.data(), static_cast<int64_t>(main.Size));
+    return header;
+}
 
+// The surfaces after the main picture, each at its level's size in the main picture's format.
+void WriteFurtherSurfaces(TStream &stream, const TDynImageDataArray &images, size_t first, const TextureShape &shape,
+                          const TImageData &main)
+{
     const TImageFormatInfo &mainInfo = PixelFormatInfo(main.Format);
     const uint64_t count = shape.SurfaceCount();
     for (uint64_t index = 1; index < count; ++index) {
@@ -664,6 +667,29 @@ bool TDDSFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, i
         ConvertPixelFormat(surface, main.Format);
         stream.WriteBuffer(surface.Bits.data(), static_cast<int64_t>(surface.Size));
     }
+}
+
+} // namespace
+
+bool TDDSFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, int)
+{
+    const auto first = static_cast<size_t>(FirstSaveIndex());
+    const uint64_t available = static_cast<uint64_t>(LastSaveIndex() - FirstSaveIndex() + 1);
+    TImageData converted;
+    const TImageData &main = PrepareImageForSaving(images[first], converted);
+    const auto width = static_cast<uint32_t>(main.Width), height = static_cast<uint32_t>(main.Height);
+
+    TextureShape asked;
+    asked.width = width;
+    asked.height = height;
+    asked.levels = std::min<uint32_t>(static_cast<uint32_t>(saveMipMapCount_), LevelsDownToOne(width, height));
+    asked.depth = static_cast<uint32_t>(saveDepth_);
+    const TextureShape shape = ShapeToSave(asked, available, saveCubeMap_ != 0, saveVolume_ != 0);
+    const std::vector<uint8_t> header = HeaderOf(shape, main);
+    stream.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
+    stream.WriteBuffer(main.Bits.data(), static_cast<int64_t>(main.Size));
+
+    WriteFurtherSurfaces(stream, images, first, shape, main);
     return true;
 }
 
