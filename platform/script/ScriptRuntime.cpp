@@ -651,14 +651,45 @@ ScriptValue ScriptRuntime::EvaluateBinary(const ScriptExpr &expr)
 
 ScriptValue ScriptRuntime::EvaluateBuiltin(const ScriptExpr &expr)
 {
+    switch (expr.builtin) {
+    case ScriptBuiltin::Length:
+    case ScriptBuiltin::Copy:
+    case ScriptBuiltin::Pos:
+    case ScriptBuiltin::Delete:
+    case ScriptBuiltin::Insert:
+    case ScriptBuiltin::UpperCase:
+    case ScriptBuiltin::LowerCase:
+    case ScriptBuiltin::Trim:
+        return EvaluateTextBuiltin(expr);
+    case ScriptBuiltin::IntToStr:
+    case ScriptBuiltin::StrToInt:
+    case ScriptBuiltin::StrToIntDef:
+    case ScriptBuiltin::FloatToStr:
+    case ScriptBuiltin::Chr:
+    case ScriptBuiltin::Ord:
+        return EvaluateConversionBuiltin(expr);
+    case ScriptBuiltin::Round:
+    case ScriptBuiltin::Trunc:
+    case ScriptBuiltin::Abs:
+    case ScriptBuiltin::Inc:
+    case ScriptBuiltin::Dec:
+        return EvaluateNumberBuiltin(expr);
+    case ScriptBuiltin::Assigned: {
+        ScriptValue value = Evaluate(*expr.args[0]);
+        return ScriptValue::Boolean(value.AsObject() != nullptr || value.IsAssignedEvent());
+    }
+    case ScriptBuiltin::Now:
+    case ScriptBuiltin::Date:
+    case ScriptBuiltin::FormatDateTime:
+        return EvaluateDateBuiltin(expr);
+    }
+    return {};
+}
+
+ScriptValue ScriptRuntime::EvaluateTextBuiltin(const ScriptExpr &expr)
+{
     ScriptPosition at = expr.position;
     auto arg = [&](size_t i) { return Evaluate(*expr.args[i]); };
-    auto range = [&](double value) {
-        if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())) {
-            Fail(at, ScriptMessages::Text(ScriptMessages::ValueOutOfRange));
-        }
-        return ScriptValue::Integer(static_cast<int32_t>(value));
-    };
     switch (expr.builtin) {
     case ScriptBuiltin::Length: {
         ScriptValue temporary;
@@ -713,6 +744,17 @@ ScriptValue ScriptRuntime::EvaluateBuiltin(const ScriptExpr &expr)
         ChargeString(text.AsString().size(), at);
         return ScriptValue::String(std::string(::Trim(text.AsString())));
     }
+    default:
+        break;
+    }
+    return {};
+}
+
+ScriptValue ScriptRuntime::EvaluateConversionBuiltin(const ScriptExpr &expr)
+{
+    ScriptPosition at = expr.position;
+    auto arg = [&](size_t i) { return Evaluate(*expr.args[i]); };
+    switch (expr.builtin) {
     case ScriptBuiltin::IntToStr:
         return ScriptValue::String(std::to_string(arg(0).AsInteger()));
     case ScriptBuiltin::StrToInt: {
@@ -731,6 +773,32 @@ ScriptValue ScriptRuntime::EvaluateBuiltin(const ScriptExpr &expr)
     }
     case ScriptBuiltin::FloatToStr:
         return ScriptValue::String(FloatToStr(arg(0).AsDouble()));
+    case ScriptBuiltin::Chr: {
+        int32_t code = arg(0).AsInteger();
+        if (code < 0 || code > 255) {
+            Fail(at, ScriptMessages::Text(ScriptMessages::ValueOutOfRange));
+        }
+        return ScriptValue::Char(static_cast<unsigned char>(code));
+    }
+    case ScriptBuiltin::Ord:
+        return ScriptValue::Integer(arg(0).AsInteger());
+    default:
+        break;
+    }
+    return {};
+}
+
+ScriptValue ScriptRuntime::EvaluateNumberBuiltin(const ScriptExpr &expr)
+{
+    ScriptPosition at = expr.position;
+    auto arg = [&](size_t i) { return Evaluate(*expr.args[i]); };
+    auto range = [&](double value) {
+        if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())) {
+            Fail(at, ScriptMessages::Text(ScriptMessages::ValueOutOfRange));
+        }
+        return ScriptValue::Integer(static_cast<int32_t>(value));
+    };
+    switch (expr.builtin) {
     case ScriptBuiltin::Round:
         // nearbyint rounds halves to even in the default rounding mode.
         return range(std::nearbyint(arg(0).AsDouble()));
@@ -744,15 +812,6 @@ ScriptValue ScriptRuntime::EvaluateBuiltin(const ScriptExpr &expr)
         int64_t number = value.AsInteger();
         return ScriptValue::Integer(Wrapped(number < 0 ? -number : number));
     }
-    case ScriptBuiltin::Chr: {
-        int32_t code = arg(0).AsInteger();
-        if (code < 0 || code > 255) {
-            Fail(at, ScriptMessages::Text(ScriptMessages::ValueOutOfRange));
-        }
-        return ScriptValue::Char(static_cast<unsigned char>(code));
-    }
-    case ScriptBuiltin::Ord:
-        return ScriptValue::Integer(arg(0).AsInteger());
     case ScriptBuiltin::Inc:
     case ScriptBuiltin::Dec: {
         int64_t step = expr.args.size() > 1 ? arg(1).AsInteger() : 1;
@@ -761,10 +820,17 @@ ScriptValue ScriptRuntime::EvaluateBuiltin(const ScriptExpr &expr)
         *variable = ScriptValue::Integer(Wrapped(expr.builtin == ScriptBuiltin::Inc ? value + step : value - step));
         return {};
     }
-    case ScriptBuiltin::Assigned: {
-        ScriptValue value = arg(0);
-        return ScriptValue::Boolean(value.AsObject() != nullptr || value.IsAssignedEvent());
+    default:
+        break;
     }
+    return {};
+}
+
+ScriptValue ScriptRuntime::EvaluateDateBuiltin(const ScriptExpr &expr)
+{
+    ScriptPosition at = expr.position;
+    auto arg = [&](size_t i) { return Evaluate(*expr.args[i]); };
+    switch (expr.builtin) {
     case ScriptBuiltin::Now:
         return ScriptValue::Double(CurrentDateTime());
     case ScriptBuiltin::Date:
@@ -777,6 +843,8 @@ ScriptValue ScriptRuntime::EvaluateBuiltin(const ScriptExpr &expr)
         CheckLength(text.size(), at);
         return ScriptValue::String(std::move(text));
     }
+    default:
+        break;
     }
     return {};
 }

@@ -77,6 +77,12 @@ private:
     ScriptValue EvaluateBinary(const ScriptExpr &expr);
     ScriptValue EvaluateUnary(const ScriptExpr &expr);
     ScriptValue EvaluateBuiltin(const ScriptExpr &expr);
+    // The built-in routines by family: texts, conversions between texts, numbers and characters,
+    // arithmetic on numbers and variables, dates.
+    ScriptValue EvaluateTextBuiltin(const ScriptExpr &expr);
+    ScriptValue EvaluateConversionBuiltin(const ScriptExpr &expr);
+    ScriptValue EvaluateNumberBuiltin(const ScriptExpr &expr);
+    ScriptValue EvaluateDateBuiltin(const ScriptExpr &expr);
     ScriptValue CallScript(const ScriptRoutine &routine, std::vector<ScriptValue> values,
                            std::vector<ScriptValue *> references, ScriptPosition at);
     ScriptValue CallScriptExpr(const ScriptExpr &expr);
