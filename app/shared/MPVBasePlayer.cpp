@@ -312,39 +312,19 @@ void TMPVBasePlayer::HandleEvent(mpv_event &event)
 
 int32_t TMPVBasePlayer::DoEventPropertyChange(uint64_t number, mpv_event_property &property)
 {
+    StoreObservedProperty(number, property);
+    ReportPropertyChange(number, property);
+    return 0;
+}
+
+void TMPVBasePlayer::StoreObservedProperty(uint64_t number, const mpv_event_property &property)
+{
     switch (number) {
-    case 1: {
-        TMPVProgressEvent progress;
-        TMPVPlayerState next;
-        double position, duration;
-        {
-            const Guard guard(lock_);
-            TakeNumber(property, timePosition_);
-            next = state_;
-            // Without a known duration the threshold means nothing: every time would read as the end.
-            if (duration_ > 0) {
-                if (state_ == TMPVPlayerState::mpsPlay && timePosition_ >= endThreshold_)
-                    next = TMPVPlayerState::mpsEnd;
-                else if (state_ == TMPVPlayerState::mpsEnd && timePosition_ < endThreshold_ - 0.1)
-                    next = TMPVPlayerState::mpsPlay;
-            }
-            progress = onPlaybackProgress_;
-            position = timePosition_;
-            duration = duration_;
-        }
-        Invoke(progress, this, position, duration);
-        SetPlayerState(next);
+    case 1:
+        TakeTimePosition(property);
         break;
-    }
     case 2:
-        if (const int *flag = FlagOf(property)) {
-            TMPVPlayerState next = GetPlayerState();
-            if (*flag != 0)
-                next = TMPVPlayerState::mpsPause;
-            else if (next == TMPVPlayerState::mpsPause)
-                next = TMPVPlayerState::mpsPlay;
-            SetPlayerState(next);
-        }
+        TakePauseFlag(property);
         break;
     case 3: {
         const Guard guard(lock_);
@@ -365,27 +345,11 @@ int32_t TMPVBasePlayer::DoEventPropertyChange(uint64_t number, mpv_event_propert
         (number == 5 ? audioTrack_ : number == 6 ? videoTrack_ : subtitleTrack_) = text;
         break;
     }
-    case 8: {
-        const Guard guard(lock_);
-        if (property.format == MPV_FORMAT_NONE) {
-            duration_ = 0;
-            endThreshold_ = 0;
-        } else if (property.format == MPV_FORMAT_DOUBLE && property.data != nullptr) {
-            duration_ = *static_cast<const double *>(property.data);
-            endThreshold_ = duration_ - 0.05;
-        }
+    case 8:
+        TakeDuration(property);
         break;
-    }
     case 12:
-        if (property.format == MPV_FORMAT_NODE && property.data != nullptr) {
-            TMPVNode node;
-            node.LoadFromMpvNode(static_cast<mpv_node *>(property.data), false);
-            const Guard guard(lock_);
-            try {
-                tracks_.LoadFromNode(node);
-            } catch (...) {
-            }
-        }
+        TakeTrackList(property);
         break;
     case 14: {
         const std::string text = TextOf(property);
@@ -407,9 +371,74 @@ int32_t TMPVBasePlayer::DoEventPropertyChange(uint64_t number, mpv_event_propert
     default:
         break;
     }
+}
+
+void TMPVBasePlayer::TakeTimePosition(const mpv_event_property &property)
+{
+    TMPVProgressEvent progress;
+    TMPVPlayerState next;
+    double position, duration;
+    {
+        const Guard guard(lock_);
+        TakeNumber(property, timePosition_);
+        next = state_;
+        // Without a known duration the threshold means nothing: every time would read as the end.
+        if (duration_ > 0) {
+            if (state_ == TMPVPlayerState::mpsPlay && timePosition_ >= endThreshold_)
+                next = TMPVPlayerState::mpsEnd;
+            else if (state_ == TMPVPlayerState::mpsEnd && timePosition_ < endThreshold_ - 0.1)
+                next = TMPVPlayerState::mpsPlay;
+        }
+        progress = onPlaybackProgress_;
+        position = timePosition_;
+        duration = duration_;
+    }
+    Invoke(progress, this, position, duration);
+    SetPlayerState(next);
+}
+
+void TMPVBasePlayer::TakePauseFlag(const mpv_event_property &property)
+{
+    if (const int *flag = FlagOf(property)) {
+        TMPVPlayerState next = GetPlayerState();
+        if (*flag != 0)
+            next = TMPVPlayerState::mpsPause;
+        else if (next == TMPVPlayerState::mpsPause)
+            next = TMPVPlayerState::mpsPlay;
+        SetPlayerState(next);
+    }
+}
+
+void TMPVBasePlayer::TakeDuration(const mpv_event_property &property)
+{
+    const Guard guard(lock_);
+    if (property.format == MPV_FORMAT_NONE) {
+        duration_ = 0;
+        endThreshold_ = 0;
+    } else if (property.format == MPV_FORMAT_DOUBLE && property.data != nullptr) {
+        duration_ = *static_cast<const double *>(property.data);
+        endThreshold_ = duration_ - 0.05;
+    }
+}
+
+void TMPVBasePlayer::TakeTrackList(const mpv_event_property &property)
+{
+    if (property.format == MPV_FORMAT_NODE && property.data != nullptr) {
+        TMPVNode node;
+        node.LoadFromMpvNode(static_cast<mpv_node *>(property.data), false);
+        const Guard guard(lock_);
+        try {
+            tracks_.LoadFromNode(node);
+        } catch (...) {
+        }
+    }
+}
+
+void TMPVBasePlayer::ReportPropertyChange(uint64_t number, const mpv_event_property &property)
+{
     const TMPVPropertyChangedEvent changed = OnPropertyChanged();
     if (!changed)
-        return 0;
+        return;
     if (property.format == MPV_FORMAT_STRING) {
         const char *const *text = static_cast<const char *const *>(property.data);
         const std::string decoded = text != nullptr && *text != nullptr ? *text : "";
@@ -417,7 +446,6 @@ int32_t TMPVBasePlayer::DoEventPropertyChange(uint64_t number, mpv_event_propert
     } else {
         Invoke(changed, this, number, static_cast<int32_t>(property.format), property.data);
     }
-    return 0;
 }
 
 void TMPVBasePlayer::SetPlayerState(TMPVPlayerState state)

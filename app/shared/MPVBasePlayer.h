@@ -236,6 +236,14 @@ private:
                     const std::string &logFile);
     void ObserveTheProperties();
     void ReadTimePosition();
+    // The steps of DoEventPropertyChange: the observed value into its field, then the event.
+    void StoreObservedProperty(uint64_t number, const mpv_event_property &property);
+    // The new time position, and the end or playing state it crosses into.
+    void TakeTimePosition(const mpv_event_property &property);
+    void TakePauseFlag(const mpv_event_property &property);
+    void TakeDuration(const mpv_event_property &property);
+    void TakeTrackList(const mpv_event_property &property);
+    void ReportPropertyChange(uint64_t number, const mpv_event_property &property);
 
     mutable std::recursive_mutex lock_;
     TMPVEventThread *eventThread_ = nullptr;
