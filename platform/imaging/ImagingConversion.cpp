@@ -341,13 +341,28 @@ TImageData ConvertOrdinary(const TImageData &source, TImageFormat target)
 {
     TImageData result;
     AllocateImage(source.Width, source.Height, target, result);
-    const size_t count = static_cast<size_t>(source.Width) * static_cast<size_t>(source.Height);
+    const size_t width = static_cast<size_t>(source.Width);
     const size_t sourceBytes = static_cast<size_t>(PixelFormatInfo(source.Format).BytesPerPixel);
     const size_t targetBytes = static_cast<size_t>(PixelFormatInfo(target).BytesPerPixel);
-    const uint8_t *in = source.Bits.data();
-    uint8_t *out = result.Bits.data();
-    for (size_t i = 0; i < count; ++i, in += sourceBytes, out += targetBytes)
-        WritePixel(target, out, ReadPixel(source.Format, in, source.Palette));
+    const size_t sourceRowBytes = width * sourceBytes;
+    const size_t targetRowBytes = width * targetBytes;
+    // Equal rows, and equal pixels within a row, convert to the same bytes. Flat areas, and above
+    // all the cleared rest of a picture whose file held only a little of its data, then cost a
+    // comparison instead of a conversion through wide samples.
+    for (int y = 0; y < source.Height; ++y) {
+        const uint8_t *in = source.Bits.data() + sourceRowBytes * static_cast<size_t>(y);
+        uint8_t *out = result.Bits.data() + targetRowBytes * static_cast<size_t>(y);
+        if (y > 0 && std::memcmp(in, in - sourceRowBytes, sourceRowBytes) == 0) {
+            std::memcpy(out, out - targetRowBytes, targetRowBytes);
+            continue;
+        }
+        for (size_t x = 0; x < width; ++x, in += sourceBytes, out += targetBytes) {
+            if (x > 0 && std::memcmp(in, in - sourceBytes, sourceBytes) == 0)
+                std::memcpy(out, out - targetBytes, targetBytes);
+            else
+                WritePixel(target, out, ReadPixel(source.Format, in, source.Palette));
+        }
+    }
     return result;
 }
 
@@ -439,15 +454,15 @@ TImageData Argb32ToIndex8(const TImageData &argb)
     return result;
 }
 
-// The picture in an ordinary format: block formats decoded, Binary unpacked to grey.
-TImageData Ordinary(const TImageData &image)
+bool IsPacked(const TImageData &image)
 {
-    const TImageFormatInfo &info = PixelFormatInfo(image.Format);
-    if (image.Format == ifBinary)
-        return BinaryToGray8(image);
-    if (info.BlockBytes > 0)
-        return DecodeBlocks(image);
-    return image;
+    return image.Format == ifBinary || PixelFormatInfo(image.Format).BlockBytes > 0;
+}
+
+// A packed picture in an ordinary format: block formats decoded, Binary unpacked to grey.
+TImageData Unpacked(const TImageData &image)
+{
+    return image.Format == ifBinary ? BinaryToGray8(image) : DecodeBlocks(image);
 }
 
 } // namespace
@@ -498,7 +513,11 @@ bool ConvertPixelFormat(TImageData &image, TImageFormat target)
     if (image.Format == target)
         return true;
 
-    TImageData ordinary = Ordinary(image);
+    // Ordinary pictures are read where they are: a copy would cost as much as the conversion.
+    TImageData unpacked;
+    if (IsPacked(image))
+        unpacked = Unpacked(image);
+    TImageData &ordinary = IsPacked(image) ? unpacked : image;
     TImageData result;
     if (IsOrdinary(targetInfo) || targetInfo.IsIndexed) {
         if (ordinary.Format == target)

@@ -36,6 +36,7 @@ const HostileFile HostileFiles[] = {
     {"kit-pgm-16384x16384-no-data.pgm", "Truncated PNM data", 0, 0},
     {"kit-pnm-timeout-1.pnm", nullptr, 6044, 157},
     {"kit-pnm-timeout-2.pnm", nullptr, 57, 168304},
+    {"kit-pnm-timeout-3.pnm", nullptr, 57, 168304},
     {"kit-dds-bc4-16384x16384-no-data.dds", "DDS file holds no surface data.", 0, 0},
     {"kit-dds-bc4-16x1048576-slow.dds", nullptr, 16, 1048576},
 };

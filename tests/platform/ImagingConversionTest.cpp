@@ -1,9 +1,11 @@
 #include "ImagingConversion.h"
 #include "ImagingOptions.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace Imaging;
 
@@ -170,6 +172,43 @@ TEST(ImagingConversion, FormatsThatHoldEightBitsGiveThemBackUnchanged)
         EXPECT_TRUE(TestImage(image));
         ASSERT_TRUE(ConvertPixelFormat(image, ifA8R8G8B8));
         EXPECT_EQ(image.Bits, source.Bits);
+    }
+}
+
+// Repeated pixels, also across the end of a row, give the bytes each gives alone, whichever
+// format they come from and go to.
+TEST(ImagingConversion, RunsOfEqualPixelsConvertAsEachPixelAlone)
+{
+    struct Case {
+        TImageFormat from, to;
+        std::vector<uint8_t> first, second;
+    };
+    const Case cases[] = {
+        {ifR8G8B8, ifA8R8G8B8, {1, 2, 3}, {4, 5, 6}},
+        {ifA16R16G16B16, ifA8R8G8B8, Le16({100, 2000, 30000, 65535}), Le16({0, 0, 0, 0})},
+        {ifGray16, ifR5G6B5, Le16({40000}), Le16({0})},
+        {ifA8R8G8B8, ifA32R32G32B32F, {9, 8, 7, 6}, {0, 0, 0, 0}},
+        {ifR32F, ifGray8, Floats({0.25f}), Floats({std::nanf("")})},
+    };
+    // Three pixels a row: first first second / second first first.
+    const int order[] = {0, 0, 1, 1, 0, 0};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(PixelFormatInfo(c.from).Name) + " to " + PixelFormatInfo(c.to).Name);
+        std::vector<uint8_t> bits;
+        for (const int which : order)
+            bits.insert(bits.end(), (which ? c.second : c.first).begin(), (which ? c.second : c.first).end());
+        TImageData picture = MakeImage(c.from, 3, 2, bits);
+        ASSERT_TRUE(ConvertPixelFormat(picture, c.to));
+
+        TImageData alone[2] = {MakeImage(c.from, 1, 1, c.first), MakeImage(c.from, 1, 1, c.second)};
+        for (TImageData &one : alone)
+            ASSERT_TRUE(ConvertPixelFormat(one, c.to));
+        const size_t size = alone[0].Bits.size();
+        for (size_t i = 0; i < std::size(order); ++i) {
+            SCOPED_TRACE(i);
+            const std::vector<uint8_t> &expected = alone[order[i]].Bits;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), picture.Bits.begin() + i * size));
+        }
     }
 }
 
