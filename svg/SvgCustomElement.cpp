@@ -13,11 +13,15 @@ std::string Str(std::string_view text)
 }
 
 // pugixml finds attributes by C string; scanning with the view spares a copy of the name on each
-// lookup, and drawing looks up every property of every element.
+// lookup, and drawing looks up every property of every element. Most names differ in their first
+// character, which is compared before measuring the name.
 pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name)
 {
+    if (name.empty())
+        return {};
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-        if (name == attribute.name())
+        const char *candidate = attribute.name();
+        if (*candidate == name.front() && name == candidate)
             return attribute;
     }
     return {};
