@@ -32,6 +32,28 @@ std::string_view StyleOf(pugi::xml_node node)
     return FindAttribute(node, "style").value();
 }
 
+// An ancestor's style and its attribute of one name, found in one scan: the cascade asks both of
+// every ancestor for every inherited property.
+struct StyleAndAttribute {
+    pugi::xml_attribute style;
+    pugi::xml_attribute named;
+};
+
+StyleAndAttribute FindStyleAndAttribute(pugi::xml_node node, std::string_view name)
+{
+    constexpr std::string_view Style = "style";
+    StyleAndAttribute found;
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute && !(found.style && found.named);
+         attribute = attribute.next_attribute()) {
+        const char *candidate = attribute.name();
+        if (!found.style && *candidate == Style.front() && Style == candidate)
+            found.style = attribute;
+        if (!found.named && !name.empty() && *candidate == name.front() && name == candidate)
+            found.named = attribute;
+    }
+    return found;
+}
+
 bool IsElement(pugi::xml_node node)
 {
     return node.type() == pugi::node_element;
@@ -127,7 +149,12 @@ std::string TSVGCustomElement::StyleText() const
 
 std::string TSVGCustomElement::AttributeValue(pugi::xml_node node, std::string_view name) const
 {
-    pugi::xml_attribute attribute = FindAttribute(node, name);
+    return AttributeValue(node, name, FindAttribute(node, name));
+}
+
+std::string TSVGCustomElement::AttributeValue(pugi::xml_node node, std::string_view name,
+                                              pugi::xml_attribute attribute) const
+{
     const std::string_view plain = PlainLinkName(name);
     if (!attribute && !plain.empty())
         attribute = FindAttribute(node, plain);
@@ -209,13 +236,14 @@ std::string TSVGCustomElement::CascadeFromAncestors(std::string name) const
     for (bool restarted = false;; restarted = true) {
         bool switched = false;
         for (pugi::xml_node node = element_.parent(); IsElement(node) && !switched; node = node.parent()) {
-            std::string value(Trim(GetPropertyFromStyleDeclaration(StyleOf(node), name, "")));
+            const StyleAndAttribute found = FindStyleAndAttribute(node, name);
+            std::string value(Trim(GetPropertyFromStyleDeclaration(found.style.value(), name, "")));
             if (value.empty())
                 value = Trim(AncestorRuleValue(node, name));
             if (value == "inherit")
                 continue;
             if (value.empty())
-                value = AttributeValue(node, name);
+                value = AttributeValue(node, name, found.named);
             if (value == "currentColor" && name != "color") {
                 name = "color";
                 switched = true;
