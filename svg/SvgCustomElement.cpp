@@ -13,11 +13,15 @@ std::string Str(std::string_view text)
 }
 
 // pugixml finds attributes by C string; scanning with the view spares a copy of the name on each
-// lookup, and drawing looks up every property of every element.
+// lookup, and drawing looks up every property of every element. Most names differ in their first
+// character, which is compared before measuring the name.
 pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name)
 {
+    if (name.empty())
+        return {};
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-        if (name == attribute.name())
+        const char *candidate = attribute.name();
+        if (*candidate == name.front() && name == candidate)
             return attribute;
     }
     return {};
@@ -26,6 +30,28 @@ pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name)
 std::string_view StyleOf(pugi::xml_node node)
 {
     return FindAttribute(node, "style").value();
+}
+
+// An ancestor's style and its attribute of one name, found in one scan: the cascade asks both of
+// every ancestor for every inherited property.
+struct StyleAndAttribute {
+    pugi::xml_attribute style;
+    pugi::xml_attribute named;
+};
+
+StyleAndAttribute FindStyleAndAttribute(pugi::xml_node node, std::string_view name)
+{
+    constexpr std::string_view Style = "style";
+    StyleAndAttribute found;
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute && !(found.style && found.named);
+         attribute = attribute.next_attribute()) {
+        const char *candidate = attribute.name();
+        if (!found.style && *candidate == Style.front() && Style == candidate)
+            found.style = attribute;
+        if (!found.named && !name.empty() && *candidate == name.front() && name == candidate)
+            found.named = attribute;
+    }
+    return found;
 }
 
 bool IsElement(pugi::xml_node node)
@@ -123,7 +149,12 @@ std::string TSVGCustomElement::StyleText() const
 
 std::string TSVGCustomElement::AttributeValue(pugi::xml_node node, std::string_view name) const
 {
-    pugi::xml_attribute attribute = FindAttribute(node, name);
+    return AttributeValue(node, name, FindAttribute(node, name));
+}
+
+std::string TSVGCustomElement::AttributeValue(pugi::xml_node node, std::string_view name,
+                                              pugi::xml_attribute attribute) const
+{
     const std::string_view plain = PlainLinkName(name);
     if (!attribute && !plain.empty())
         attribute = FindAttribute(node, plain);
@@ -205,13 +236,14 @@ std::string TSVGCustomElement::CascadeFromAncestors(std::string name) const
     for (bool restarted = false;; restarted = true) {
         bool switched = false;
         for (pugi::xml_node node = element_.parent(); IsElement(node) && !switched; node = node.parent()) {
-            std::string value(Trim(GetPropertyFromStyleDeclaration(StyleOf(node), name, "")));
+            const StyleAndAttribute found = FindStyleAndAttribute(node, name);
+            std::string value(Trim(GetPropertyFromStyleDeclaration(found.style.value(), name, "")));
             if (value.empty())
                 value = Trim(AncestorRuleValue(node, name));
             if (value == "inherit")
                 continue;
             if (value.empty())
-                value = AttributeValue(node, name);
+                value = AttributeValue(node, name, found.named);
             if (value == "currentColor" && name != "color") {
                 name = "color";
                 switched = true;

@@ -98,6 +98,8 @@ protected:
 private:
     std::string StyleText() const;
     std::string AttributeValue(pugi::xml_node node, std::string_view name) const;
+    // The value of `attribute`, the node's attribute of that name found already, or of its plain form.
+    std::string AttributeValue(pugi::xml_node node, std::string_view name, pugi::xml_attribute attribute) const;
     std::string CascadeFromAncestors(std::string name) const;
 
     pugi::xml_node element_;
