@@ -518,7 +518,9 @@ bool TPNGFileFormat::DecodeImages(TStream &stream, TDynImageDataArray &images, b
             if (composed && images.empty())
                 return false;
             TImageData shown = std::move(composed ? images[0] : images[first]);
-            images.assign(1, std::move(shown));
+            // assign() would copy the picture; it is moved.
+            images.clear();
+            images.push_back(std::move(shown));
             return true;
         }
         for (size_t i = 0; i < count; ++i)
