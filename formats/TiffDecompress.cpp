@@ -322,6 +322,9 @@ std::span<const uint8_t> DecodeLzwCodes(std::span<const uint8_t> input, std::vec
     return output.Result();
 }
 
+// A PackBits run stands for at most this many bytes.
+constexpr size_t LongestRun = 128;
+
 } // namespace
 
 std::span<const uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, std::vector<uint8_t> &buffer,
@@ -339,7 +342,8 @@ std::span<const uint8_t> DecodePackBitsInto(std::span<const uint8_t> input, std:
                                             size_t outputLimit)
 {
     // A run of two bytes can stand for 128, and a literal run cut off by the chunk's end for 128 as well.
-    const size_t room = std::min(outputLimit, input.size() > SIZE_MAX / 128 ? SIZE_MAX : input.size() * 128);
+    const size_t room =
+        std::min(outputLimit, input.size() > SIZE_MAX / LongestRun ? SIZE_MAX : input.size() * LongestRun);
     if (buffer.size() < room)
         buffer.resize(room);
     uint8_t *const output = buffer.data();
@@ -349,6 +353,19 @@ std::span<const uint8_t> DecodePackBitsInto(std::span<const uint8_t> input, std:
         if (n == -128)
             continue;
         const size_t announced = n < 0 ? static_cast<size_t>(1 - n) : static_cast<size_t>(n) + 1;
+        // Away from both ends a run moves as a block of the longest run's size, which the compiler writes as a
+        // few wide stores instead of a library call; the bytes past the run are overwritten by the next one or
+        // lie past the result.
+        if (room - written >= LongestRun && input.size() - at >= LongestRun) {
+            if (n < 0) {
+                std::memset(output + written, input[at++], LongestRun);
+            } else {
+                std::memcpy(output + written, input.data() + at, LongestRun);
+                at += announced;
+            }
+            written += announced;
+            continue;
+        }
         const size_t count = std::min(announced, room - written);
         // Bytes the chunk's end cuts off stay 0.
         size_t present = 0;
@@ -446,14 +463,17 @@ std::optional<std::span<const uint8_t>> WholeChunkInflater::Inflate(std::span<co
         return std::nullopt;
     // Deflate can expand one byte to at most 1032, so a chunk announcing more room than that cannot fill it.
     room = std::min(room, input.size() * 1032 + 1024);
-    if (buffer.size() < room)
-        buffer.resize(room);
+    // libdeflate's quick loop only runs while a longest match still fits the output; with this much more space
+    // it runs to the chunk's end instead of leaving the last few hundred bytes to the careful loop.
+    constexpr size_t QuickLoopMargin = 320;
+    if (buffer.size() < room + QuickLoopMargin)
+        buffer.resize(room + QuickLoopMargin);
     size_t consumed = 0;
     size_t produced = 0;
     // Bytes after the end of the zlib stream are left alone, as the streaming road leaves them.
-    const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor_.get(), input.data(), input.size(),
-                                                                   buffer.data(), room, &consumed, &produced);
-    if (result != LIBDEFLATE_SUCCESS)
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        decompressor_.get(), input.data(), input.size(), buffer.data(), room + QuickLoopMargin, &consumed, &produced);
+    if (result != LIBDEFLATE_SUCCESS || produced > room)
         return std::nullopt;
     return std::span<const uint8_t>(buffer.data(), std::min(produced, outputLimit));
 }

@@ -9,6 +9,7 @@
 #include "LayeredDocuments.h"
 #include "NumberText.h"
 #include "PictureTarget.h"
+#include "PixelRows.h"
 #include "RawInflater.h"
 #include "WholeInflater.h"
 
@@ -85,7 +86,7 @@ TBlendOperation BlendOperationOfTypeName(std::string name)
 // it is the next one there, else kept aside until the chunks before it have come.
 class ChunkAssembler {
 public:
-    ChunkAssembler(std::vector<uint8_t> &target, uint32_t count) : target_(target), seen_(count) {}
+    ChunkAssembler(TPaintNetLayerBytes &target, uint32_t count) : target_(target), seen_(count) {}
 
     void Add(uint32_t number, std::span<const uint8_t> deflated, uint64_t length)
     {
@@ -108,7 +109,7 @@ public:
 private:
     // Room is made only for what the compressed bytes can produce, so a small record cannot claim a
     // large buffer by announcing a long chunk.
-    void Inflate(std::span<const uint8_t> deflated, uint64_t length, std::vector<uint8_t> &out)
+    void Inflate(std::span<const uint8_t> deflated, uint64_t length, TPaintNetLayerBytes &out)
     {
         const uint64_t room = std::min(length, RawInflater::MaxOutputOf(deflated.size()));
         const size_t before = out.size();
@@ -116,21 +117,27 @@ private:
         const std::span<uint8_t> chunk(out.data() + before, static_cast<size_t>(room));
         if (room == length && whole_.Fill(deflated, chunk))
             return;
-        RawInflater inflater(deflated.data(), deflated.size());
-        inflater.Fill(chunk.data(), chunk.size());
+        try {
+            RawInflater inflater(deflated.data(), deflated.size());
+            inflater.Fill(chunk.data(), chunk.size());
+        } catch (...) {
+            // The room was not cleared; what the data did not fill goes.
+            out.resize(before);
+            throw;
+        }
         if (room < length)
             throw EStreamError("Stream read error");
     }
 
-    std::vector<uint8_t> &target_;
+    TPaintNetLayerBytes &target_;
     WholeInflater whole_;
     std::vector<bool> seen_;
-    std::map<uint32_t, std::vector<uint8_t>> waiting_;
+    std::map<uint32_t, TPaintNetLayerBytes> waiting_;
     uint32_t next_ = 0;
 };
 
 // One layer's pixel data: a flag byte, then the raw bytes or the chunk records.
-void ReadLayerData(std::vector<uint8_t> &target, TStream &stream, int64_t size)
+void ReadLayerData(TPaintNetLayerBytes &target, TStream &stream, int64_t size)
 {
     if (size < 0)
         throw EStreamError("Stream read error");
@@ -338,17 +345,15 @@ std::unique_ptr<TBGRABitmap> TPaintDotNetFile::CopyLayerBitmap(int index) const
     if (index < 0 || index >= LayerCount())
         throw ERangeError("Index out of bounds");
     const int width = DocumentWidth(), height = DocumentHeight();
-    const std::vector<uint8_t> *data =
+    const TPaintNetLayerBytes *data =
         static_cast<size_t>(index) < LayerData.size() ? &LayerData[static_cast<size_t>(index)] : nullptr;
     // Decided on the sizes alone, before the bitmap exists.
     if (width < 0 || height < 0 || !data || data->size() != uint64_t(width) * uint64_t(height) * 4)
         throw Exception("Inconsistent layer data size");
-    auto bitmap = std::make_unique<TBGRABitmap>(width, height);
-    // Stored blue, green, red, alpha; the bitmap holds red, green, blue, alpha, rows top first as stored.
-    const uint8_t *source = data->data();
-    TBGRAPixel *pixel = bitmap->Data();
-    for (size_t i = 0, n = bitmap->PixelCount(); i < n; ++i, source += 4)
-        pixel[i] = BGRA(source[2], source[1], source[0], source[3]);
+    auto bitmap = std::make_unique<TBGRABitmap>();
+    bitmap->SetSizeUninitialized(width, height);
+    // Stored blue, green, red, alpha, rows top first as the bitmap holds them.
+    CopyBgraToPixels(data->data(), bitmap->Data(), bitmap->PixelCount());
     return bitmap;
 }
 
@@ -360,8 +365,8 @@ std::string TPaintDotNetFile::ToDebugText() const
         text += Deserializer->ToDebugText();
     for (int i = 0; i < LayerCount(); ++i) {
         text += "\nLayer " + std::to_string(i) + " : " + LayerName(i) + "\n[ ";
-        const std::vector<uint8_t> empty;
-        const std::vector<uint8_t> &data =
+        const TPaintNetLayerBytes empty;
+        const TPaintNetLayerBytes &data =
             static_cast<size_t>(i) < LayerData.size() ? LayerData[static_cast<size_t>(i)] : empty;
         for (size_t b = 0; b < std::min<size_t>(256, data.size()); ++b) {
             text += hexDigits[data[b] >> 4];

@@ -2,6 +2,7 @@
 
 #include "FPImageHandlers.h"
 #include "LayeredBitmap.h"
+#include "PictureAllocator.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,9 @@ class TCustomSerializedObject;
 class TDotNetDeserialization;
 class TLayeredLoadScope;
 class TSerializedClass;
+
+// A layer's pixel data as stored. Inflating writes every byte of it, so it is not cleared first.
+using TPaintNetLayerBytes = std::vector<uint8_t, UnclearedPictureAllocator<uint8_t>>;
 
 // Paint.NET documents (.pdn, signature "PDN3"): a skipped XML header, the document's object graph in the
 // .NET binary serialization format, then every layer's pixels (blue, green, red, alpha, top row first),
@@ -41,7 +45,7 @@ public:
     TSerializedClass *Document = nullptr;
     TSerializedClass *Layers = nullptr;
     // Each layer's pixel data as stored, once the document is loaded.
-    std::vector<std::vector<uint8_t>> LayerData;
+    std::vector<TPaintNetLayerBytes> LayerData;
 
 private:
     void LoadDocument(TStream &stream, const TLayeredLoadScope &scope);

@@ -228,6 +228,26 @@ TEST(TiffPackBits, RunsPastTheChunkEndAreFilledWithZero)
     EXPECT_EQ(DecodePackBitsChunk(std::vector<uint8_t>{0x00, 0x61, 0xFD}), (std::vector<uint8_t>{0x61, 0, 0, 0, 0}));
 }
 
+// Runs of every length, far enough from the chunk's ends to be moved as whole blocks, each leaving its bytes
+// and no more.
+TEST(TiffPackBits, LongChunkOfMixedRuns)
+{
+    std::vector<uint8_t> packed, expected;
+    for (int length = 1; length <= 128; ++length) {
+        packed.push_back(static_cast<uint8_t>(length - 1));
+        for (int i = 0; i < length; ++i) {
+            packed.push_back(static_cast<uint8_t>(length + i));
+            expected.push_back(static_cast<uint8_t>(length + i));
+        }
+        if (length >= 2) {
+            packed.insert(packed.end(), {static_cast<uint8_t>(1 - length), static_cast<uint8_t>(0xFF - length)});
+            expected.insert(expected.end(), static_cast<size_t>(length), static_cast<uint8_t>(0xFF - length));
+        }
+        packed.push_back(0x80);
+    }
+    EXPECT_EQ(DecodePackBitsChunk(packed), expected);
+}
+
 // Two bytes can announce 128: a small chunk of runs must not grow past what the chunk can use.
 TEST(TiffPackBits, StopsAtTheLimit)
 {
