@@ -12,8 +12,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libpugixml-dev libzip-dev libqrencode-dev
   libspng-dev libgif-dev libx11-dev libmpv-dev libfribidi-dev libicu-dev
-  # the SVG library the benchmarks compare with
-  librsvg2-dev
+  # the SVG library and the drawing library the benchmarks compare with
+  librsvg2-dev libcairo2-dev
   # libraries loaded at run time
   libraw20 libfreeimage3 libwebp7 libavif15 libmediainfo0v5 libmpv2
   # outside programs the viewer starts
