@@ -396,10 +396,19 @@ void TBGRASVG::DrawContentAt(Canvas2D &canvas, TCSSUnit unit, float x, float y)
         TSVGTextDrawing texts;
         content_->Draw(canvas, unit);
     };
-    if (MayUseFonts(GetXmlNode()))
-        draw();
-    else
+    if (!MayUseFonts(GetXmlNode())) {
         RunWithInlineFills(draw);
+        return;
+    }
+    // Only the painting can move to the pool; it is handed over in batches.
+    canvas.deferPainting();
+    try {
+        draw();
+    } catch (...) {
+        canvas.finishDeferredPainting();
+        throw;
+    }
+    canvas.finishDeferredPainting();
 }
 
 void TBGRASVG::DrawAligned(Canvas2D &canvas, TAlignment horizontal, TTextLayout vertical, float x, float y,

@@ -3,6 +3,7 @@
 #include "CanvasText.h"
 #include "CurveFlattening.h"
 #include "PathRowBands.h"
+#include "RasterPool.h"
 #include "StrokeSections.h"
 
 #include <QPainterPathStroker>
@@ -109,8 +110,32 @@ Canvas2D::Canvas2D(TBGRABitmap &bitmap) : clipMasks_(QRect(0, 0, bitmap.Width(),
 
 Canvas2D::~Canvas2D()
 {
+    try {
+        PaintQueued();
+    } catch (...) {
+        // A destructor cannot report it; what could not be painted is left out.
+    }
     if (painter_.isActive())
         painter_.end();
+}
+
+void Canvas2D::finishDeferredPainting()
+{
+    if (deferrals_ > 0 && --deferrals_ == 0)
+        PaintQueued();
+}
+
+void Canvas2D::PaintQueued()
+{
+    if (queued_.empty())
+        return;
+    std::vector<std::function<void()>> paintings;
+    paintings.swap(queued_);
+    queuedElements_ = 0;
+    RunWithInlineFills([&] {
+        for (const std::function<void()> &painting : paintings)
+            painting();
+    });
 }
 
 void Canvas2D::save()
@@ -383,7 +408,10 @@ void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &styl
     if (!brush)
         return;
     const QPainterPath lines = Flattened(path);
-    FillDevice(lines.controlPointRect(), *brush, [&](QPainter &painter) { FillLinePath(painter, lines, height()); });
+    FillDevice(
+        lines.controlPointRect(), *brush,
+        [lines, rows = height()](QPainter &painter) { FillLinePath(painter, lines, rows); },
+        static_cast<size_t>(lines.elementCount()));
 }
 
 std::optional<QBrush> Canvas2D::BrushFor(const CanvasStyle &style) const
@@ -401,24 +429,42 @@ std::optional<QBrush> Canvas2D::BrushFor(const CanvasStyle &style) const
     return *deviceBrush;
 }
 
-void Canvas2D::FillDevice(const QRectF &extent, const QBrush &brush, const std::function<void(QPainter &)> &fill)
+void Canvas2D::FillDevice(const QRectF &extent, const QBrush &brush, std::function<void(QPainter &)> fill,
+                          size_t elements)
 {
-    DrawClipped(extent, [&](QPainter &painter, const QTransform &deviceToPainter) {
-        painter.setWorldTransform(deviceToPainter);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(brush);
-        fill(painter);
-    });
+    DrawClipped(
+        extent,
+        [brush, fill = std::move(fill)](QPainter &painter, const QTransform &deviceToPainter) {
+            painter.setWorldTransform(deviceToPainter);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(brush);
+            fill(painter);
+        },
+        elements);
 }
 
-void Canvas2D::DrawClipped(const QRectF &extent,
-                           const std::function<void(QPainter &painter, const QTransform &deviceToPainter)> &draw)
+void Canvas2D::DrawClipped(const QRectF &extent, DevicePainting draw, size_t elements)
 {
-    if (!state_.clip) {
+    if (deferrals_ == 0) {
+        PaintClipped(state_.clip, extent, draw);
+        return;
+    }
+    // Batches of a few hundred paintings, or of a few megabytes of points, each cost one hand-over.
+    constexpr size_t MaxQueuedPaintings = 256;
+    constexpr size_t MaxQueuedElements = size_t{1} << 18;
+    queued_.push_back([this, clip = state_.clip, extent, draw = std::move(draw)] { PaintClipped(clip, extent, draw); });
+    queuedElements_ += elements;
+    if (queued_.size() >= MaxQueuedPaintings || queuedElements_ >= MaxQueuedElements)
+        PaintQueued();
+}
+
+void Canvas2D::PaintClipped(const CanvasClipChainPtr &chain, const QRectF &extent, const DevicePainting &draw)
+{
+    if (!chain) {
         draw(painter_, QTransform());
         return;
     }
-    const CanvasClipChain &clip = *state_.clip;
+    const CanvasClipChain &clip = *chain;
     // A pixel more on each side for antialiasing.
     const QRect area = PixelsReached(extent.adjusted(-1, -1, 1, 1)) & clip.bounds;
     if (area.isEmpty())
@@ -437,7 +483,7 @@ void Canvas2D::DrawClipped(const QRectF &extent,
         painter.setRenderHint(QPainter::Antialiasing, true);
         draw(painter, QTransform::fromTranslate(-area.left(), -area.top()));
     }
-    clipMasks_.Apply(state_.clip, layer, area.topLeft());
+    clipMasks_.Apply(chain, layer, area.topLeft());
     LayOverPicture(image_, layer, area.topLeft());
 }
 
@@ -480,16 +526,20 @@ void Canvas2D::stroke()
     // of lines are exact, so curves become lines first.
     const QPainterPath userLines = toUser.map(Flattened(path));
     if (dashes.isEmpty() && userLines.elementCount() >= StrokedInSectionsFrom) {
-        GridOutline outline;
-        outline.Reserve(OutlinePointsPerElement * static_cast<size_t>(userLines.elementCount()));
+        auto outline = std::make_shared<GridOutline>();
+        outline->Reserve(OutlinePointsPerElement * static_cast<size_t>(userLines.elementCount()));
         StrokeInSections(userLines, pen, [&](const QPainterPath &section) {
             // Only round joins and ends give curves: the others are taken as they are.
             const QPainterPath device = toDevice.map(section);
-            if (!outline.Append(device))
-                outline.Append(Flattened(device));
+            if (!outline->Append(device))
+                outline->Append(Flattened(device));
         });
-        FillDevice(outline.Bounds(), *brush,
-                   [&](QPainter &painter) { FillGridOutline(painter, outline, Qt::WindingFill, height()); });
+        FillDevice(
+            outline->Bounds(), *brush,
+            [outline, rows = height()](QPainter &painter) {
+                FillGridOutline(painter, *outline, Qt::WindingFill, rows);
+            },
+            outline->PointCount());
         return;
     }
     QPainterPathStroker stroker;
@@ -561,14 +611,17 @@ void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, fl
     }
     const QImage view = source->AsQImage();
     const QTransform imageToDevice = QTransform::fromScale(w / source->Width(), h / source->Height()) * placement;
-    DrawClipped(imageToDevice.mapRect(QRectF(view.rect())), [&](QPainter &painter, const QTransform &deviceToPainter) {
-        painter.setWorldTransform(imageToDevice * deviceToPainter);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, filter != TResampleFilter::rfBox);
-        painter.setOpacity(std::min(opacity, 1.0f));
-        painter.drawImage(QPointF(0, 0), view);
-        painter.setOpacity(1);
-        painter.resetTransform();
-    });
+    // The picture is only lent: it is painted at once, after what is queued.
+    PaintQueued();
+    PaintClipped(state_.clip, imageToDevice.mapRect(QRectF(view.rect())),
+                 [&](QPainter &painter, const QTransform &deviceToPainter) {
+                     painter.setWorldTransform(imageToDevice * deviceToPainter);
+                     painter.setRenderHint(QPainter::SmoothPixmapTransform, filter != TResampleFilter::rfBox);
+                     painter.setOpacity(std::min(opacity, 1.0f));
+                     painter.drawImage(QPointF(0, 0), view);
+                     painter.setOpacity(1);
+                     painter.resetTransform();
+                 });
 }
 
 bool Canvas2D::TextUsable() const

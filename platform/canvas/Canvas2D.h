@@ -152,6 +152,13 @@ public:
     void drawImage(const TBGRABitmap &image, float x, float y, float w, float h, TResampleFilter filter,
                    float opacity = 1);
 
+    // Until as many calls of finishDeferredPainting, fills and strokes are queued and painted in
+    // batches on a thread of Qt's pool, where its raster engine fills inline (see RasterPool.h): for
+    // drawings that stay on the caller's thread, as those with text must. Pictures are painted at
+    // once, after what is queued; what is queued is painted before the canvas ends.
+    void deferPainting() { ++deferrals_; }
+    void finishDeferredPainting();
+
     // Changes nothing: drawing always blends the stored values (source over), as browsers do. The
     // switch is kept because SVG documents turn it on around their drawing and restore it after.
     bool linearBlend() const { return linearBlend_; }
@@ -188,14 +195,17 @@ private:
     void PaintDevicePath(const QPainterPath &path, const CanvasStyle &style);
     // The brush a style paints with; none when it paints nothing or the picture cannot be drawn.
     std::optional<QBrush> BrushFor(const CanvasStyle &style) const;
+    using DevicePainting = std::function<void(QPainter &painter, const QTransform &deviceToPainter)>;
     // Runs `fill` on a painter whose brush and transform are set for device coordinates, for
-    // what it paints within `extent` under the clip.
-    void FillDevice(const QRectF &extent, const QBrush &brush, const std::function<void(QPainter &)> &fill);
-    // Runs `draw` for what it paints within `extent` (device pixels) under the clip: on the
+    // what it paints within `extent` under the clip; `elements` tells the size of what it fills.
+    void FillDevice(const QRectF &extent, const QBrush &brush, std::function<void(QPainter &)> fill, size_t elements);
+    // Runs `draw` under the current clip now, or queues it while painting is deferred.
+    void DrawClipped(const QRectF &extent, DevicePainting draw, size_t elements);
+    // Runs `draw` for what it paints within `extent` (device pixels) under `clip`: on the
     // picture's painter, or on a layer's, which maps device pixels to its own through
     // `deviceToPainter`, multiplied by the clip's masks and laid onto the picture.
-    void DrawClipped(const QRectF &extent,
-                     const std::function<void(QPainter &painter, const QTransform &deviceToPainter)> &draw);
+    void PaintClipped(const CanvasClipChainPtr &clip, const QRectF &extent, const DevicePainting &draw);
+    void PaintQueued();
     bool TextUsable() const;
     // The text shaped in the current font; short texts always with their glyphs, as they are kept.
     std::shared_ptr<const ShapedText> Shaped(std::string_view utf8, bool withGlyphs) const;
@@ -218,4 +228,7 @@ private:
     mutable std::unordered_map<std::string, std::shared_ptr<const ShapedText>> shapedTexts_;
     bool hasCurrentPoint_ = false;
     bool linearBlend_ = false;
+    int deferrals_ = 0;
+    std::vector<std::function<void()>> queued_;
+    size_t queuedElements_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "PathRowBands.h"
 
+#include "InkColumnGroups.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -446,11 +448,15 @@ void PathRowBands::Fill(QPainter &painter) const
 
 void FillLinePath(QPainter &painter, const QPainterPath &lines, int rows)
 {
-    const PathRowBands bands(lines, rows);
-    if (bands.Count() == 0)
-        painter.drawPath(lines);
-    else
-        bands.Fill(painter);
+    const InkColumnGroups groups(lines, painter.worldTransform());
+    for (int index = 0; index < groups.Count(); ++index) {
+        const QPainterPath group = groups.Group(index);
+        const PathRowBands bands(group, rows);
+        if (bands.Count() == 0)
+            painter.drawPath(group);
+        else
+            bands.Fill(painter);
+    }
 }
 
 void FillGridOutline(QPainter &painter, const GridOutline &outline, Qt::FillRule rule, int rows)

@@ -91,8 +91,8 @@ private:
     std::unique_ptr<QPointF[], FreePoints> points_;
 };
 
-// Fills a device path of straight lines as painter.drawPath does, in row bands of a picture
-// `rows` high when the path is long.
+// Fills a device path of straight lines as painter.drawPath does: group by group where its ink
+// falls into groups of columns apart, each in row bands of a picture `rows` high when it is long.
 void FillLinePath(QPainter &painter, const QPainterPath &lines, int rows);
 // Fills an outline as FillLinePath fills the path of its points.
 void FillGridOutline(QPainter &painter, const GridOutline &outline, Qt::FillRule rule, int rows);

@@ -814,3 +814,69 @@ TEST(Canvas2D, HugeCoordinatesAndDashCountsStayBounded)
     });
     EXPECT_EQ(Ink(b, 5, 5), 255);
 }
+
+namespace {
+
+// Fills, strokes short and long, gradients, a masked clip, a picture and fills over it, and more
+// paintings than one batch holds.
+void DrawScene(Canvas2D &c)
+{
+    c.fillStyle(Red);
+    c.beginPath();
+    c.ellipse(30, 30, 25, 18);
+    c.fill();
+    c.strokeStyle(Blue);
+    c.lineWidth(3);
+    c.beginPath();
+    c.moveTo(5, 70);
+    for (int i = 1; i < 3000; ++i)
+        c.lineTo(5 + i * 0.03f, 70 + 8 * std::sin(i * 0.05f));
+    c.stroke();
+    c.save();
+    c.beginPath();
+    c.arc(60, 60, 30);
+    c.clip();
+    CanvasGradientPtr gradient = c.createLinearGradient({20, 0}, {100, 0});
+    gradient->addColorStop(0, Black);
+    gradient->addColorStop(1, BGRA(0, 200, 0, 128));
+    c.fillStyle(gradient);
+    c.beginPath();
+    Rect(c, 20, 20, 80, 80);
+    c.fill();
+    c.restore();
+    TBGRABitmap picture(4, 4, BGRA(200, 100, 0, 180));
+    c.drawImage(picture, 40, 10, 30, 30, TResampleFilter::rfBox);
+    c.fillStyle(BGRA(0, 0, 255, 100));
+    for (int i = 0; i < 300; ++i) {
+        c.beginPath();
+        Rect(c, float(i % 20) * 5.3f, float(i / 20) * 6.1f, 7, 5);
+        c.fill();
+    }
+}
+
+} // namespace
+
+TEST(Canvas2D, DeferredPaintingPaintsWhatImmediatePaintingDoes)
+{
+    const TBGRABitmap immediate = Draw(110, 100, DrawScene);
+    const TBGRABitmap deferred = Draw(110, 100, [](Canvas2D &c) {
+        c.deferPainting();
+        c.deferPainting();
+        DrawScene(c);
+        c.finishDeferredPainting();
+        DrawScene(c);
+        c.finishDeferredPainting();
+    });
+    const TBGRABitmap twice = Draw(110, 100, [](Canvas2D &c) {
+        DrawScene(c);
+        DrawScene(c);
+    });
+    EXPECT_NE(immediate.AsQImage(), twice.AsQImage());
+    EXPECT_EQ(deferred.AsQImage(), twice.AsQImage());
+    // What is still queued when the canvas ends is painted.
+    const TBGRABitmap unfinished = Draw(110, 100, [](Canvas2D &c) {
+        c.deferPainting();
+        DrawScene(c);
+    });
+    EXPECT_EQ(unfinished.AsQImage(), immediate.AsQImage());
+}
