@@ -1,6 +1,7 @@
 #include "ImagingDds.h"
 
 #include "ByteReader.h"
+#include "ByteWriter.h"
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingMetadata.h"
@@ -437,8 +438,7 @@ void SwapRedBlue(TImageData &image)
 
 void Put32(std::vector<uint8_t> &out, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    StoreU32LE(out.data() + offset, value);
 }
 
 // The pixel-format fields a writer states for a format it writes.

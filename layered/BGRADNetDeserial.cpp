@@ -54,11 +54,6 @@ uint32_t PrimitiveStorageSize(TPrimitiveType type)
     }
 }
 
-uint64_t LoadU64LE(const uint8_t *p)
-{
-    return LoadU32LE(p) | (static_cast<uint64_t>(LoadU32LE(p + 4)) << 32);
-}
-
 // Days since 1899-12-30 of the ticks (100 ns since 0001-01-01) in the low 62 bits; the top two
 // bits tell the time's kind (local, UTC), which the text does not show.
 TDateTime DateTimeFromStoredTicks(uint64_t stored)

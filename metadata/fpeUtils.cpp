@@ -1,6 +1,7 @@
 #include "fpeUtils.h"
 
 #include "ByteReader.h"
+#include "ByteWriter.h"
 #include "Format.h"
 #include "JpegScaler.h"
 #include "NumberText.h"
@@ -80,15 +81,12 @@ void WriteByteTo(TStream &stream, uint8_t value)
 
 void WriteWordTo(TStream &stream, uint16_t value)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    stream.WriteBuffer(bytes, 2);
+    WriteU16LE(stream, value);
 }
 
 void WriteDWordTo(TStream &stream, uint32_t value)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    stream.WriteBuffer(bytes, 4);
+    WriteU32LE(stream, value);
 }
 
 std::u16string Utf16FromBigEndian(std::u16string_view text)
