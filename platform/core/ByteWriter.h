@@ -2,6 +2,7 @@
 
 #include "Streams.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,48 +35,51 @@ inline void StoreU64LE(uint8_t *p, uint64_t v)
     StoreU32LE(p + 4, static_cast<uint32_t>(v >> 32));
 }
 
+// The appends and writes below store through one of the stores above.
+namespace ByteWriterDetail {
+template <size_t Size, typename Value> void Append(std::vector<uint8_t> &out, Value v, void (*store)(uint8_t *, Value))
+{
+    out.resize(out.size() + Size);
+    store(out.data() + out.size() - Size, v);
+}
+template <size_t Size, typename Value> void Write(TStream &stream, Value v, void (*store)(uint8_t *, Value))
+{
+    uint8_t bytes[Size];
+    store(bytes, v);
+    stream.WriteBuffer(bytes, Size);
+}
+} // namespace ByteWriterDetail
+
 inline void AppendU16LE(std::vector<uint8_t> &out, uint16_t v)
 {
-    out.resize(out.size() + 2);
-    StoreU16LE(out.data() + out.size() - 2, v);
+    ByteWriterDetail::Append<2>(out, v, StoreU16LE);
 }
 inline void AppendU16BE(std::vector<uint8_t> &out, uint16_t v)
 {
-    out.resize(out.size() + 2);
-    StoreU16BE(out.data() + out.size() - 2, v);
+    ByteWriterDetail::Append<2>(out, v, StoreU16BE);
 }
 inline void AppendU32LE(std::vector<uint8_t> &out, uint32_t v)
 {
-    out.resize(out.size() + 4);
-    StoreU32LE(out.data() + out.size() - 4, v);
+    ByteWriterDetail::Append<4>(out, v, StoreU32LE);
 }
 inline void AppendU32BE(std::vector<uint8_t> &out, uint32_t v)
 {
-    out.resize(out.size() + 4);
-    StoreU32BE(out.data() + out.size() - 4, v);
+    ByteWriterDetail::Append<4>(out, v, StoreU32BE);
 }
 
 inline void WriteU16LE(TStream &stream, uint16_t v)
 {
-    uint8_t bytes[2];
-    StoreU16LE(bytes, v);
-    stream.WriteBuffer(bytes, 2);
+    ByteWriterDetail::Write<2>(stream, v, StoreU16LE);
 }
 inline void WriteU16BE(TStream &stream, uint16_t v)
 {
-    uint8_t bytes[2];
-    StoreU16BE(bytes, v);
-    stream.WriteBuffer(bytes, 2);
+    ByteWriterDetail::Write<2>(stream, v, StoreU16BE);
 }
 inline void WriteU32LE(TStream &stream, uint32_t v)
 {
-    uint8_t bytes[4];
-    StoreU32LE(bytes, v);
-    stream.WriteBuffer(bytes, 4);
+    ByteWriterDetail::Write<4>(stream, v, StoreU32LE);
 }
 inline void WriteU32BE(TStream &stream, uint32_t v)
 {
-    uint8_t bytes[4];
-    StoreU32BE(bytes, v);
-    stream.WriteBuffer(bytes, 4);
+    ByteWriterDetail::Write<4>(stream, v, StoreU32BE);
 }
