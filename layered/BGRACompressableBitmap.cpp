@@ -25,13 +25,6 @@ int32_t ReadInt32(TStream &stream)
     return static_cast<int32_t>(LoadU32LE(bytes));
 }
 
-// A length or count read from the container that the rest of the stream cannot hold.
-void RequireInStream(int64_t bytes, const TStream &stream)
-{
-    if (bytes < 0 || bytes > stream.Remaining())
-        throw EStreamError("Stream read error");
-}
-
 std::vector<uint8_t> DeflateRaw(const uint8_t *data, size_t size, int level)
 {
     z_stream z{};
