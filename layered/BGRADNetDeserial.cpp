@@ -1,5 +1,6 @@
 #include "BGRADNetDeserial.h"
 
+#include "AsciiCase.h"
 #include "ByteReader.h"
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -104,18 +105,6 @@ std::string PrimitiveValueToText(TPrimitiveType type, const uint8_t *p)
     default:
         RaiseUnknownPrimitiveType(type);
     }
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // A member named after a class of the hierarchy: "ArrayList+_size" for "_size".

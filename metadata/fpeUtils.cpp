@@ -1,5 +1,6 @@
 #include "fpeUtils.h"
 
+#include "AsciiCase.h"
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "Format.h"
@@ -115,15 +116,7 @@ bool CompareIntegerText(const std::string &AValue1, const std::string &AValue2)
 
 bool CompareTextIgnoreCase(const std::string &AValue1, const std::string &AValue2)
 {
-    if (AValue1.size() != AValue2.size())
-        return false;
-    for (size_t i = 0; i < AValue1.size(); ++i) {
-        const char a = IsUpper(AValue1[i]) ? static_cast<char>(AValue1[i] + 32) : AValue1[i];
-        const char b = IsUpper(AValue2[i]) ? static_cast<char>(AValue2[i] + 32) : AValue2[i];
-        if (a != b)
-            return false;
-    }
-    return true;
+    return EqualIgnoringAsciiCase(AValue1, AValue2);
 }
 
 bool ScanLookupList(const std::string &key, const std::string &list, TLookupCompareFunc compare, int direction,
