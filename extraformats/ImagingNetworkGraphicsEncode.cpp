@@ -5,6 +5,7 @@
 #include "ImagingNetworkGraphics.h"
 #include "ImagingPngFilters.h"
 #include "ImagingZLib.h"
+#include "RedBlueSwap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,12 +111,8 @@ void PrepareRow(const TIHDR &header, const TImageFormatInfo &info, uint8_t *row,
     const bool redFirst = info.Format == ifB16G16R16 || info.Format == ifA16B16G16R16;
     const bool swapRedBlue = (header.ColorType == 2 || header.ColorType == 6) && !redFirst;
     const size_t sampleBytes = header.BitDepth == 16 ? 2 : 1;
-    if (swapRedBlue) {
-        const size_t bpp = static_cast<size_t>(info.BytesPerPixel);
-        for (size_t at = 0; at + bpp <= bytes; at += bpp)
-            for (size_t b = 0; b < sampleBytes; ++b)
-                std::swap(row[at + b], row[at + 2 * sampleBytes + b]);
-    }
+    if (swapRedBlue)
+        SwapRedAndBlue(row, bytes, static_cast<size_t>(info.BytesPerPixel), sampleBytes);
     if (sampleBytes == 2)
         for (size_t at = 0; at + 1 < bytes; at += 2)
             std::swap(row[at], row[at + 1]);
