@@ -1,6 +1,7 @@
 #include "ImagingBitmap.h"
 
 #include "ByteReader.h"
+#include "ByteWriter.h"
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingOptions.h"
@@ -317,24 +318,6 @@ BitFields MasksOf(TImageFormat format)
     }
 }
 
-void Put16(std::vector<uint8_t> &out, size_t at, uint32_t value)
-{
-    out[at] = static_cast<uint8_t>(value);
-    out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<uint8_t> &out, size_t at, uint32_t value)
-{
-    Put16(out, at, value & 0xFFFF);
-    Put16(out, at + 2, value >> 16);
-}
-
-void Append32(std::vector<uint8_t> &out, uint32_t value)
-{
-    out.resize(out.size() + 4);
-    Put32(out, out.size() - 4, value);
-}
-
 // Bytes that differ from the one after them, from `x` on: the stretch a literal can take without
 // splitting a run.
 size_t UnequalStretch(const uint8_t *row, size_t x, size_t width)
@@ -394,25 +377,25 @@ bool TBitmapFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images
     std::vector<uint8_t> out(FileHeaderSize + headerSize);
     out[0] = 'B';
     out[1] = 'M';
-    Put32(out, FileHeaderSize, static_cast<uint32_t>(headerSize));
-    Put32(out, FileHeaderSize + 4, static_cast<uint32_t>(image.Width));
-    Put32(out, FileHeaderSize + 8, static_cast<uint32_t>(image.Height));
-    Put16(out, FileHeaderSize + 12, 1);
-    Put16(out, FileHeaderSize + 14, static_cast<uint32_t>(info.BytesPerPixel * 8));
-    Put32(out, FileHeaderSize + 16, rle ? BiRle8 : bitFields ? BiBitFields : BiRgb);
-    Put32(out, FileHeaderSize + 24, PixelsPerMetre);
-    Put32(out, FileHeaderSize + 28, PixelsPerMetre);
+    StoreU32LE(out.data() + FileHeaderSize, static_cast<uint32_t>(headerSize));
+    StoreU32LE(out.data() + FileHeaderSize + 4, static_cast<uint32_t>(image.Width));
+    StoreU32LE(out.data() + FileHeaderSize + 8, static_cast<uint32_t>(image.Height));
+    StoreU16LE(out.data() + FileHeaderSize + 12, 1);
+    StoreU16LE(out.data() + FileHeaderSize + 14, static_cast<uint32_t>(info.BytesPerPixel * 8));
+    StoreU32LE(out.data() + FileHeaderSize + 16, rle ? BiRle8 : bitFields ? BiBitFields : BiRgb);
+    StoreU32LE(out.data() + FileHeaderSize + 24, PixelsPerMetre);
+    StoreU32LE(out.data() + FileHeaderSize + 28, PixelsPerMetre);
     if (bitFields && headerSize == V4HeaderSize) {
-        Put32(out, FileHeaderSize + 40, masks.red);
-        Put32(out, FileHeaderSize + 44, masks.green);
-        Put32(out, FileHeaderSize + 48, masks.blue);
-        Put32(out, FileHeaderSize + 52, masks.alpha);
+        StoreU32LE(out.data() + FileHeaderSize + 40, masks.red);
+        StoreU32LE(out.data() + FileHeaderSize + 44, masks.green);
+        StoreU32LE(out.data() + FileHeaderSize + 48, masks.blue);
+        StoreU32LE(out.data() + FileHeaderSize + 52, masks.alpha);
     } else if (bitFields) {
         for (const uint32_t mask : {masks.red, masks.green, masks.blue})
-            Append32(out, mask);
+            AppendU32LE(out, mask);
     }
     for (const TColor32 colour : image.Palette)
-        Append32(out, colour & 0x00FFFFFFu);
+        AppendU32LE(out, colour & 0x00FFFFFFu);
     const size_t dataOffset = out.size();
 
     if (rle) {
@@ -431,9 +414,9 @@ bool TBitmapFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images
             out.resize(out.size() + padded - rowBytes);
         }
     }
-    Put32(out, 2, static_cast<uint32_t>(out.size()));
-    Put32(out, 10, static_cast<uint32_t>(dataOffset));
-    Put32(out, FileHeaderSize + 20, static_cast<uint32_t>(out.size() - dataOffset));
+    StoreU32LE(out.data() + 2, static_cast<uint32_t>(out.size()));
+    StoreU32LE(out.data() + 10, static_cast<uint32_t>(dataOffset));
+    StoreU32LE(out.data() + FileHeaderSize + 20, static_cast<uint32_t>(out.size() - dataOffset));
     stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
     return true;
 }

@@ -1,11 +1,13 @@
 #include "ImagingDds.h"
 
 #include "ByteReader.h"
+#include "ByteWriter.h"
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingMetadata.h"
 #include "ImagingOptions.h"
 #include "ImagingResize.h"
+#include "RedBlueSwap.h"
 
 #include <algorithm>
 #include <bit>
@@ -429,16 +431,9 @@ private:
     bool padRows_ = true;
 };
 
-void SwapRedBlue(TImageData &image)
-{
-    for (size_t i = 0; i + 3 < image.Bits.size(); i += 4)
-        std::swap(image.Bits[i], image.Bits[i + 2]);
-}
-
 void Put32(std::vector<uint8_t> &out, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    StoreU32LE(out.data() + offset, value);
 }
 
 // The pixel-format fields a writer states for a format it writes.
@@ -565,7 +560,7 @@ bool TDDSFileFormat::DecodeImages(TStream &stream, TDynImageDataArray &images, b
             return false;
         reader.Read(stream, index, image);
         if (surface.swapRedBlue)
-            SwapRedBlue(image);
+            SwapRedAndBlue(image.Bits.data(), image.Bits.size(), 4, 1);
         images.push_back(std::move(image));
     }
     return true;

@@ -1,6 +1,7 @@
 #include "ImagingGif.h"
 
 #include "ByteReader.h"
+#include "ByteWriter.h"
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingGifFrames.h"
@@ -303,12 +304,6 @@ int64_t ClampedItem(const TMetadataItem *item, int64_t fallback, int64_t maximum
     return std::clamp<int64_t>(value ? *value : fallback, 0, maximum);
 }
 
-void PutU16(std::vector<uint8_t> &out, int64_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
 } // namespace
 
 void TGIFFileFormat::DeclareFormat()
@@ -364,14 +359,14 @@ bool TGIFFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, i
         RaiseImaging(Format("GIF pictures are at most %d pixels wide and high.", {static_cast<int64_t>(MaxSide)}));
 
     std::vector<uint8_t> out{'G', 'I', 'F', '8', '9', 'a'};
-    PutU16(out, width);
-    PutU16(out, height);
+    AppendU16LE(out, width);
+    AppendU16LE(out, height);
     out.insert(out.end(), {0x70, 0, 0});
     if (const TMetadataItem *loops = Metadata().MetaItemForSaving("AnimationLoops", 0)) {
         const int64_t stored = ClampedItem(loops, 0, MaxLoopCount + 1);
         out.insert(out.end(), {ExtensionId, ApplicationLabel, 11});
         out.insert(out.end(), {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1});
-        PutU16(out, stored == 0 ? 0 : stored - 1);
+        AppendU16LE(out, stored == 0 ? 0 : stored - 1);
         out.push_back(0);
     }
     for (int i = FirstSaveIndex(); i <= LastSaveIndex(); ++i) {
@@ -382,10 +377,10 @@ bool TGIFFileFormat::EncodeImages(TStream &stream, TDynImageDataArray &images, i
         const TMetadataItem *delay = Metadata().MetaItemForSaving("FrameDelay", i);
         const int64_t hundredths = ClampedItem(delay, DefaultDelayHundredths * 10, MaxDelayHundredths * 10) / 10;
         out.insert(out.end(), {ExtensionId, GraphicControlLabel, 4, 0});
-        PutU16(out, hundredths);
+        AppendU16LE(out, hundredths);
         out.insert(out.end(), {0, 0, ImageDescriptorId, 0, 0, 0, 0});
-        PutU16(out, image.Width);
-        PutU16(out, image.Height);
+        AppendU16LE(out, image.Width);
+        AppendU16LE(out, image.Height);
         out.push_back(0x87);
         for (const TColor32 colour : image.Palette)
             out.insert(out.end(), {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),

@@ -6,6 +6,7 @@
 #include "ImagingPngFilters.h"
 #include "ImagingResize.h"
 #include "ImagingZLib.h"
+#include "RedBlueSwap.h"
 
 #include <algorithm>
 #include <array>
@@ -243,16 +244,6 @@ void UnpackSamples(const StoredLayout &layout, const std::vector<uint8_t> &pictu
 // The helpers below change the first `bytes` of the picture: the rows the data reached. The rows
 // below stay zero, which each of them would leave as it is.
 
-// Exchanges red and blue (samples 0 and 2) of every pixel, so colour rows read blue first.
-void SwapRedBlue(TImageData &image, size_t bytes, int sampleBytes, int samples)
-{
-    const size_t bpp = static_cast<size_t>(sampleBytes * samples);
-    uint8_t *pixel = image.Bits.data();
-    for (uint64_t i = 0; i < bytes / bpp; ++i, pixel += bpp)
-        for (int b = 0; b < sampleBytes; ++b)
-            std::swap(pixel[b], pixel[2 * sampleBytes + b]);
-}
-
 void SwapBigEndianWords(TImageData &image, size_t bytes)
 {
     for (size_t i = 0; i + 1 < bytes; i += 2)
@@ -318,7 +309,7 @@ void DecodePNGFrame(int32_t width, int32_t height, const TIHDR &header, const st
     if (header.BitDepth == 16)
         SwapBigEndianWords(image, bytes);
     if (header.ColorType == 2 || header.ColorType == 6) {
-        SwapRedBlue(image, bytes, sampleBytes, samples);
+        SwapRedAndBlue(image.Bits.data(), bytes, static_cast<size_t>(sampleBytes * samples), sampleBytes);
         if (header.FilterMethod == 64)
             UndoIntrapixelFilter(image, bytes, sampleBytes, samples);
     }

@@ -1,9 +1,11 @@
+#include "ByteWriter.h"
 #include "ImagingCanvas.h"
 #include "ImagingConversion.h"
 #include "ImagingJpeg.h"
 #include "ImagingNetworkGraphics.h"
 #include "ImagingPngFilters.h"
 #include "ImagingZLib.h"
+#include "RedBlueSwap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +27,7 @@ public:
     void Write(const char *type, const std::vector<uint8_t> &data) { Write(type, data.data(), data.size()); }
     void Write(const char *type, const uint8_t *data, size_t size)
     {
-        PutU32(static_cast<uint32_t>(size));
+        WriteU32BE(stream_, static_cast<uint32_t>(size));
         stream_.WriteBuffer(type, 4);
         if (size > 0)
             stream_.WriteBuffer(data, static_cast<int64_t>(size));
@@ -35,34 +37,18 @@ public:
             crc = crc32(crc, data + done, static_cast<uInt>(piece));
             done += piece;
         }
-        PutU32(static_cast<uint32_t>(crc));
+        WriteU32BE(stream_, static_cast<uint32_t>(crc));
     }
 
 private:
-    void PutU32(uint32_t value)
-    {
-        const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-        stream_.WriteBuffer(bytes, 4);
-    }
-
     TStream &stream_;
 };
-
-void PutU32(std::vector<uint8_t> &to, uint32_t value)
-{
-    to.insert(to.end(), {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
-}
-
-void PutU16(std::vector<uint8_t> &to, uint16_t value)
-{
-    to.insert(to.end(), {uint8_t(value >> 8), uint8_t(value)});
-}
 
 std::vector<uint8_t> IHDRBytes(const TIHDR &h)
 {
     std::vector<uint8_t> data;
-    PutU32(data, h.Width);
-    PutU32(data, h.Height);
+    AppendU32BE(data, h.Width);
+    AppendU32BE(data, h.Height);
     data.insert(data.end(), {h.BitDepth, h.ColorType, h.CompressionMethod, h.FilterMethod, h.InterlaceMethod});
     return data;
 }
@@ -71,9 +57,9 @@ std::vector<uint8_t> fcTLBytes(const TfcTL &f)
 {
     std::vector<uint8_t> data;
     for (const uint32_t value : {f.SeqNumber, f.Width, f.Height, f.XOffset, f.YOffset})
-        PutU32(data, value);
-    PutU16(data, f.DelayNumer);
-    PutU16(data, f.DelayDenom);
+        AppendU32BE(data, value);
+    AppendU16BE(data, f.DelayNumer);
+    AppendU16BE(data, f.DelayDenom);
     data.insert(data.end(), {f.DisposeOp, f.BlendOp});
     return data;
 }
@@ -125,12 +111,8 @@ void PrepareRow(const TIHDR &header, const TImageFormatInfo &info, uint8_t *row,
     const bool redFirst = info.Format == ifB16G16R16 || info.Format == ifA16B16G16R16;
     const bool swapRedBlue = (header.ColorType == 2 || header.ColorType == 6) && !redFirst;
     const size_t sampleBytes = header.BitDepth == 16 ? 2 : 1;
-    if (swapRedBlue) {
-        const size_t bpp = static_cast<size_t>(info.BytesPerPixel);
-        for (size_t at = 0; at + bpp <= bytes; at += bpp)
-            for (size_t b = 0; b < sampleBytes; ++b)
-                std::swap(row[at + b], row[at + 2 * sampleBytes + b]);
-    }
+    if (swapRedBlue)
+        SwapRedAndBlue(row, bytes, static_cast<size_t>(info.BytesPerPixel), sampleBytes);
     if (sampleBytes == 2)
         for (size_t at = 0; at + 1 < bytes; at += 2)
             std::swap(row[at], row[at + 1]);
@@ -226,8 +208,8 @@ void SetDelay(TfcTL &fcTL, int64_t milliseconds)
 std::vector<uint8_t> JHDRBytes(const TJHDR &h)
 {
     std::vector<uint8_t> data;
-    PutU32(data, h.Width);
-    PutU32(data, h.Height);
+    AppendU32BE(data, h.Width);
+    AppendU32BE(data, h.Height);
     data.insert(data.end(), {h.ColorType, h.SampleDepth, h.CompressionMethod, h.InterlaceMethod, h.AlphaSampleDepth,
                              h.AlphaCompressionMethod, h.AlphaFilterMethod, h.AlphaInterlaceMethod});
     return data;
@@ -339,13 +321,13 @@ bool TNGFileSaver::SaveFile(TStream &stream)
         std::vector<uint8_t> mhdr;
         for (const uint32_t value : {MHDR.FrameWidth, MHDR.FrameHeight, MHDR.TicksPerSecond, MHDR.NominalLayerCount,
                                      MHDR.NominalFrameCount, MHDR.NominalPlayTime, MHDR.SimplicityProfile})
-            PutU32(mhdr, value);
+            AppendU32BE(mhdr, value);
         chunks.Write("MHDR", mhdr);
     }
     std::vector<uint8_t> pHYs;
     if (const auto dpm = Owner.Metadata().GetPhysicalPixelSizeForSaving(TResolutionUnit::ruDpm, 0)) {
-        PutU32(pHYs, static_cast<uint32_t>(std::nearbyint(dpm->first)));
-        PutU32(pHYs, static_cast<uint32_t>(std::nearbyint(dpm->second)));
+        AppendU32BE(pHYs, static_cast<uint32_t>(std::nearbyint(dpm->first)));
+        AppendU32BE(pHYs, static_cast<uint32_t>(std::nearbyint(dpm->second)));
         pHYs.push_back(1);
     }
     const auto writeHeaders = [&](const TFrameInfo &frame) {
@@ -360,10 +342,10 @@ bool TNGFileSaver::SaveFile(TStream &stream)
     if (FileType == ngAPNG && !Frames.empty()) {
         writeHeaders(Frames.front());
         std::vector<uint8_t> acTLData;
-        PutU32(acTLData, static_cast<uint32_t>(Frames.size()));
+        AppendU32BE(acTLData, static_cast<uint32_t>(Frames.size()));
         const TMetadataItem *loops = Owner.Metadata().MetaItemForSaving("AnimationLoops", 0);
         const int64_t *plays = loops ? std::get_if<int64_t>(&loops->Value) : nullptr;
-        PutU32(acTLData, plays ? static_cast<uint32_t>(*plays) : 0);
+        AppendU32BE(acTLData, plays ? static_cast<uint32_t>(*plays) : 0);
         chunks.Write("acTL", acTLData);
         uint32_t sequence = 0;
         for (size_t i = 0; i < Frames.size(); ++i) {
@@ -374,7 +356,7 @@ bool TNGFileSaver::SaveFile(TStream &stream)
                 chunks.Write("IDAT", frame.IDATMemory);
             } else {
                 std::vector<uint8_t> data;
-                PutU32(data, sequence++);
+                AppendU32BE(data, sequence++);
                 data.insert(data.end(), frame.IDATMemory.begin(), frame.IDATMemory.end());
                 chunks.Write("fdAT", data);
             }

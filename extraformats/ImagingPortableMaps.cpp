@@ -1,10 +1,12 @@
 #include "ImagingPortableMaps.h"
 
+#include "AsciiBlanks.h"
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingOptions.h"
 #include "ImagingPixelRows.h"
 #include "NumberText.h"
+#include "RedBlueSwap.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -42,11 +44,6 @@ constexpr TupleTypeRow TupleTypes[] = {
 const TupleTypeRow &RowOf(TTupleType type)
 {
     return TupleTypes[static_cast<size_t>(type)];
-}
-
-bool IsBlank(uint8_t byte)
-{
-    return byte == '\t' || byte == '\n' || byte == '\r' || byte == ' ';
 }
 
 bool IsFloatMap(TTupleType type)
@@ -97,13 +94,13 @@ public:
                 }
                 continue;
             }
-            if (!IsBlank(*byte))
+            if (!IsXmlWhitespace(*byte))
                 break;
         }
         std::string token(1, static_cast<char>(*byte));
         delimiter_ = 0;
         while ((byte = Next())) {
-            if (IsBlank(*byte)) {
+            if (IsXmlWhitespace(*byte)) {
                 delimiter_ = *byte;
                 break;
             }
@@ -134,7 +131,7 @@ public:
     bool HasPixelData(bool binary)
     {
         std::optional<uint8_t> byte;
-        while (!binary && (byte = Peek()) && IsBlank(*byte))
+        while (!binary && (byte = Peek()) && IsXmlWhitespace(*byte))
             Next();
         return Peek().has_value();
     }
@@ -291,7 +288,7 @@ void ReadPlainBitmap(PortableMapReader &reader, TImageData &image)
 {
     for (uint8_t &pixel : image.Bits) {
         std::optional<uint8_t> byte;
-        while ((byte = reader.Next()) && IsBlank(*byte)) {
+        while ((byte = reader.Next()) && IsXmlWhitespace(*byte)) {
         }
         if (byte != uint8_t{'0'} && byte != uint8_t{'1'})
             RaiseImaging(
@@ -340,15 +337,6 @@ void ReadRawBitmap(PortableMapReader &reader, TImageData &image)
     }
 }
 
-// File order red, green, blue (and alpha) becomes memory order blue, green, red (and alpha), and back.
-void SwapRedAndBlue(uint8_t *bytes, size_t size, int channels, int sampleBytes)
-{
-    const auto pixelBytes = static_cast<size_t>(channels * sampleBytes);
-    const auto third = static_cast<size_t>(2 * sampleBytes);
-    for (size_t i = 0; i + pixelBytes <= size; i += pixelBytes)
-        std::swap_ranges(bytes + i, bytes + i + static_cast<size_t>(sampleBytes), bytes + i + third);
-}
-
 void ReverseEach(uint8_t *bytes, size_t size, size_t group)
 {
     for (size_t i = 0; i + group <= size; i += group)
@@ -384,7 +372,7 @@ size_t ReadRawSamples(PortableMapReader &reader, const TPortableMapInfo &info, T
         for (size_t i = 0; i < covered; ++i)
             bits[i] = static_cast<uint8_t>(-bits[i]);
     if (info.TupleType == ttRGB || info.TupleType == ttRGBAlpha)
-        SwapRedAndBlue(bits, covered, info.Depth, sampleBytes);
+        SwapRedAndBlue(bits, covered, pixelBytes, sampleBytes);
     if (sampleBytes == 2 && info.IsBigEndian)
         ReverseEach(bits, covered, 2);
     return covered;
@@ -449,7 +437,7 @@ bool TPortableMapFileFormat::ProbeStream(TStream *stream)
     const int64_t read = std::max<int64_t>(0, stream->Read(head, 4));
     stream->Seek(-read);
     return read >= 3 && head[0] == 'P' && (head[1] == identifiers_[0] || head[1] == identifiers_[1]) &&
-           IsBlank(head[2]);
+           IsXmlWhitespace(head[2]);
 }
 
 bool TPortableMapFileFormat::DecodeImages(TStream &stream, TDynImageDataArray &images, bool)
@@ -542,7 +530,7 @@ void WriteRawSamples(TStream &stream, const TImageData &image, const TPortableMa
     for (int y = 0; y < image.Height; ++y) {
         std::copy_n(image.Row(y), row.size(), row.begin());
         if (colour)
-            SwapRedAndBlue(row.data(), row.size(), info.Depth, sampleBytes);
+            SwapRedAndBlue(row.data(), row.size(), static_cast<size_t>(info.Depth * sampleBytes), sampleBytes);
         if (sampleBytes == 2)
             ReverseEach(row.data(), row.size(), 2);
         stream.WriteBuffer(row.data(), static_cast<int64_t>(row.size()));

@@ -1,5 +1,6 @@
 #include "ImagingRadiance.h"
 
+#include "AsciiCase.h"
 #include "Format.h"
 #include "ImagingConversion.h"
 #include "ImagingMetadata.h"
@@ -29,17 +30,12 @@ constexpr int MinRun = 4;
 constexpr int MaxRun = 127;
 constexpr int MaxLiteral = 128;
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whole-text match of a pattern where "*" is any run of characters and "?" one, ignoring ASCII case.
 bool MatchesIgnoringCase(std::string_view text, std::string_view pattern)
 {
     size_t t = 0, p = 0, starPattern = std::string_view::npos, starText = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(text[t]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(text[t]))) {
             ++t;
             ++p;
         } else if (p < pattern.size() && pattern[p] == '*') {

@@ -1,6 +1,7 @@
 #include "BGRAGifFormat.h"
 
 #include "ByteReader.h"
+#include "ByteWriter.h"
 #include "CheckedSize.h"
 
 #include <algorithm>
@@ -277,12 +278,6 @@ GifColorTable MakeColorTable(TBGRAPalette palette, const TColorQuantizerFactory 
     return table;
 }
 
-void WriteU16(TStream &stream, int value)
-{
-    const std::array<uint8_t, 2> bytes{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    stream.WriteBuffer(bytes.data(), 2);
-}
-
 void WriteColorTable(TStream &stream, const GifColorTable &table)
 {
     const size_t entryCount = size_t{1} << table.SizeCode();
@@ -337,7 +332,7 @@ void WriteLoopExtension(TStream &stream, uint16_t loopCount)
     stream.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
     stream.WriteByte(3);
     stream.WriteByte(1);
-    WriteU16(stream, loopCount == 0 ? 0 : loopCount - 1);
+    WriteU16LE(stream, loopCount == 0 ? 0 : loopCount - 1);
     stream.WriteByte(0);
 }
 
@@ -362,8 +357,8 @@ public:
         }
 
         stream_.WriteBuffer("GIF89a", 6);
-        WriteU16(stream_, data_.Width);
-        WriteU16(stream_, data_.Height);
+        WriteU16LE(stream_, data_.Width);
+        WriteU16LE(stream_, data_.Height);
         stream_.WriteByte(screenFlags);
         stream_.WriteByte(backgroundIndex);
         stream_.WriteByte(AspectByte(data_.AspectRatio));
@@ -438,10 +433,10 @@ private:
         stream_.WriteBuffer(control.data(), static_cast<int64_t>(control.size()));
 
         stream_.WriteByte(ImageSeparator);
-        WriteU16(stream_, frame.Position.X);
-        WriteU16(stream_, frame.Position.Y);
-        WriteU16(stream_, bitmap.Width());
-        WriteU16(stream_, bitmap.Height());
+        WriteU16LE(stream_, frame.Position.X);
+        WriteU16LE(stream_, frame.Position.Y);
+        WriteU16LE(stream_, bitmap.Width());
+        WriteU16LE(stream_, bitmap.Height());
         stream_.WriteByte(imageFlags);
         if (localTable)
             WriteColorTable(stream_, *localTable);

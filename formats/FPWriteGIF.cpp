@@ -1,5 +1,6 @@
 #include "FPWriteGIF.h"
 
+#include "ByteWriter.h"
 #include "ColorOctree.h"
 #include "Exceptions.h"
 #include "GifLzw.h"
@@ -138,12 +139,6 @@ int TableBits(int size)
     return bits;
 }
 
-void WriteU16(TStream &stream, int value)
-{
-    stream.WriteByte(static_cast<uint8_t>(value));
-    stream.WriteByte(static_cast<uint8_t>(value >> 8));
-}
-
 // LZW with a minimum code size of 8, each string extending the last code written.
 std::vector<uint8_t> CompressIndices(const std::vector<uint8_t> &indices)
 {
@@ -221,8 +216,8 @@ void TFPWriterGIF::WriteGifFile(TStream &stream, int width, int height, const st
 {
     stream.SetPosition(0);
     stream.WriteBuffer("GIF89a", 6);
-    WriteU16(stream, width);
-    WriteU16(stream, height);
+    WriteU16LE(stream, width);
+    WriteU16LE(stream, height);
     const int bits = TableBits(colorCount_);
     stream.WriteByte(static_cast<uint8_t>(0x80 | ((bits - 1) << 4) | (bits - 1)));
     stream.WriteByte(0); // background index
@@ -246,10 +241,10 @@ void TFPWriterGIF::WriteGifFile(TStream &stream, int width, int height, const st
     stream.WriteBuffer(control.data(), static_cast<int64_t>(control.size()));
 
     stream.WriteByte(0x2C);
-    WriteU16(stream, 0);
-    WriteU16(stream, 0);
-    WriteU16(stream, width);
-    WriteU16(stream, height);
+    WriteU16LE(stream, 0);
+    WriteU16LE(stream, 0);
+    WriteU16LE(stream, width);
+    WriteU16LE(stream, height);
     stream.WriteByte(0); // no local table, not interlaced
 
     stream.WriteByte(8); // minimum code size

@@ -1,5 +1,7 @@
 #include "SvgContentCheck.h"
 
+#include "AsciiBlanks.h"
+
 namespace {
 
 class PrologueScanner {
@@ -27,12 +29,11 @@ public:
     }
 
 private:
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    static bool EndsName(char c) { return IsBlank(c) || c == '>' || c == '/'; }
+    static bool EndsName(char c) { return IsXmlWhitespace(c) || c == '>' || c == '/'; }
 
     void SkipBlanks()
     {
-        while (pos_ < text_.size() && IsBlank(text_[pos_]))
+        while (pos_ < text_.size() && IsXmlWhitespace(text_[pos_]))
             ++pos_;
     }
 

@@ -79,9 +79,6 @@ private:
         }
     }
 
-    static uint64_t LoadU64BE(const uint8_t *p) { return (uint64_t{LoadU32BE(p)} << 32) | LoadU32BE(p + 4); }
-    static uint64_t LoadU64LE(const uint8_t *p) { return uint64_t{LoadU32LE(p)} | (uint64_t{LoadU32LE(p + 4)} << 32); }
-
     std::span<const uint8_t> input_;
     size_t next_ = 0;
     uint64_t buffer_ = 0;

@@ -2,6 +2,7 @@
 
 #include "BGRADrawing.h"
 #include "ByteReader.h"
+#include "ByteWriter.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "RawInflater.h"
@@ -22,21 +23,6 @@ int32_t ReadInt32(TStream &stream)
     uint8_t bytes[4] = {};
     stream.Read(bytes, 4);
     return static_cast<int32_t>(LoadU32LE(bytes));
-}
-
-void WriteInt32(TStream &stream, int64_t value)
-{
-    const auto v = static_cast<uint32_t>(value);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                              static_cast<uint8_t>(v >> 24)};
-    stream.WriteBuffer(bytes, 4);
-}
-
-// A length or count read from the container that the rest of the stream cannot hold.
-void RequireInStream(int64_t bytes, const TStream &stream)
-{
-    if (bytes < 0 || bytes > stream.Remaining())
-        throw EStreamError("Stream read error");
 }
 
 std::vector<uint8_t> DeflateRaw(const uint8_t *data, size_t size, int level)
@@ -131,11 +117,8 @@ bool TBGRACompressableBitmap::CompressNextChunk()
     const auto size = static_cast<int64_t>(pixels_->size());
     if (compressedSoFar_ < size) {
         const int64_t length = std::min(ChunkPixelBytes, size - compressedSoFar_);
-        std::vector<uint8_t> plain(4);
-        plain[0] = static_cast<uint8_t>(length);
-        plain[1] = static_cast<uint8_t>(length >> 8);
-        plain[2] = static_cast<uint8_t>(length >> 16);
-        plain[3] = static_cast<uint8_t>(length >> 24);
+        std::vector<uint8_t> plain;
+        AppendU32LE(plain, static_cast<uint32_t>(length));
         plain.insert(plain.end(), pixels_->begin() + compressedSoFar_, pixels_->begin() + compressedSoFar_ + length);
         chunks_.push_back(DeflateRaw(plain.data(), plain.size(), compressionLevel_));
         compressedSoFar_ += length;
@@ -149,17 +132,17 @@ void TBGRACompressableBitmap::WriteContainer(TStream &stream)
 {
     while (CompressNextChunk()) {
     }
-    WriteInt32(stream, width_);
-    WriteInt32(stream, height_);
-    WriteInt32(stream, static_cast<int64_t>(caption_.size()));
+    WriteU32LE(stream, static_cast<uint32_t>(width_));
+    WriteU32LE(stream, static_cast<uint32_t>(height_));
+    WriteU32LE(stream, static_cast<uint32_t>(caption_.size()));
     stream.WriteBuffer(caption_.data(), static_cast<int64_t>(caption_.size()));
     if (width_ == 0 || height_ == 0)
         return;
     for (const int32_t side : {left_, top_, right_, bottom_, lineOrder_})
-        WriteInt32(stream, side);
-    WriteInt32(stream, static_cast<int64_t>(chunks_.size()));
+        WriteU32LE(stream, static_cast<uint32_t>(side));
+    WriteU32LE(stream, static_cast<uint32_t>(chunks_.size()));
     for (const std::vector<uint8_t> &chunk : chunks_) {
-        WriteInt32(stream, static_cast<int64_t>(chunk.size()));
+        WriteU32LE(stream, static_cast<uint32_t>(chunk.size()));
         stream.WriteBuffer(chunk.data(), static_cast<int64_t>(chunk.size()));
     }
 }

@@ -1,5 +1,6 @@
 #include "BGRADNetDeserial.h"
 
+#include "AsciiCase.h"
 #include "ByteReader.h"
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -54,11 +55,6 @@ uint32_t PrimitiveStorageSize(TPrimitiveType type)
     }
 }
 
-uint64_t LoadU64LE(const uint8_t *p)
-{
-    return LoadU32LE(p) | (static_cast<uint64_t>(LoadU32LE(p + 4)) << 32);
-}
-
 // Days since 1899-12-30 of the ticks (100 ns since 0001-01-01) in the low 62 bits; the top two
 // bits tell the time's kind (local, UTC), which the text does not show.
 TDateTime DateTimeFromStoredTicks(uint64_t stored)
@@ -109,18 +105,6 @@ std::string PrimitiveValueToText(TPrimitiveType type, const uint8_t *p)
     default:
         RaiseUnknownPrimitiveType(type);
     }
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // A member named after a class of the hierarchy: "ArrayList+_size" for "_size".

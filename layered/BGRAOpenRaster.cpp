@@ -1,5 +1,6 @@
 #include "BGRAOpenRaster.h"
 
+#include "AsciiCase.h"
 #include "BGRALayerSVGOriginal.h"
 #include "BGRAOpenRasterCommon.h"
 #include "BGRASVG.h"
@@ -49,15 +50,6 @@ void RefuseNestedRead()
 {
     if (decodingMember)
         throw Exception("Raster layer format error");
-}
-
-std::string AsciiLowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
 }
 
 // Attributes of "stack.xml" are matched by their lower-cased names; the first match counts.

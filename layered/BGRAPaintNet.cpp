@@ -38,13 +38,6 @@ int32_t ReadInt32BE(TStream &stream)
     return static_cast<int32_t>(ReadUInt32BE(stream));
 }
 
-// A size or count from the document that the rest of the stream cannot hold.
-void RequireInStream(uint64_t bytes, const TStream &stream)
-{
-    if (bytes > static_cast<uint64_t>(std::max<int64_t>(0, stream.Remaining())))
-        throw EStreamError("Stream read error");
-}
-
 struct BlendModeName {
     const char *name;
     TBlendOperation operation;

@@ -2,6 +2,7 @@
 
 #include "BGRADrawing.h"
 #include "ByteReader.h"
+#include "ByteWriter.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "ImageFormatRegistry.h"
@@ -46,12 +47,6 @@ int32_t I32At(const std::vector<uint8_t> &d, size_t offset)
     return static_cast<int32_t>(U32At(d, offset));
 }
 
-void PutU32(std::vector<uint8_t> &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 bool HeaderFits(const uint8_t header[8])
 {
     return std::memcmp(header, Magic, 4) == 0 && LoadU32LE(header + 4) == Version;
@@ -75,8 +70,8 @@ std::string BlockText(const std::vector<uint8_t> &data)
 void WriteBlock(TStream &stream, uint32_t type, const std::vector<uint8_t> &data)
 {
     std::vector<uint8_t> header;
-    PutU32(header, type);
-    PutU32(header, static_cast<uint32_t>(data.size()));
+    AppendU32LE(header, type);
+    AppendU32LE(header, static_cast<uint32_t>(data.size()));
     stream.WriteBuffer(header.data(), 8);
     stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
 }
@@ -84,10 +79,8 @@ void WriteBlock(TStream &stream, uint32_t type, const std::vector<uint8_t> &data
 std::vector<uint8_t> TextBlock(const std::string &text)
 {
     std::vector<uint8_t> data;
-    for (const char16_t unit : Utf8ToUtf16(text)) {
-        data.push_back(static_cast<uint8_t>(unit));
-        data.push_back(static_cast<uint8_t>(unit >> 8));
-    }
+    for (const char16_t unit : Utf8ToUtf16(text))
+        AppendU16LE(data, unit);
     return data;
 }
 
@@ -232,17 +225,17 @@ void TBGRAPhoxoDocument::SaveToStream(TStream &stream)
     const auto scope = TLayeredSaveScope::ToStream();
     stream.WriteBuffer(Magic, 4);
     std::vector<uint8_t> fields;
-    PutU32(fields, Version);
+    AppendU32LE(fields, Version);
     stream.WriteBuffer(fields.data(), 4);
     fields.clear();
-    PutU32(fields, static_cast<uint32_t>(DocumentWidth()));
-    PutU32(fields, static_cast<uint32_t>(DocumentHeight()));
+    AppendU32LE(fields, static_cast<uint32_t>(DocumentWidth()));
+    AppendU32LE(fields, static_cast<uint32_t>(DocumentHeight()));
     WriteBlock(stream, SizeBlock, fields);
     // Kept unless both values are 0: a pair such as (5, 0) must survive a save.
     if (PairFirst != 0 || PairSecond != 0) {
         fields.clear();
-        PutU32(fields, static_cast<uint32_t>(PairFirst));
-        PutU32(fields, static_cast<uint32_t>(PairSecond));
+        AppendU32LE(fields, static_cast<uint32_t>(PairFirst));
+        AppendU32LE(fields, static_cast<uint32_t>(PairSecond));
         WriteBlock(stream, PairBlock, fields);
     }
     const int count = LayerCount();
@@ -252,12 +245,12 @@ void TBGRAPhoxoDocument::SaveToStream(TStream &stream)
         const int64_t rowBytes = int64_t{bitmap.Width()} * 4;
         std::vector<uint8_t> data;
         data.reserve(static_cast<size_t>(LayerHeaderSize + rowBytes * bitmap.Height() + 8));
-        PutU32(data, LayerVisible(i) ? 1 : 0);
-        PutU32(data, 0);
-        PutU32(data, (LayerOpacity(i) * 100u + 127) / 255);
-        PutU32(data, 40);
-        PutU32(data, static_cast<uint32_t>(bitmap.Width()));
-        PutU32(data, static_cast<uint32_t>(bitmap.Height()));
+        AppendU32LE(data, LayerVisible(i) ? 1 : 0);
+        AppendU32LE(data, 0);
+        AppendU32LE(data, (LayerOpacity(i) * 100u + 127) / 255);
+        AppendU32LE(data, 40);
+        AppendU32LE(data, static_cast<uint32_t>(bitmap.Width()));
+        AppendU32LE(data, static_cast<uint32_t>(bitmap.Height()));
         data.insert(data.end(), {1, 0, 32, 0});
         data.resize(LayerHeaderSize, 0);
         for (int y = bitmap.Height() - 1; y >= 0; --y) {
@@ -266,8 +259,8 @@ void TBGRAPhoxoDocument::SaveToStream(TStream &stream)
                 data.insert(data.end(), {row[x].blue, row[x].green, row[x].red, row[x].alpha});
         }
         const TPoint offset = LayerOffset(i);
-        PutU32(data, static_cast<uint32_t>(offset.X));
-        PutU32(data, static_cast<uint32_t>(offset.Y));
+        AppendU32LE(data, static_cast<uint32_t>(offset.X));
+        AppendU32LE(data, static_cast<uint32_t>(offset.Y));
         WriteBlock(stream, LayerBlock, data);
         if (!LayerName(i).empty())
             WriteBlock(stream, NameBlock, TextBlock(LayerName(i)));

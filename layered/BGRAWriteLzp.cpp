@@ -2,24 +2,18 @@
 
 #include "BGRADrawing.h"
 #include "BGRALzpCommon.h"
+#include "ByteWriter.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-void WriteUInt32(TStream &stream, uint32_t v)
-{
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 24)};
-    stream.WriteBuffer(b, 4);
-}
-
 void WritePlane(TStream &stream, const std::vector<uint8_t> &plane)
 {
     TMemoryStream packed;
     EncodeLzpRle(plane.data(), static_cast<int64_t>(plane.size()), packed);
-    WriteUInt32(stream, static_cast<uint32_t>(packed.Size()));
+    WriteU32LE(stream, static_cast<uint32_t>(packed.Size()));
     stream.WriteBuffer(packed.Memory(), packed.Size());
 }
 
@@ -40,7 +34,7 @@ void TBGRAWriterLazPaint::InternalWrite(TStream &stream, TFPCustomImage &image)
                                0};
     stream.WriteBuffer(LazPaintMagic, 8);
     for (const uint32_t field : header)
-        WriteUInt32(stream, field);
+        WriteU32LE(stream, field);
 
     // The colour planes hold only pixels that are not fully transparent; planes equal to another
     // are left out and named by the flags.
@@ -65,9 +59,9 @@ void TBGRAWriterLazPaint::InternalWrite(TStream &stream, TFPCustomImage &image)
     else if (blue == green)
         flags |= LzpBlueIsGreen;
 
-    WriteUInt32(stream, static_cast<uint32_t>(picture.Width()));
-    WriteUInt32(stream, static_cast<uint32_t>(picture.Height()));
-    WriteUInt32(stream, 0);
+    WriteU32LE(stream, static_cast<uint32_t>(picture.Width()));
+    WriteU32LE(stream, static_cast<uint32_t>(picture.Height()));
+    WriteU32LE(stream, 0);
     stream.WriteByte(flags);
     if (!(flags & LzpOpaque))
         WritePlane(stream, alpha);

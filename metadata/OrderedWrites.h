@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Streams.h"
+#include "ByteWriter.h"
 
 #include <cstdint>
 
@@ -8,15 +8,16 @@
 
 inline void WriteU16(TStream &stream, uint16_t value, bool bigEndian)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(bigEndian ? value >> 8 : value),
-                              static_cast<uint8_t>(bigEndian ? value : value >> 8)};
-    stream.WriteBuffer(bytes, 2);
+    if (bigEndian)
+        WriteU16BE(stream, value);
+    else
+        WriteU16LE(stream, value);
 }
 
 inline void WriteU32(TStream &stream, uint32_t value, bool bigEndian)
 {
-    const auto high = static_cast<uint16_t>(value >> 16);
-    const auto low = static_cast<uint16_t>(value);
-    WriteU16(stream, bigEndian ? high : low, bigEndian);
-    WriteU16(stream, bigEndian ? low : high, bigEndian);
+    if (bigEndian)
+        WriteU32BE(stream, value);
+    else
+        WriteU32LE(stream, value);
 }

@@ -1,5 +1,6 @@
 #include "fpeExifReadWrite.h"
 
+#include "AsciiCase.h"
 #include "ByteReader.h"
 #include "Format.h"
 #include "OrderedWrites.h"
@@ -59,14 +60,6 @@ TTagClass DefaultClassOfType(uint16_t tagType)
     default:
         return TagClassOf<TIntegerTag>();
     }
-}
-
-std::string UpperCaseAscii(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 // How many whole elements of a tag's data are written: its count, as far as the data holds them.
@@ -479,11 +472,11 @@ int FindMakerNoteReader(const std::string &make, const std::string &model)
     const auto &registry = MakerNoteRegistry();
     if (!registry)
         return -1;
-    const std::string upperMake = UpperCaseAscii(make);
+    const std::string upperMake = AsciiUpperCase(make);
     for (size_t i = 0; i < registry->size(); ++i) {
         const TReaderItem &item = (*registry)[i];
         for (const std::string &word : SplitText(item.Makers, ";")) {
-            if (word.empty() || upperMake.find(UpperCaseAscii(word)) == std::string::npos)
+            if (word.empty() || upperMake.find(AsciiUpperCase(word)) == std::string::npos)
                 continue;
             if (!item.Model.empty() && !model.empty() && !CompareTextIgnoreCase(item.Model, model))
                 continue;

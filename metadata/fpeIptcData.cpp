@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Format.h"
 #include "NumberText.h"
+#include "Utf8Boundaries.h"
 #include "fpeUtils.h"
 #include "fpestrconsts.h"
 
@@ -91,9 +92,7 @@ std::string CutAtCharacter(const std::string &text, size_t length)
 {
     if (text.size() <= length)
         return text;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;
-    return text.substr(0, length);
+    return text.substr(0, CharacterStartAtOrBefore(text, length));
 }
 
 // Decimal fields at fixed places, as the IPTC text forms have them.

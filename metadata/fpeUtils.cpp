@@ -1,6 +1,8 @@
 #include "fpeUtils.h"
 
+#include "AsciiCase.h"
 #include "ByteReader.h"
+#include "ByteWriter.h"
 #include "Format.h"
 #include "JpegScaler.h"
 #include "NumberText.h"
@@ -80,15 +82,12 @@ void WriteByteTo(TStream &stream, uint8_t value)
 
 void WriteWordTo(TStream &stream, uint16_t value)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    stream.WriteBuffer(bytes, 2);
+    WriteU16LE(stream, value);
 }
 
 void WriteDWordTo(TStream &stream, uint32_t value)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    stream.WriteBuffer(bytes, 4);
+    WriteU32LE(stream, value);
 }
 
 std::u16string Utf16FromBigEndian(std::u16string_view text)
@@ -117,15 +116,7 @@ bool CompareIntegerText(const std::string &AValue1, const std::string &AValue2)
 
 bool CompareTextIgnoreCase(const std::string &AValue1, const std::string &AValue2)
 {
-    if (AValue1.size() != AValue2.size())
-        return false;
-    for (size_t i = 0; i < AValue1.size(); ++i) {
-        const char a = IsUpper(AValue1[i]) ? static_cast<char>(AValue1[i] + 32) : AValue1[i];
-        const char b = IsUpper(AValue2[i]) ? static_cast<char>(AValue2[i] + 32) : AValue2[i];
-        if (a != b)
-            return false;
-    }
-    return true;
+    return EqualIgnoringAsciiCase(AValue1, AValue2);
 }
 
 bool ScanLookupList(const std::string &key, const std::string &list, TLookupCompareFunc compare, int direction,

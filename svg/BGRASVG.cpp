@@ -1,5 +1,6 @@
 #include "BGRASVG.h"
 
+#include "AsciiCase.h"
 #include "BGRAResourceManager.h"
 #include "CssColors.h"
 #include "NumberText.h"
@@ -49,7 +50,7 @@ bool MayUseFonts(pugi::xml_node root)
     return root.find_node([](pugi::xml_node node) {
         if (node.type() != pugi::node_element)
             return false;
-        const std::string name = LowerCaseAscii(node.name());
+        const std::string name = AsciiLowerCase(node.name());
         return name == "text" || name == "tspan" || name == "tref" || name == "textpath" || name == "image";
     });
 }
@@ -293,7 +294,7 @@ TBGRAPixel TBGRASVG::GetColor()
 
 void TBGRASVG::SetColor(TBGRAPixel color)
 {
-    WriteAttribute("color", LowerCaseAscii(BGRAToStr(color)));
+    WriteAttribute("color", AsciiLowerCase(BGRAToStr(color)));
     RemoveStyleValue("color");
 }
 
@@ -331,7 +332,7 @@ TSVGGroup *TBGRASVG::LayerGroup(int index) const
 void TBGRASVG::WriteAttribute(std::string_view name, std::string_view value)
 {
     std::string written(Trim(name));
-    const std::string lower = LowerCaseAscii(written);
+    const std::string lower = AsciiLowerCase(written);
     const bool sizing = lower == "viewbox" || lower == "width" || lower == "height";
     if (lower == "viewbox")
         written = "viewBox";

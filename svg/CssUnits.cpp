@@ -1,5 +1,6 @@
 #include "CssUnits.h"
 
+#include "AsciiCase.h"
 #include "NumberText.h"
 
 #include <cfloat>
@@ -46,13 +47,7 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix)
 {
     if (suffix.size() > text.size())
         return false;
-    const std::string_view end = text.substr(text.size() - suffix.size());
-    for (size_t i = 0; i < suffix.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
-        if (lower(end[i]) != lower(suffix[i]))
-            return false;
-    }
-    return true;
+    return EqualIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 template <typename Item, typename ParseItem> std::vector<Item> ParseList(std::string_view text, ParseItem parseItem)

@@ -1,5 +1,6 @@
 #include "StyleDeclarations.h"
 
+#include "AsciiBlanks.h"
 #include "Exceptions.h"
 #include "NumberText.h"
 
@@ -16,11 +17,6 @@ struct Declaration {
 bool StartsName(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == '\\';
-}
-
-bool IsLineBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
 // One pass over the text: a name runs from its first character to the next ":", its value up to
@@ -66,7 +62,7 @@ void SetPropertyInStyleDeclaration(std::string &text, std::string_view name, std
         text.replace(found->colon + 1, found->valueEnd - found->colon - 1, " " + std::string(Trim(value)));
         return;
     }
-    while (!text.empty() && IsLineBlank(text.back()))
+    while (!text.empty() && IsCssWhitespace(text.back()))
         text.pop_back();
     if (!text.empty() && text.back() != ';')
         text += "; ";
@@ -79,7 +75,7 @@ bool RemovePropertyFromStyleDeclaration(std::string &text, std::string_view name
     if (!found)
         return false;
     size_t end = found->valueEnd;
-    while (end < text.size() && IsLineBlank(text[end]))
+    while (end < text.size() && IsCssWhitespace(text[end]))
         ++end;
     if (end < text.size() && text[end] == ';')
         ++end;

@@ -1,5 +1,6 @@
 #include "SvgContent.h"
 
+#include "AsciiCase.h"
 #include "SvgColorProfile.h"
 #include "SvgDefinitions.h"
 #include "SvgGradient.h"
@@ -79,7 +80,7 @@ int NestingDepth(pugi::xml_node node)
 
 TSVGFactory GetSVGFactory(std::string_view tag)
 {
-    const std::string lower = LowerCaseAscii(tag);
+    const std::string lower = AsciiLowerCase(tag);
     for (const FactoryEntry &entry : FactoryTable) {
         if (entry.tag == lower)
             return entry.factory;

@@ -1,23 +1,14 @@
 #include "SvgText.h"
 
+#include "AsciiBlanks.h"
 #include "NumberText.h"
+#include "Utf8Boundaries.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace {
-
-int CodePoints(std::string_view text)
-{
-    return static_cast<int>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
-}
-
-bool IsBlank(char c)
-{
-    return static_cast<uint8_t>(c) <= 32;
-}
 
 bool IsCharacterData(pugi::xml_node node)
 {
@@ -51,13 +42,13 @@ void CollapseWhiteSpace(std::vector<TextPart> &parts)
     };
     size_t i = 0;
     while (i < whole.size()) {
-        if (!IsBlank(whole[i])) {
+        if (!IsSpaceOrControl(whole[i])) {
             placeStartsBefore(i + 1, [&](size_t) { return static_cast<int>(output.size()) + 1; });
             output += whole[i++];
             continue;
         }
         const size_t runStart = i;
-        while (i < whole.size() && IsBlank(whole[i]))
+        while (i < whole.size() && IsSpaceOrControl(whole[i]))
             ++i;
         const bool spaceWritten = !output.empty() && i < whole.size();
         const int before = static_cast<int>(output.size()) + 1;
@@ -165,9 +156,7 @@ private:
             room = std::min(room, drawing_.referencedBytesLeft);
         size_t taken = piece.size();
         if (taken > room) {
-            taken = room;
-            while (taken > 0 && (static_cast<uint8_t>(piece[taken]) & 0xC0) == 0x80)
-                --taken;
+            taken = CharacterStartAtOrBefore(piece, room);
             full_ = true;
         }
         result_.append(piece.substr(0, taken));
@@ -187,7 +176,7 @@ private:
         part.CharIndex = characters;
         part.Rotation = rotation;
         bytes_ += text.size();
-        characters += CodePoints(text);
+        characters += static_cast<int>(CountCodePoints(text));
         part.Text = std::move(text);
     }
 

@@ -4,6 +4,7 @@
 
 #include "GlyphIterator.h"
 #include "TextConversion.h"
+#include "Utf8Boundaries.h"
 
 #include <cmath>
 #include <limits>
@@ -34,11 +35,6 @@ bool FitsSingle(const TextBox &box)
 TextBox Union(const TextBox &a, const TextBox &b)
 {
     return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
-}
-
-bool IsContinuationByte(char c)
-{
-    return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
 }
 
 // Whether the decoration text holds the word, as a whole word.
@@ -264,7 +260,7 @@ private:
         uint32_t count = 0;
         for (size_t b = 0; b < text.size(); ++b) {
             charactersBefore[b] = count;
-            if (!IsContinuationByte(text[b]))
+            if (!IsUtf8ContinuationByte(text[b]))
                 ++count;
         }
         charactersBefore[text.size()] = count;
@@ -342,9 +338,7 @@ private:
         SetCanvasFont(owner);
         const bool rightToLeft = owner.GetDirection() == TSVGTextDirection::stdRtl;
         canvas_.direction(rightToLeft ? TFontBidiMode::fbmRightToLeft : TFontBidiMode::fbmLeftToRight);
-        size_t characters = 0;
-        for (char c : part.Text)
-            characters += IsContinuationByte(c) ? 0 : 1;
+        const size_t characters = CountCodePoints(part.Text);
         float rotation = 0;
         const bool glyphMode = NeedsGlyphMode(part, lists, characters, rotation);
         RunPlacement placement = PlaceRun(part, lists, glyphMode, rotation, pen);

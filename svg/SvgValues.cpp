@@ -1,5 +1,6 @@
 #include "SvgValues.h"
 
+#include "AsciiCase.h"
 #include "Exceptions.h"
 #include "NumberText.h"
 #include "SvgParser.h"
@@ -103,16 +104,6 @@ constexpr std::array<BlendKeyword, 17> BlendKeywords{{
 
 } // namespace
 
-std::string LowerCaseAscii(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return lower;
-}
-
 float ParseOpacity(std::string_view text)
 {
     float value = 0;
@@ -144,7 +135,7 @@ TAffineMatrix TransformTextToMatrix(std::string_view text)
         const std::string name = parser.ParseId();
         if (name.empty() || parser.ParseSymbol() != '(')
             break;
-        const TAffineMatrix combined = result * ReadTransformStep(LowerCaseAscii(name), parser);
+        const TAffineMatrix combined = result * ReadTransformStep(AsciiLowerCase(name), parser);
         // A step that overflows would spread infinity and NaN into every coordinate drawn.
         if (!IsAffineMatrixFinite(combined))
             break;
@@ -379,7 +370,7 @@ bool IsDisplayNone(std::string_view text)
 
 bool IsPaintNone(std::string_view text)
 {
-    return LowerCaseAscii(Trim(text)) == "none";
+    return AsciiLowerCase(Trim(text)) == "none";
 }
 
 std::optional<std::string> IdFromUrlReference(std::string_view text)

@@ -19,7 +19,6 @@ bool FitInSingles(std::initializer_list<double> values);
 uint8_t ScaledAlpha(uint8_t alpha, double opacity);
 
 // ASCII letters in lower case, other bytes as they are.
-std::string LowerCaseAscii(std::string_view text);
 
 // Text forms of SVG attribute values. Reading never raises: unreadable text gives the default
 // stated for each form.

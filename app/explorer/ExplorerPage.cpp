@@ -4,6 +4,7 @@
 #include "AppIcons.h"
 #include "CommandBarEntries.h"
 #include "CommandBarRun.h"
+#include "DispatchedButton.h"
 #include "EntryRename.h"
 #include "ExplorerQuickPanel.h"
 #include "FLProcess.h"
@@ -93,11 +94,10 @@ void TExplorerPage::BuildTopStrip(QWidget *Panel7)
     for (const IconButton &spec : {IconButton{"Explorer_LV_View_Icons_Btn1", "Open", 100, IconImageView},
                                    IconButton{"Explorer_LV_View_Icons_Btn3", "Open with...", 501, IconFile},
                                    IconButton{"Explorer_LV_View_Icons_Btn2", "Exif", 104, IconCamera}}) {
-        auto *button = Named(new TSpeedButton(FormText(spec.caption), spec.tag, commands), spec.name);
+        auto *button = MakeDispatchedButton(commands, spec.name, FormText(spec.caption), spec.tag, context_.dispatch);
         button->setIcon(Icon(spec.icon));
         button->setIconSize(QSize(context_.icons->Width(), context_.icons->Height()));
         button->setFixedHeight(IconButtonHeight);
-        connect(button, &TSpeedButton::clicked, this, [this, button] { context_.dispatch(button); });
         commandRow->addWidget(button);
     }
     row->addWidget(commands, 0, Qt::AlignVCenter);
@@ -118,9 +118,8 @@ void TExplorerPage::BuildTopStrip(QWidget *Panel7)
                                     StyleButton{"Explorer_LV_View_SmIcons_Btn", "Small Icons", 2, 1, 0},
                                     StyleButton{"Explorer_LV_View_List_Btn", "List", 3, 0, 1},
                                     StyleButton{"Explorer_LV_View_Report_Btn", "Details", 4, 1, 1}}) {
-        auto *button = Named(new TSpeedButton(FormText(spec.caption), spec.tag, styles), spec.name);
-        connect(button, &TSpeedButton::clicked, this, [this, button] { context_.dispatch(button); });
-        grid->addWidget(button, spec.row, spec.column);
+        grid->addWidget(MakeDispatchedButton(styles, spec.name, FormText(spec.caption), spec.tag, context_.dispatch),
+                        spec.row, spec.column);
     }
     row->addWidget(styles);
 }
@@ -186,9 +185,8 @@ void TExplorerPage::BuildActionPanel()
         int tag;
     };
     const auto button = [this, column](const ActionButton &spec) {
-        auto *action = Named(new TSpeedButton(FormText(spec.caption), spec.tag, Panel18), spec.name);
+        auto *action = MakeDispatchedButton(Panel18, spec.name, FormText(spec.caption), spec.tag, context_.dispatch);
         action->setFixedHeight(ActionButtonHeight);
-        connect(action, &TSpeedButton::clicked, this, [this, action] { context_.dispatch(action); });
         column->addWidget(action);
     };
     for (const ActionButton &spec : {ActionButton{"btn_explorer_popup_open", "Open", 100},

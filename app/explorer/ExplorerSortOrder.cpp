@@ -1,5 +1,7 @@
 #include "ExplorerSortOrder.h"
 
+#include "AsciiCase.h"
+
 #include <QByteArray>
 #include <algorithm>
 
@@ -7,8 +9,7 @@ namespace {
 
 unsigned char FoldAsciiLetter(char byte)
 {
-    const auto value = static_cast<unsigned char>(byte);
-    return value >= 'a' && value <= 'z' ? static_cast<unsigned char>(value - 'a' + 'A') : value;
+    return static_cast<unsigned char>(AsciiUpper(byte));
 }
 
 } // namespace

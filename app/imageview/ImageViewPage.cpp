@@ -2,6 +2,7 @@
 
 #include "AppIcons.h"
 #include "BGRABitmap.h"
+#include "DispatchedButton.h"
 #include "FolderStripFiles.h"
 #include "FormText.h"
 #include "FormatTable.h"
@@ -61,7 +62,7 @@ void TImageViewPage::BuildToolRow(QWidget *Panel17)
     SetBackgroundColor(Panel17, QColor(23, 23, 32));
     TightRow(Panel17);
     auto *SpeedButton17 = AddToolButton(Panel17, "SpeedButton17", {}, 312, IconOpen);
-    connect(SpeedButton17, &TSpeedButton::clicked, this, [this, SpeedButton17] { context_.dispatch(SpeedButton17); });
+    DispatchClicks(SpeedButton17, context_.dispatch);
     auto *SpeedButton18 = AddToolButton(Panel17, "SpeedButton18", {}, 0, IconSave);
     connect(SpeedButton18, &TSpeedButton::clicked, this, [this] {
         if (context_.saveAs)

@@ -1,5 +1,6 @@
 #include "AppPanelBuilder.h"
 
+#include "DispatchedButton.h"
 #include "FormText.h"
 #include "LinkLabel.h"
 #include "ProductLinks.h"
@@ -21,11 +22,9 @@ constexpr int CommandHeight = 36;
 TSpeedButton *AddButton(QWidget *owner, QBoxLayout *column, const char *name, const char *caption, int tag,
                         const DispatchClick &dispatch)
 {
-    auto *button = new TSpeedButton(FormText(caption), tag, owner);
-    button->setObjectName(name);
+    auto *button = MakeDispatchedButton(owner, name, FormText(caption), tag, dispatch);
     button->setFixedHeight(CommandHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QObject::connect(button, &TSpeedButton::clicked, button, [button, dispatch] { dispatch(button); });
     column->addWidget(button);
     return button;
 }

@@ -1,6 +1,7 @@
 #include "FrameBarsBuilder.h"
 
 #include "AppIcons.h"
+#include "DispatchedButton.h"
 #include "FormText.h"
 #include "SpeedButton.h"
 #include "TitleBar.h"
@@ -20,15 +21,13 @@ constexpr int PageButtonWidth = 30;
 TSpeedButton *AddPageButton(QWidget *bar, QBoxLayout *row, const char *name, int tag, const char *hint,
                             const QImage &icon, const DispatchClick &dispatch)
 {
-    auto *button = new TSpeedButton(QString(), tag, bar);
-    button->setObjectName(name);
+    auto *button = MakeDispatchedButton(bar, name, QString(), tag, dispatch);
     if (hint)
         button->setToolTip(FormText(hint));
     button->setIcon(QPixmap::fromImage(icon));
     button->setIconSize(icon.size());
     button->setFixedWidth(PageButtonWidth);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    QObject::connect(button, &TSpeedButton::clicked, button, [button, dispatch] { dispatch(button); });
     row->addWidget(button);
     return button;
 }

@@ -1,5 +1,6 @@
 #include "OpenWithPanelBuilder.h"
 
+#include "DispatchedButton.h"
 #include "FormText.h"
 #include "SpeedButton.h"
 #include "WidgetLook.h"
@@ -35,10 +36,8 @@ OpenWithPanelWidgets BuildOpenWithPanel(QWidget *parent, const DispatchClick &di
 
     auto *bottomStrip = new QHBoxLayout;
     bottomStrip->addStretch();
-    panel.OpenWith_CancelBtn = new TSpeedButton(FormText("Cancel"), 500, panel.Panel_OpenWith);
-    panel.OpenWith_CancelBtn->setObjectName("OpenWith_CancelBtn");
-    QObject::connect(panel.OpenWith_CancelBtn, &TSpeedButton::clicked, panel.OpenWith_CancelBtn,
-                     [button = panel.OpenWith_CancelBtn, dispatch] { dispatch(button); });
+    panel.OpenWith_CancelBtn =
+        MakeDispatchedButton(panel.Panel_OpenWith, "OpenWith_CancelBtn", FormText("Cancel"), 500, dispatch);
     bottomStrip->addWidget(panel.OpenWith_CancelBtn);
     column->addLayout(bottomStrip);
 

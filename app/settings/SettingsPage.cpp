@@ -1,6 +1,7 @@
 #include "SettingsPage.h"
 
 #include "AppConfig.h"
+#include "DispatchedButton.h"
 #include "FormText.h"
 #include "IniFile.h"
 #include "IniHelpers.h"
@@ -32,14 +33,6 @@ QWidget *AddPage(QStackedWidget *pages, const char *name)
     auto *page = NamedWidget(pages, name);
     pages->addWidget(page);
     return page;
-}
-
-TSpeedButton *MakeTagButton(const char *name, const char *caption, int tag, QWidget *owner,
-                            const DispatchClick &dispatch)
-{
-    auto *button = Named(new TSpeedButton(FormText(caption), tag, owner), name);
-    QObject::connect(button, &TSpeedButton::clicked, button, [button, dispatch] { dispatch(button); });
-    return button;
 }
 
 QLabel *MakeCaption(const QString &caption, QWidget *owner)
@@ -106,7 +99,8 @@ void TSettingsPage::BuildSectionButtons()
     } sections[] = {
         {"SpeedButton44", "Start and Exit", 400}, {"SpeedButton14", "Paths", 401}, {"SpeedButton43", "Plugins", 402}};
     for (const auto &section : sections) {
-        auto *button = MakeTagButton(section.name, section.caption, section.tag, buttons, context_.dispatch);
+        auto *button =
+            MakeDispatchedButton(buttons, section.name, FormText(section.caption), section.tag, context_.dispatch);
         button->setFixedHeight(40);
         column->addWidget(button);
     }
@@ -183,9 +177,12 @@ void TSettingsPage::BuildPluginSettingsPage()
     SetBackgroundColor(CfgPanel->widget(), PageBackground);
     column->addWidget(CfgPanel, 1);
     auto *bottomStrip = new QHBoxLayout;
-    bottomStrip->addWidget(MakeTagButton("SpeedButton1", "Save Settings", 350, TS_Cfg_Plugin, context_.dispatch));
-    bottomStrip->addWidget(MakeTagButton("SpeedButton2", "Read Settings", 351, TS_Cfg_Plugin, context_.dispatch));
-    bottomStrip->addWidget(MakeTagButton("SpeedButton4", "About plugin", 352, TS_Cfg_Plugin, context_.dispatch));
+    bottomStrip->addWidget(
+        MakeDispatchedButton(TS_Cfg_Plugin, "SpeedButton1", FormText("Save Settings"), 350, context_.dispatch));
+    bottomStrip->addWidget(
+        MakeDispatchedButton(TS_Cfg_Plugin, "SpeedButton2", FormText("Read Settings"), 351, context_.dispatch));
+    bottomStrip->addWidget(
+        MakeDispatchedButton(TS_Cfg_Plugin, "SpeedButton4", FormText("About plugin"), 352, context_.dispatch));
     bottomStrip->addStretch();
     column->addLayout(bottomStrip);
 }

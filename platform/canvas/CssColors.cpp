@@ -1,5 +1,6 @@
 #include "CssColors.h"
 
+#include "AsciiCase.h"
 #include "NumberText.h"
 
 #include <algorithm>
@@ -302,9 +303,7 @@ std::optional<TBGRAPixel> TryStrToBGRA(std::string_view text)
     const std::string_view trimmed = Trim(text);
     if (trimmed.empty())
         return std::nullopt;
-    std::string lower(trimmed);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::string lower = AsciiLowerCase(trimmed);
     if (const size_t grey = lower.find("grey"); grey != std::string::npos)
         lower.replace(grey, 4, "gray");
     // The sixteen basic keywords have the same values in the extended table.

@@ -1,28 +1,14 @@
 #include "FontFamilyList.h"
 
+#include "AsciiBlanks.h"
+#include "AsciiCase.h"
+
 #include <algorithm>
 #include <array>
 
 namespace {
 
 constexpr std::array<std::string_view, 5> GenericKeywords = {"serif", "sans-serif", "monospace", "cursive", "fantasy"};
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string AsciiLowerCopy(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), AsciiLower);
-    return result;
-}
 
 bool IsNameStart(unsigned char c)
 {
@@ -67,7 +53,7 @@ bool IsRunOfIdentifiers(std::string_view name)
 
 bool IsGenericFontFamilyKeyword(std::string_view name)
 {
-    const std::string lower = AsciiLowerCopy(name);
+    const std::string lower = AsciiLowerCase(name);
     return std::find(GenericKeywords.begin(), GenericKeywords.end(), lower) != GenericKeywords.end();
 }
 
@@ -76,7 +62,7 @@ std::vector<TFontFamilyName> ParseFontFamilyList(std::string_view value)
     std::vector<TFontFamilyName> names;
     size_t i = 0;
     while (i < value.size()) {
-        while (i < value.size() && IsBlank(value[i]))
+        while (i < value.size() && IsCssWhitespace(value[i]))
             ++i;
         if (i >= value.size())
             break;
@@ -98,7 +84,7 @@ std::vector<TFontFamilyName> ParseFontFamilyList(std::string_view value)
             std::string name;
             bool pendingBlank = false;
             for (; i < value.size() && value[i] != ','; ++i) {
-                if (IsBlank(value[i])) {
+                if (IsCssWhitespace(value[i])) {
                     pendingBlank = !name.empty();
                     continue;
                 }
@@ -109,7 +95,7 @@ std::vector<TFontFamilyName> ParseFontFamilyList(std::string_view value)
             }
             if (!name.empty()) {
                 const bool generic = IsGenericFontFamilyKeyword(name);
-                names.push_back({generic ? AsciiLowerCopy(name) : std::move(name), generic});
+                names.push_back({generic ? AsciiLowerCase(name) : std::move(name), generic});
             }
         }
         if (i < value.size() && value[i] == ',')

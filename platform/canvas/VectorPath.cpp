@@ -1,5 +1,7 @@
 #include "VectorPath.h"
 
+#include "AsciiBlanks.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -18,7 +20,7 @@ public:
 
     void SkipBlanks()
     {
-        while (pos_ < text_.size() && IsBlank(text_[pos_]))
+        while (pos_ < text_.size() && IsCssWhitespace(text_[pos_]))
             ++pos_;
     }
     // Blanks, at most one comma, blanks: what may stand between two arguments.
@@ -98,7 +100,6 @@ public:
     }
 
 private:
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
     std::string_view text_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ByteWriter.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -8,16 +10,8 @@
 class BinaryBuilder {
 public:
     void U8(uint8_t v) { bytes_.push_back(v); }
-    void U16LE(uint16_t v)
-    {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void U32LE(uint32_t v)
-    {
-        U16LE(static_cast<uint16_t>(v));
-        U16LE(static_cast<uint16_t>(v >> 16));
-    }
+    void U16LE(uint16_t v) { AppendU16LE(bytes_, v); }
+    void U32LE(uint32_t v) { AppendU32LE(bytes_, v); }
     void I32LE(int32_t v) { U32LE(static_cast<uint32_t>(v)); }
     void Text(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
     void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }

@@ -26,6 +26,14 @@ inline uint32_t LoadU32BE(const uint8_t *p)
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
+inline uint64_t LoadU64LE(const uint8_t *p)
+{
+    return LoadU32LE(p) | (static_cast<uint64_t>(LoadU32LE(p + 4)) << 32);
+}
+inline uint64_t LoadU64BE(const uint8_t *p)
+{
+    return (static_cast<uint64_t>(LoadU32BE(p)) << 32) | LoadU32BE(p + 4);
+}
 
 // Bounded, endian-explicit reading of bytes taken from a file: a read past the end
 // raises the message the reader chose, so a truncated file never reads stray memory.
@@ -67,16 +75,8 @@ public:
     uint16_t readU16BE() { return LoadU16BE(Take(2)); }
     uint32_t readU32LE() { return LoadU32LE(Take(4)); }
     uint32_t readU32BE() { return LoadU32BE(Take(4)); }
-    uint64_t readU64LE()
-    {
-        const uint8_t *p = Take(8);
-        return LoadU32LE(p) | (static_cast<uint64_t>(LoadU32LE(p + 4)) << 32);
-    }
-    uint64_t readU64BE()
-    {
-        const uint8_t *p = Take(8);
-        return (static_cast<uint64_t>(LoadU32BE(p)) << 32) | LoadU32BE(p + 4);
-    }
+    uint64_t readU64LE() { return LoadU64LE(Take(8)); }
+    uint64_t readU64BE() { return LoadU64BE(Take(8)); }
     int16_t readI16LE() { return static_cast<int16_t>(readU16LE()); }
     int16_t readI16BE() { return static_cast<int16_t>(readU16BE()); }
     int32_t readI32LE() { return static_cast<int32_t>(readU32LE()); }

@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include "AsciiBlanks.h"
 #include "Exceptions.h"
 
 #include <algorithm>
@@ -60,11 +61,6 @@ void IncrementDigits(std::string &digits)
         digits[i] = '0';
     }
     digits.insert(digits.begin(), '1');
-}
-
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
 }
 
 } // namespace
@@ -147,7 +143,7 @@ std::string FloatToStrFixed(double value, int decimals, const TFormatSettings &s
 bool TryStrToInt64(std::string_view text, int64_t &value)
 {
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && IsSpaceOrControl(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -206,7 +202,7 @@ int64_t StrToInt64(std::string_view text)
 bool TryStrToFloat(std::string_view text, double &value, const TFormatSettings &settings)
 {
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && IsSpaceOrControl(text[i]))
         ++i;
     // from_chars knows neither a leading "+" nor another decimal separator.
     std::string plain;
@@ -252,9 +248,9 @@ double StrToFloat(std::string_view text, const TFormatSettings &settings)
 
 std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && IsSpaceOrControl(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && IsSpaceOrControl(text.back()))
         text.remove_suffix(1);
     return text;
 }

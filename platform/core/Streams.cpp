@@ -195,6 +195,12 @@ void TFileStream::Flush()
         throw EStreamError("Unable to write file \"" + fileName_ + "\": " + std::strerror(errno));
 }
 
+void RequireInStream(uint64_t bytes, const TStream &stream)
+{
+    if (bytes > static_cast<uint64_t>(std::max<int64_t>(0, stream.Remaining())))
+        throw EStreamError("Stream read error");
+}
+
 StreamBytes::StreamBytes(TStream &stream, int64_t limit)
 {
     int64_t count = std::max<int64_t>(0, stream.Remaining());

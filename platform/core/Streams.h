@@ -98,6 +98,10 @@ private:
     int64_t position_ = 0;
 };
 
+// Refuses, with a read error, a size or count from a file that the rest of the stream cannot hold, before
+// anything is allocated for it. A negative signed size arrives as a huge unsigned one and is refused too.
+void RequireInStream(uint64_t bytes, const TStream &stream);
+
 // Restores a stream's position when leaving the scope, for content checks that must not move it.
 class StreamPositionGuard {
 public:

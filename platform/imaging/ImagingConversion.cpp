@@ -1,5 +1,7 @@
 #include "ImagingConversion.h"
 
+#include "ByteReader.h"
+#include "ByteWriter.h"
 #include "ColorOctree.h"
 #include "FPImage.h"
 #include "ImagingBlockCodec.h"
@@ -75,40 +77,13 @@ TWidePixel Gray(TSample gray, TSample alpha = Opaque)
     return {gray, gray, gray, alpha};
 }
 
-uint16_t Load16(const uint8_t *p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Load32(const uint8_t *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t Load64(const uint8_t *p)
-{
-    return Load32(p) | (static_cast<uint64_t>(Load32(p + 4)) << 32);
-}
 float LoadFloat(const uint8_t *p)
 {
-    return std::bit_cast<float>(Load32(p));
-}
-void Store16(uint8_t *p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Store32(uint8_t *p, uint32_t v)
-{
-    Store16(p, v & 0xFFFF);
-    Store16(p + 2, v >> 16);
-}
-void Store64(uint8_t *p, uint64_t v)
-{
-    Store32(p, static_cast<uint32_t>(v));
-    Store32(p + 4, static_cast<uint32_t>(v >> 32));
+    return std::bit_cast<float>(LoadU32LE(p));
 }
 void StoreFloat(uint8_t *p, double v)
 {
-    Store32(p, std::bit_cast<uint32_t>(static_cast<float>(v)));
+    StoreU32LE(p, std::bit_cast<uint32_t>(static_cast<float>(v)));
 }
 
 uint32_t Bits(uint32_t value, int shift, int count)
@@ -135,13 +110,13 @@ TWidePixel ReadPixel(TImageFormat format, const uint8_t *p, const std::vector<TC
     case ifA8Gray8:
         return Gray(Sample8(p[0]), Sample8(p[1]));
     case ifGray16:
-        return Gray(Sample16(Load16(p)));
+        return Gray(Sample16(LoadU16LE(p)));
     case ifGray32:
-        return Gray(Sample32(Load32(p)));
+        return Gray(Sample32(LoadU32LE(p)));
     case ifGray64:
-        return Gray(Sample64(Load64(p)));
+        return Gray(Sample64(LoadU64LE(p)));
     case ifA16Gray16:
-        return Gray(Sample16(Load16(p)), Sample16(Load16(p + 2)));
+        return Gray(Sample16(LoadU16LE(p)), Sample16(LoadU16LE(p + 2)));
     case ifX5R1G1B1:
         return {SampleBits(Bits(p[0], 2, 1), 1), SampleBits(Bits(p[0], 1, 1), 1), SampleBits(Bits(p[0], 0, 1), 1),
                 Opaque};
@@ -149,18 +124,18 @@ TWidePixel ReadPixel(TImageFormat format, const uint8_t *p, const std::vector<TC
         return {SampleBits(Bits(p[0], 5, 3), 3), SampleBits(Bits(p[0], 2, 3), 3), SampleBits(Bits(p[0], 0, 2), 2),
                 Opaque};
     case ifR5G6B5: {
-        const uint32_t v = Load16(p);
+        const uint32_t v = LoadU16LE(p);
         return {SampleBits(Bits(v, 11, 5), 5), SampleBits(Bits(v, 5, 6), 6), SampleBits(Bits(v, 0, 5), 5), Opaque};
     }
     case ifA1R5G5B5:
     case ifX1R5G5B5: {
-        const uint32_t v = Load16(p);
+        const uint32_t v = LoadU16LE(p);
         return {SampleBits(Bits(v, 10, 5), 5), SampleBits(Bits(v, 5, 5), 5), SampleBits(Bits(v, 0, 5), 5),
                 format == ifA1R5G5B5 ? SampleBits(Bits(v, 15, 1), 1) : Opaque};
     }
     case ifA4R4G4B4:
     case ifX4R4G4B4: {
-        const uint32_t v = Load16(p);
+        const uint32_t v = LoadU16LE(p);
         return {SampleBits(Bits(v, 8, 4), 4), SampleBits(Bits(v, 4, 4), 4), SampleBits(Bits(v, 0, 4), 4),
                 format == ifA4R4G4B4 ? SampleBits(Bits(v, 12, 4), 4) : Opaque};
     }
@@ -172,24 +147,24 @@ TWidePixel ReadPixel(TImageFormat format, const uint8_t *p, const std::vector<TC
         return {Sample8(p[2]), Sample8(p[1]), Sample8(p[0]), Opaque};
     case ifR16G16B16:
     case ifB16G16R16:
-        return FromBgra(Sample16(Load16(p)), Sample16(Load16(p + 2)), Sample16(Load16(p + 4)), Opaque,
+        return FromBgra(Sample16(LoadU16LE(p)), Sample16(LoadU16LE(p + 2)), Sample16(LoadU16LE(p + 4)), Opaque,
                         format == ifB16G16R16);
     case ifA16R16G16B16:
     case ifA16B16G16R16:
-        return FromBgra(Sample16(Load16(p)), Sample16(Load16(p + 2)), Sample16(Load16(p + 4)), Sample16(Load16(p + 6)),
-                        format == ifA16B16G16R16);
+        return FromBgra(Sample16(LoadU16LE(p)), Sample16(LoadU16LE(p + 2)), Sample16(LoadU16LE(p + 4)),
+                        Sample16(LoadU16LE(p + 6)), format == ifA16B16G16R16);
     case ifR32F:
         return Gray(SampleFloat(LoadFloat(p)));
     case ifR16F:
-        return Gray(SampleFloat(HalfToFloat(Load16(p))));
+        return Gray(SampleFloat(HalfToFloat(LoadU16LE(p))));
     case ifA32R32G32B32F:
     case ifA32B32G32R32F:
         return FromBgra(SampleFloat(LoadFloat(p)), SampleFloat(LoadFloat(p + 4)), SampleFloat(LoadFloat(p + 8)),
                         SampleFloat(LoadFloat(p + 12)), format == ifA32B32G32R32F);
     case ifA16R16G16B16F:
     case ifA16B16G16R16F:
-        return FromBgra(SampleFloat(HalfToFloat(Load16(p))), SampleFloat(HalfToFloat(Load16(p + 2))),
-                        SampleFloat(HalfToFloat(Load16(p + 4))), SampleFloat(HalfToFloat(Load16(p + 6))),
+        return FromBgra(SampleFloat(HalfToFloat(LoadU16LE(p))), SampleFloat(HalfToFloat(LoadU16LE(p + 2))),
+                        SampleFloat(HalfToFloat(LoadU16LE(p + 4))), SampleFloat(HalfToFloat(LoadU16LE(p + 6))),
                         format == ifA16B16G16R16F);
     case ifR32G32B32F:
     case ifB32G32R32F:
@@ -240,9 +215,11 @@ void ToBgra(const TWidePixel &pixel, bool swapped, bool withAlpha, int size, uin
 
 void WritePixel(TImageFormat format, uint8_t *p, const TWidePixel &pixel)
 {
-    const auto store16 = [](uint8_t *q, const TSample &s) { Store16(q, To16(s)); };
+    const auto store16 = [](uint8_t *q, const TSample &s) { StoreU16LE(q, To16(s)); };
     const auto storeFloat = [](uint8_t *q, const TSample &s) { StoreFloat(q, s.Value); };
-    const auto storeHalf = [](uint8_t *q, const TSample &s) { Store16(q, FloatToHalf(static_cast<float>(s.Value))); };
+    const auto storeHalf = [](uint8_t *q, const TSample &s) {
+        StoreU16LE(q, FloatToHalf(static_cast<float>(s.Value)));
+    };
     switch (format) {
     case ifGray8:
         p[0] = Luma(pixel).Narrow;
@@ -252,20 +229,20 @@ void WritePixel(TImageFormat format, uint8_t *p, const TWidePixel &pixel)
         p[1] = pixel.A.Narrow;
         break;
     case ifGray16:
-        Store16(p, To16(Luma(pixel)));
+        StoreU16LE(p, To16(Luma(pixel)));
         break;
     case ifGray32:
-        Store32(p, static_cast<uint32_t>(Scaled(Luma(pixel).Value, 4294967295.0)));
+        StoreU32LE(p, static_cast<uint32_t>(Scaled(Luma(pixel).Value, 4294967295.0)));
         break;
     case ifGray64: {
         // Doubles carry 53 bits: the top 32 come from the value, the low ones repeat them.
         const uint64_t top = Scaled(Luma(pixel).Value, 4294967295.0);
-        Store64(p, (top << 32) | top);
+        StoreU64LE(p, (top << 32) | top);
         break;
     }
     case ifA16Gray16:
-        Store16(p, To16(Luma(pixel)));
-        Store16(p + 2, To16(pixel.A));
+        StoreU16LE(p, To16(Luma(pixel)));
+        StoreU16LE(p + 2, To16(pixel.A));
         break;
     case ifX5R1G1B1:
         p[0] = static_cast<uint8_t>(ToBits(pixel.R, 1) << 2 | ToBits(pixel.G, 1) << 1 | ToBits(pixel.B, 1));
@@ -274,17 +251,17 @@ void WritePixel(TImageFormat format, uint8_t *p, const TWidePixel &pixel)
         p[0] = static_cast<uint8_t>(ToBits(pixel.R, 3) << 5 | ToBits(pixel.G, 3) << 2 | ToBits(pixel.B, 2));
         break;
     case ifR5G6B5:
-        Store16(p, ToBits(pixel.R, 5) << 11 | ToBits(pixel.G, 6) << 5 | ToBits(pixel.B, 5));
+        StoreU16LE(p, ToBits(pixel.R, 5) << 11 | ToBits(pixel.G, 6) << 5 | ToBits(pixel.B, 5));
         break;
     case ifA1R5G5B5:
     case ifX1R5G5B5:
-        Store16(p, (format == ifA1R5G5B5 ? ToBits(pixel.A, 1) : 1) << 15 | ToBits(pixel.R, 5) << 10 |
-                       ToBits(pixel.G, 5) << 5 | ToBits(pixel.B, 5));
+        StoreU16LE(p, (format == ifA1R5G5B5 ? ToBits(pixel.A, 1) : 1) << 15 | ToBits(pixel.R, 5) << 10 |
+                          ToBits(pixel.G, 5) << 5 | ToBits(pixel.B, 5));
         break;
     case ifA4R4G4B4:
     case ifX4R4G4B4:
-        Store16(p, (format == ifA4R4G4B4 ? ToBits(pixel.A, 4) : 15) << 12 | ToBits(pixel.R, 4) << 8 |
-                       ToBits(pixel.G, 4) << 4 | ToBits(pixel.B, 4));
+        StoreU16LE(p, (format == ifA4R4G4B4 ? ToBits(pixel.A, 4) : 15) << 12 | ToBits(pixel.R, 4) << 8 |
+                          ToBits(pixel.G, 4) << 4 | ToBits(pixel.B, 4));
         break;
     case ifR8G8B8:
     case ifA8R8G8B8:
@@ -307,7 +284,7 @@ void WritePixel(TImageFormat format, uint8_t *p, const TWidePixel &pixel)
         StoreFloat(p, Luma(pixel).Value);
         break;
     case ifR16F:
-        Store16(p, FloatToHalf(static_cast<float>(Luma(pixel).Value)));
+        StoreU16LE(p, FloatToHalf(static_cast<float>(Luma(pixel).Value)));
         break;
     case ifA32R32G32B32F:
     case ifA32B32G32R32F:
@@ -418,7 +395,7 @@ TImageData Argb32ToIndex8(const TImageData &argb)
     const size_t count = static_cast<size_t>(argb.Width) * static_cast<size_t>(argb.Height);
     std::vector<TColor32> colors(count);
     for (size_t i = 0; i < count; ++i)
-        colors[i] = MaskedColor(Load32(argb.Bits.data() + 4 * i), mask);
+        colors[i] = MaskedColor(LoadU32LE(argb.Bits.data() + 4 * i), mask);
 
     TImageData result;
     AllocateImage(argb.Width, argb.Height, ifIndex8, result);

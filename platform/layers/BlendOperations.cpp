@@ -1,5 +1,6 @@
 #include "BlendOperations.h"
 
+#include "AsciiCase.h"
 #include "BGRADrawing.h"
 
 #include <algorithm>
@@ -488,17 +489,6 @@ private:
     const SeparableTables *tables_;
 };
 
-uint8_t AsciiLower(char c)
-{
-    return static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 } // namespace
 
 const std::string &BlendOperationName(TBlendOperation operation)
@@ -515,7 +505,7 @@ const std::string &BlendOperationName(TBlendOperation operation)
 std::optional<TBlendOperation> BlendOperationFromName(std::string_view name)
 {
     for (const OperationInfo &info : Operations)
-        if (SameIgnoringAsciiCase(name, info.name))
+        if (EqualIgnoringAsciiCase(name, info.name))
             return info.operation;
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "LayeredDocuments.h"
 
+#include "AsciiCase.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -30,11 +32,7 @@ std::string NormalisedExtension(std::string_view extension)
 {
     if (!extension.empty() && extension.front() == '.')
         extension.remove_prefix(1);
-    std::string result(extension);
-    for (char &c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return result;
+    return AsciiLowerCase(extension);
 }
 
 enum class Role { Reader, Writer };

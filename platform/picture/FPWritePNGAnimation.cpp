@@ -2,6 +2,7 @@
 
 #include "BGRABitmap.h"
 #include "BGRAPalette.h"
+#include "ByteWriter.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "ImageRows.h"
@@ -21,26 +22,16 @@ constexpr size_t MaxChunkData = size_t{1} << 20;
 
 enum : uint8_t { ColorTypeRGB = 2, ColorTypePalette = 3, ColorTypeRGBA = 6 };
 
-void PutU32(std::vector<uint8_t> &out, uint32_t v)
-{
-    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-}
-
-void PutU16(std::vector<uint8_t> &out, uint16_t v)
-{
-    out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)});
-}
-
 void WriteChunk(TStream &stream, const char *type, std::span<const uint8_t> data)
 {
     std::vector<uint8_t> head;
-    PutU32(head, static_cast<uint32_t>(data.size()));
+    AppendU32BE(head, static_cast<uint32_t>(data.size()));
     head.insert(head.end(), type, type + 4);
     uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
     if (!data.empty())
         crc = crc32_z(crc, data.data(), data.size());
     std::vector<uint8_t> tail;
-    PutU32(tail, static_cast<uint32_t>(crc));
+    AppendU32BE(tail, static_cast<uint32_t>(crc));
     stream.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
     if (!data.empty())
         stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
@@ -183,7 +174,7 @@ void WriteFrameDataChunks(TStream &stream, const std::vector<uint8_t> &data, uin
         const size_t length = std::min(MaxChunkData, data.size() - offset);
         std::vector<uint8_t> chunk;
         chunk.reserve(length + 4);
-        PutU32(chunk, sequence++);
+        AppendU32BE(chunk, sequence++);
         chunk.insert(chunk.end(), data.begin() + static_cast<std::ptrdiff_t>(offset),
                      data.begin() + static_cast<std::ptrdiff_t>(offset + length));
         WriteChunk(stream, "fdAT", chunk);
@@ -194,9 +185,9 @@ void WriteFrameControl(TStream &stream, const TPNGFrameToWrite &frame, uint32_t 
 {
     std::vector<uint8_t> data;
     for (uint32_t v : {sequence++, frame.Width, frame.Height, frame.XOffset, frame.YOffset})
-        PutU32(data, v);
-    PutU16(data, frame.DelayNum);
-    PutU16(data, frame.DelayDen);
+        AppendU32BE(data, v);
+    AppendU16BE(data, frame.DelayNum);
+    AppendU16BE(data, frame.DelayDen);
     data.push_back(frame.DisposeOp);
     data.push_back(frame.BlendOp);
     WriteChunk(stream, "fcTL", data);
@@ -262,14 +253,14 @@ void TFPWriterPNG::WritePendingAnimation(TStream &stream, TFPCustomImage &defaul
 
     stream.WriteBuffer(Signature.data(), Signature.size());
     std::vector<uint8_t> header;
-    PutU32(header, static_cast<uint32_t>(defaultImage.Width()));
-    PutU32(header, static_cast<uint32_t>(defaultImage.Height()));
+    AppendU32BE(header, static_cast<uint32_t>(defaultImage.Width()));
+    AppendU32BE(header, static_cast<uint32_t>(defaultImage.Height()));
     header.insert(header.end(), {8, layout.colorType, 0, 0, 0});
     WriteChunk(stream, "IHDR", header);
 
     std::vector<uint8_t> animationControl;
-    PutU32(animationControl, static_cast<uint32_t>(frames.size()));
-    PutU32(animationControl, pendingRepeatCount_);
+    AppendU32BE(animationControl, static_cast<uint32_t>(frames.size()));
+    AppendU32BE(animationControl, pendingRepeatCount_);
     WriteChunk(stream, "acTL", animationControl);
 
     if (indexed) {

@@ -1,7 +1,9 @@
 #include "ScriptLexer.h"
 
+#include "AsciiCase.h"
 #include "ScriptMessages.h"
 #include "TextConversion.h"
+#include "Utf8Boundaries.h"
 
 #include <array>
 #include <cmath>
@@ -141,7 +143,7 @@ void ScriptTokenizer::Advance()
     if (c == '\n') {
         ++position_.line;
         position_.column = 1;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+    } else if (!IsUtf8ContinuationByte(c)) {
         ++position_.column;
     }
 }
@@ -195,12 +197,7 @@ void ScriptTokenizer::ReadWord(ScriptToken &token)
         Advance();
     }
     token.text = std::string(text_.substr(start, pos_ - start));
-    std::string lower = token.text;
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    const std::string lower = AsciiLowerCase(token.text);
     if (IsKeyword(lower)) {
         token.kind = ScriptTokenKind::Keyword;
         token.text = std::move(lower);

@@ -1,17 +1,12 @@
 #include "ScriptRegistry.h"
 
+#include "AsciiCase.h"
 #include "Exceptions.h"
 #include "ScriptMessages.h"
 
 std::string ScriptNameKey(std::string_view name)
 {
-    std::string key(name);
-    for (char &c : key) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return key;
+    return AsciiLowerCase(name);
 }
 
 namespace {

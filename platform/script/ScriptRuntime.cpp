@@ -1,5 +1,6 @@
 #include "ScriptRuntime.h"
 
+#include "AsciiCase.h"
 #include "DateTime.h"
 #include "NumberText.h"
 #include "ScriptMessages.h"
@@ -45,18 +46,6 @@ uintptr_t StackLimitOfThisThread()
 int32_t Wrapped(int64_t value)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-
-std::string AsciiCase(std::string text, bool upper)
-{
-    for (char &c : text) {
-        if (upper && c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        } else if (!upper && c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 // Zero-based start and length of Copy/Delete's range: indices below 1 count as 1, counts
@@ -737,7 +726,8 @@ ScriptValue ScriptRuntime::EvaluateTextBuiltin(const ScriptExpr &expr)
     case ScriptBuiltin::LowerCase: {
         ScriptValue text = arg(0);
         ChargeString(text.AsString().size(), at);
-        return ScriptValue::String(AsciiCase(text.AsString(), expr.builtin == ScriptBuiltin::UpperCase));
+        return ScriptValue::String(expr.builtin == ScriptBuiltin::UpperCase ? AsciiUpperCase(text.AsString())
+                                                                            : AsciiLowerCase(text.AsString()));
     }
     case ScriptBuiltin::Trim: {
         ScriptValue text = arg(0);
