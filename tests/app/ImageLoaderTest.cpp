@@ -3,8 +3,8 @@
 #include "ImageLoaderFixture.h"
 #include "ImagingTestFormat.h"
 #include "PictureFormats.h"
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
-#include "shared/ScopedEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
