@@ -46,7 +46,6 @@ template <typename T> T &First(TBGRASVG &svg)
     return dynamic_cast<T &>(*svg.Content().ElementAt(0));
 }
 
-constexpr TBGRAPixel Transparent{0, 0, 0, 0};
 constexpr TBGRAPixel Black{0, 0, 0, 255};
 
 } // namespace
