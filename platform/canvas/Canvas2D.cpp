@@ -518,11 +518,8 @@ void Canvas2D::stroke()
     const StrokePen pen{width, state_.cap, state_.join, state_.miterLimit};
     const QList<qreal> dashes = EffectiveDashes(state_.lineDash);
     if (dashes.isEmpty() && ringStroker_.Outline(path, toUser, pen, toDevice, rings_)) {
-        // The painting may be queued: it keeps its own copy of the rings, which the next stroke remakes.
-        FillDevice(
-            rings_.controlPointRect(), *brush,
-            [rings = rings_, rows = height()](QPainter &painter) { FillLinePath(painter, rings, rows); },
-            static_cast<size_t>(rings_.elementCount()));
+        FillDevice(rings_.controlPointRect(), *brush,
+                   [&](QPainter &painter) { FillLinePath(painter, rings_, height()); });
         return;
     }
     // The stroker's offsets of curves stray further than the painter's own cutting; offsets
