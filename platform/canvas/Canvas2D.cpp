@@ -1,7 +1,6 @@
 #include "Canvas2D.h"
 
 #include "CanvasText.h"
-#include "CurveFlattening.h"
 #include "PathRowBands.h"
 #include "RasterPool.h"
 #include "StrokeSections.h"
@@ -58,6 +57,12 @@ int ResampledLength(double deviceLength, int sourceLength)
     return std::max(1, static_cast<int>(std::lround(deviceLength)));
 }
 
+// Curves are cut into lines this close to the true curve, in device pixels. The painter's own
+// cutting is coarser and always falls inside a convex curve, which takes about 0.04 pixel
+// off every edge of a circle (10 levels of coverage on average).
+constexpr double FlatnessInPixels = 0.01;
+constexpr int MaxSegmentsPerCurve = 1024;
+
 // The device path with every curve replaced by lines.
 QPainterPath Flattened(const QPainterPath &path)
 {
@@ -76,9 +81,22 @@ QPainterPath Flattened(const QPainterPath &path)
         } else if (e.isLineTo()) {
             result.lineTo(e);
         } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
-            FlattenCubic(path.elementAt(i - 1), e, path.elementAt(i + 1), path.elementAt(i + 2),
-                         [&](const QPointF &p) { result.lineTo(p); });
+            const QPointF p0 = path.elementAt(i - 1), p1 = e, p2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
             i += 2;
+            // A cubic cut into n equal steps of t strays at most 3/4 L / n^2 from the curve,
+            // L being the larger second difference of its control points.
+            const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
+            // Squared lengths and one root: hypot's care for overflow costs more than the rest of a
+            // short curve's cutting, and an overflow here only asks for the most steps.
+            const double l = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
+            const double wanted = std::ceil(std::sqrt(0.75 * l / FlatnessInPixels));
+            const int n = std::isfinite(wanted)
+                              ? std::clamp(static_cast<int>(std::min(wanted, 1e9)), 1, MaxSegmentsPerCurve)
+                              : MaxSegmentsPerCurve;
+            for (int k = 1; k <= n; ++k) {
+                const double t = static_cast<double>(k) / n, u = 1 - t;
+                result.lineTo(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+            }
         }
     }
     return result;
@@ -515,16 +533,11 @@ void Canvas2D::stroke()
     // painter's own pen does not for lines a pixel wide or less.
     const QTransform toDevice = AffineMatrixToQTransform(state_.matrix);
     const QTransform toUser = toDevice.inverted();
-    const StrokePen pen{width, state_.cap, state_.join, state_.miterLimit};
-    const QList<qreal> dashes = EffectiveDashes(state_.lineDash);
-    if (dashes.isEmpty() && ringStroker_.Outline(path, toUser, pen, toDevice, rings_)) {
-        FillDevice(rings_.controlPointRect(), *brush,
-                   [&](QPainter &painter) { FillLinePath(painter, rings_, height()); });
-        return;
-    }
     // The stroker's offsets of curves stray further than the painter's own cutting; offsets
     // of lines are exact, so curves become lines first.
     const QPainterPath userLines = toUser.map(Flattened(path));
+    const StrokePen pen{width, state_.cap, state_.join, state_.miterLimit};
+    const QList<qreal> dashes = EffectiveDashes(state_.lineDash);
     if (dashes.isEmpty() && userLines.elementCount() >= StrokedInSectionsFrom) {
         auto outline = std::make_shared<GridOutline>();
         outline->Reserve(OutlinePointsPerElement * static_cast<size_t>(userLines.elementCount()));

@@ -5,7 +5,6 @@
 #include "BGRAResample.h"
 #include "CanvasClip.h"
 #include "CanvasGradient.h"
-#include "ConvexRingStroker.h"
 #include "GraphicsTypes.h"
 #include "VectorPath.h"
 
@@ -221,9 +220,6 @@ private:
     // The device path; points are fixed in the transform current when they are added.
     QPainterPath path_;
     std::vector<PendingText> pendingText_;
-    ConvexRingStroker ringStroker_;
-    // The last rings it made, kept for the room of their elements.
-    QPainterPath rings_;
     // Short texts shaped by this canvas, by text, font and direction.
     mutable std::unordered_map<std::string, std::shared_ptr<const ShapedText>> shapedTexts_;
     bool hasCurrentPoint_ = false;

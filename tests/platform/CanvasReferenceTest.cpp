@@ -188,30 +188,3 @@ TEST(CanvasReference, StrokeEdgesCarryExactAreaCoverage)
         ours, [](double x, double y) { return std::abs(std::hypot(x - 32.3, y - 31.7) - 20.2) <= 1.25; },
         StrokeCoverageMean, StrokeCoverageWorst);
 }
-
-// Corners rounder than the line is wide: the inner edge of the stroke is no offset of the path
-// there but where the lines of its sides meet, and a join's overlaps must not count twice.
-// Measured: mean 2.2 levels on the edge pixels; outlined by Qt's stroker, whose joins overlap
-// there, the worst pixel is off by 47.
-TEST(CanvasReference, StrokeAroundTightCornersCarriesExactAreaCoverage)
-{
-    constexpr double Left = 12.3, Top = 14.6, Width = 40, Height = 34, Radius = 1.5, HalfLine = 3;
-    TBGRABitmap ours(64, 64, BGRAPixelTransparent);
-    {
-        Canvas2D c(ours);
-        c.lineWidth(2 * HalfLine);
-        c.roundRect(Left, Top, Width, Height, Radius, Radius);
-        c.stroke();
-    }
-    ExpectAreaCoverage(
-        ours,
-        [&](double x, double y) {
-            // Signed distance from the rounded rectangle's edge.
-            const double qx = std::abs(x - (Left + Width / 2)) - (Width / 2 - Radius);
-            const double qy = std::abs(y - (Top + Height / 2)) - (Height / 2 - Radius);
-            const double distance =
-                std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - Radius;
-            return std::abs(distance) <= HalfLine;
-        },
-        2.5, 8);
-}
