@@ -491,10 +491,11 @@ bool ConvertPixelFormat(TImageData &image, TImageFormat target)
         return true;
 
     // Ordinary pictures are read where they are: a copy would cost as much as the conversion.
+    const bool packed = IsPacked(image);
     TImageData unpacked;
-    if (IsPacked(image))
+    if (packed)
         unpacked = Unpacked(image);
-    TImageData &ordinary = IsPacked(image) ? unpacked : image;
+    TImageData &ordinary = packed ? unpacked : image;
     TImageData result;
     if (IsOrdinary(targetInfo) || targetInfo.IsIndexed) {
         if (ordinary.Format == target)

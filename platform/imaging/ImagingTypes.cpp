@@ -2,30 +2,16 @@
 
 #include "CheckedSize.h"
 #include "Format.h"
+#include "PictureMemory.h"
 
 #include <array>
 #include <cstdint>
 #include <exception>
 #include <new>
-#include <sys/mman.h>
 
 namespace Imaging {
 
 namespace {
-
-constexpr uintptr_t HugePageBytes = uintptr_t{2} << 20;
-
-// The kernel fills a fresh block of many megabytes page by page as it is first written, and the
-// zero fill writes all of it: in 2 MiB pages that is a five-hundredth of the faults of 4 KiB pages.
-// Only advice: where the kernel keeps to small pages, nothing changes.
-void AdviseHugePages(const uint8_t *block, size_t bytes)
-{
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t first = (start + HugePageBytes - 1) & ~(HugePageBytes - 1);
-    const uintptr_t end = (start + bytes) & ~(HugePageBytes - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
-}
 
 struct FormatRow {
     TImageFormat format;

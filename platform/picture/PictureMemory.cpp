@@ -28,11 +28,20 @@ void *MapAligned(size_t usable)
         munmap(region, head);
     if (tail != 0)
         munmap(reinterpret_cast<void *>(aligned + usable), tail);
-    madvise(reinterpret_cast<void *>(aligned), usable, MADV_HUGEPAGE);
+    AdviseHugePages(reinterpret_cast<void *>(aligned), usable);
     return reinterpret_cast<void *>(aligned);
 }
 
 } // namespace
+
+void AdviseHugePages(void *block, size_t bytes)
+{
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + HugePageBytes - 1) & ~(uintptr_t{HugePageBytes} - 1);
+    const uintptr_t end = (start + bytes) & ~(uintptr_t{HugePageBytes} - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+}
 
 void PictureMemoryRelease::operator()(void *block) const
 {

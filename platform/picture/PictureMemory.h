@@ -12,6 +12,10 @@ struct PictureMemoryRelease {
     void operator()(void *block) const;
 };
 
+// Asks for huge pages behind the whole huge pages inside a block, before its first touch. Only advice:
+// where the kernel keeps to small pages, nothing changes.
+void AdviseHugePages(void *block, size_t bytes);
+
 template <class T> using PictureBuffer = std::unique_ptr<T[], PictureMemoryRelease>;
 
 // `bytes` of memory, zeroed when asked (large blocks always are); raises std::bad_alloc when there is none.
