@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace {
@@ -201,6 +202,15 @@ void RequireInStream(uint64_t bytes, const TStream &stream)
         throw EStreamError("Stream read error");
 }
 
+std::span<const uint8_t> BytesInMemory(const TStream &stream)
+{
+    // A stream made from a memory stream may read its own way, so its bytes are taken through its reads.
+    if (typeid(stream) != typeid(TMemoryStream) || stream.Position() >= stream.Size())
+        return {};
+    const auto &memory = static_cast<const TMemoryStream &>(stream);
+    return std::span<const uint8_t>(memory.Bytes()).subspan(static_cast<size_t>(memory.Position()));
+}
+
 StreamBytes::StreamBytes(TStream &stream, int64_t limit)
 {
     int64_t count = std::max<int64_t>(0, stream.Remaining());
@@ -208,9 +218,9 @@ StreamBytes::StreamBytes(TStream &stream, int64_t limit)
         count = std::min(count, limit);
     if (count == 0)
         return;
-    if (auto *memory = dynamic_cast<TMemoryStream *>(&stream)) {
-        bytes_ = std::span<const uint8_t>(memory->Memory() + memory->Position(), static_cast<size_t>(count));
-        memory->Seek(count);
+    if (const std::span<const uint8_t> inMemory = BytesInMemory(stream); !inMemory.empty()) {
+        bytes_ = inMemory.first(static_cast<size_t>(count));
+        stream.Seek(count);
         return;
     }
     owned_.reset(new uint8_t[static_cast<size_t>(count)]);

@@ -115,6 +115,10 @@ private:
     int64_t saved_;
 };
 
+// A memory stream's bytes from its position on, where they lie; nothing for any other stream, or one derived from a
+// memory stream. They stay valid while the stream is unchanged.
+std::span<const uint8_t> BytesInMemory(const TStream &stream);
+
 // A stream's bytes from its position on, for readers that parse a whole file from memory: a memory stream's
 // bytes where they lie, any other stream's read at once into memory that is not zeroed first. Many small
 // reads of a file each cost a system call; borrowed bytes stay valid while the memory stream is unchanged.

@@ -80,6 +80,7 @@ void TFPReaderJPEG::ReadImageData(TStream &stream, TFPCustomImage &image)
     JpegDecompressor jpeg(stream);
     jpeg_decompress_struct &info = jpeg.Info();
     jpeg.ReadHeader();
+    headerDensity_ = {info.density_unit, info.X_density, info.Y_density};
     const bool cmyk = IsCmyk(info.jpeg_color_space);
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     const bool quality = Performance == TJPEGReadPerformance::jpBestQuality;

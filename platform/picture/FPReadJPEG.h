@@ -2,6 +2,8 @@
 
 #include "FPImageHandlers.h"
 
+#include <cstdint>
+
 // Accurate DCT with smooth chroma upsampling, or the fast integer DCT without it.
 enum TJPEGReadPerformance { jpBestQuality, jpBestSpeed };
 
@@ -21,6 +23,13 @@ public:
 // covers the picture fitted into a box of boxWidth x boxHeight; 1 for an empty box.
 int JpegScaleDenominatorToCover(int width, int height, int boxWidth, int boxHeight);
 
+// The pixel density a JFIF header gives: per inch (unit 1), per centimetre (unit 2) or only an aspect ratio (0).
+struct TJpegDensity {
+    uint8_t Unit = 0;
+    uint16_t X = 1;
+    uint16_t Y = 1;
+};
+
 // The class library's JPEG reader over libjpeg: baseline and progressive pictures, grey
 // (replicated to red, green and blue), RGB, CMYK and YCCK, into any image.
 class TFPReaderJPEG : public TFPCustomImageReader, public JpegReaderSettings {
@@ -30,6 +39,11 @@ public:
 
 protected:
     void ReadImageData(TStream &stream, TFPCustomImage &image) override;
+    // The density in the header of the picture read last.
+    const TJpegDensity &HeaderDensity() const { return headerDensity_; }
     // A JPEG stream starts with the start-of-image marker; the position is kept.
     bool ProbeImageData(TStream &stream) override;
+
+private:
+    TJpegDensity headerDensity_;
 };

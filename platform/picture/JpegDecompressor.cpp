@@ -57,6 +57,17 @@ void JpegDecompressor::ErrorExit(j_common_ptr info)
 boolean JpegDecompressor::FillInputBuffer(j_decompress_ptr info)
 {
     auto *source = reinterpret_cast<SourceManager *>(info->src);
+    if (source->startOfFile) {
+        // A picture already in memory is read where it lies, as one buffer holding the rest of the stream; the
+        // stream then stands at its end, as after reading that buffer.
+        if (const std::span<const uint8_t> inMemory = BytesInMemory(*source->stream); !inMemory.empty()) {
+            source->stream->SetPosition(source->stream->Size());
+            source->pub.next_input_byte = inMemory.data();
+            source->pub.bytes_in_buffer = inMemory.size();
+            source->startOfFile = false;
+            return TRUE;
+        }
+    }
     int64_t count = -1;
     try {
         count = source->stream->Read(source->buffer, static_cast<int64_t>(source->bufferSize));

@@ -239,6 +239,33 @@ TEST_F(JpegReaderTest, DensityBecomesResolution)
     EXPECT_EQ(plain.ResolutionY, 1);
 }
 
+// A picture inside a larger file, read from the file and from memory: the same pixels and density, and the
+// stream left right after the picture's end marker, where whatever follows it starts.
+TEST_F(JpegReaderTest, FileAndMemoryStreamsReadAnEmbeddedPictureAlike)
+{
+    const std::string jpeg = MakeJpeg("embedded.jpg", "convert", {"-density", "300", "-units", "PixelsPerInch"});
+    const Bytes picture = testsupport::ReadFileBytes(jpeg);
+    const PnmImage expected = Djpeg(jpeg, false);
+    const Bytes before(1000, 0x55), after(300000, 0xAA);
+    Bytes container = before;
+    container.insert(container.end(), picture.begin(), picture.end());
+    container.insert(container.end(), after.begin(), after.end());
+    const std::string containerPath = Path("container.bin");
+    testsupport::WriteFileBytes(containerPath, container);
+
+    TFileStream file(containerPath, TFileMode::fmOpenRead);
+    TMemoryStream memory(container);
+    for (TStream *stream : {static_cast<TStream *>(&file), static_cast<TStream *>(&memory)}) {
+        stream->SetPosition(static_cast<int64_t>(before.size()));
+        TBGRABitmap bitmap;
+        TBGRAReaderJpeg().ReadImage(stream, &bitmap);
+        ExpectSamePixels(bitmap, expected, expected.height);
+        EXPECT_EQ(bitmap.ResolutionUnit, TResolutionUnit::ruPixelsPerInch);
+        EXPECT_EQ(bitmap.ResolutionX, 300);
+        EXPECT_EQ(stream->Position(), static_cast<int64_t>(before.size() + picture.size()));
+    }
+}
+
 TEST_F(JpegReaderTest, TruncatedFileGivesTheRowsItHolds)
 {
     const std::string jpeg = MakeJpeg("truncated.jpg", "cjpeg", {"-quality", "85"});
