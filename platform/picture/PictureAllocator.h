@@ -9,9 +9,6 @@
 #include <utility>
 #include <vector>
 
-// The bytes mapped for a block of `bytes` from AllocatePictureBytes; 0 for a block from malloc.
-size_t MappedBytesFor(size_t bytes);
-
 // An allocator over picture memory, for containers that grow to a picture's size.
 template <class T> struct PictureAllocator {
     using value_type = T;

@@ -18,6 +18,9 @@ void AdviseHugePages(void *block, size_t bytes);
 
 template <class T> using PictureBuffer = std::unique_ptr<T[], PictureMemoryRelease>;
 
+// The bytes mapped for a block of `bytes` from AllocatePictureBytes; 0 for a block from malloc.
+size_t MappedBytesFor(size_t bytes);
+
 // `bytes` of memory, zeroed when asked (large blocks always are); raises std::bad_alloc when there is none.
 PictureBuffer<unsigned char> AllocatePictureBytes(size_t bytes, bool zeroed);
 
