@@ -8,6 +8,7 @@
 #include "ProgramFormats.h"
 #include "QtPrinters.h"
 #include "RasterLoader.h"
+#include "ScopedLocale.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -76,7 +77,6 @@ protected:
     {
         ShutdownWorkerThreads();
         AssignExifTargets({});
-        std::setlocale(LC_ALL, "C");
     }
 
     QString Path(const QString &name) const { return dir_.filePath(name); }
@@ -189,6 +189,8 @@ protected:
         return {page_->ShellListView1->mapTo(page_->Panel11, QPoint(0, 0)), page_->ShellListView1->size()};
     }
 
+    // Some cases switch to a German locale.
+    const ScopedLocale locale_;
     QTemporaryDir dir_;
     TImageList icons_ = MakeAppImgList16();
     QPlainTextEdit memo_;

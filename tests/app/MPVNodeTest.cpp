@@ -210,20 +210,21 @@ TEST(MPVNode, AssigningANodeOrAListToItselfChangesNothing)
     EXPECT_EQ(Dump(*tree), before);
 }
 
+// Where the allocator puts a grown buffer is its own choice: it may hand back the block just freed.
 TEST(MPVNode, AllocBytesReusesALargeEnoughBufferAndZeroFillsIt)
 {
-    struct Case {
-        int64_t size;
-        bool reused;
-    };
-    for (const Case c : {Case{8, true}, Case{3, true}, Case{9, false}}) {
+    for (const int64_t size : {8, 3, 9}) {
         TMPVNode node;
         const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         node.SetBytes(data, 8, false);
         const uint8_t *old = node.Bytes();
-        uint8_t *buffer = node.AllocBytes(c.size);
-        EXPECT_EQ(buffer == old, c.reused) << c.size;
-        EXPECT_EQ(BytesOf(node), std::vector<uint8_t>(static_cast<size_t>(c.size), 0)) << c.size;
+        uint8_t *buffer = node.AllocBytes(size);
+        ASSERT_NE(buffer, nullptr) << size;
+        EXPECT_EQ(buffer, node.Bytes()) << size;
+        if (size <= 8) {
+            EXPECT_EQ(buffer, old) << size;
+        }
+        EXPECT_EQ(BytesOf(node), std::vector<uint8_t>(static_cast<size_t>(size), 0)) << size;
     }
     TMPVNode node;
     node.SetInt64(5);

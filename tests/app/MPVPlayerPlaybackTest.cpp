@@ -1,5 +1,6 @@
 #include "EventLoopWaits.h"
 #include "MPVNode.h"
+#include "ScopedLocale.h"
 #include "TestPlayer.h"
 #include "TestSupport.h"
 
@@ -177,11 +178,10 @@ TEST_F(MPVPlayerPlayback, PlaysTheClipToItsEnd)
 // libmpv refuses to start under a locale with a decimal comma unless the player sets LC_NUMERIC.
 TEST_F(MPVPlayerPlayback, StartsUnderAGermanLocale)
 {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const ScopedLocale locale;
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is missing";
     TTestPlayer player;
     EXPECT_EQ(player.Start(), 0);
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST_F(MPVPlayerPlayback, PauseAndResume)

@@ -137,7 +137,12 @@ TEST(Startup, ClosingTheMainWindowEndsTheProgramWhileOtherWindowsAreOpen)
     FLBatchFrm->show();
     QRForm->show();
     QTimer::singleShot(0, AppFrm, [] { AppFrm->close(); });
-    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(3); });
+    // The way out should the close not end the loop; it goes with the test, for a later one's wait
+    // would otherwise be ended by it.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    giveUp.start(10000);
     EXPECT_EQ(startup.Exec(), 0);
 }
 

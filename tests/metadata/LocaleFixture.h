@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedLocale.h"
+
 #include <clocale>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,9 @@ protected:
         // A missing locale must fail the run, never skip it (scripts/deps.sh generates it).
         ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr) << "locale " << GetParam() << " is not available";
     }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+
+private:
+    ScopedLocale locale_;
 };
 
 #define RUN_IN_EVERY_LOCALE(Suite)                                                                                     \

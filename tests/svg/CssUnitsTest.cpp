@@ -1,6 +1,7 @@
 // Lengths between CSS units, checked against tables worked out by hand from the CSS definitions
 // (1 in = 96 px = 2.54 cm = 25.4 mm = 72 pt = 6 pc), and the text forms of numbers and lengths.
 #include "CssUnits.h"
+#include "ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -251,11 +252,10 @@ void CheckTextForms()
 TEST(CssTextForms, ReadAndWriteTheSameUnderEveryLocale)
 {
     CheckTextForms();
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const ScopedLocale locale;
     // A German locale writes "12,5" with the C library's own conversions.
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
     CheckTextForms();
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(CssTextForms, HostileTextGivesTheDefault)
