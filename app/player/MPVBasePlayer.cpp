@@ -271,17 +271,12 @@ void TMPVBasePlayer::HandleEvent(mpv_event &event)
     case MPV_EVENT_START_FILE:
         CheckMpvError(DoEventStartFile(event.data), "DoEventStartFile", false);
         break;
-    case MPV_EVENT_END_FILE: {
-        bool ended = false;
-        {
-            const Guard guard(lock_);
-            ended = state_ != TMPVPlayerState::mpsLoading && state_ != TMPVPlayerState::mpsEnd;
-        }
-        if (ended)
-            SetPlayerState(TMPVPlayerState::mpsEnd);
+    case MPV_EVENT_END_FILE:
+        MovePlayerState([](TMPVPlayerState state) {
+            return state == TMPVPlayerState::mpsLoading ? state : TMPVPlayerState::mpsEnd;
+        });
         CheckMpvError(DoEventEndFile(event.data), "DoEventEndFile", false);
         break;
-    }
     case MPV_EVENT_FILE_LOADED:
         SetPlayerState(TMPVPlayerState::mpsPlay);
         CheckMpvError(DoEventFileLoaded(), "DoEventFileLoaded", false);
@@ -376,37 +371,38 @@ void TMPVBasePlayer::StoreObservedProperty(uint64_t number, const mpv_event_prop
 void TMPVBasePlayer::TakeTimePosition(const mpv_event_property &property)
 {
     TMPVProgressEvent progress;
-    TMPVPlayerState next;
     double position, duration;
     {
         const Guard guard(lock_);
         TakeNumber(property, timePosition_);
-        next = state_;
-        // Without a known duration the threshold means nothing: every time would read as the end.
-        if (duration_ > 0) {
-            if (state_ == TMPVPlayerState::mpsPlay && timePosition_ >= endThreshold_)
-                next = TMPVPlayerState::mpsEnd;
-            else if (state_ == TMPVPlayerState::mpsEnd && timePosition_ < endThreshold_ - 0.1)
-                next = TMPVPlayerState::mpsPlay;
-        }
         progress = onPlaybackProgress_;
         position = timePosition_;
         duration = duration_;
     }
     Invoke(progress, this, position, duration);
-    SetPlayerState(next);
+    MovePlayerState([this, position](TMPVPlayerState state) {
+        // Without a known duration the threshold means nothing: every time would read as the end.
+        if (duration_ <= 0)
+            return state;
+        if (state == TMPVPlayerState::mpsPlay && position >= endThreshold_)
+            return TMPVPlayerState::mpsEnd;
+        if (state == TMPVPlayerState::mpsEnd && position < endThreshold_ - 0.1)
+            return TMPVPlayerState::mpsPlay;
+        return state;
+    });
 }
 
 void TMPVBasePlayer::TakePauseFlag(const mpv_event_property &property)
 {
-    if (const int *flag = FlagOf(property)) {
-        TMPVPlayerState next = GetPlayerState();
-        if (*flag != 0)
-            next = TMPVPlayerState::mpsPause;
-        else if (next == TMPVPlayerState::mpsPause)
-            next = TMPVPlayerState::mpsPlay;
-        SetPlayerState(next);
-    }
+    const int *flag = FlagOf(property);
+    if (flag == nullptr)
+        return;
+    const bool paused = *flag != 0;
+    MovePlayerState([paused](TMPVPlayerState state) {
+        if (paused)
+            return TMPVPlayerState::mpsPause;
+        return state == TMPVPlayerState::mpsPause ? TMPVPlayerState::mpsPlay : state;
+    });
 }
 
 void TMPVBasePlayer::TakeDuration(const mpv_event_property &property)
@@ -450,11 +446,17 @@ void TMPVBasePlayer::ReportPropertyChange(uint64_t number, const mpv_event_prope
 
 void TMPVBasePlayer::SetPlayerState(TMPVPlayerState state)
 {
+    MovePlayerState([state](TMPVPlayerState) { return state; });
+}
+
+void TMPVBasePlayer::MovePlayerState(const std::function<TMPVPlayerState(TMPVPlayerState)> &rule)
+{
     bool changed = false;
     {
         const Guard guard(lock_);
-        changed = state_ != state;
-        state_ = state;
+        const TMPVPlayerState next = rule(state_);
+        changed = state_ != next;
+        state_ = next;
     }
     if (changed)
         FireStateChanged();

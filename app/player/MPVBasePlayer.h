@@ -236,6 +236,9 @@ private:
                     const std::string &logFile);
     void ObserveTheProperties();
     void ReadTimePosition();
+    // The state `rule` makes of the present one, decided and stored in one step under the lock: a state
+    // set meanwhile on another thread (OpenFile's loading) is never overwritten by one read before it.
+    void MovePlayerState(const std::function<TMPVPlayerState(TMPVPlayerState)> &rule);
     // The steps of DoEventPropertyChange: the observed value into its field, then the event.
     void StoreObservedProperty(uint64_t number, const mpv_event_property &property);
     // The new time position, and the end or playing state it crosses into.

@@ -102,6 +102,37 @@ TEST(MPVPlayerEvents, EndFileAndShutdownEvents)
     }
 }
 
+// OpenFile sets the loading state on the caller's thread while the event thread may be in the middle of
+// an event: the event's rule applies to the state as it is when the event sets its own, so the loading
+// state is neither lost nor followed by a report of the state before it.
+TEST(MPVPlayerEvents, AStateSetWhileAnEventIsHandledStays)
+{
+    struct Case {
+        const char *name;
+        State start;
+        double time;
+        State expected;
+    };
+    const Case cases[] = {
+        {"not started yet", State::mpsUnk, 0, State::mpsLoading},
+        {"playing another file", State::mpsPlay, 5, State::mpsLoading},
+        {"at another file's end", State::mpsEnd, 9.99, State::mpsLoading},
+    };
+    for (const Case &c : cases) {
+        TTestPlayer player;
+        FeedDouble(player, 8, "duration", 10);
+        player.SetPlayerState(c.start);
+        std::vector<State> reported;
+        player.SetOnStateChanged([&](TMPVBasePlayer *, State state) { reported.push_back(state); });
+        // The progress receiver runs between the event's reading of the time and its state change.
+        player.SetOnPlaybackProgress(
+            [&](TMPVBasePlayer *, double, double) { player.SetPlayerState(State::mpsLoading); });
+        FeedDouble(player, 1, "playback-time", c.time);
+        EXPECT_EQ(player.GetPlayerState(), c.expected) << c.name;
+        EXPECT_EQ(reported, std::vector<State>{State::mpsLoading}) << c.name;
+    }
+}
+
 TEST(MPVPlayerEvents, ThePauseFlagTogglesPauseAndPlay)
 {
     struct Case {

@@ -153,9 +153,10 @@ TEST_F(MPVPlayerPlayback, PlaysTheClipToItsEnd)
 
     const QJsonObject probe = Probe(clip_);
     const std::lock_guard guard(lock);
-    ASSERT_GE(states.size(), 3u);
-    EXPECT_EQ(states[0], std::make_pair(State::mpsLoading, std::this_thread::get_id()));
-    EXPECT_EQ(states[1].first, State::mpsPlay);
+    const std::string reported = testing::PrintToString(states);
+    ASSERT_GE(states.size(), 3u) << reported;
+    EXPECT_EQ(states[0], std::make_pair(State::mpsLoading, std::this_thread::get_id())) << reported;
+    EXPECT_EQ(states[1].first, State::mpsPlay) << reported;
     EXPECT_NE(states[1].second, std::this_thread::get_id());
     EXPECT_EQ(states.back().first, State::mpsEnd);
     EXPECT_EQ(loaded, std::vector<std::string>{clip_});
