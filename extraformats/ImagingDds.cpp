@@ -348,8 +348,7 @@ TextureShape ShapeOf(const DdsHeader &header)
 class SurfaceReader {
 public:
     SurfaceReader(const DdsHeader &header, const TextureShape &shape, TImageFormat format, int64_t available)
-        : format_(format), info_(PixelFormatInfo(format)), pitchMode_(header.flags & FlagPitch),
-          firstAmount_(header.pitchOrLinearSize)
+        : info_(PixelFormatInfo(format)), pitchMode_(header.flags & FlagPitch), firstAmount_(header.pitchOrLinearSize)
     {
         if (!pitchMode_) {
             const uint64_t mainSize = ImageDataSize(header.width, header.height, format);
@@ -424,7 +423,6 @@ private:
         return total;
     }
 
-    TImageFormat format_;
     const TImageFormatInfo &info_;
     bool pitchMode_;
     uint64_t firstAmount_; // a pitch, or the first surface's byte count

@@ -6,6 +6,7 @@
 #include "ImagingPngFilters.h"
 #include "ImagingResize.h"
 #include "ImagingZLib.h"
+#include "PixelBytes.h"
 #include "RedBlueSwap.h"
 
 #include <algorithm>
@@ -244,12 +245,6 @@ void UnpackSamples(const StoredLayout &layout, const std::vector<uint8_t> &pictu
 // The helpers below change the first `bytes` of the picture: the rows the data reached. The rows
 // below stay zero, which each of them would leave as it is.
 
-void SwapBigEndianWords(TImageData &image, size_t bytes)
-{
-    for (size_t i = 0; i + 1 < bytes; i += 2)
-        std::swap(image.Bits[i], image.Bits[i + 1]);
-}
-
 // MNG's intrapixel differencing: red and blue were stored minus green.
 void UndoIntrapixelFilter(TImageData &image, size_t bytes, int sampleBytes, int samples)
 {
@@ -307,7 +302,7 @@ void DecodePNGFrame(int32_t width, int32_t height, const TIHDR &header, const st
     const size_t bytes = static_cast<size_t>(rows) * image.RowBytes();
     const int sampleBytes = header.BitDepth == 16 ? 2 : 1;
     if (header.BitDepth == 16)
-        SwapBigEndianWords(image, bytes);
+        SwapSampleBytes16(image.Bits.data(), bytes);
     if (header.ColorType == 2 || header.ColorType == 6) {
         SwapRedAndBlue(image.Bits.data(), bytes, static_cast<size_t>(sampleBytes * samples), sampleBytes);
         if (header.FilterMethod == 64)

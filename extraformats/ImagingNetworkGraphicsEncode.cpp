@@ -5,12 +5,13 @@
 #include "ImagingNetworkGraphics.h"
 #include "ImagingPngFilters.h"
 #include "ImagingZLib.h"
+#include "PixelBytes.h"
+#include "PngChunks.h"
 #include "RedBlueSwap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <zlib.h>
 
 namespace Imaging {
 
@@ -19,30 +20,6 @@ namespace {
 constexpr uint8_t Signatures[3][8] = {{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A},
                                       {0x8A, 0x4D, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A},
                                       {0x8B, 0x4A, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}};
-
-class ChunkWriter {
-public:
-    explicit ChunkWriter(TStream &stream) : stream_(stream) {}
-
-    void Write(const char *type, const std::vector<uint8_t> &data) { Write(type, data.data(), data.size()); }
-    void Write(const char *type, const uint8_t *data, size_t size)
-    {
-        WriteU32BE(stream_, static_cast<uint32_t>(size));
-        stream_.WriteBuffer(type, 4);
-        if (size > 0)
-            stream_.WriteBuffer(data, static_cast<int64_t>(size));
-        uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
-        for (size_t done = 0; done < size;) {
-            const size_t piece = std::min<size_t>(size - done, 1u << 30);
-            crc = crc32(crc, data + done, static_cast<uInt>(piece));
-            done += piece;
-        }
-        WriteU32BE(stream_, static_cast<uint32_t>(crc));
-    }
-
-private:
-    TStream &stream_;
-};
 
 std::vector<uint8_t> IHDRBytes(const TIHDR &h)
 {
@@ -114,8 +91,7 @@ void PrepareRow(const TIHDR &header, const TImageFormatInfo &info, uint8_t *row,
     if (swapRedBlue)
         SwapRedAndBlue(row, bytes, static_cast<size_t>(info.BytesPerPixel), sampleBytes);
     if (sampleBytes == 2)
-        for (size_t at = 0; at + 1 < bytes; at += 2)
-            std::swap(row[at], row[at + 1]);
+        SwapSampleBytes16(row, bytes);
 }
 
 std::vector<uint8_t> EncodePNGFrame(const TIHDR &header, const TImageData &image, int32_t preFilter,
@@ -316,13 +292,12 @@ bool TNGFileSaver::SaveFile(TStream &stream)
 {
     const int signature = FileType == ngMNG ? 1 : FileType == ngJNG ? 2 : 0;
     stream.WriteBuffer(Signatures[signature], 8);
-    ChunkWriter chunks(stream);
     if (FileType == ngMNG) {
         std::vector<uint8_t> mhdr;
         for (const uint32_t value : {MHDR.FrameWidth, MHDR.FrameHeight, MHDR.TicksPerSecond, MHDR.NominalLayerCount,
                                      MHDR.NominalFrameCount, MHDR.NominalPlayTime, MHDR.SimplicityProfile})
             AppendU32BE(mhdr, value);
-        chunks.Write("MHDR", mhdr);
+        WritePngChunk(stream, "MHDR", mhdr);
     }
     std::vector<uint8_t> pHYs;
     if (const auto dpm = Owner.Metadata().GetPhysicalPixelSizeForSaving(TResolutionUnit::ruDpm, 0)) {
@@ -331,13 +306,13 @@ bool TNGFileSaver::SaveFile(TStream &stream)
         pHYs.push_back(1);
     }
     const auto writeHeaders = [&](const TFrameInfo &frame) {
-        chunks.Write("IHDR", IHDRBytes(frame.IHDR));
+        WritePngChunk(stream, "IHDR", IHDRBytes(frame.IHDR));
         if (!frame.Palette.empty())
-            chunks.Write("PLTE", frame.Palette);
+            WritePngChunk(stream, "PLTE", frame.Palette);
         if (!frame.Transparency.empty())
-            chunks.Write("tRNS", frame.Transparency);
+            WritePngChunk(stream, "tRNS", frame.Transparency);
         if (!pHYs.empty())
-            chunks.Write("pHYs", pHYs);
+            WritePngChunk(stream, "pHYs", pHYs);
     };
     if (FileType == ngAPNG && !Frames.empty()) {
         writeHeaders(Frames.front());
@@ -346,41 +321,41 @@ bool TNGFileSaver::SaveFile(TStream &stream)
         const TMetadataItem *loops = Owner.Metadata().MetaItemForSaving("AnimationLoops", 0);
         const int64_t *plays = loops ? std::get_if<int64_t>(&loops->Value) : nullptr;
         AppendU32BE(acTLData, plays ? static_cast<uint32_t>(*plays) : 0);
-        chunks.Write("acTL", acTLData);
+        WritePngChunk(stream, "acTL", acTLData);
         uint32_t sequence = 0;
         for (size_t i = 0; i < Frames.size(); ++i) {
             TFrameInfo &frame = Frames[i];
             frame.fcTL.SeqNumber = sequence++;
-            chunks.Write("fcTL", fcTLBytes(frame.fcTL));
+            WritePngChunk(stream, "fcTL", fcTLBytes(frame.fcTL));
             if (i == 0) {
-                chunks.Write("IDAT", frame.IDATMemory);
+                WritePngChunk(stream, "IDAT", frame.IDATMemory);
             } else {
                 std::vector<uint8_t> data;
                 AppendU32BE(data, sequence++);
                 data.insert(data.end(), frame.IDATMemory.begin(), frame.IDATMemory.end());
-                chunks.Write("fdAT", data);
+                WritePngChunk(stream, "fdAT", data);
             }
         }
-        chunks.Write("IEND", nullptr, 0);
+        WritePngChunk(stream, "IEND", {});
         return true;
     }
     for (const TFrameInfo &frame : Frames) {
         if (frame.IsJpegFrame) {
-            chunks.Write("JHDR", JHDRBytes(frame.JHDR));
+            WritePngChunk(stream, "JHDR", JHDRBytes(frame.JHDR));
             if (!pHYs.empty())
-                chunks.Write("pHYs", pHYs);
-            chunks.Write("JDAT", frame.JDATMemory);
+                WritePngChunk(stream, "pHYs", pHYs);
+            WritePngChunk(stream, "JDAT", frame.JDATMemory);
             if (frame.JHDR.AlphaSampleDepth != 0)
-                chunks.Write(frame.JHDR.AlphaCompressionMethod != 0 ? "JDAA" : "IDAT",
-                             frame.JHDR.AlphaCompressionMethod != 0 ? frame.JDAAMemory : frame.IDATMemory);
+                WritePngChunk(stream, frame.JHDR.AlphaCompressionMethod != 0 ? "JDAA" : "IDAT",
+                              frame.JHDR.AlphaCompressionMethod != 0 ? frame.JDAAMemory : frame.IDATMemory);
         } else {
             writeHeaders(frame);
-            chunks.Write("IDAT", frame.IDATMemory);
+            WritePngChunk(stream, "IDAT", frame.IDATMemory);
         }
-        chunks.Write("IEND", nullptr, 0);
+        WritePngChunk(stream, "IEND", {});
     }
     if (FileType == ngMNG)
-        chunks.Write("MEND", nullptr, 0);
+        WritePngChunk(stream, "MEND", {});
     return true;
 }
 

@@ -1,14 +1,13 @@
 #include "ImagingPixelRows.h"
 
-#include <algorithm>
+#include "PixelBytes.h"
 
 namespace Imaging {
 
 void FlipRows(TImageData &image)
 {
-    const size_t rowBytes = image.RowBytes();
-    for (int top = 0, bottom = image.Height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(image.Row(top), image.Row(top) + rowBytes, image.Row(bottom));
+    if (image.Height > 1)
+        TurnRowsUpsideDown(image.Bits.data(), image.RowBytes(), static_cast<size_t>(image.Height));
 }
 
 void DropUnusedAlphaBit(TImageData &image)

@@ -6,6 +6,7 @@
 #include "ImagingOptions.h"
 #include "ImagingPixelRows.h"
 #include "NumberText.h"
+#include "PixelBytes.h"
 #include "RedBlueSwap.h"
 
 #include <QByteArray>
@@ -374,7 +375,7 @@ size_t ReadRawSamples(PortableMapReader &reader, const TPortableMapInfo &info, T
     if (info.TupleType == ttRGB || info.TupleType == ttRGBAlpha)
         SwapRedAndBlue(bits, covered, pixelBytes, sampleBytes);
     if (sampleBytes == 2 && info.IsBigEndian)
-        ReverseEach(bits, covered, 2);
+        SwapSampleBytes16(bits, covered);
     return covered;
 }
 
@@ -532,7 +533,7 @@ void WriteRawSamples(TStream &stream, const TImageData &image, const TPortableMa
         if (colour)
             SwapRedAndBlue(row.data(), row.size(), static_cast<size_t>(info.Depth * sampleBytes), sampleBytes);
         if (sampleBytes == 2)
-            ReverseEach(row.data(), row.size(), 2);
+            SwapSampleBytes16(row.data(), row.size());
         stream.WriteBuffer(row.data(), static_cast<int64_t>(row.size()));
     }
 }

@@ -5,6 +5,7 @@
 #include "ByteWriter.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
+#include "PixelBytes.h"
 #include "RawInflater.h"
 
 #include <zlib.h>
@@ -45,8 +46,8 @@ std::vector<uint8_t> DeflateRaw(const uint8_t *data, size_t size, int level)
 
 void FlipVertically(TBGRABitmap &bitmap)
 {
-    for (int top = 0, bottom = bitmap.Height() - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(bitmap.ScanLine(top), bitmap.ScanLine(top) + bitmap.Width(), bitmap.ScanLine(bottom));
+    TurnRowsUpsideDown(reinterpret_cast<uint8_t *>(bitmap.Data()), bitmap.Width() * sizeof(TBGRAPixel),
+                       bitmap.Height());
 }
 
 // Copies as many pixel bytes as the stream holds; the rest stays as it is (transparent).

@@ -1,5 +1,7 @@
 #include "ImageTurns.h"
 
+#include "PixelBytes.h"
+
 #include <algorithm>
 
 namespace {
@@ -61,6 +63,6 @@ void FlipVertically(TBGRABitmap &bitmap)
 {
     if (bitmap.XorMask() != nullptr)
         FlipVertically(*bitmap.XorMask());
-    for (int top = 0, bottom = bitmap.Height() - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(bitmap.ScanLine(top), bitmap.ScanLine(top) + bitmap.Width(), bitmap.ScanLine(bottom));
+    TurnRowsUpsideDown(reinterpret_cast<uint8_t *>(bitmap.Data()), bitmap.Width() * sizeof(TBGRAPixel),
+                       bitmap.Height());
 }

@@ -6,6 +6,7 @@
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "ImageRows.h"
+#include "PngChunks.h"
 
 #include <algorithm>
 #include <array>
@@ -21,22 +22,6 @@ constexpr std::array<uint8_t, 8> Signature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0
 constexpr size_t MaxChunkData = size_t{1} << 20;
 
 enum : uint8_t { ColorTypeRGB = 2, ColorTypePalette = 3, ColorTypeRGBA = 6 };
-
-void WriteChunk(TStream &stream, const char *type, std::span<const uint8_t> data)
-{
-    std::vector<uint8_t> head;
-    AppendU32BE(head, static_cast<uint32_t>(data.size()));
-    head.insert(head.end(), type, type + 4);
-    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
-    if (!data.empty())
-        crc = crc32_z(crc, data.data(), data.size());
-    std::vector<uint8_t> tail;
-    AppendU32BE(tail, static_cast<uint32_t>(crc));
-    stream.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
-    if (!data.empty())
-        stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
-    stream.WriteBuffer(tail.data(), static_cast<int64_t>(tail.size()));
-}
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t> &raw)
 {
@@ -163,7 +148,7 @@ void WriteImageDataChunks(TStream &stream, const std::vector<uint8_t> &data)
     size_t offset = 0;
     do {
         const size_t length = std::min(MaxChunkData, data.size() - offset);
-        WriteChunk(stream, "IDAT", std::span(data).subspan(offset, length));
+        WritePngChunk(stream, "IDAT", std::span(data).subspan(offset, length));
         offset += length;
     } while (offset < data.size());
 }
@@ -177,7 +162,7 @@ void WriteFrameDataChunks(TStream &stream, const std::vector<uint8_t> &data, uin
         AppendU32BE(chunk, sequence++);
         chunk.insert(chunk.end(), data.begin() + static_cast<std::ptrdiff_t>(offset),
                      data.begin() + static_cast<std::ptrdiff_t>(offset + length));
-        WriteChunk(stream, "fdAT", chunk);
+        WritePngChunk(stream, "fdAT", chunk);
     }
 }
 
@@ -190,7 +175,7 @@ void WriteFrameControl(TStream &stream, const TPNGFrameToWrite &frame, uint32_t 
     AppendU16BE(data, frame.DelayDen);
     data.push_back(frame.DisposeOp);
     data.push_back(frame.BlendOp);
-    WriteChunk(stream, "fcTL", data);
+    WritePngChunk(stream, "fcTL", data);
 }
 
 void RequireFrameFits(const TPNGFrameToWrite &frame, size_t index, const TFPCustomImage &defaultImage)
@@ -256,12 +241,12 @@ void TFPWriterPNG::WritePendingAnimation(TStream &stream, TFPCustomImage &defaul
     AppendU32BE(header, static_cast<uint32_t>(defaultImage.Width()));
     AppendU32BE(header, static_cast<uint32_t>(defaultImage.Height()));
     header.insert(header.end(), {8, layout.colorType, 0, 0, 0});
-    WriteChunk(stream, "IHDR", header);
+    WritePngChunk(stream, "IHDR", header);
 
     std::vector<uint8_t> animationControl;
     AppendU32BE(animationControl, static_cast<uint32_t>(frames.size()));
     AppendU32BE(animationControl, pendingRepeatCount_);
-    WriteChunk(stream, "acTL", animationControl);
+    WritePngChunk(stream, "acTL", animationControl);
 
     if (indexed) {
         std::vector<uint8_t> colors, alphas;
@@ -270,11 +255,11 @@ void TFPWriterPNG::WritePendingAnimation(TStream &stream, TFPCustomImage &defaul
             colors.insert(colors.end(), {p.red, p.green, p.blue});
             alphas.push_back(p.alpha);
         }
-        WriteChunk(stream, "PLTE", colors);
+        WritePngChunk(stream, "PLTE", colors);
         while (!alphas.empty() && alphas.back() == 255)
             alphas.pop_back();
         if (!alphas.empty())
-            WriteChunk(stream, "tRNS", alphas);
+            WritePngChunk(stream, "tRNS", alphas);
     }
 
     uint32_t sequence = 0;
@@ -287,5 +272,5 @@ void TFPWriterPNG::WritePendingAnimation(TStream &stream, TFPCustomImage &defaul
         WriteFrameControl(stream, frames[i], sequence);
         WriteFrameDataChunks(stream, CompressedImage(*frames[i].Image, layout, lookup), sequence);
     }
-    WriteChunk(stream, "IEND", {});
+    WritePngChunk(stream, "IEND", {});
 }
