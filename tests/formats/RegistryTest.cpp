@@ -34,7 +34,8 @@ TEST(Registry, LaterRegistrationWinsButFillingIfEmptyNeverReplaces)
     RegisterImageWriter(ifLazPaint, WriterFactoryOf<OtherWriter>());
     RegisterImageWriter(ifLazPaint, WriterFactoryOf<NamedWriter>());
     const auto writer = CreateImageFormatWriter(ifLazPaint, false);
-    EXPECT_EQ(typeid(*writer), typeid(NamedWriter));
+    const auto &created = *writer;
+    EXPECT_EQ(typeid(created), typeid(NamedWriter));
 }
 
 TEST(Registry, MissingReadersRaiseTheirFormatsMessage)

@@ -57,8 +57,10 @@ TEST(SvgText, FactoryRowsAndTheNamesWritten)
                                         typeid(TSVGTextPath),     typeid(TSVGAltGlyph), typeid(TSVGAltGlyphDef),
                                         typeid(TSVGAltGlyphItem), typeid(TSVGGlyphRef)};
     ASSERT_EQ(document->Content().CountItems(), 8);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(std::type_index(typeid(*document->Content().ElementAt(i))), expected[i]) << i;
+    for (int i = 0; i < 8; ++i) {
+        const TSVGElement &element = *document->Content().ElementAt(i);
+        EXPECT_EQ(std::type_index(typeid(element)), expected[i]) << i;
+    }
 
     // Created through the API, they are written as SVG spells them and read back as their classes.
     auto created = Parse("");
@@ -72,9 +74,11 @@ TEST(SvgText, FactoryRowsAndTheNamesWritten)
     for (const char *tag : {"<textPath", "<altGlyph", "<altGlyphDef", "<altGlyphItem", "<glyphRef"})
         EXPECT_NE(text.find(tag), std::string::npos) << tag << " in " << text;
     auto reread = TBGRASVG::CreateWithText(text);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(std::type_index(typeid(*reread->Content().ElementAt(i))),
-                  std::type_index(typeid(*created->Content().ElementAt(i))));
+    for (int i = 0; i < 5; ++i) {
+        const TSVGElement &read = *reread->Content().ElementAt(i);
+        const TSVGElement &made = *created->Content().ElementAt(i);
+        EXPECT_EQ(std::type_index(typeid(read)), std::type_index(typeid(made)));
+    }
 }
 
 TEST(SvgText, PropertiesDefaultAndInheritThroughGroupAndText)
