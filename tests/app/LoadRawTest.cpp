@@ -1,8 +1,7 @@
 #include "DngTestFiles.h"
 #include "Exceptions.h"
 #include "PixelOracle.h"
-#include "RegisterFormats.h"
-#include "RegisterLayeredFormats.h"
+#include "ProgramFormats.h"
 #include "TestSupport.h"
 #include "parser_libraw.h"
 
@@ -121,11 +120,7 @@ libraw_processed_image_t *MadePicture(LibRaw_image_formats type, uint16_t colour
 
 class LoadRaw : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        RegisterImageFormats();
-        RegisterLayeredFormats();
-    }
+    void SetUp() override { RegisterFormatsAsTheProgramDoes(); }
     QTemporaryDir dir;
 };
 
