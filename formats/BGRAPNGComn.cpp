@@ -1,7 +1,5 @@
 #include "BGRAPNGComn.h"
 
-#include <zlib.h>
-
 namespace {
 
 struct ChunkName {
@@ -36,15 +34,6 @@ std::string ChunkTypeCode(int chunkType)
         if (name.type == chunkType)
             return std::string(name.code.begin(), name.code.end());
     throw PNGImageException("Unknown chunk type");
-}
-
-uint32_t ChunkCrc(const TChunkCode &code, std::span<const uint8_t> data)
-{
-    uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(code.data()), 4);
-    // zlib answers its initial value for a null buffer, which an empty span may hold; chunks are below 2 GiB.
-    if (!data.empty())
-        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    return static_cast<uint32_t>(crc);
 }
 
 bool IsValidColorTypeAndDepth(uint8_t colorType, uint8_t bitDepth)

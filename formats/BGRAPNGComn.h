@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 
 // Failures of the PNG reader.
@@ -55,9 +54,6 @@ inline bool IsCriticalChunk(const TChunkCode &code)
 {
     return code[0] >= 'A' && code[0] <= 'Z';
 }
-
-// CRC-32 of the chunk letters followed by the chunk data.
-uint32_t ChunkCrc(const TChunkCode &code, std::span<const uint8_t> data);
 
 // Colour types of the IHDR chunk.
 enum TPNGColorType : uint8_t {

@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "CheckedSize.h"
+#include "PngChunks.h"
 #include "PngScanlines.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ bool TBGRAReaderPNG::ReadChunk(TStream &stream)
     uint8_t crcBytes[4] = {};
     stream.Read(crcBytes, 4);
     streamRemaining_ = stream.Remaining();
-    if (LoadU32BE(crcBytes) == ChunkCrc(chunkCode_, ChunkData()))
+    if (LoadU32BE(crcBytes) == PngChunkCrc(chunkCode_.data(), ChunkData()))
         return true;
     if (!IsCriticalChunk(chunkCode_))
         return false;
