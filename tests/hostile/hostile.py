@@ -19,15 +19,18 @@ class Case:
     outcome: str = "any"
     message: str | None = None
     picture_budget: int = 0
+    quiet_refusal: bool = False
     doc: str = field(default="", compare=False)
 
 
 CASES: list[Case] = []
 
 
-def case(name, suffix, *, tool="decodeimg", args=(), outcome="any", message=None, picture_budget=0):
+def case(name, suffix, *, tool="decodeimg", args=(), outcome="any", message=None, picture_budget=0,
+         quiet_refusal=False):
     """Registers the decorated generator, which takes the scale (1 for the sizes the case was found at)
-    and returns the file's bytes, asserting on the way that it built what it means to."""
+    and returns the file's bytes, asserting on the way that it built what it means to. A refusal must
+    say why, unless quiet_refusal: the viewer drops some files without a word by design (metafiles)."""
     if not re.fullmatch(r"[a-z0-9]+(-[a-z0-9]+)*", name):
         raise ValueError(f"case name {name!r}: lower-case words joined by '-'")
     if any(c.name == name for c in CASES):
@@ -36,8 +39,8 @@ def case(name, suffix, *, tool="decodeimg", args=(), outcome="any", message=None
         raise ValueError(f"case {name!r}: tool {tool!r}, outcome {outcome!r} or suffix {suffix!r} unknown")
 
     def register(make):
-        CASES.append(Case(name, suffix, make, tool, tuple(args), outcome, message, picture_budget,
-                          (make.__doc__ or "").strip()))
+        CASES.append(Case(name, suffix, make, tool, tuple(args), outcome, message, picture_budget, quiet_refusal,
+                          " ".join((make.__doc__ or "").split())))
         return make
 
     return register

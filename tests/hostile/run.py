@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes every hostile case (tests/hostile/cases_*.py) and reads it with decodeimg or metadump from a
 build tree, each under a memory cap of 400 MB + 8 x the file's size (plus the case's picture budget) and
-a processor-time cap of 10 s. A case fails on a crash, a signal, a sanitizer report, a cap passed, a hang,
+a processor-time cap of 10 s (a sanitized tool gets a quarter more memory and three times the time).
+A case fails on a crash, a signal, a sanitizer report, a cap passed, a hang,
 a generator that no longer builds its file, or an outcome other than the case expects.
 
     run.py --build build-ci                     every case at the sizes it was found at
@@ -31,11 +32,14 @@ MB = 1 << 20
 BASE_MEMORY = 400 * MB
 MEMORY_PER_FILE_BYTE = 8
 PROCESSOR_SECONDS = 10
-# A process blocked without using the processor (an open that never returns) is a hang too.
-WALL_SECONDS = 90
-# AddressSanitizer keeps a shadow byte for every eight, red zones around blocks and its own tables.
+# A process blocked without using the processor (an open that never returns) is a hang too; on a busy
+# machine a case may take several times its processor time.
+WALL_TIME_FACTOR = 4
+# AddressSanitizer keeps a shadow byte for every eight, red zones around blocks and its own tables, and
+# checks every access: a sanitized tool gets more memory and three times the processor time.
 SANITIZED_MEMORY_FACTOR = 1.25
 SANITIZED_MEMORY_BASE = 64 * MB
+SANITIZED_TIME_FACTOR = 3
 # Without a sanitizer the address space is capped too, well above the verdict's cap, so a runaway case
 # cannot take the machine's memory before it is judged; the slack covers the libraries mapped.
 ADDRESS_SPACE_SLACK = 2048 * MB
@@ -71,9 +75,18 @@ def environment(cap, sanitized):
     return env
 
 
+def processor_seconds(sanitized):
+    return PROCESSOR_SECONDS * (SANITIZED_TIME_FACTOR if sanitized else 1)
+
+
+def wall_seconds(sanitized):
+    return WALL_TIME_FACTOR * processor_seconds(sanitized)
+
+
 def limits(cap, sanitized):
     def apply():
-        resource.setrlimit(resource.RLIMIT_CPU, (PROCESSOR_SECONDS, PROCESSOR_SECONDS + 2))
+        seconds = processor_seconds(sanitized)
+        resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 2))
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         if not sanitized:
             space = cap + ADDRESS_SPACE_SLACK
@@ -101,7 +114,7 @@ def run_tool(tool, args, file, cap, sanitized, stderr_path):
             pid, status, usage = os.wait4(process.pid, os.WNOHANG)
             if pid:
                 break
-            if time.monotonic() - started > WALL_SECONDS:
+            if time.monotonic() - started > wall_seconds(sanitized):
                 process.kill()
                 hung = True
             time.sleep(0.02)
@@ -114,7 +127,7 @@ def judge(case, status, usage, hung, cap, message):
     peak = usage.ru_maxrss * 1024
     seconds = usage.ru_utime + usage.ru_stime
     if hung:
-        problems.append(f"still running after {WALL_SECONDS} s")
+        problems.append("still running long after its processor time was up")
     elif os.WIFSIGNALED(status):
         number = os.WTERMSIG(status)
         why = " (processor-time cap passed)" if number == signal.SIGXCPU else ""
@@ -126,7 +139,7 @@ def judge(case, status, usage, hung, cap, message):
         problems.append(f"exit status {exit_code}")
     if peak > cap:
         problems.append(f"memory cap passed: {peak // MB} MB > {cap // MB} MB")
-    if exit_code == 1 and not message:
+    if exit_code == 1 and not message and not case.quiet_refusal:
         problems.append("refused without a message")
     if exit_code == 0 and case.outcome == "refused":
         problems.append("read as a picture, but the case expects a refusal")
