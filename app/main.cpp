@@ -1,6 +1,7 @@
 #include "AppConfig.h"
 #include "AppStartup.h"
 #include "CommandLineOptions.h"
+#include "FileHelpers.h"
 #include "InterfaceLanguage.h"
 #include "MainForm.h"
 #include "RegisterFormats.h"
