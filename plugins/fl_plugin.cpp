@@ -94,10 +94,16 @@ void LoadPluginList(QTreeWidget *LV_Plugin_List, const QString &folder)
 {
     QStringList files;
     ListIniFiles(folder, files);
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const TIniFile description(folder + files[i]);
+    int number = 0;
+    for (const QString &file : files) {
+        const TIniFile description(folder + file);
+        if (!description.Readable()) {
+            qWarning("Skipped the plugin description \"%s\": it cannot be read or is too large",
+                     qPrintable(folder + file));
+            continue;
+        }
         LV_Plugin_List->addTopLevelItem(new QTreeWidgetItem(
-            {QString::number(i + 1), description.ReadString("Config", "DisplayName", ""), files[i]}));
+            {QString::number(++number), description.ReadString("Config", "DisplayName", ""), file}));
     }
 }
 

@@ -58,10 +58,10 @@ QByteArray LocalName(const QString &name)
     return FileNameBytes(name);
 }
 
-bool IsFolder(const QByteArray &path)
+bool IsRegularFile(const QByteArray &path)
 {
     struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -163,8 +163,12 @@ void ListIniFiles(const QString &folder, QStringList &list)
     QList<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (::fnmatch(namePattern.constData(), name.constData(), 0) == 0 && !IsFolder(directoryPath + '/' + name))
+        if (::fnmatch(namePattern.constData(), name.constData(), 0) != 0)
+            continue;
+        if (IsRegularFile(directoryPath + '/' + name))
             names.append(name);
+        else
+            qWarning("Skipped \"%s\": not a regular file", (directoryPath + '/' + name).constData());
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());

@@ -30,8 +30,9 @@ bool FileExists(const QString &fileName);
 QString ExtractFilePath(const QString &fullFileName);
 // The folder of the running program's real executable, ending with a separator.
 QString GetAppDirectory();
-// Appends the names of the entries matching folder + "*.ini" that are not folders. The folder
-// text is used as it stands, so it must end with a separator to name a folder.
+// Appends the names of the entries matching folder + "*.ini" that are regular files (links followed):
+// a folder, a pipe or a device is no description. The folder text is used as it stands, so it must
+// end with a separator to name a folder.
 void ListIniFiles(const QString &folder, QStringList &list);
 // Asks "Remove File?" and deletes the file on Yes; a deletion that fails is reported to the user.
 void DeleteFileConfirmed(const QString &fileName);

@@ -75,12 +75,14 @@ void TIniFile::Load()
     QFile file(fileName_);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opening a pipe would wait for a writer, and a device or a huge file may never end.
+    const QFileInfo info(fileName_);
+    if (!info.isFile() || info.size() > MaxIniFileSize || !file.open(QIODevice::ReadOnly)) {
         unreadable_ = true;
         return;
     }
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray content = file.read(MaxIniFileSize + 1);
+    if (file.error() != QFileDevice::NoError || content.size() > MaxIniFileSize) {
         unreadable_ = true;
         return;
     }

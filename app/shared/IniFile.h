@@ -10,12 +10,17 @@
 // exactly as they were read, in their order. Every write saves the whole file before it
 // returns, through a temporary file renamed over the old one, creating missing folders first.
 // A missing or unreadable file reads as empty; writing over an unreadable one is refused, so
-// its content is never replaced by the few keys this object knows.
+// its content is never replaced by the few keys this object knows. Only a regular file of at most
+// MaxIniFileSize bytes is read: a pipe, a device or anything larger counts as unreadable.
 class TIniFile {
 public:
+    static constexpr qint64 MaxIniFileSize = 16 << 20;
+
     explicit TIniFile(const QString &fileName);
 
     const QString &FileName() const { return fileName_; }
+    // False for a file that is there but could not be read (or may not be, as above).
+    bool Readable() const { return !unreadable_; }
 
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     // Decimal text within 32 bits; anything else gives the default.

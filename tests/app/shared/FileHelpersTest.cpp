@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,10 +94,14 @@ TEST(FileHelpers, ListIniFilesSkipsFoldersAndKeepsTheListsEntries)
     Touch(plugins + "d.txt");
     Touch(plugins + "e.INI");
     ASSERT_TRUE(QFile::link(plugins + "c.ini", plugins + "f.ini"));
+    // A pipe would hold the start-up until something wrote to it; /dev/zero never ends.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(plugins + "g.ini").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", plugins + "h.ini"));
+    ASSERT_TRUE(QFile::link(plugins + "a.ini", plugins + "i.ini"));
 
     QStringList list{"kept"};
     ListIniFiles(plugins, list);
-    EXPECT_EQ(list, QStringList({"kept", "a.ini", "b.ini"}));
+    EXPECT_EQ(list, QStringList({"kept", "a.ini", "b.ini", "i.ini"}));
 }
 
 TEST(FileHelpers, ListIniFilesUsesTheFolderTextAsItStands)

@@ -208,3 +208,29 @@ TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
 }
 
 } // namespace
+
+// Settings and descriptions are read only from regular files of a bounded size: a pipe would wait for a
+// writer, /dev/zero and a huge file would never end. Such a file reads as empty and is never written over.
+TEST(IniFile, PipesDevicesAndHugeFilesReadAsUnreadable)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString huge = dir.filePath("huge.ini");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Config]\nDisplayName=Huge\n");
+        ASSERT_TRUE(file.resize(TIniFile::MaxIniFileSize + 1));
+    }
+    for (const QString &path : {pipe, zero, huge}) {
+        TIniFile ini(path);
+        EXPECT_FALSE(ini.Readable()) << path.toStdString();
+        EXPECT_EQ(ini.ReadString("Config", "DisplayName", "default"), "default") << path.toStdString();
+        EXPECT_THROW(ini.WriteString("Config", "DisplayName", "x"), Exception) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(pipe).isSymLink() || QFileInfo(pipe).exists());
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
+}
