@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <optional>
 
 namespace {
@@ -33,6 +34,46 @@ ParsedLine ParseLine(const QByteArray &line)
     if (name.isEmpty())
         return {};
     return {LineKind::Key, name, text.mid(equals + 1).trimmed()};
+}
+
+// A value holding a line break is stored on one line behind this marker, its breaks and backslashes
+// escaped, so it can never start a section or a key of its own; so is a value that begins with the
+// marker itself. Every other value is stored as it stands, byte for byte.
+const QByteArray EscapedValueMarker = "\\|";
+
+QByteArray StoredValue(const QByteArray &value)
+{
+    if (!value.contains('\n') && !value.contains('\r') && !value.startsWith(EscapedValueMarker))
+        return value;
+    QByteArray stored = EscapedValueMarker;
+    for (const char c : value) {
+        if (c == '\\')
+            stored += "\\\\";
+        else if (c == '\n')
+            stored += "\\n";
+        else if (c == '\r')
+            stored += "\\r";
+        else
+            stored += c;
+    }
+    return stored;
+}
+
+QByteArray ValueOfStored(const QByteArray &stored)
+{
+    if (!stored.startsWith(EscapedValueMarker))
+        return stored;
+    QByteArray value;
+    for (qsizetype i = EscapedValueMarker.size(); i < stored.size(); ++i) {
+        const char c = stored[i];
+        if (c != '\\' || i + 1 == stored.size()) {
+            value += c;
+            continue;
+        }
+        const char next = stored[++i];
+        value += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return value;
 }
 
 bool SameName(const QByteArray &stored, const QString &wanted)
@@ -148,7 +189,7 @@ bool TIniFile::ReadRaw(const QString &section, const QString &key, QByteArray &v
     const qsizetype index = FindKey(FindSection(section), key);
     if (index < 0)
         return false;
-    value = ParseLine(lines_[index]).value;
+    value = ValueOfStored(ParseLine(lines_[index]).value);
     return true;
 }
 
@@ -184,32 +225,38 @@ QStringList TIniFile::ReadSection(const QString &section) const
 {
     const Range range = FindSection(section);
     QStringList keys;
+    QSet<QString> seen;
     for (qsizetype i = range.header + 1; range.header >= 0 && i < range.end; ++i) {
         const ParsedLine line = ParseLine(lines_[i]);
+        if (line.kind != LineKind::Key)
+            continue;
         const QString name = QString::fromUtf8(line.name);
-        if (line.kind == LineKind::Key && !keys.contains(name, Qt::CaseInsensitive))
+        if (!seen.contains(name.toCaseFolded())) {
+            seen.insert(name.toCaseFolded());
             keys.append(name);
+        }
     }
     return keys;
 }
 
-void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+void TIniFile::WriteString(const QString &section, const QString &key, const QString &text)
 {
+    const QByteArray value = StoredValue(text.toUtf8());
     const Range range = FindSection(section);
     const qsizetype index = FindKey(range, key);
     if (index >= 0) {
-        lines_[index] = ParseLine(lines_[index]).name + '=' + value.toUtf8();
+        lines_[index] = ParseLine(lines_[index]).name + '=' + value;
     } else if (range.header >= 0) {
         // New keys go after the section's last line of content, ahead of the blank lines that part sections.
         qsizetype position = range.end;
         while (position > range.header + 1 && lines_[position - 1].trimmed().isEmpty())
             --position;
-        lines_.insert(position, key.toUtf8() + '=' + value.toUtf8());
+        lines_.insert(position, key.toUtf8() + '=' + value);
     } else {
         if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty())
             lines_.append(QByteArray());
         lines_.append('[' + section.toUtf8() + ']');
-        lines_.append(key.toUtf8() + '=' + value.toUtf8());
+        lines_.append(key.toUtf8() + '=' + value);
     }
     Save();
 }

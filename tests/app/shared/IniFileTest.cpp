@@ -234,3 +234,32 @@ TEST(IniFile, PipesDevicesAndHugeFilesReadAsUnreadable)
     EXPECT_TRUE(QFileInfo(pipe).isSymLink() || QFileInfo(pipe).exists());
     EXPECT_TRUE(QFileInfo(zero).isSymLink());
 }
+
+// A value read back is the value written, whatever it holds: a note with line breaks cannot start a
+// section or a key of its own, and plain values stay in the file byte for byte.
+TEST(IniFile, ValuesWithLineBreaksReadBackAsWrittenAndStartNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.cfg");
+    const struct {
+        QString value;
+        QByteArray line;
+    } cases[] = {
+        {"note\n[Printer]\nPrintSize=7", "Note=\\|note\\n[Printer]\\nPrintSize=7"},
+        {"windows\r\nbreak", "Note=\\|windows\\r\\nbreak"},
+        {"\\|looks escaped\\n", "Note=\\|\\\\|looks escaped\\\\n"},
+        {"C:\\path\\", "Note=C:\\path\\"},
+        {"[Printer]", "Note=[Printer]"},
+        {"a=b", "Note=a=b"},
+    };
+    for (const auto &c : cases) {
+        TIniFile(path).WriteString("Memo", "Note", c.value);
+        const TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("Memo", "Note", ""), c.value) << c.value.toStdString();
+        EXPECT_EQ(ini.ReadInteger("Printer", "PrintSize", 2), 2) << c.value.toStdString();
+        EXPECT_EQ(ini.ReadSection("Memo"), QStringList{"Note"}) << c.value.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().split('\n').contains(c.line)) << c.value.toStdString();
+    }
+}
