@@ -3,7 +3,7 @@
 #include <QString>
 
 // The installation's format table "flformats.ini": which loader opens each file extension, and the batch
-// list's file mask. It is read anew on every use, so an edited table counts at once.
+// list's file mask. It is read again whenever its file has changed, so an edited table counts at once.
 
 inline constexpr const char *FormatTableName = "flformats.ini";
 
