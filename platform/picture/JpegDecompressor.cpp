@@ -16,6 +16,9 @@
 
 namespace {
 constexpr size_t InputBufferSize = 64 * 1024;
+
+// The program's own libjpeg messages, numbered from JpegDecompressor::TooManyScansCode.
+const char *const OwnMessages[] = {"Too many scans in progressive JPEG (more than %d)", nullptr};
 } // namespace
 
 JpegDecompressor::JpegDecompressor(TStream &stream) : stream_(stream), buffer_(InputBufferSize)
@@ -24,6 +27,9 @@ JpegDecompressor::JpegDecompressor(TStream &stream) : stream_(stream), buffer_(I
     error_.pub.error_exit = ErrorExit;
     error_.pub.emit_message = EmitMessage;
     error_.pub.output_message = OutputMessage;
+    error_.pub.addon_message_table = OwnMessages;
+    error_.pub.first_addon_message = TooManyScansCode;
+    error_.pub.last_addon_message = TooManyScansCode;
     JPEG_GUARDED(jpeg_create_decompress(&info_));
     created_ = true;
     // libjpeg's own allocations (coefficient buffers of progressive pictures) beyond a picture's worth
@@ -39,6 +45,9 @@ JpegDecompressor::JpegDecompressor(TStream &stream) : stream_(stream), buffer_(I
     source_.buffer = buffer_.data();
     source_.bufferSize = buffer_.size();
     info_.src = &source_.pub;
+    // libjpeg reports progress before each step of reading input, so a new scan is seen before it is walked.
+    progress_.progress_monitor = RefuseScansPastLimit;
+    info_.progress = &progress_;
 }
 
 JpegDecompressor::~JpegDecompressor()
@@ -52,6 +61,14 @@ void JpegDecompressor::ErrorExit(j_common_ptr info)
     auto *error = reinterpret_cast<ErrorManager *>(info->err);
     (*info->err->format_message)(info, error->message);
     siglongjmp(error->jump, 1);
+}
+
+void JpegDecompressor::RefuseScansPastLimit(j_common_ptr info)
+{
+    if (!info->is_decompressor)
+        return;
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > MaxScanCount)
+        ERREXIT1(info, TooManyScansCode, MaxScanCount);
 }
 
 boolean JpegDecompressor::FillInputBuffer(j_decompress_ptr info)

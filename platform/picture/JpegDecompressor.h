@@ -13,6 +13,12 @@
 // warnings and trace output are dropped, so bad data never ends the process or prints.
 class JpegDecompressor {
 public:
+    // Progressive pictures may hold any number of scans and each one walks every block of the picture,
+    // while encoders write a dozen or so; a picture with more scans than this is refused.
+    static constexpr int MaxScanCount = 300;
+    // libjpeg's message number for that refusal, above the library's own numbers.
+    static constexpr int TooManyScansCode = 1000;
+
     explicit JpegDecompressor(TStream &stream);
     ~JpegDecompressor();
     JpegDecompressor(const JpegDecompressor &) = delete;
@@ -47,6 +53,7 @@ private:
     };
 
     static void ErrorExit(j_common_ptr info);
+    static void RefuseScansPastLimit(j_common_ptr info);
     static void EmitMessage(j_common_ptr, int) {}
     static void OutputMessage(j_common_ptr) {}
     static void InitSource(j_decompress_ptr) {}
@@ -58,6 +65,7 @@ private:
     std::vector<JOCTET> buffer_;
     ErrorManager error_{};
     SourceManager source_{};
+    jpeg_progress_mgr progress_{};
     jpeg_decompress_struct info_{};
     bool created_ = false;
 };
