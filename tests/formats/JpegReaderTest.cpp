@@ -331,6 +331,30 @@ TEST(JpegReaderErrorTest, MoreScansThanTheLimitAreRefused)
     }
 }
 
+// Fewer scans of a bigger picture walk as many blocks: the blocks all scans walk together are bounded
+// too, by the pixel limit (300 x 256 blocks under a limit of 2^16 pixels).
+TEST(JpegReaderErrorTest, ScansWalkingMoreBlocksThanTheLimitAreRefused)
+{
+    const testsupport::PictureLimit limit(uint64_t{1} << 16);
+    ASSERT_EQ(JpegDecompressor::MaxBlocksWalked(), 76800u);
+    struct Case {
+        int scans;
+        bool decodes;
+    } cases[] = {{75, true}, {76, false}};
+    for (const Case &c : cases) {
+        // 256 x 256 grey: 1024 blocks a scan.
+        TMemoryStream stream(ManyScanJpeg(256, 256, c.scans));
+        TBGRABitmap bitmap;
+        try {
+            TBGRAReaderJpeg().ReadImage(&stream, &bitmap);
+            EXPECT_TRUE(c.decodes) << c.scans;
+        } catch (const FPImageException &e) {
+            EXPECT_FALSE(c.decodes) << c.scans;
+            EXPECT_EQ(e.Message(), "Progressive JPEG scans walk too many blocks (more than 76800)");
+        }
+    }
+}
+
 TEST(JpegReaderProbeTest, AgreesWithDetectionAndKeepsPosition)
 {
     struct Case {
