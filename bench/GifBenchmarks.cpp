@@ -215,6 +215,8 @@ Bytes EncodeCodesAfterFullFrame()
     return GifFile(1, 1, {{0x40, ImageData(11, codes)}});
 }
 
+constexpr int CodesAfterFullFrame = 3;
+
 const Bytes &Picture(int index)
 {
     static const Bytes pictures[] = {EncodePhoto(), EncodeAnimation(), EncodeFramesPastPixelLimit(),
@@ -266,8 +268,16 @@ void DecodeWithGiflib(benchmark::State &state, int picture)
         MemorySource source{&file, 0};
         int error = 0;
         GifFileType *gif = DGifOpen(&source, ReadFromMemory, &error);
-        if (!gif || DGifSlurp(gif) != GIF_OK)
+        if (!gif)
             throw std::runtime_error("giflib failed");
+        if (DGifSlurp(gif) != GIF_OK) {
+            DGifCloseFile(gif, &error);
+            // giflib refuses a code beyond its table as an image defect, as the codes after a full frame
+            // start; refusing is its whole work then.
+            if (picture != CodesAfterFullFrame)
+                throw std::runtime_error("giflib failed");
+            return;
+        }
         const size_t pixelCount = static_cast<size_t>(gif->SWidth) * gif->SHeight;
         std::vector<uint32_t> canvas(pixelCount, 0);
         std::vector<uint32_t> saved;
