@@ -2,6 +2,7 @@
 // which a user would otherwise use, composed by the same disposal rules.
 #include "BGRAAnimatedGif.h"
 #include "BenchSupport.h"
+#include "Exceptions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,9 +127,100 @@ Bytes EncodeAnimation()
     return encoder.Finish();
 }
 
+// Codes of the given widths packed least significant bit first and cut into sub-blocks, behind the
+// minimum code size and before the terminator.
+Bytes ImageData(int minimumCodeSize, const std::vector<std::pair<int, int>> &codes)
+{
+    Bytes packed;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    for (const auto &[code, width] : codes) {
+        bits |= static_cast<uint32_t>(code) << bitCount;
+        for (bitCount += width; bitCount >= 8; bitCount -= 8, bits >>= 8)
+            packed.push_back(static_cast<uint8_t>(bits));
+    }
+    if (bitCount > 0)
+        packed.push_back(static_cast<uint8_t>(bits));
+    Bytes data{static_cast<uint8_t>(minimumCodeSize)};
+    for (size_t i = 0; i < packed.size(); i += 255) {
+        const size_t length = std::min<size_t>(255, packed.size() - i);
+        data.push_back(static_cast<uint8_t>(length));
+        data.insert(data.end(), packed.begin() + static_cast<ptrdiff_t>(i),
+                    packed.begin() + static_cast<ptrdiff_t>(i + length));
+    }
+    data.push_back(0);
+    return data;
+}
+
+Bytes GifFile(int width, int height, const std::vector<std::pair<uint8_t, Bytes>> &frames)
+{
+    Bytes out{'G',
+              'I',
+              'F',
+              '8',
+              '9',
+              'a',
+              static_cast<uint8_t>(width),
+              static_cast<uint8_t>(width >> 8),
+              static_cast<uint8_t>(height),
+              static_cast<uint8_t>(height >> 8),
+              0x80,
+              0,
+              0,
+              0,
+              0,
+              0,
+              255,
+              255,
+              255};
+    for (const auto &[flags, data] : frames) {
+        out.insert(out.end(), {0x2C, 0, 0, 0, 0, static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                               static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), flags});
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
+// Twenty one-colour 4096 x 4096 frames, each string one index longer than the one before until the
+// table is full, then the longest one again: together past the pixel limit, so ours keeps the first.
+Bytes EncodeFramesPastPixelLimit()
+{
+    constexpr int Side = 4096;
+    std::vector<std::pair<int, int>> codes{{4, 3}, {0, 3}};
+    int64_t written = 1;
+    int width = 3;
+    for (int next = 6; next < 4096; ++next) {
+        codes.push_back({next, width});
+        written += next - 4;
+        if (next + 1 == (1 << width) && width < 12)
+            ++width;
+    }
+    for (; written < int64_t{Side} * Side; written += 4091)
+        codes.push_back({4095, 12});
+    codes.push_back({5, 12});
+    return GifFile(Side, Side, std::vector<std::pair<uint8_t, Bytes>>(20, {0, ImageData(2, codes)}));
+}
+
+// One interlaced pixel, then a megabyte of codes that each stand for a 2,047-index chain (code size 11:
+// the undefined code 4095 starts the chain, the next codes extend it, 4095 is defined last on a root).
+Bytes EncodeCodesAfterFullFrame()
+{
+    std::vector<std::pair<int, int>> codes{{2048, 12}, {4095, 12}};
+    for (int code = 2050; code <= 4093; ++code)
+        codes.push_back({code, 12});
+    codes.insert(codes.end(), {{0, 12}, {1, 12}});
+    codes.insert(codes.end(), 700000, {4094, 12});
+    codes.push_back({2049, 12});
+    return GifFile(1, 1, {{0x40, ImageData(11, codes)}});
+}
+
+constexpr int CodesAfterFullFrame = 3;
+
 const Bytes &Picture(int index)
 {
-    static const Bytes pictures[] = {EncodePhoto(), EncodeAnimation()};
+    static const Bytes pictures[] = {EncodePhoto(), EncodeAnimation(), EncodeFramesPastPixelLimit(),
+                                     EncodeCodesAfterFullFrame()};
     return pictures[index];
 }
 
@@ -138,7 +230,13 @@ void DecodeWithOurAnimation(benchmark::State &state, int picture)
     TMemoryStream stream = MemoryStreamOf(Picture(picture));
     TimeDecodes(state, [&] {
         stream.SetPosition(0);
-        const auto animation = TBGRAAnimatedGif::CreateWithStream(&stream);
+        std::unique_ptr<TBGRAAnimatedGif> animation;
+        try {
+            animation = TBGRAAnimatedGif::CreateWithStream(&stream);
+        } catch (const Exception &) {
+            // Data that goes on after the frame is full is refused once the frame is decoded.
+            return;
+        }
         for (int i = 0; i < animation->CountFrames(); ++i) {
             animation->SetCurrentFrame(i);
             benchmark::DoNotOptimize(animation->ComposedBitmap().Data());
@@ -170,8 +268,16 @@ void DecodeWithGiflib(benchmark::State &state, int picture)
         MemorySource source{&file, 0};
         int error = 0;
         GifFileType *gif = DGifOpen(&source, ReadFromMemory, &error);
-        if (!gif || DGifSlurp(gif) != GIF_OK)
+        if (!gif)
             throw std::runtime_error("giflib failed");
+        if (DGifSlurp(gif) != GIF_OK) {
+            DGifCloseFile(gif, &error);
+            // giflib refuses a code beyond its table as an image defect, as the codes after a full frame
+            // start; refusing is its whole work then.
+            if (picture != CodesAfterFullFrame)
+                throw std::runtime_error("giflib failed");
+            return;
+        }
         const size_t pixelCount = static_cast<size_t>(gif->SWidth) * gif->SHeight;
         std::vector<uint32_t> canvas(pixelCount, 0);
         std::vector<uint32_t> saved;
@@ -217,8 +323,9 @@ void DecodeWithGiflib(benchmark::State &state, int picture)
 
 void RegisterGifBenchmarks()
 {
-    const char *names[] = {"gif_photo_256", "gif_animation_20"};
-    for (int picture = 0; picture < 2; ++picture) {
+    const char *names[] = {"gif_photo_256", "gif_animation_20", "gif_frames_past_pixel_limit",
+                           "gif_codes_after_full_frame"};
+    for (int picture = 0; picture < 4; ++picture) {
         const std::string name = names[picture];
         benchmark::RegisterBenchmark((name + "/ours").c_str(), DecodeWithOurAnimation, picture)
             ->Unit(benchmark::kMillisecond);

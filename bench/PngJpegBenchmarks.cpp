@@ -3,6 +3,7 @@
 #include "BGRAReadJpeg.h"
 #include "BGRAReadPng.h"
 #include "BenchSupport.h"
+#include "Exceptions.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -76,9 +77,36 @@ Bytes EncodeJpeg()
     return out;
 }
 
+// A 1024 x 1024 grey progressive picture of 10,000 DC scans with a byte of coded data each: every scan
+// walks all the blocks. Ours refuses it once past its scan limit; libjpeg-turbo reads every scan.
+Bytes EncodeManyScanJpeg()
+{
+    constexpr int Side = 1024;
+    Bytes out{0xFF, 0xD8};
+    const auto marker = [&](uint8_t code, Bytes body) {
+        const size_t length = body.size() + 2;
+        out.insert(out.end(), {0xFF, code, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    Bytes quantization(65, 1);
+    quantization[0] = 0;
+    marker(0xDB, quantization);
+    marker(0xC2, {8, Side >> 8, Side & 255, Side >> 8, Side & 255, 1, 1, 0x11, 0});
+    Bytes huffman(18, 0);
+    huffman[1] = 1;
+    marker(0xC4, huffman);
+    for (int scan = 0; scan < 10000; ++scan) {
+        marker(0xDA, {1, 1, 0x00, 0, 0, 0x00});
+        out.push_back(0);
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 const Bytes &Picture(int index)
 {
-    static const Bytes pictures[] = {EncodePng(3, false), EncodePng(4, false), EncodePng(3, true), EncodeJpeg()};
+    static const Bytes pictures[] = {EncodePng(3, false), EncodePng(4, false), EncodePng(3, true), EncodeJpeg(),
+                                     EncodeManyScanJpeg()};
     return pictures[index];
 }
 
@@ -139,13 +167,14 @@ void DecodeWithSpng(benchmark::State &state, int picture)
 }
 
 // The whole picture, or with `scaleDenominator` above 1 the reduced decode an explorer preview makes.
-void DecodeWithLibjpegTurbo(benchmark::State &state, unsigned scaleDenominator)
+void DecodeWithLibjpegTurbo(benchmark::State &state, int picture, unsigned scaleDenominator)
 {
-    const Bytes &file = Picture(3);
+    const Bytes &file = Picture(picture);
     TimeDecodes(state, [&] {
         jpeg_decompress_struct info;
         jpeg_error_mgr error;
         info.err = jpeg_std_error(&error);
+        error.emit_message = [](j_common_ptr, int) {};
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, file.data(), file.size());
         jpeg_read_header(&info, TRUE);
@@ -183,7 +212,7 @@ void RegisterPngAndJpegBenchmarks()
     benchmark::RegisterBenchmark("jpeg/ours", [](benchmark::State &state) {
         DecodeWithOurReader<TBGRAReaderJpeg>(state, Picture(3));
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("jpeg/libjpeg-turbo", DecodeWithLibjpegTurbo, 1u)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg/libjpeg-turbo", DecodeWithLibjpegTurbo, 3, 1u)->Unit(benchmark::kMillisecond);
     // The explorer's preview box: the reader picks libjpeg's 1/8 scale, the smallest that covers it.
     benchmark::RegisterBenchmark("jpeg_preview/ours", [](benchmark::State &state) {
         DecodeWithOurReader<TBGRAReaderJpeg>(state, Picture(3), [](TBGRAReaderJpeg &reader) {
@@ -191,6 +220,20 @@ void RegisterPngAndJpegBenchmarks()
             reader.CoverBoxHeight = 300;
         });
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("jpeg_preview/libjpeg-turbo", DecodeWithLibjpegTurbo, 8u)
+    benchmark::RegisterBenchmark("jpeg_preview/libjpeg-turbo", DecodeWithLibjpegTurbo, 3, 8u)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg_10000_scans/ours", [](benchmark::State &state) {
+        TMemoryStream stream = MemoryStreamOf(Picture(4));
+        TimeDecodes(state, [&] {
+            stream.SetPosition(0);
+            TBGRABitmap bitmap;
+            try {
+                TBGRAReaderJpeg().ReadImage(&stream, &bitmap);
+            } catch (const FPImageException &) {
+                // Refused past the scan limit, after the scans below it were read.
+            }
+        });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg_10000_scans/libjpeg-turbo", DecodeWithLibjpegTurbo, 4, 1u)
         ->Unit(benchmark::kMillisecond);
 }

@@ -3,16 +3,26 @@
 #include "BGRADrawing.h"
 #include "BGRAReadPng.h"
 #include "BGRAResourceManager.h"
+#include "CheckedSize.h"
 #include "Exceptions.h"
 #include "ImageFormatDetection.h"
 #include "UniversalDrawer.h"
 
+#include <QDebug>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
 namespace {
+
+// An animation's frames together get no more memory than one picture of the pixel limit; a file whose
+// frames need more shows as its first frame alone, and the log says why.
+void LogShownAsFirstFrame(const char *format)
+{
+    qInfo("%s animation shown as its first frame: its frames together pass the limit of %llu pixels", format,
+          static_cast<unsigned long long>(CheckedSize::MaxPixelCount()));
+}
 
 // A frame made with GIF disposal 2 clears only its own rectangle; only a frame that covers the
 // whole screen may clear it all.
@@ -179,6 +189,10 @@ void TBGRAAnimatedGif::LoadGifFrames(TStream &stream, int32_t maxImageCount)
     aspectRatio_ = data.AspectRatio;
     LoopCount = data.LoopCount;
     frames_ = std::move(data.Images);
+    if (data.StoppedAtPixelLimit && !frames_.empty()) {
+        frames_.resize(1);
+        LogShownAsFirstFrame("GIF");
+    }
     for (TGifSubImage &frame : frames_)
         if (frame.DisposeMode == TDisposeMode::dmErase && !CoversScreen(frame, width_, height_))
             frame.DisposeMode = TDisposeMode::dmEraseArea;
@@ -194,6 +208,16 @@ void TBGRAAnimatedGif::LoadApngFrames(TStream &stream)
     if (reader.FrameCount() < 1) {
         LoadSinglePicture(std::move(mainBitmap));
         return;
+    }
+    uint64_t framePixels = 0;
+    for (int i = 0; i < reader.FrameCount(); ++i) {
+        const TPNGFrameControl control = reader.GetFrameControl(i);
+        framePixels += uint64_t{control.Width} * control.Height;
+        if (framePixels > CheckedSize::MaxPixelCount()) {
+            LogShownAsFirstFrame("PNG");
+            LoadSinglePicture(std::move(mainBitmap));
+            return;
+        }
     }
     ClearContent();
     LoopCount = static_cast<uint16_t>(reader.LoopCount());

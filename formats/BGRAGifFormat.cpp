@@ -96,6 +96,10 @@ public:
     TGIFData Read()
     {
         ReadScreen();
+        if (maxImageCount_ > 1 && FramesPassPixelLimit()) {
+            data_.StoppedAtPixelLimit = true;
+            maxImageCount_ = 1;
+        }
         for (;;) {
             const uint8_t blockType = stream_.ReadByte();
             if (blockType == ExtensionIntroducer) {
@@ -104,6 +108,8 @@ public:
                 if (static_cast<int64_t>(data_.Images.size()) >= maxImageCount_)
                     break;
                 ReadImage();
+                if (data_.StoppedAtPixelLimit)
+                    break;
             } else if (blockType == Trailer) {
                 break;
             } else {
@@ -216,8 +222,13 @@ private:
 
         CheckedSize::RequireImageSize(width, height);
         const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-        CheckedSize::RequireAvailable((pixelCount + MaxPixelsPerDataByte - 1) / MaxPixelsPerDataByte,
-                                      static_cast<uint64_t>(std::max<int64_t>(0, stream_.Remaining())),
+        // The frames together are one picture's worth at most; the frames read so far stay.
+        if (pixelCount > CheckedSize::MaxPixelCount() - framePixels_) {
+            data_.StoppedAtPixelLimit = true;
+            return;
+        }
+        framePixels_ += pixelCount;
+        CheckedSize::RequireAvailable((pixelCount + MaxPixelsPerDataByte - 1) / MaxPixelsPerDataByte, FrameDataSize(),
                                       "frame larger than its image data");
         auto bitmap = std::make_shared<TBGRABitmap>(width, height);
 
@@ -234,8 +245,57 @@ private:
                      flags & InterlacedFlag);
     }
 
+    // Whether the frames' descriptors announce more pixels together than the pixel limit, found by walking
+    // the blocks before any frame is decoded. Blocks it cannot follow end the walk with no verdict; the
+    // frames are then weighed one by one as they are read.
+    bool FramesPassPixelLimit()
+    {
+        StreamPositionGuard keep(stream_);
+        uint64_t total = 0;
+        while (!AtEnd(stream_)) {
+            const uint8_t blockType = ReadByteOrZero(stream_);
+            if (blockType == ExtensionIntroducer) {
+                stream_.Seek(1);
+            } else if (blockType == ImageSeparator) {
+                std::array<uint8_t, 9> descriptor{};
+                if (stream_.Read(descriptor.data(), static_cast<int64_t>(descriptor.size())) != 9)
+                    return false;
+                total += uint64_t{LoadU16LE(&descriptor[4])} * LoadU16LE(&descriptor[6]);
+                if (total > CheckedSize::MaxPixelCount())
+                    return true;
+                if (descriptor[8] & ColorTableFlag)
+                    stream_.Seek(int64_t{3} << ((descriptor[8] & 7) + 1));
+                stream_.Seek(1);
+            } else {
+                return false;
+            }
+            SkipSubBlocks(stream_);
+        }
+        return false;
+    }
+
+    // Bytes of the frame's image data (its sub-blocks up to the terminator or the stream's end), found by
+    // walking their length bytes; the stream stays where it is.
+    uint64_t FrameDataSize()
+    {
+        StreamPositionGuard keep(stream_);
+        uint64_t size = 0;
+        stream_.Seek(1);
+        for (;;) {
+            const uint8_t length = ReadByteOrZero(stream_);
+            if (length == 0)
+                return size;
+            const int64_t available = std::max<int64_t>(0, stream_.Remaining());
+            size += static_cast<uint64_t>(std::min<int64_t>(length, available));
+            stream_.Seek(length);
+            if (AtEnd(stream_))
+                return size;
+        }
+    }
+
     TStream &stream_;
     int32_t maxImageCount_;
+    uint64_t framePixels_ = 0;
     TGIFData data_;
     std::vector<TBGRAPixel> globalTable_;
     FrameSettings settings_;

@@ -39,6 +39,9 @@ struct TGIFData {
     // Times the animation plays; 0 means endlessly.
     uint16_t LoopCount = 1;
     TGifSubImageArray Images;
+    // The frames together would pass the pixel limit: reading stopped after the first frame (when the
+    // descriptors tell beforehand) or before the frame that would have passed it.
+    bool StoppedAtPixelLimit = false;
 };
 
 // Raised when a colour table would need more than 256 colours and no quantizer was given.

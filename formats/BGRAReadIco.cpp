@@ -41,8 +41,8 @@ TPixelFormat PixelFormatOfDepth(int bitsPerPixel)
 
 void TIconContainer::LoadFromStream(TStream &stream)
 {
-    const std::vector<uint8_t> bytes = stream.ReadAll();
-    ByteReader reader(bytes, "Invalid icon file");
+    bytes_ = stream.ReadAll();
+    ByteReader reader(bytes_, "Invalid icon file");
     reader.Skip(4);
     const int count = reader.readU16LE();
     entries_.clear();
@@ -53,22 +53,24 @@ void TIconContainer::LoadFromStream(TStream &stream)
         reader.Skip(6);
         const uint32_t size = reader.readU32LE();
         const uint32_t offset = reader.readU32LE();
-        if (offset > bytes.size() || size > bytes.size() - offset)
+        if (offset > bytes_.size() || size > bytes_.size() - offset)
             throw Exception("Invalid icon file");
-        entry.Data.assign(bytes.begin() + offset, bytes.begin() + offset + size);
+        entry.Offset = offset;
+        entry.Size = size;
         entry.Width = width == 0 ? 256 : width;
         entry.Height = height == 0 ? 256 : height;
-        entry.IsPng = entry.Data.size() >= 8 && std::memcmp(entry.Data.data(), PngSignature, 8) == 0;
-        const int depth = entry.IsPng ? 32 : entry.Data.size() >= 16 ? LoadU16LE(&entry.Data[14]) : 0;
+        const std::span<const uint8_t> data = EntryBytes(entry);
+        entry.IsPng = data.size() >= 8 && std::memcmp(data.data(), PngSignature, 8) == 0;
+        const int depth = entry.IsPng ? 32 : data.size() >= 16 ? LoadU16LE(&data[14]) : 0;
         entry.Format = PixelFormatOfDepth(depth);
-        entries_.push_back(std::move(entry));
+        entries_.push_back(entry);
     }
 }
 
 void TIconContainer::DecodeEntry(int index, TFPCustomImage &image) const
 {
     const TIconEntry &entry = Entry(index);
-    TMemoryStream data(entry.Data);
+    TReadOnlyMemoryStream data(EntryBytes(entry));
     TBGRABitmap decoded;
     if (entry.IsPng) {
         CreateImageFormatReader(ifPng)->ReadImage(&data, &decoded);

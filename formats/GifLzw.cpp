@@ -33,22 +33,30 @@ public:
             transparent_ = static_cast<size_t>(transparentIndex);
     }
 
-    // A plain frame stops decoding once every pixel has its index; an interlaced one, or one without
-    // pixels, reads on to its end code.
-    bool Finished() const { return !interlaced_ && capacity_ != 0 && count_ == capacity_; }
+    // Every pixel has its index: what follows can only be dropped.
+    bool Full() const { return count_ == capacity_; }
+    // A plain frame stops decoding once every pixel has its index, an interlaced one once a pixel beyond
+    // its last row arrives; a plain frame without pixels reads on to its end code.
+    bool Finished() const { return interlaced_ ? dropped_ : capacity_ != 0 && Full(); }
     size_t Count() const { return count_; }
 
     void Append(Index index)
     {
         if (count_ < capacity_)
             indices_[count_++] = index;
+        else
+            dropped_ = true;
     }
+
+    // A string that arrives when every pixel already has its index.
+    void Drop() { dropped_ = true; }
 
     // Appends `length` indices found earlier at `start`. Copied forwards one by one, so a string
     // may reach into the indices it is appending.
     void AppendCopy(size_t start, size_t length)
     {
         const size_t count = std::min(length, capacity_ - count_);
+        dropped_ = dropped_ || count < length;
         Index *out = indices_.get() + count_;
         const Index *in = indices_.get() + start;
         for (size_t i = 0; i < count; ++i)
@@ -60,6 +68,7 @@ public:
     void AppendReversed(const Index *reversed, size_t length)
     {
         const size_t count = std::min(length, capacity_ - count_);
+        dropped_ = dropped_ || count < length;
         for (size_t i = 0; i < count; ++i)
             indices_[count_ + i] = reversed[length - 1 - i];
         count_ += count;
@@ -110,6 +119,7 @@ private:
     size_t capacity_;
     PictureBuffer<Index> indices_;
     size_t count_ = 0;
+    bool dropped_ = false;
     size_t written_ = 0;
     size_t colorCount_;
     size_t transparent_ = SIZE_MAX;
@@ -176,18 +186,26 @@ public:
             first_[static_cast<size_t>(i)] = root;
             length_[static_cast<size_t>(i)] = 1;
         }
+        prefix_.fill(NoPrefix);
         Reset();
     }
+
+    // Prefix links followed and indices copied so far.
+    uint64_t Steps() const { return steps_; }
 
     int ClearCode() const { return clearCode_; }
     int EndCode() const { return clearCode_ + 1; }
     int NextCode() const { return nextCode_; }
     int Width() const { return width_; }
 
+    // Only entries below the next free code are ever stored, so only those need emptying: a clear code
+    // costs what the codes since the last one added.
     void Reset()
     {
-        std::fill(prefix_.begin(), prefix_.end(), NoPrefix);
-        std::fill(suffix_.begin() + clearCode_, suffix_.end(), 0);
+        if (nextCode_ > clearCode_) {
+            std::fill(prefix_.begin() + clearCode_, prefix_.begin() + nextCode_, NoPrefix);
+            std::fill(suffix_.begin() + clearCode_, suffix_.begin() + nextCode_, 0);
+        }
         nextCode_ = clearCode_ + 2;
         width_ = initialWidth_;
         stable_ = true;
@@ -221,12 +239,16 @@ public:
             ++width_;
     }
 
-    Index FirstIndex(int code) const
+    bool Full() const { return nextCode_ == MaxCodeCount; }
+
+    Index FirstIndex(int code)
     {
         if (stable_)
             return first_[static_cast<size_t>(code)];
-        for (int steps = 0; HasPrefix(code); ++steps)
+        int steps = 0;
+        for (; HasPrefix(code); ++steps)
             code = Prefix(code, steps);
+        steps_ += static_cast<uint64_t>(steps);
         return suffix_[static_cast<size_t>(code)];
     }
 
@@ -242,6 +264,7 @@ public:
                 rows.Append(suffix_[entry]);
             else
                 rows.AppendCopy(start_[entry], length_[entry]);
+            steps_ += length_[entry];
             last_.whole = rows.Count() - last_.start == length_[entry];
             return;
         }
@@ -251,6 +274,7 @@ public:
             code = Prefix(code, length);
             stack_[static_cast<size_t>(length++)] = suffix_[static_cast<size_t>(code)];
         }
+        steps_ += static_cast<uint64_t>(length);
         rows.AppendReversed(stack_.data(), static_cast<size_t>(length));
     }
 
@@ -269,9 +293,10 @@ private:
 
     int clearCode_;
     int initialWidth_;
-    int nextCode_ = 0;
+    int nextCode_ = MaxCodeCount;
     int width_ = 0;
     bool stable_ = true;
+    uint64_t steps_ = 0;
     Place last_;
     std::array<int16_t, MaxCodeCount> prefix_{};
     std::array<Index, MaxCodeCount> suffix_{};
@@ -281,9 +306,20 @@ private:
     std::array<Index, MaxCodeCount> stack_{};
 };
 
+// Once every pixel has its index, strings are no longer spelt out: the codes are only followed to find
+// where the data ends, the table counting its entries for the code width. Until then each code costs
+// table steps in proportion to the indices it writes.
 template <class Index>
 void DecodeCodes(GifCodeReader &codes, GifDecoderTable<Index> &table, GifIndexRows<Index> &pixels)
 {
+    const auto output = [&](int code) {
+        if (pixels.Full())
+            pixels.Drop();
+        else
+            table.Output(code, pixels);
+    };
+    // The first index of a string, needed only for an entry the table still has room for.
+    const auto firstIndex = [&](int code) { return table.Full() || pixels.Full() ? Index{0} : table.FirstIndex(code); };
     // Data that does not start with a clear code has no string before its first code.
     int previous = -1;
     for (;;) {
@@ -297,15 +333,15 @@ void DecodeCodes(GifCodeReader &codes, GifDecoderTable<Index> &table, GifIndexRo
             while (code == table.ClearCode());
             if (code == table.EndCode())
                 return;
-            table.Output(code, pixels);
+            output(code);
         } else if (code < table.NextCode()) {
             const auto previousPlace = table.LastPlace();
-            table.Output(code, pixels);
+            output(code);
             if (previous >= 0)
-                table.Add(previous, table.FirstIndex(code), previousPlace);
+                table.Add(previous, firstIndex(code), previousPlace);
         } else if (code == table.NextCode() && previous >= 0) {
-            table.Add(previous, table.FirstIndex(previous), table.LastPlace());
-            table.Output(code, pixels);
+            table.Add(previous, firstIndex(previous), table.LastPlace());
+            output(code);
         } else {
             return;
         }
@@ -314,7 +350,14 @@ void DecodeCodes(GifCodeReader &codes, GifDecoderTable<Index> &table, GifIndexRo
     }
 }
 
+thread_local uint64_t tableSteps = 0;
+
 } // namespace
+
+uint64_t GifLzwTableSteps()
+{
+    return tableSteps;
+}
 
 int GifBitDepth(int64_t count)
 {
@@ -337,6 +380,10 @@ void DecodeIndices(GifCodeReader &codes, int minimumCodeSize, TBGRABitmap &bitma
         ~WriteOnExit() { rows.WriteRows(true); }
     } writeOnExit{rows};
     GifDecoderTable<Index> table(minimumCodeSize);
+    struct CountSteps {
+        const GifDecoderTable<Index> &table;
+        ~CountSteps() { tableSteps += table.Steps(); }
+    } countSteps{table};
     DecodeCodes(codes, table, rows);
 }
 

@@ -17,6 +17,10 @@ int GifBitDepth(int64_t count);
 void DecodeGifLzw(TStream &stream, TBGRABitmap &bitmap, std::span<const TBGRAPixel> palette, int transparentIndex,
                   bool interlaced);
 
+// Table steps (prefix links followed and indices copied) of every decode on this thread so far: decoding
+// costs steps in proportion to the indices it writes, not to the data that follows a full frame.
+uint64_t GifLzwTableSteps();
+
 // Encodes width x height colour indices (rows from the top) as GIF image data: minimum code
 // size byte, sub-blocks and block terminator. `bitDepth` is the number of index bits (at most 8).
 void EncodeGifLzw(TStream &stream, std::span<const uint8_t> indices, int width, int height, int bitDepth);

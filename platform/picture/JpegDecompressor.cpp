@@ -3,6 +3,8 @@
 #include "CheckedSize.h"
 #include "Exceptions.h"
 
+#include <algorithm>
+#include <climits>
 #include <jerror.h>
 
 // Runs one libjpeg call; a fatal error inside it jumps back here and is raised as an exception.
@@ -16,6 +18,10 @@
 
 namespace {
 constexpr size_t InputBufferSize = 64 * 1024;
+
+// The program's own libjpeg messages, numbered from JpegDecompressor::TooManyScansCode.
+const char *const OwnMessages[] = {"Too many scans in progressive JPEG (more than %d)",
+                                   "Progressive JPEG scans walk too many blocks (more than %d)", nullptr};
 } // namespace
 
 JpegDecompressor::JpegDecompressor(TStream &stream) : stream_(stream), buffer_(InputBufferSize)
@@ -24,6 +30,9 @@ JpegDecompressor::JpegDecompressor(TStream &stream) : stream_(stream), buffer_(I
     error_.pub.error_exit = ErrorExit;
     error_.pub.emit_message = EmitMessage;
     error_.pub.output_message = OutputMessage;
+    error_.pub.addon_message_table = OwnMessages;
+    error_.pub.first_addon_message = TooManyScansCode;
+    error_.pub.last_addon_message = TooManyBlocksCode;
     JPEG_GUARDED(jpeg_create_decompress(&info_));
     created_ = true;
     // libjpeg's own allocations (coefficient buffers of progressive pictures) beyond a picture's worth
@@ -39,6 +48,9 @@ JpegDecompressor::JpegDecompressor(TStream &stream) : stream_(stream), buffer_(I
     source_.buffer = buffer_.data();
     source_.bufferSize = buffer_.size();
     info_.src = &source_.pub;
+    // libjpeg reports progress before each step of reading input, so a new scan is seen before it is walked.
+    progress_.pub.progress_monitor = RefuseScansPastLimit;
+    info_.progress = &progress_.pub;
 }
 
 JpegDecompressor::~JpegDecompressor()
@@ -52,6 +64,30 @@ void JpegDecompressor::ErrorExit(j_common_ptr info)
     auto *error = reinterpret_cast<ErrorManager *>(info->err);
     (*info->err->format_message)(info, error->message);
     siglongjmp(error->jump, 1);
+}
+
+uint64_t JpegDecompressor::MaxBlocksWalked()
+{
+    return MaxScanCount * (CheckedSize::MaxPixelCount() / 256);
+}
+
+void JpegDecompressor::RefuseScansPastLimit(j_common_ptr info)
+{
+    if (!info->is_decompressor)
+        return;
+    auto *picture = reinterpret_cast<j_decompress_ptr>(info);
+    auto *progress = reinterpret_cast<ProgressMonitor *>(picture->progress);
+    if (picture->input_scan_number == progress->scan)
+        return;
+    progress->scan = picture->input_scan_number;
+    if (progress->scan > MaxScanCount)
+        ERREXIT1(info, TooManyScansCode, MaxScanCount);
+    for (int i = 0; i < picture->comps_in_scan; ++i) {
+        const jpeg_component_info &component = *picture->cur_comp_info[i];
+        progress->blocksWalked += uint64_t{component.width_in_blocks} * component.height_in_blocks;
+    }
+    if (progress->blocksWalked > MaxBlocksWalked())
+        ERREXIT1(info, TooManyBlocksCode, static_cast<int>(std::min<uint64_t>(MaxBlocksWalked(), INT_MAX)));
 }
 
 boolean JpegDecompressor::FillInputBuffer(j_decompress_ptr info)

@@ -13,6 +13,16 @@
 // warnings and trace output are dropped, so bad data never ends the process or prints.
 class JpegDecompressor {
 public:
+    // Progressive pictures may hold any number of scans and each one walks every block of its components,
+    // while encoders write a dozen or so; a picture with more scans than this is refused.
+    static constexpr int MaxScanCount = 300;
+    // libjpeg's message numbers for the refusals, above the library's own numbers.
+    static constexpr int TooManyScansCode = 1000;
+    static constexpr int TooManyBlocksCode = 1001;
+    // The blocks all scans together may walk: as many as MaxScanCount scans of a grey picture of 1/256
+    // of the pixel limit (8192 x 8192 by default), so that fewer scans of a bigger picture are refused too.
+    static uint64_t MaxBlocksWalked();
+
     explicit JpegDecompressor(TStream &stream);
     ~JpegDecompressor();
     JpegDecompressor(const JpegDecompressor &) = delete;
@@ -47,6 +57,7 @@ private:
     };
 
     static void ErrorExit(j_common_ptr info);
+    static void RefuseScansPastLimit(j_common_ptr info);
     static void EmitMessage(j_common_ptr, int) {}
     static void OutputMessage(j_common_ptr) {}
     static void InitSource(j_decompress_ptr) {}
@@ -58,6 +69,12 @@ private:
     std::vector<JOCTET> buffer_;
     ErrorManager error_{};
     SourceManager source_{};
+    struct ProgressMonitor {
+        jpeg_progress_mgr pub;
+        int scan;
+        uint64_t blocksWalked;
+    };
+    ProgressMonitor progress_{};
     jpeg_decompress_struct info_{};
     bool created_ = false;
 };

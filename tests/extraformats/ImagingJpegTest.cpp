@@ -1,5 +1,7 @@
 #include "ImagingJpeg.h"
 #include "ImageOracle.h"
+#include "JpegDecompressor.h"
+#include "ManyScanJpeg.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,21 @@ TEST_F(ImagingJpeg, JunkAfterTheStartMarkerRaisesLibjpegsMessageWithItsCode)
         const std::string message = error.Message();
         EXPECT_EQ(message, "JPEG Error " + std::to_string(JERR_NO_IMAGE) + ": JPEG datastream contains no image");
         EXPECT_EQ(message.find("Exception Message"), std::string::npos) << message;
+    }
+}
+
+// The kit shares the viewer's decompressor and with it the limit on progressive scans.
+TEST_F(ImagingJpeg, MoreScansThanTheLimitRaiseTheLimitsMessageWithItsCode)
+{
+    EXPECT_EQ(Decode(*format, ManyScanJpeg(40, 24, JpegDecompressor::MaxScanCount)).at(0).Width, 40);
+    TMemoryStream stream(ManyScanJpeg(40, 24, JpegDecompressor::MaxScanCount + 1));
+    TDynImageDataArray images;
+    try {
+        format->DecodeImages(stream, images, true);
+        FAIL() << "no error";
+    } catch (const EImagingError &error) {
+        EXPECT_EQ(error.Message(), "JPEG Error " + std::to_string(JpegDecompressor::TooManyScansCode) +
+                                       ": Too many scans in progressive JPEG (more than 300)");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "GifTestSupport.h"
 #include "MessageOf.h"
 #include "RegisterFormats.h"
+#include "TestSupport.h"
 #include "UniversalDrawer.h"
 
 #include <cstring>
@@ -338,4 +339,34 @@ TEST(AnimatedGif, CopyIntoAnyImage)
     EXPECT_EQ(qAlpha(gui.pixel(0, 0)), 255);
     EXPECT_GT(qRed(gui.pixel(0, 0)), 0) << "blended over silver";
     EXPECT_EQ(qAlpha(gui.pixel(1, 0)), 0) << "masked";
+}
+
+// The frames together get one picture's worth of pixels; a file whose frames need more shows its
+// first frame alone, and the log says why.
+TEST(AnimatedGif, FramesPastThePixelLimitTogetherShowTheFirstFrameAlone)
+{
+    struct Case {
+        int frames;
+        int expectedFrames;
+    } cases[] = {{2, 2}, {3, 1}};
+    for (const Case &c : cases) {
+        GifBytes gif;
+        gif.Screen(8, 8, 0x81).ColorTable(giftest::FourColors);
+        for (int i = 0; i < c.frames; ++i)
+            gif.GraphicControl(0x04, 10, 0)
+                .Image(0, 0, 8, 8, 0,
+                       giftest::EncodedImageData(std::vector<uint8_t>(64, static_cast<uint8_t>(i)), 8, 8, 2));
+        const testsupport::PictureLimit limit(128);
+        const animtest::LogCapture log;
+        const auto animation = Load(gif.Trailer().data);
+        ASSERT_EQ(animation->CountFrames(), c.expectedFrames) << c.frames;
+        EXPECT_EQ(animation->FrameImage(0).GetPixelAt(7, 7), giftest::Red);
+        if (c.expectedFrames == 1) {
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_EQ(log.Lines()[0],
+                      "GIF animation shown as its first frame: its frames together pass the limit of 128 pixels");
+        } else {
+            EXPECT_TRUE(log.Lines().empty());
+        }
+    }
 }

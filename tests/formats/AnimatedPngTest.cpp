@@ -125,6 +125,40 @@ TEST(AnimatedPng, FrameRecordsFollowTheControlChunks)
     EXPECT_EQ(animation->FrameImage(1).Width(), 4);
 }
 
+// The frames together get one picture's worth of pixels; beyond it the file shows as its default
+// picture, the first frame here, and the log says why.
+TEST(AnimatedPng, FramesPastThePixelLimitTogetherShowTheFirstFrameAlone)
+{
+    const std::vector<ApngFrameSpec> frames{
+        {0, 0, ScreenWidth, ScreenHeight, Backdrop},
+        {0, 0, ScreenWidth, ScreenHeight, Accent},
+        {2, 1, 4, 3, Overlay},
+    };
+    const auto bytes = ApngBytes(ScreenWidth, ScreenHeight, frames);
+    struct Case {
+        uint64_t limit;
+        int expectedFrames;
+    } cases[] = {{ScreenWidth * ScreenHeight * 2 + 12, 3}, {ScreenWidth * ScreenHeight * 2 + 11, 1}};
+    const auto whole = Load(bytes);
+    const TBGRABitmap &firstFrame = whole->FrameImage(0);
+    for (const Case &c : cases) {
+        const testsupport::PictureLimit limit(c.limit);
+        const LogCapture log;
+        const auto animation = Load(bytes);
+        ASSERT_EQ(animation->CountFrames(), c.expectedFrames) << c.limit;
+        EXPECT_TRUE(std::equal(firstFrame.Data(), firstFrame.Data() + firstFrame.PixelCount(),
+                               animation->FrameImage(0).Data(),
+                               animation->FrameImage(0).Data() + firstFrame.PixelCount()));
+        if (c.expectedFrames == 1) {
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_EQ(log.Lines()[0], "PNG animation shown as its first frame: its frames together pass the limit of " +
+                                          std::to_string(c.limit) + " pixels");
+        } else {
+            EXPECT_TRUE(log.Lines().empty());
+        }
+    }
+}
+
 TEST(AnimatedPng, PngWithoutAnimationIsOneFrame)
 {
     PngChunkWriter png;

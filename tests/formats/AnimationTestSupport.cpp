@@ -116,4 +116,30 @@ std::vector<uint8_t> ApngBytes(uint32_t width, uint32_t height, const std::vecto
     return png.End().Data();
 }
 
+namespace {
+std::vector<std::string> capturedLines;
+QtMessageHandler previousHandler = nullptr;
+
+void Capture(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedLines.push_back(message.toStdString());
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    capturedLines.clear();
+    previousHandler = qInstallMessageHandler(Capture);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+const std::vector<std::string> &LogCapture::Lines() const
+{
+    return capturedLines;
+}
+
 } // namespace animtest

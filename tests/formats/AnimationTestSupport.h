@@ -49,4 +49,14 @@ struct ApngFrameSpec {
 std::vector<uint8_t> ApngBytes(uint32_t width, uint32_t height, const std::vector<ApngFrameSpec> &frames,
                                uint32_t loops = 0);
 
+// The Qt log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+    const std::vector<std::string> &Lines() const;
+};
+
 } // namespace animtest

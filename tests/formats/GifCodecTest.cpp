@@ -277,6 +277,68 @@ TEST(GifCodecRead, FailuresAreWrappedWithTheFormatName)
         EXPECT_EQ(LoadMessage(bytes), message);
 }
 
+// A frame is weighed against its own image data, not against all the file holds after it: a few bytes
+// of data followed by a long comment could otherwise announce a frame of a thousand times the comment.
+TEST(GifCodecRead, AFrameIsWeighedAgainstItsOwnImageData)
+{
+    GifBytes comment;
+    comment.Bytes({0x21, 0xFE});
+    for (int i = 0; i < 64; ++i)
+        comment.Bytes(std::vector<uint8_t>(1, 255)).Bytes(std::vector<uint8_t>(255, 'x'));
+    comment.Bytes({0});
+    const auto frameThenComment = [&](int side) {
+        return ScreenWithFourColors()
+            .Bytes({0x2C})
+            .U16(0)
+            .U16(0)
+            .U16(side)
+            .U16(side)
+            .Bytes({0})
+            .Bytes(TwoPixels())
+            .Bytes(comment.data)
+            .Trailer()
+            .data;
+    };
+    // The two pixels' codes take two bytes of data: 8,192 pixels at most.
+    EXPECT_EQ(Load(frameThenComment(90)).Images.at(0).Image->Width(), 90);
+    EXPECT_EQ(LoadMessage(frameThenComment(91)), "GIF format: frame larger than its image data");
+}
+
+// Frames whose descriptors announce more pixels together than the limit are not decoded beyond the
+// first; frames the descriptors cannot tell about beforehand are weighed as they are read.
+TEST(GifCodecRead, FramesTogetherStopAtThePixelLimit)
+{
+    GifBytes gif = ScreenWithFourColors();
+    for (int i = 0; i < 4; ++i)
+        gif.Image(0, 0, 2, 1, 0, TwoPixels());
+    const std::vector<uint8_t> complete = gif.Trailer().data;
+    // The last descriptor is cut short: it keeps the bytes of the one before (2 x 1), and only the
+    // reading of that frame can count it.
+    std::vector<uint8_t> cut(complete.begin(), complete.end() - static_cast<ptrdiff_t>(TwoPixels().size() + 8));
+    ASSERT_EQ(cut[cut.size() - 3], 0x2C);
+    struct Case {
+        const char *name;
+        const std::vector<uint8_t> &bytes;
+        uint64_t limit;
+        size_t frames;
+        bool stopped;
+    } cases[] = {{"within", complete, 8, 4, false},
+                 {"passed", complete, 7, 1, true},
+                 {"passed by the first alone", complete, 1, 0, false},
+                 {"cut descriptor passes", cut, 7, 3, true}};
+    for (const Case &c : cases) {
+        const testsupport::PictureLimit limit(c.limit);
+        try {
+            const TGIFData data = Load(c.bytes);
+            EXPECT_EQ(data.Images.size(), c.frames) << c.name;
+            EXPECT_EQ(data.StoppedAtPixelLimit, c.stopped) << c.name;
+        } catch (const Exception &e) {
+            EXPECT_EQ(c.frames, 0u) << c.name;
+            EXPECT_STREQ(e.what(), "GIF format: Image too large: 2 x 1") << c.name;
+        }
+    }
+}
+
 TEST(GifCodecWrite, ScreenTablesAndLoopExtension)
 {
     const auto threeColors = Bitmap(3, 1, {Red, Green, Blue});

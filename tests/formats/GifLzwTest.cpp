@@ -40,6 +40,30 @@ std::string Message(const std::function<void()> &action)
     return "no exception";
 }
 
+// Codes packed into as many sub-blocks as they need, behind the minimum code size and before the terminator.
+std::vector<uint8_t> PackedImageData(int minimumCodeSize, const std::vector<Code> &codes)
+{
+    std::vector<uint8_t> packed;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    for (const Code &code : codes) {
+        bits |= static_cast<uint32_t>(code.value) << bitCount;
+        for (bitCount += code.width; bitCount >= 8; bitCount -= 8, bits >>= 8)
+            packed.push_back(static_cast<uint8_t>(bits));
+    }
+    if (bitCount > 0)
+        packed.push_back(static_cast<uint8_t>(bits));
+    std::vector<uint8_t> data{static_cast<uint8_t>(minimumCodeSize)};
+    for (size_t i = 0; i < packed.size(); i += 255) {
+        const size_t length = std::min<size_t>(255, packed.size() - i);
+        data.push_back(static_cast<uint8_t>(length));
+        data.insert(data.end(), packed.begin() + static_cast<ptrdiff_t>(i),
+                    packed.begin() + static_cast<ptrdiff_t>(i + length));
+    }
+    data.push_back(0);
+    return data;
+}
+
 std::vector<TBGRAPixel> Row(const TBGRABitmap &bitmap, int y)
 {
     return {bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width()};
@@ -224,4 +248,53 @@ TEST(GifLzw, EntryDefinedAfterItIsUsedChangesTheStringsBuiltOnIt)
     const std::vector<uint8_t> data = HandCodedImageData(2, {{4, 3}, {7, 3}, {1, 3}, {6, 3}, {6, 4}, {5, 4}});
     const TBGRABitmap bitmap = Decode(data, 7, 1);
     EXPECT_EQ(Row(bitmap, 0), (std::vector<TBGRAPixel>{Red, Green, Red, Green, Green, Red, Green}));
+}
+
+// Code size 11 (12-bit codes): after the clear code, the undefined 4095 starts a chain that the next
+// 2044 codes extend; 4095 itself is defined last, on a root, so the chain of 4094 stays 2046 indices long
+// without looping. Then `repeats` codes of 4094 follow, each a string of 2046 indices found by walking
+// the chain.
+std::vector<uint8_t> LongChainImageData(int repeats)
+{
+    std::vector<Code> codes{{2048, 12}, {4095, 12}};
+    for (int code = 2050; code <= 4093; ++code)
+        codes.push_back({code, 12});
+    codes.push_back({0, 12});
+    codes.push_back({1, 12});
+    codes.insert(codes.end(), static_cast<size_t>(repeats), Code{4094, 12});
+    codes.push_back({2049, 12});
+    return PackedImageData(11, codes);
+}
+
+// Once every pixel has its index the strings that follow are not spelt out: the work of a frame
+// follows the pixels it writes, not the data after them. A plain frame without pixels reads on to
+// its end code, an interlaced one stops at the first string past its last row.
+TEST(GifLzw, DataAfterAFullFrameCostsNoTableSteps)
+{
+    struct Case {
+        const char *name;
+        int width, height;
+        bool interlaced;
+    } cases[] = {{"interlaced 1 x 1", 1, 1, true}, {"plain 0 x 1", 0, 1, false}, {"plain 1 x 1", 1, 1, false}};
+    const std::vector<uint8_t> data = LongChainImageData(2000);
+    for (const Case &c : cases) {
+        const uint64_t before = GifLzwTableSteps();
+        try {
+            Decode(data, c.width, c.height, c.interlaced);
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.what(), "Invalid GIF format: expecting block terminator") << c.name;
+        }
+        EXPECT_LE(GifLzwTableSteps() - before, 4u) << c.name;
+    }
+}
+
+// Strings found by walking their chain cost a step per index written.
+TEST(GifLzw, WalkedStringsCostAStepPerIndexWritten)
+{
+    const std::vector<uint8_t> data = LongChainImageData(20);
+    const int pixels = 1 + (2 + 2045) * 2044 / 2 + 2 + 20 * 2046;
+    const uint64_t before = GifLzwTableSteps();
+    const TBGRABitmap bitmap = Decode(data, pixels, 1);
+    EXPECT_EQ(bitmap.GetPixelAt(pixels - 1, 0), Red);
+    EXPECT_LE(GifLzwTableSteps() - before, 3u * static_cast<uint64_t>(pixels));
 }

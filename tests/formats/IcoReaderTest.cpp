@@ -207,3 +207,32 @@ TEST(IcoReader, EntriesPastTheProcessLimitAreRefusedBeforeDecoding)
         EXPECT_STREQ(e.what(), "Image too large: 2097279 x 128");
     }
 }
+
+// Every directory entry may point at the same bytes; the container keeps the file's bytes once
+// instead of a copy per entry, and the entry chosen still decodes from them.
+TEST(IcoReader, EntriesSharingTheirBytesAreHeldOnce)
+{
+    const std::vector<uint8_t> dib = DibEntry(64, 32, 7);
+    constexpr uint32_t EntryCount = 2000;
+    const uint32_t dataOffset = 6 + 16 * EntryCount;
+    std::vector<uint8_t> file;
+    PutU16(file, 0);
+    PutU16(file, 1);
+    PutU16(file, EntryCount);
+    for (uint32_t i = 0; i < EntryCount; ++i) {
+        file.insert(file.end(), {64, 64, 0, 0, 0, 0, 0, 0});
+        PutU32(file, static_cast<uint32_t>(dib.size()));
+        PutU32(file, dataOffset);
+    }
+    ASSERT_EQ(file.size(), dataOffset);
+    file.insert(file.end(), dib.begin(), dib.end());
+
+    TMemoryStream stream(file);
+    TIconContainer container;
+    container.LoadFromStream(stream);
+    ASSERT_EQ(container.Count(), static_cast<int>(EntryCount));
+    EXPECT_EQ(container.DataBytesHeld(), file.size());
+    const Choice choice = Read(file);
+    EXPECT_EQ(choice.width, 64);
+    EXPECT_EQ(choice.tag, 7);
+}

@@ -3,6 +3,8 @@
 #include "BGRAReadJpeg.h"
 #include "Exceptions.h"
 #include "FPImage.h"
+#include "JpegDecompressor.h"
+#include "ManyScanJpeg.h"
 #include "Streams.h"
 #include "TestSupport.h"
 
@@ -304,6 +306,52 @@ TEST(JpegReaderErrorTest, LibjpegMessageIsRaised)
         FAIL() << "no failure";
     } catch (const FPImageException &e) {
         EXPECT_EQ(e.Message(), "JPEG datastream contains no image");
+    }
+}
+
+// Every scan walks every block, so the scans a file may hold are what bounds the decoding time.
+TEST(JpegReaderErrorTest, MoreScansThanTheLimitAreRefused)
+{
+    struct Case {
+        int scans;
+        bool decodes;
+    } cases[] = {{1, true}, {JpegDecompressor::MaxScanCount, true}, {JpegDecompressor::MaxScanCount + 1, false}};
+    for (const Case &c : cases) {
+        TMemoryStream stream(ManyScanJpeg(64, 48, c.scans));
+        TBGRABitmap bitmap;
+        try {
+            TBGRAReaderJpeg().ReadImage(&stream, &bitmap);
+            EXPECT_TRUE(c.decodes) << c.scans;
+            EXPECT_EQ(bitmap.Width(), 64);
+            EXPECT_EQ(bitmap.Height(), 48);
+        } catch (const FPImageException &e) {
+            EXPECT_FALSE(c.decodes) << c.scans;
+            EXPECT_EQ(e.Message(), "Too many scans in progressive JPEG (more than 300)");
+        }
+    }
+}
+
+// Fewer scans of a bigger picture walk as many blocks: the blocks all scans walk together are bounded
+// too, by the pixel limit (300 x 256 blocks under a limit of 2^16 pixels).
+TEST(JpegReaderErrorTest, ScansWalkingMoreBlocksThanTheLimitAreRefused)
+{
+    const testsupport::PictureLimit limit(uint64_t{1} << 16);
+    ASSERT_EQ(JpegDecompressor::MaxBlocksWalked(), 76800u);
+    struct Case {
+        int scans;
+        bool decodes;
+    } cases[] = {{75, true}, {76, false}};
+    for (const Case &c : cases) {
+        // 256 x 256 grey: 1024 blocks a scan.
+        TMemoryStream stream(ManyScanJpeg(256, 256, c.scans));
+        TBGRABitmap bitmap;
+        try {
+            TBGRAReaderJpeg().ReadImage(&stream, &bitmap);
+            EXPECT_TRUE(c.decodes) << c.scans;
+        } catch (const FPImageException &e) {
+            EXPECT_FALSE(c.decodes) << c.scans;
+            EXPECT_EQ(e.Message(), "Progressive JPEG scans walk too many blocks (more than 76800)");
+        }
     }
 }
 
