@@ -1,6 +1,7 @@
 #include "AppConfig.h"
 #include "AppStartup.h"
 #include "CommandLineOptions.h"
+#include "GuardedApplication.h"
 #include "InterfaceLanguage.h"
 #include "MainForm.h"
 #include "RegisterFormats.h"
@@ -8,8 +9,6 @@
 #include "RegisterLayeredFormats.h"
 #include "StandardStreams.h"
 #include "SvgImageReader.h"
-
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
@@ -27,7 +26,7 @@ int main(int argc, char **argv)
     const CommandLineOptions options = CommandLineOptions::Parse(arguments);
 
     OpenStandardStreams();
-    QApplication application(argc, argv);
+    TGuardedApplication application(argc, argv);
     InstallInterfaceTranslation(options.language);
     DebugMode = options.debug;
     InitConfigPaths();
