@@ -2,6 +2,7 @@
 #include "AppStartup.h"
 #include "CommandLineOptions.h"
 #include "FileHelpers.h"
+#include "GuardedApplication.h"
 #include "InterfaceLanguage.h"
 #include "MainForm.h"
 #include "RegisterFormats.h"
@@ -9,8 +10,6 @@
 #include "RegisterLayeredFormats.h"
 #include "StandardStreams.h"
 #include "SvgImageReader.h"
-
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
@@ -28,7 +27,7 @@ int main(int argc, char **argv)
     const CommandLineOptions options = CommandLineOptions::Parse(arguments);
 
     OpenStandardStreams();
-    QApplication application(argc, argv);
+    TGuardedApplication application(argc, argv);
     InstallInterfaceTranslation(options.language);
     DebugMode = options.debug;
     InitConfigPaths();

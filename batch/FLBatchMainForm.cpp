@@ -601,6 +601,14 @@ void TFLBatchFrm::StartOrganize()
     request.inputFolder = Organize_Edt_InputPath->text();
     request.includeSubfolders = Organize_TB_SubDirs->Checked();
     request.copyFiles = Organize_TB_CopyFiles->Checked();
+    // The folder becomes part of exiftool's date format, and after the date fields exiftool reads "%d", "%f", "%e"
+    // and "%c" as codes of its own, which have no escape: the photos would land in another folder.
+    if (request.outputDir.contains('%')) {
+        Prompts().ShowMessage(tr("The output folder \"%1\" holds a \"%\", which exiftool would read as a date or "
+                                 "file name field. Choose a folder without it.")
+                                  .arg(request.outputDir));
+        return;
+    }
     Memo_Batch_Output->clear();
     StartRuns({{exifToolPath_, OrganizeArguments(request), ShellListView1->Root()}}, TRunEnd::RereadFolder);
 }

@@ -5,6 +5,7 @@
 #include "Qor.Button.h"
 #include "Qor.Panel.h"
 #include "Qor.ToogleButton.h"
+#include "UserPrompts.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -117,11 +118,14 @@ void TFormatSettingsDialog::FormShow()
     LoadOptions(config);
 }
 
+// When the settings cannot be written the dialog stays open with the user's choices, to be tried again or cancelled.
 void TFormatSettingsDialog::QorButton1Click()
 {
-    TIniFile config(CFGFile);
-    StoreOptions(config);
-    accept();
+    if (ShowingWriteErrors(CFGFile, [this] {
+            TIniFile config(CFGFile);
+            StoreOptions(config);
+        }))
+        accept();
 }
 
 void TFormatSettingsDialog::QorButton2Click()

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTextDocument>
 
 #include <cmath>
 #include <type_traits>
@@ -115,6 +116,49 @@ template <typename Getter> ScriptValue Integer(Getter get)
 
 // ---- ScriptStrings
 
+namespace {
+
+int64_t TextBytes(const QString &text)
+{
+    return static_cast<int64_t>(text.size()) * static_cast<int64_t>(sizeof(QChar));
+}
+
+int64_t TextBytes(const QStringList &items)
+{
+    int64_t bytes = 0;
+    for (const QString &item : items) {
+        bytes += TextBytes(item);
+    }
+    return bytes;
+}
+
+// Moving one item of a list costs about as little as a step's worth of a string's bytes.
+constexpr int64_t MovesPerStep = 16;
+constexpr int64_t BytesPerStep = 64;
+
+} // namespace
+
+int ScriptStrings::Count() const
+{
+    if (combo_) {
+        return combo_->count();
+    }
+    return static_cast<int>(memo_ ? Items().size() : own_.size());
+}
+
+int64_t ScriptStrings::ReadCost() const
+{
+    return memo_ ? TextBytes(memo_->toPlainText()) / BytesPerStep : 0;
+}
+
+int64_t ScriptStrings::ChangeCost(int index) const
+{
+    if (memo_) {
+        return ReadCost();
+    }
+    return std::max<int64_t>(Count() - index, 0) / MovesPerStep;
+}
+
 QStringList ScriptStrings::Items() const
 {
     if (combo_) {
@@ -140,6 +184,7 @@ void ScriptStrings::SetItems(const QStringList &items)
         memo_->setPlainText(items.join(QLatin1Char('\n')));
     } else {
         own_ = items;
+        ownBytes_ = TextBytes(own_);
     }
 }
 
@@ -152,45 +197,56 @@ void ScriptStrings::CheckIndex(int index, int count) const
 
 QString ScriptStrings::At(int index) const
 {
-    QStringList items = Items();
-    CheckIndex(index, static_cast<int>(items.size()));
-    return items[index];
+    CheckIndex(index, Count());
+    if (combo_) {
+        return combo_->itemText(index);
+    }
+    return memo_ ? Items()[index] : own_[index];
 }
 
 void ScriptStrings::SetAt(int index, const QString &text)
 {
-    QStringList items = Items();
-    CheckIndex(index, static_cast<int>(items.size()));
+    CheckIndex(index, Count());
     if (combo_) {
         combo_->setItemText(index, text);
-        return;
+    } else if (memo_) {
+        QStringList items = Items();
+        items[index] = text;
+        SetItems(items);
+    } else {
+        ownBytes_ += TextBytes(text) - TextBytes(own_[index]);
+        own_[index] = text;
     }
-    items[index] = text;
-    SetItems(items);
 }
 
 void ScriptStrings::Insert(int index, const QString &text)
 {
-    QStringList items = Items();
-    CheckIndex(index, static_cast<int>(items.size()) + 1);
+    CheckIndex(index, Count() + 1);
     if (combo_) {
         combo_->insertItem(index, text);
-        return;
+    } else if (memo_) {
+        QStringList items = Items();
+        items.insert(index, text);
+        SetItems(items);
+    } else {
+        own_.insert(index, text);
+        ownBytes_ += TextBytes(text);
     }
-    items.insert(index, text);
-    SetItems(items);
 }
 
 void ScriptStrings::Delete(int index)
 {
-    QStringList items = Items();
-    CheckIndex(index, static_cast<int>(items.size()));
+    CheckIndex(index, Count());
     if (combo_) {
         combo_->removeItem(index);
-        return;
+    } else if (memo_) {
+        QStringList items = Items();
+        items.removeAt(index);
+        SetItems(items);
+    } else {
+        ownBytes_ -= TextBytes(own_[index]);
+        own_.removeAt(index);
     }
-    items.removeAt(index);
-    SetItems(items);
 }
 
 // ---- the host
@@ -346,6 +402,47 @@ void TScriptWidgetHost::FreeAll()
     created_.clear();
 }
 
+int64_t TScriptWidgetHost::HeldBytes()
+{
+    engine_.ChargeSteps(static_cast<int64_t>(created_.size()) / MovesPerStep);
+    int64_t bytes = 0;
+    for (const QPointer<QObject> &entry : created_) {
+        QObject *object = entry.data();
+        if (!object) {
+            continue;
+        }
+        bytes += TextBytes(object->objectName());
+        if (auto *strings = dynamic_cast<const ScriptStrings *>(object)) {
+            bytes += strings->OwnBytes();
+            continue;
+        }
+        if (!object->isWidgetType()) {
+            continue;
+        }
+        auto *widget = W(object);
+        bytes += TextBytes(widget->toolTip()) + TextBytes(widget->font().family());
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            bytes += TextBytes(label->text());
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            bytes += TextBytes(button->text());
+        } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            bytes += TextBytes(edit->text());
+        } else if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
+            bytes += int64_t{memo->document()->characterCount()} * static_cast<int64_t>(sizeof(QChar));
+        } else if (auto *group = qobject_cast<QGroupBox *>(widget)) {
+            bytes += TextBytes(group->title());
+        } else if (auto *panel = qobject_cast<TQorPanel *>(widget)) {
+            bytes += TextBytes(panel->Caption());
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            engine_.ChargeSteps(combo->count() / MovesPerStep);
+            for (int i = 0; i < combo->count(); ++i) {
+                bytes += TextBytes(combo->itemText(i));
+            }
+        }
+    }
+    return bytes;
+}
+
 void TScriptWidgetHost::Fire(QObject *sender, const ScriptValue &handler)
 {
     if (!handler.IsAssignedEvent() || !engine_.IsCompiled()) {
@@ -382,14 +479,28 @@ void TScriptWidgetHost::RegisterClassesImport(TScriptRegistry &registry)
 
     ScriptClass &strings = registry.AddClass("TStrings", "TPersistent");
     auto list = [](QObject *self) { return static_cast<ScriptStrings *>(self); };
-    strings.AddProperty("Count", integer, [list](QObject *self) { return ScriptValue::Integer(list(self)->Count()); });
+    strings.AddProperty("Count", integer, [this, list](QObject *self) {
+        engine_.ChargeSteps(list(self)->ReadCost());
+        return ScriptValue::Integer(list(self)->Count());
+    });
     strings.AddIndexedProperty(
-        "Strings", text, [list](QObject *self, int32_t index) { return S(list(self)->At(index)); },
-        [list](QObject *self, int32_t index, const ScriptValue &value) { list(self)->SetAt(index, Q(value)); }, true);
+        "Strings", text,
+        [this, list](QObject *self, int32_t index) {
+            engine_.ChargeSteps(list(self)->ReadCost());
+            return S(list(self)->At(index));
+        },
+        [this, list](QObject *self, int32_t index, const ScriptValue &value) {
+            engine_.ChargeSteps(list(self)->ReadCost() + static_cast<int64_t>(value.AsString().size()) / BytesPerStep);
+            list(self)->SetAt(index, Q(value));
+        },
+        true);
     strings.AddProperty(
         "Text", text,
-        [list](QObject *self) {
+        [this, list](QObject *self) {
             QStringList items = list(self)->Items();
+            const int64_t bytes = TextBytes(items) + static_cast<int64_t>(items.size() * sizeof(QChar));
+            engine_.CheckStringLength(bytes / static_cast<int64_t>(sizeof(QChar)));
+            engine_.ChargeSteps(bytes / BytesPerStep);
             return S(items.isEmpty() ? QString() : items.join(QLatin1Char('\n')) + QLatin1Char('\n'));
         },
         [this, list](QObject *self, const ScriptValue &value) {
@@ -398,22 +509,28 @@ void TScriptWidgetHost::RegisterClassesImport(TScriptRegistry &registry)
                 all.chop(1);
             }
             QStringList items = all.isEmpty() ? QStringList() : all.split(QLatin1Char('\n'));
-            engine_.ChargeSteps(items.size());
+            engine_.ChargeSteps(items.size() + TextBytes(all) / BytesPerStep);
             list(self)->SetItems(items);
         });
-    strings.AddMethod("function Add(const S: string): Integer;", [this, list](QObject *self, ScriptArgs &args) {
-        engine_.ChargeSteps(1);
+    // Each change pays for the bytes it takes in and the items it moves.
+    auto charge = [this, list](QObject *self, int index, const ScriptValue &piece) {
+        engine_.ChargeSteps(1 + list(self)->ChangeCost(index) +
+                            static_cast<int64_t>(piece.AsString().size()) / BytesPerStep);
+    };
+    strings.AddMethod("function Add(const S: string): Integer;", [list, charge](QObject *self, ScriptArgs &args) {
         int index = list(self)->Count();
+        charge(self, index, args[0]);
         list(self)->Insert(index, Q(args[0]));
         return ScriptValue::Integer(index);
     });
     strings.AddMethod("procedure Insert(Index: Integer; const S: string);",
-                      [this, list](QObject *self, ScriptArgs &args) {
-                          engine_.ChargeSteps(1);
+                      [list, charge](QObject *self, ScriptArgs &args) {
+                          charge(self, args[0].AsInteger(), args[1]);
                           list(self)->Insert(args[0].AsInteger(), Q(args[1]));
                           return ScriptValue();
                       });
-    strings.AddMethod("procedure Delete(Index: Integer);", [list](QObject *self, ScriptArgs &args) {
+    strings.AddMethod("procedure Delete(Index: Integer);", [list, charge](QObject *self, ScriptArgs &args) {
+        charge(self, args[0].AsInteger(), ScriptValue());
         list(self)->Delete(args[0].AsInteger());
         return ScriptValue();
     });
@@ -421,8 +538,10 @@ void TScriptWidgetHost::RegisterClassesImport(TScriptRegistry &registry)
         list(self)->SetItems({});
         return ScriptValue();
     });
-    strings.AddMethod("function IndexOf(const S: string): Integer;", [list](QObject *self, ScriptArgs &args) {
-        return ScriptValue::Integer(static_cast<int32_t>(list(self)->Items().indexOf(Q(args[0]))));
+    strings.AddMethod("function IndexOf(const S: string): Integer;", [this, list](QObject *self, ScriptArgs &args) {
+        QStringList items = list(self)->Items();
+        engine_.ChargeSteps(1 + items.size() / MovesPerStep + TextBytes(items) / BytesPerStep);
+        return ScriptValue::Integer(static_cast<int32_t>(items.indexOf(Q(args[0]))));
     });
     registry.AddClass("TStringList", "TStrings")
         .SetConstructor(
@@ -619,7 +738,14 @@ void TScriptWidgetHost::AddControlLinks(TScriptRegistry &registry, ScriptClass &
             if (self == box_.data()) {
                 Refuse("CfgPanel cannot be given another parent");
             }
-            Place(W(self), PlacementOf(value.AsQObject()));
+            QWidget *parent = PlacementOf(value.AsQObject());
+            // Qt would paint such a loop of parents until the stack runs out.
+            for (QWidget *above = parent; above; above = above->parentWidget()) {
+                if (above == self) {
+                    Refuse("A control cannot be placed inside itself");
+                }
+            }
+            Place(W(self), parent);
         });
     control.AddProperty(
         "OnClick", event, [](QObject *self) { return EventsOf(self)->onClick; },

@@ -14,7 +14,8 @@ class QScrollArea;
 class QWidget;
 
 // The list behind a TStrings handle: a plain list of its own (TStringList), or a view of a
-// combo box's items or a memo's lines.
+// combo box's items or a memo's lines. A list of its own changes in place: adding at its end takes
+// amortised constant time.
 class ScriptStrings : public QObject {
 public:
     explicit ScriptStrings(QObject *parent = nullptr) : QObject(parent) {}
@@ -23,15 +24,23 @@ public:
 
     QStringList Items() const;
     void SetItems(const QStringList &items);
-    int Count() const { return static_cast<int>(Items().size()); }
+    int Count() const;
     QString At(int index) const;
     void SetAt(int index, const QString &text);
     void Insert(int index, const QString &text);
     void Delete(int index);
+    // The bytes the items of a list of its own take; a view's belong to its control.
+    int64_t OwnBytes() const { return ownBytes_; }
+    // Steps reading the list costs: a memo's lines are its whole text split anew.
+    int64_t ReadCost() const;
+    // Steps a change at `index` costs: the items moved behind it, or a memo's whole text, which is
+    // split and joined again.
+    int64_t ChangeCost(int index) const;
 
 private:
     void CheckIndex(int index, int count) const;
     QStringList own_;
+    int64_t ownBytes_ = 0;
     QComboBox *combo_ = nullptr;
     QPlainTextEdit *memo_ = nullptr;
 };
@@ -76,6 +85,8 @@ public:
     void FreeAll();
     // Runs a widget's script event; errors go to the error sink.
     void Fire(QObject *sender, const ScriptValue &handler);
+    // The bytes of text the script's controls and lists hold, for the engine's memory limit.
+    int64_t HeldBytes();
 
 private:
     const ScriptClass *ClassOf(const QObject *object) const;

@@ -11,18 +11,27 @@
 #include "Streams.h"
 #include "UserPrompts.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
 
 // One byte more than the interpreter takes, so that a larger file gets its "too large" message.
 constexpr int64_t ScriptReadLimit = 1024 * 1024 + 1;
+// Host work is charged like the interpreter's own: a step per this many bytes handled.
+constexpr int64_t BytesPerStep = 64;
+
+int64_t Bytes(const ScriptValue &value)
+{
+    return static_cast<int64_t>(value.AsString().size());
+}
 
 QString Q(const ScriptValue &value)
 {
@@ -162,6 +171,7 @@ void PluginLabelClick(QLabel *label)
 
 TPluginScriptHost::TPluginScriptHost(PluginScriptTargets targets) : targets_(std::move(targets)), widgets_(engine_)
 {
+    engine_.SetHostHoldings([this] { return widgets_.HeldBytes(); });
     if (targets_.pluginFolder.isEmpty()) {
         targets_.pluginFolder = GetAppDirectory() + QStringLiteral("plugins/");
     }
@@ -194,11 +204,14 @@ void TPluginScriptHost::RegisterScriptRoutines(TScriptRegistry &registry)
             return ScriptValue();
         };
     };
-    registry.AddRoutine("procedure ShowMessage(const aMsg:string);",
-                        none([](ScriptArgs &args) { Prompts().ShowMessage(Q(args[0])); }));
+    registry.AddRoutine("procedure ShowMessage(const aMsg:string);", none([this](ScriptArgs &args) {
+                            const TScriptEngine::PromptScope prompt(engine_);
+                            Prompts().ShowMessage(Q(args[0]));
+                        }));
     registry.AddRoutine(
         "function StrReplace(const S:string; Const OldPattern:string; const NewPattern:string) :string;",
         [this](ScriptArgs &args) {
+            engine_.ChargeSteps((Bytes(args[0]) + Bytes(args[1])) / BytesPerStep);
             const QString text = Q(args[0]);
             const QString oldPattern = Q(args[1]);
             const QString newPattern = Q(args[2]);
@@ -211,8 +224,12 @@ void TPluginScriptHost::RegisterScriptRoutines(TScriptRegistry &registry)
             return S(StrReplace(text, oldPattern, newPattern));
         });
     registry.AddRoutine(
-        "function AnsiContainsStr(const AText: string;const ASubText: string ):Boolean;", [](ScriptArgs &args) {
-            return ScriptValue::Boolean(args[0].AsString().find(args[1].AsString()) != std::string::npos);
+        "function AnsiContainsStr(const AText: string;const ASubText: string ):Boolean;", [this](ScriptArgs &args) {
+            const std::string &text = args[0].AsString();
+            const std::string &part = args[1].AsString();
+            engine_.ChargeSteps((Bytes(args[0]) + Bytes(args[1])) / BytesPerStep);
+            // glibc's memmem takes time linear in both lengths.
+            return ScriptValue::Boolean(memmem(text.data(), text.size(), part.data(), part.size()) != nullptr);
         });
     registry.AddRoutine("procedure FLP_SetTitle(ACaption: string);", none([this](ScriptArgs &args) {
                             if (targets_.headerTitle) {
@@ -228,22 +245,34 @@ void TPluginScriptHost::RegisterScriptRoutines(TScriptRegistry &registry)
     registry.AddRoutine("procedure FLP_CreateButton(ACaption: string;AId: Integer;  AFlat: Boolean; ATop, ALeft, "
                         "AWidth, AHeight: Integer; AParent: TWinControl);",
                         [this](ScriptArgs &args) { return CreateButton(args); });
-    registry.AddRoutine(
-        "function GetIniString(const Section, Key, Default, Filename: String): String;",
-        [](ScriptArgs &args) { return S(GetIniString(Q(args[0]), Q(args[1]), Q(args[2]), Q(args[3]))); });
+    // Every INI access reads the whole file and every write writes it whole again: each pays for the file.
+    registry.AddRoutine("function GetIniString(const Section, Key, Default, Filename: String): String;",
+                        [this](ScriptArgs &args) {
+                            ChargeIniFile(args[3]);
+                            return S(GetIniString(Q(args[0]), Q(args[1]), Q(args[2]), Q(args[3])));
+                        });
     registry.AddRoutine("procedure SetIniString(const Section, Key, Value, Filename: String);",
-                        none([](ScriptArgs &args) { SetIniString(Q(args[0]), Q(args[1]), Q(args[2]), Q(args[3])); }));
+                        none([this](ScriptArgs &args) {
+                            ChargeIniFile(args[3]);
+                            engine_.ChargeSteps(Bytes(args[2]) / BytesPerStep);
+                            SetIniString(Q(args[0]), Q(args[1]), Q(args[2]), Q(args[3]));
+                        }));
     registry.AddRoutine(
         "function GetIniInt(const Section, Key: String; const Default: Integer; const Filename: String): Integer;",
-        [](ScriptArgs &args) {
+        [this](ScriptArgs &args) {
+            ChargeIniFile(args[3]);
             return ScriptValue::Integer(GetIniInt(Q(args[0]), Q(args[1]), args[2].AsInteger(), Q(args[3])));
         });
     registry.AddRoutine(
         "procedure SetIniInt(const Section, Key: String; const Value: Integer; const Filename: String);",
-        none([](ScriptArgs &args) { SetIniInt(Q(args[0]), Q(args[1]), args[2].AsInteger(), Q(args[3])); }));
+        none([this](ScriptArgs &args) {
+            ChargeIniFile(args[3]);
+            SetIniInt(Q(args[0]), Q(args[1]), args[2].AsInteger(), Q(args[3]));
+        }));
     registry.AddRoutine(
         "function GetIniBool(const Section, Key: string; const Default: boolean; const Filename: String): boolean;",
-        [](ScriptArgs &args) {
+        [this](ScriptArgs &args) {
+            ChargeIniFile(args[3]);
             return ScriptValue::Boolean(GetIniBool(Q(args[0]), Q(args[1]), args[2].AsBoolean(), Q(args[3])));
         });
     registry.AddRoutine("function FileExists(const FileName: string):boolean;",
@@ -322,6 +351,14 @@ ScriptValue TPluginScriptHost::CreateButton(ScriptArgs &args)
     QObject::connect(button, &TSpeedButton::clicked, button, [button] { PluginBrowseButtonClick(button); });
     widgets_.Place(button, parent);
     return ScriptValue();
+}
+
+void TPluginScriptHost::ChargeIniFile(const ScriptValue &fileName)
+{
+    const QFileInfo file(Q(fileName));
+    if (file.isFile()) {
+        engine_.ChargeSteps(1 + file.size() / BytesPerStep);
+    }
 }
 
 void TPluginScriptHost::ShowEngineError()

@@ -53,6 +53,8 @@ private:
     ScriptValue CreateLabel(ScriptArgs &args);
     ScriptValue CreateButton(ScriptArgs &args);
     void ShowEngineError();
+    // Steps for reading or writing a whole INI file.
+    void ChargeIniFile(const ScriptValue &fileName);
 
     PluginScriptTargets targets_;
     TScriptEngine engine_;

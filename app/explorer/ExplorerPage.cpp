@@ -368,7 +368,13 @@ bool TExplorerPage::ListMediaInfo()
     const QStringList paths = ShellListView1->SelectedPaths();
     if (paths.size() != 1)
         return false;
-    ShowMediaInfo(paths.first());
+    const QString &path = paths.first();
+    try {
+        context_.showMediaInfo(path);
+    } catch (const std::exception &error) {
+        Prompts().ShowMessage(FormText("The media information of \"%1\" could not be read:\n%2")
+                                  .arg(DisplayedFileName(path), FailureText(error)));
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "DispatchClick.h"
 #include "ExplorerPreview.h"
 #include "MainWindowEntryPoints.h"
+#include "MediaInfoView.h"
 #include "ToolFileLinks.h"
 
 #include <QWidget>
@@ -35,6 +36,9 @@ struct ExplorerPageContext {
     // default the process-wide tables the plugin loader fills.
     const QStringList *commandExecPaths = &CommandExecPaths;
     const QList<int32_t> *commandUseCmd = &CommandUseCmd;
+    // Lists what the media-information library reports about a file; raises what the library or the listing
+    // raise.
+    std::function<void(const QString &path)> showMediaInfo = ShowMediaInfo;
 };
 
 // The explorer page: a folder tree that drives a file list, a preview with a quick metadata panel for the

@@ -91,7 +91,7 @@ void TImageLoader::ShowFile(const QString &path, int target)
     if (target != ShowInImageView)
         return;
     if (loaded) {
-        ShowInView(std::move(*loaded));
+        ShowInView(std::move(*loaded), path);
         shownFile_ = path;
     }
     if (kind < MediaPlayerKind && kind != ReservedKind)
@@ -152,11 +152,11 @@ void TImageLoader::ShowPreview(const std::optional<LoadedPicture> &loaded)
     controls_.FastInfo_Lbl_RawRGB->setText(loaded->kindLabel);
 }
 
-void TImageLoader::ShowInView(LoadedPicture loaded)
+void TImageLoader::ShowInView(LoadedPicture loaded, const QString &path)
 {
     controls_.BGRASpriteAnimation1->Stop();
     *controls_.CurrentImage = loaded.picture.still;
     controls_.Image8->SetPicture(loaded.picture.still);
     if (loaded.picture.animation)
-        controls_.BGRASpriteAnimation1->Play(std::move(loaded.picture.animation));
+        controls_.BGRASpriteAnimation1->Play(std::move(loaded.picture.animation), path);
 }

@@ -48,7 +48,7 @@ private:
     std::optional<LoadedPicture> Load(int kind, const QString &path, int target);
     std::optional<TRasterPicture> LoadSvgImage(const QString &path);
     void ShowPreview(const std::optional<LoadedPicture> &loaded);
-    void ShowInView(LoadedPicture loaded);
+    void ShowInView(LoadedPicture loaded, const QString &path);
 
     ImageLoaderControls controls_;
     QString shownFile_;

@@ -12,6 +12,7 @@
 #include "Qor.ToogleButton.h"
 #include "SpeedButton.h"
 #include "SpriteAnimation.h"
+#include "UserPrompts.h"
 #include "WidgetLook.h"
 
 #include <QBoxLayout>
@@ -192,13 +193,18 @@ void TImageViewPage::SpeedButton21Click(int tag)
     std::shared_ptr<TBGRABitmap> &picture = *context_.CurrentImage;
     if (!picture || picture->Width() == 0)
         return;
+    // A rotation builds its turned copy beside the picture before replacing it; without room for the copy
+    // the picture stays as it is.
+    try {
+        if (tag == 1)
+            picture = std::make_shared<TBGRABitmap>(RotateCounterClockwise(*picture));
+        else if (tag == 2)
+            picture = std::make_shared<TBGRABitmap>(RotateClockwise(*picture));
+    } catch (const std::bad_alloc &) {
+        Prompts().ShowMessage(FormText("Not enough memory to turn this picture"));
+        return;
+    }
     switch (tag) {
-    case 1:
-        picture = std::make_shared<TBGRABitmap>(RotateCounterClockwise(*picture));
-        break;
-    case 2:
-        picture = std::make_shared<TBGRABitmap>(RotateClockwise(*picture));
-        break;
     case 3:
         FlipHorizontally(*picture);
         break;

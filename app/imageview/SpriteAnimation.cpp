@@ -1,6 +1,8 @@
 #include "SpriteAnimation.h"
 
+#include "FileHelpers.h"
 #include "PictureView.h"
+#include "UserPrompts.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -21,9 +23,10 @@ TBGRASpriteAnimation::TBGRASpriteAnimation(QWidget *parent) : QWidget(parent)
     hide();
 }
 
-void TBGRASpriteAnimation::Play(std::unique_ptr<TAnimatedPicture> animation)
+void TBGRASpriteAnimation::Play(std::unique_ptr<TAnimatedPicture> animation, const QString &fileName)
 {
     animation_ = std::move(animation);
+    fileName_ = fileName;
     show();
     raise();
     update();
@@ -43,8 +46,22 @@ void TBGRASpriteAnimation::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().color(QPalette::Window));
     if (!animation_)
         return;
-    DrawFitted(painter, animation_->ComposedBitmap(), size(), false);
-    const int wait = animation_->TimeUntilNextFrameMs();
+    int wait = -1;
+    try {
+        DrawFitted(painter, animation_->ComposedBitmap(), size(), false);
+        wait = animation_->TimeUntilNextFrameMs();
+    } catch (const std::exception &error) {
+        StopAfterFailure(FailureText(error));
+        return;
+    }
     if (wait >= 0)
         nextFrame_.start(std::max(wait, ShortestFrameWaitMs));
+}
+
+void TBGRASpriteAnimation::StopAfterFailure(const QString &reason)
+{
+    const QString text = tr("The animation of \"%1\" stopped:\n%2").arg(DisplayedFileName(fileName_), reason);
+    // Hidden at once, so that no further paint asks for the frame that failed.
+    Stop();
+    QTimer::singleShot(0, this, [text] { Prompts().ShowMessage(text); });
 }

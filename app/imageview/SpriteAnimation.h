@@ -13,8 +13,10 @@ class TBGRASpriteAnimation : public QWidget {
 public:
     explicit TBGRASpriteAnimation(QWidget *parent);
 
-    // Takes the animation over and shows it from its current frame on.
-    void Play(std::unique_ptr<TAnimatedPicture> animation);
+    // Takes the animation over and shows it from its current frame on. A frame that cannot be drawn (no
+    // memory for it, a damaged file) stops the animation, leaving the still picture, and is reported
+    // naming `fileName`.
+    void Play(std::unique_ptr<TAnimatedPicture> animation, const QString &fileName = {});
     // Hides the control and lets the animation go.
     void Stop();
     const TAnimatedPicture *Animation() const { return animation_.get(); }
@@ -23,6 +25,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Stops and tells the user, once control is back in the event loop: no box opens inside a paint.
+    void StopAfterFailure(const QString &reason);
+
     std::unique_ptr<TAnimatedPicture> animation_;
+    QString fileName_;
     QTimer nextFrame_;
 };

@@ -4,6 +4,7 @@
 #include "BGRABitmap.h"
 #include "FormText.h"
 #include "IniHelpers.h"
+#include "PrintServiceAnswer.h"
 #include "PrinterAccess.h"
 #include "Qor.Button.h"
 #include "Qor.Panel.h"
@@ -102,6 +103,8 @@ void TPrintPreviewBox::paintEvent(QPaintEvent *)
 TPrintingPage::TPrintingPage(PrintingPageContext context, QWidget *parent)
     : QWidget(parent), context_(std::move(context))
 {
+    if (!context_.printServiceRefusal)
+        context_.printServiceRefusal = PrintServiceRefusal;
     setObjectName("PrintingPage");
     SetBackgroundColor(this, PageColor);
     BuildControls();
@@ -286,9 +289,11 @@ void TPrintingPage::Print_rdLandscapeChange(int tag)
     UpdatePrintPreview();
 }
 
+// When the size cannot be stored the buttons go back to the size the file still holds.
 void TPrintingPage::Print_rdPrintSizeFitChange(int tag)
 {
-    SetIniInt("Printer", "PrintSize", tag, CFGFile);
+    if (!ShowingWriteErrors(CFGFile, [tag] { SetIniInt("Printer", "PrintSize", tag, CFGFile); }))
+        ShowPrintSize();
     UpdatePrintPreview();
 }
 
@@ -348,6 +353,12 @@ void TPrintingPage::Print_btnPrintClick()
     }
     DrawForPrintSize(painter, picture, ReadPrintSize(), area);
     painter.end();
-    if (device.printerState() == QPrinter::Error)
+    if (device.printerState() == QPrinter::Error) {
         Prompts().ShowMessage(FormText("The printer reported an error while printing."));
+        return;
+    }
+    const QString refusal = context_.printServiceRefusal(device);
+    if (!refusal.isEmpty())
+        Prompts().ShowMessage(
+            FormText("The print service did not accept the job for \"%1\": %2").arg(Printer().PrinterName(), refusal));
 }

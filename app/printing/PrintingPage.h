@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QPainter;
+class QPrinter;
 class QRadioButton;
 class TBGRABitmap;
 class TPrinterAccess;
@@ -46,6 +47,8 @@ struct PrintingPageContext {
     std::function<const TBGRABitmap &()> picture;
     // The program's printer, made when first needed.
     std::function<TPrinterAccess &()> printer;
+    // After a document has gone to the printer: the print service's reason when it refused the job, else empty.
+    std::function<QString(const QPrinter &device)> printServiceRefusal;
 };
 
 // The printing page of the image view's side bar: printer, paper, orientation and print size, a small

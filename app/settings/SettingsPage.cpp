@@ -7,6 +7,7 @@
 #include "IniHelpers.h"
 #include "PluginSettingsProgram.h"
 #include "SpeedButton.h"
+#include "UserPrompts.h"
 #include "WidgetLook.h"
 
 #include <QComboBox>
@@ -216,12 +217,16 @@ void TSettingsPage::LoadPathsPage()
         LV_Paths->addTopLevelItem(new QTreeWidgetItem({name, config.ReadString("Paths", name, "")}));
 }
 
+// When the choice cannot be stored the list goes back to the start page the file still holds.
 void TSettingsPage::ComboBox2Change(int entry)
 {
-    if (entry == 0)
-        SetIniString("Settings", "Startup", "Explorer", CFGFile);
-    else if (entry == 1)
-        SetIniString("Settings", "Startup", "Image", CFGFile);
+    const QString pages[] = {QStringLiteral("Explorer"), QStringLiteral("Image")};
+    if (entry != 0 && entry != 1)
+        return;
+    if (!ShowingWriteErrors(CFGFile, [&] { SetIniString("Settings", "Startup", pages[entry], CFGFile); })) {
+        const QString stored = GetIniString("Settings", "Startup", "", CFGFile);
+        ComboBox2->setCurrentIndex(stored == pages[0] ? 0 : stored == pages[1] ? 1 : -1);
+    }
 }
 
 void TSettingsPage::SpeedButton3Click()

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <new>
+
 namespace {
 UserPrompts *installedPrompts = nullptr;
 }
@@ -44,6 +46,26 @@ bool ShowingLoadErrors(const QString &path, const std::function<void()> &action)
         Prompts().MessageDlg(QApplication::applicationDisplayName(), text, QMessageBox::Critical, QMessageBox::Ok);
         return false;
     }
+}
+
+bool ShowingWriteErrors(const QString &path, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception &error) {
+        const QString text = QCoreApplication::translate("UserPrompts", "\"%1\" could not be written:\n%2")
+                                 .arg(DisplayedFileName(path), FailureText(error));
+        Prompts().MessageDlg(QApplication::applicationDisplayName(), text, QMessageBox::Critical, QMessageBox::Ok);
+        return false;
+    }
+}
+
+QString FailureText(const std::exception &error)
+{
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        return QCoreApplication::translate("UserPrompts", "Not enough memory");
+    return QString::fromStdString(error.what());
 }
 
 QString DialogStartFolder(const QString &shownFile, const QString &explorerFolder)

@@ -80,6 +80,12 @@ bool ShowingErrors(const std::function<void()> &action);
 // loader's own message.
 bool ShowingLoadErrors(const QString &path, const std::function<void()> &action);
 
+// As ShowingLoadErrors for writing the file `path` (settings kept in the configuration file included): the box
+// names the file before the error's own message.
+bool ShowingWriteErrors(const QString &path, const std::function<void()> &action);
+// The text an error shows the user: "Not enough memory" for a refused allocation, else its own message.
+QString FailureText(const std::exception &error);
+
 // Where the program's file dialogs start: the folder of the picture on display, else the explorer's folder,
 // else the home folder; empty folders are passed over.
 QString DialogStartFolder(const QString &shownFile, const QString &explorerFolder);

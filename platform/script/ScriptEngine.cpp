@@ -15,6 +15,10 @@ std::string Positioned(const char *format, ScriptPosition at, const std::string 
 
 TScriptEngine::TScriptEngine() : handles_(std::make_unique<ScriptHandleTable>())
 {
+    limits_.steps = DefaultStepBudget;
+    limits_.time = DefaultTimeLimit;
+    limits_.heldBytes = DefaultMemoryLimit;
+    limits_.prompts = DefaultPromptLimit;
 }
 
 TScriptEngine::~TScriptEngine() = default;
@@ -76,7 +80,7 @@ template <typename Entry> bool TScriptEngine::RunEntry(Entry &&entry)
     std::string error;
     // The program stays alive for the whole entry even if the host drops it meanwhile.
     std::shared_ptr<ScriptProgram> program = program_;
-    ScriptRuntime runtime(program, handles_.get(), stepBudget_);
+    ScriptRuntime runtime(program, handles_.get(), limits_);
     runtime_ = &runtime;
     try {
         entry(runtime);
@@ -88,6 +92,7 @@ template <typename Entry> bool TScriptEngine::RunEntry(Entry &&entry)
         error = failure.what();
     }
     runtime_ = nullptr;
+    stepsTaken_ = runtime.StepsTaken();
     lastError_ = std::move(error);
     return lastError_.empty();
 }
@@ -159,6 +164,28 @@ void TScriptEngine::CheckStringLength(int64_t bytes)
 {
     if (runtime_) {
         runtime_->CheckHostLength(bytes);
+    }
+}
+
+void TScriptEngine::NoteHandedToHost(int64_t bytes)
+{
+    if (runtime_) {
+        runtime_->NoteHandedToHost(bytes);
+    }
+}
+
+TScriptEngine::PromptScope::PromptScope(TScriptEngine &engine) : runtime_(engine.runtime_)
+{
+    if (runtime_) {
+        runtime_->CountPrompt();
+        runtime_->PauseClock();
+    }
+}
+
+TScriptEngine::PromptScope::~PromptScope()
+{
+    if (runtime_) {
+        runtime_->ResumeClock();
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ScriptRegistry.h"
+#include "ScriptRunLimits.h"
 #include "ScriptValue.h"
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,8 +23,10 @@ struct ScriptProgram;
 // fire the events it assigned. Scripts reach nothing but what the host registers.
 //
 // Each entry (main block, routine called by name, event fired while no entry runs) runs under
-// a step budget; an event fired while an entry runs (a script setting a control's text fires
-// its OnChange) runs inside that entry. An engine belongs to the thread that made it.
+// a step budget, a time limit on the clock, a limit on the bytes it holds and a number of message
+// boxes; an event fired while an entry runs (a script setting a control's text fires its OnChange)
+// runs inside that entry. Steps are charged by the work done: strings built, copied, compared or
+// searched cost a step per few dozen bytes. An engine belongs to the thread that made it.
 class TScriptEngine {
 public:
     // Declares classes, enumerations and constants for every compile, in the order attached.
@@ -33,6 +37,9 @@ public:
     using ExecuteHandler = std::function<void(TScriptEngine &engine)>;
 
     static constexpr int64_t DefaultStepBudget = 10'000'000;
+    static constexpr std::chrono::milliseconds DefaultTimeLimit{10'000};
+    static constexpr int64_t DefaultMemoryLimit = int64_t{256} << 20;
+    static constexpr int DefaultPromptLimit = 20;
 
     TScriptEngine();
     ~TScriptEngine();
@@ -63,14 +70,38 @@ public:
     const std::string &LastError() const { return lastError_; }
     bool IsRunning() const { return runtime_ != nullptr; }
 
-    void SetStepBudget(int64_t steps) { stepBudget_ = steps; }
-    int64_t StepBudget() const { return stepBudget_; }
+    void SetStepBudget(int64_t steps) { limits_.steps = steps; }
+    int64_t StepBudget() const { return limits_.steps; }
+    // Time on the clock an entry may run, waits for the user aside.
+    void SetTimeLimit(std::chrono::milliseconds time) { limits_.time = time; }
+    // Bytes an entry may hold in its strings, what the host keeps for it included.
+    void SetMemoryLimit(int64_t bytes) { limits_.heldBytes = bytes; }
+    // Message boxes an entry may show.
+    void SetPromptLimit(int prompts) { limits_.prompts = prompts; }
+    // Tells the bytes the host keeps for the script (lists, control texts).
+    void SetHostHoldings(std::function<int64_t()> holdings) { limits_.hostHoldings = std::move(holdings); }
+    // The steps the running entry (or the last one) has taken.
+    int64_t StepsTaken() const { return stepsTaken_; }
     // Host work paid from the running entry's budget before it is done; past the budget the
     // entry stops. Does nothing while no entry runs.
     void ChargeSteps(int64_t steps);
     // For host work about to build a text of `bytes`: past the interpreter's longest string the
     // running entry stops with "String too long" before anything is built.
     void CheckStringLength(int64_t bytes);
+    // Host work that kept `bytes` the script handed over: the running entry's memory is counted when due.
+    void NoteHandedToHost(int64_t bytes);
+    // A message box the running entry is about to show; past its number the entry stops. The clock
+    // stands still while the box waits for the user.
+    class PromptScope {
+    public:
+        explicit PromptScope(TScriptEngine &engine);
+        ~PromptScope();
+        PromptScope(const PromptScope &) = delete;
+        PromptScope &operator=(const PromptScope &) = delete;
+
+    private:
+        ScriptRuntime *runtime_;
+    };
 
     // Binds a variable the compile declared (by name; unknown names are ignored).
     void BindVariable(std::string_view name, std::function<ScriptValue()> get,
@@ -93,7 +124,8 @@ private:
     std::shared_ptr<ScriptProgram> program_;
     std::unique_ptr<ScriptHandleTable> handles_;
     ScriptRuntime *runtime_ = nullptr;
-    int64_t stepBudget_ = DefaultStepBudget;
+    ScriptRunLimits limits_;
+    int64_t stepsTaken_ = 0;
 };
 
 // The error a host's indexed property or list raises for an index outside it ("Index 9 out of range").

@@ -52,6 +52,9 @@ inline constexpr const char *VariableNotBound = "Variable \"%1\" is not bound";
 inline constexpr const char *StepsExhausted = "Script stopped after %1 steps";
 inline constexpr const char *CallsTooDeep = "Calls nested too deeply";
 inline constexpr const char *StringTooLong = "String too long";
+inline constexpr const char *TimeExhausted = "Script stopped after running for %1 seconds";
+inline constexpr const char *MemoryExhausted = "Script stopped: it holds more than %1 MiB";
+inline constexpr const char *TooManyPrompts = "Script stopped after showing %1 messages";
 
 // The text in the interface language, with its arguments put in.
 std::string Text(const char *text);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <pthread.h>
@@ -60,6 +61,30 @@ std::pair<size_t, size_t> ClampedRange(size_t size, int32_t index, int32_t count
     return {static_cast<size_t>(start), static_cast<size_t>(length)};
 }
 
+// The clock is read once every this many steps.
+constexpr int64_t StepsPerClockReading = 256;
+
+std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::steady_clock::duration time)
+{
+    const auto now = std::chrono::steady_clock::now();
+    return time >= std::chrono::steady_clock::time_point::max() - now ? std::chrono::steady_clock::time_point::max()
+                                                                      : now + time;
+}
+
+std::string SecondsText(std::chrono::steady_clock::duration time)
+{
+    const double seconds = std::chrono::duration<double>(time).count();
+    return FloatToStr(std::round(seconds * 1000) / 1000);
+}
+
+// Where `needle` first occurs in `haystack`. glibc's memmem takes time linear in both lengths (two-way
+// matching), where std::string::find may compare the needle anew at every position.
+size_t FindBytes(const std::string &haystack, const std::string &needle)
+{
+    const void *found = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+    return found ? static_cast<size_t>(static_cast<const char *>(found) - haystack.data()) : std::string::npos;
+}
+
 TDateTime CurrentDateTime()
 {
     QDateTime now = QDateTime::currentDateTime();
@@ -95,9 +120,21 @@ ScriptObject ScriptHandleTable::Wrap(QObject *object, const ScriptClass *objectC
     return handle;
 }
 
-ScriptRuntime::ScriptRuntime(std::shared_ptr<ScriptProgram> program, ScriptHandleTable *handles, int64_t stepBudget)
-    : program_(std::move(program)), handles_(handles), budget_(stepBudget), stackLimit_(StackLimitOfThisThread())
+ScriptRuntime::ScriptRuntime(std::shared_ptr<ScriptProgram> program, ScriptHandleTable *handles, ScriptRunLimits limits)
+    : program_(std::move(program)), handles_(handles), limits_(std::move(limits)), budget_(limits_.steps),
+      deadline_(DeadlineAfter(limits_.time)), stackLimit_(StackLimitOfThisThread())
 {
+}
+
+ScriptRuntime::InFlight::InFlight(ScriptRuntime &runtime, const ScriptValue &value)
+    : runtime_(runtime), bytes_(static_cast<int64_t>(value.AsString().size()))
+{
+    runtime_.inFlight_ += bytes_;
+}
+
+ScriptRuntime::InFlight::~InFlight()
+{
+    runtime_.inFlight_ -= bytes_;
 }
 
 void ScriptRuntime::Fail(ScriptPosition at, std::string message) const
@@ -115,6 +152,9 @@ void ScriptRuntime::Step(ScriptPosition at)
     if (++steps_ > budget_) {
         Stop(at, ScriptMessages::Text(ScriptMessages::StepsExhausted, std::to_string(budget_)));
     }
+    if (steps_ % StepsPerClockReading == 0) {
+        CheckClock(at);
+    }
 }
 
 void ScriptRuntime::Charge(int64_t steps)
@@ -124,6 +164,87 @@ void ScriptRuntime::Charge(int64_t steps)
         Stop(position_, ScriptMessages::Text(ScriptMessages::StepsExhausted, std::to_string(budget_)));
     }
     steps_ += std::max<int64_t>(steps, 0);
+    CheckClock(position_);
+}
+
+void ScriptRuntime::CheckClock(ScriptPosition at)
+{
+    if (pauses_ == 0 && std::chrono::steady_clock::now() >= deadline_) {
+        Stop(at, ScriptMessages::Text(ScriptMessages::TimeExhausted, SecondsText(limits_.time)));
+    }
+}
+
+void ScriptRuntime::PauseClock()
+{
+    if (pauses_++ == 0) {
+        pausedAt_ = std::chrono::steady_clock::now();
+    }
+}
+
+void ScriptRuntime::ResumeClock()
+{
+    if (pauses_ == 0 || --pauses_ > 0) {
+        return;
+    }
+    const auto paused = std::chrono::steady_clock::now() - pausedAt_;
+    if (deadline_ < std::chrono::steady_clock::time_point::max() - paused) {
+        deadline_ += paused;
+    }
+}
+
+void ScriptRuntime::CountPrompt()
+{
+    if (++prompts_ > limits_.prompts) {
+        Stop(position_, ScriptMessages::Text(ScriptMessages::TooManyPrompts, std::to_string(limits_.prompts)));
+    }
+}
+
+ScriptValue ScriptRuntime::CopyOf(const ScriptValue &value, ScriptPosition at)
+{
+    if (const size_t bytes = value.AsString().size(); bytes >= BytesPerStep) {
+        ChargeString(bytes, at);
+    }
+    return value;
+}
+
+void ScriptRuntime::NoteStored(size_t bytes, ScriptPosition at)
+{
+    storedSinceCount_ += static_cast<int64_t>(bytes);
+    if (storedSinceCount_ >= static_cast<int64_t>(CountHeldEvery)) {
+        storedSinceCount_ = 0;
+        CountHeld(at);
+    }
+}
+
+void ScriptRuntime::NoteHandedToHost(int64_t bytes)
+{
+    NoteStored(static_cast<size_t>(std::max<int64_t>(bytes, 0)), position_);
+}
+
+void ScriptRuntime::CountHeld(ScriptPosition at)
+{
+    int64_t held = inFlight_;
+    size_t values = 0;
+    auto add = [&](const std::vector<ScriptValue> &cells) {
+        for (const ScriptValue &cell : cells) {
+            held += static_cast<int64_t>(cell.AsString().size());
+        }
+        values += cells.size();
+    };
+    if (program_) {
+        add(program_->globals);
+    }
+    for (const Frame *frame = frame_; frame; frame = frame->caller) {
+        add(frame->cells);
+    }
+    position_ = at;
+    Charge(static_cast<int64_t>(values / 16));
+    if (limits_.hostHoldings) {
+        held += limits_.hostHoldings();
+    }
+    if (held > limits_.heldBytes) {
+        Stop(at, ScriptMessages::Text(ScriptMessages::MemoryExhausted, std::to_string(limits_.heldBytes >> 20)));
+    }
 }
 
 void ScriptRuntime::ChargeString(size_t bytes, ScriptPosition at)
@@ -365,6 +486,7 @@ void ScriptRuntime::Assign(const ScriptExpr &target, ScriptValue value)
             target.property->set(self, value);
             return ScriptValue();
         });
+        NoteStored(value.AsString().size(), target.position);
         return;
     }
     case ScriptExprKind::IndexedGet: {
@@ -374,6 +496,7 @@ void ScriptRuntime::Assign(const ScriptExpr &target, ScriptValue value)
             target.property->setAt(self, index, value);
             return ScriptValue();
         });
+        NoteStored(value.AsString().size(), target.position);
         return;
     }
     case ScriptExprKind::StringIndex: {
@@ -385,8 +508,11 @@ void ScriptRuntime::Assign(const ScriptExpr &target, ScriptValue value)
         text[static_cast<size_t>(index) - 1] = static_cast<char>(value.AsChar());
         return;
     }
-    default:
+    default: {
+        const size_t bytes = value.AsString().size();
         *Address(target) = std::move(value);
+        NoteStored(bytes, target.position);
+    }
     }
 }
 
@@ -452,7 +578,7 @@ ScriptValue ScriptRuntime::Evaluate(const ScriptExpr &expr)
     case ScriptExprKind::Local:
     case ScriptExprKind::VarParam:
     case ScriptExprKind::Global:
-        return *Address(expr);
+        return CopyOf(*Address(expr), expr.position);
     case ScriptExprKind::HostVariable: {
         ScriptHostVariable *variable = expr.hostVariable;
         if (!variable->get) {
@@ -549,6 +675,7 @@ ScriptValue ScriptRuntime::EvaluateBinary(const ScriptExpr &expr)
     ScriptValue rightTemporary;
     const ScriptValue &left =
         IsPlainOperand(*expr.right) ? Operand(*expr.left, leftTemporary) : (leftTemporary = Evaluate(*expr.left));
+    const InFlight heldLeft(*this, leftTemporary);
     const ScriptValue &right = Operand(*expr.right, rightTemporary);
     auto compare = [op](auto a, auto b) {
         switch (op) {
@@ -626,6 +753,7 @@ ScriptValue ScriptRuntime::EvaluateBinary(const ScriptExpr &expr)
             joined.append(a).append(b);
             return ScriptValue::String(std::move(joined));
         }
+        ChargeString(std::min(left.AsString().size(), right.AsString().size()), expr.position);
         int order = left.AsString().compare(right.AsString());
         return ScriptValue::Boolean(compare(order, 0));
     }
@@ -699,8 +827,8 @@ ScriptValue ScriptRuntime::EvaluateTextBuiltin(const ScriptExpr &expr)
         if (needle.AsString().empty()) {
             return ScriptValue::Integer(0);
         }
-        ChargeString(haystack.AsString().size(), at);
-        size_t found = haystack.AsString().find(needle.AsString());
+        ChargeString(haystack.AsString().size() + needle.AsString().size(), at);
+        size_t found = FindBytes(haystack.AsString(), needle.AsString());
         return ScriptValue::Integer(found == std::string::npos ? 0 : static_cast<int32_t>(found + 1));
     }
     case ScriptBuiltin::Delete: {
@@ -720,6 +848,7 @@ ScriptValue ScriptRuntime::EvaluateTextBuiltin(const ScriptExpr &expr)
         ChargeString(text.size() + piece.AsString().size(), at);
         auto start = static_cast<size_t>(std::clamp<int64_t>(index, 1, static_cast<int64_t>(text.size()) + 1) - 1);
         text.insert(start, piece.AsString());
+        NoteStored(piece.AsString().size(), at);
         return {};
     }
     case ScriptBuiltin::UpperCase:
@@ -844,13 +973,16 @@ ScriptValue ScriptRuntime::CallScriptExpr(const ScriptExpr &expr)
     const ScriptRoutine &routine = *expr.routine;
     std::vector<ScriptValue> values(routine.signature.parameters.size());
     std::vector<ScriptValue *> references(values.size(), nullptr);
+    std::vector<std::unique_ptr<InFlight>> held;
     for (size_t i = 0; i < expr.args.size(); ++i) {
         if (expr.argModes[i] == ScriptParameterMode::Var) {
             references[i] = Address(*expr.args[i]);
         } else {
             values[i] = Evaluate(*expr.args[i]);
+            held.push_back(std::make_unique<InFlight>(*this, values[i]));
         }
     }
+    held.clear();
     return CallScript(routine, std::move(values), std::move(references), expr.position);
 }
 
@@ -863,7 +995,10 @@ ScriptValue ScriptRuntime::CallScript(const ScriptRoutine &routine, std::vector<
     }
     Frame frame;
     frame.cells = routine.initialSlots;
+    frame.caller = frame_;
+    size_t passed = 0;
     for (size_t i = 0; i < values.size(); ++i) {
+        passed += values[i].AsString().size();
         frame.cells[i] = std::move(values[i]);
     }
     frame.references = std::move(references);
@@ -879,6 +1014,7 @@ ScriptValue ScriptRuntime::CallScript(const ScriptRoutine &routine, std::vector<
     } restore{*this, frame_};
     frame_ = &frame;
     ++callDepth_;
+    NoteStored(passed, at);
     Execute(*routine.body);
     return routine.resultSlot >= 0 ? std::move(frame.cells[static_cast<size_t>(routine.resultSlot)]) : ScriptValue();
 }
@@ -887,17 +1023,23 @@ ScriptValue ScriptRuntime::CallHost(const ScriptExpr &expr, QObject *self)
 {
     ScriptArgs args;
     args.reserve(expr.args.size());
+    std::vector<std::unique_ptr<InFlight>> held;
+    size_t handed = 0;
     for (const auto &arg : expr.args) {
         args.push_back(Evaluate(*arg));
+        handed += args.back().AsString().size();
+        held.push_back(std::make_unique<InFlight>(*this, args.back()));
     }
     ScriptValue result =
         Host(expr.position, [&] { return expr.method ? expr.method->call(self, args) : expr.hostRoutine->call(args); });
+    held.clear();
     for (size_t i = 0; i < expr.args.size(); ++i) {
         if (expr.argModes[i] == ScriptParameterMode::Var) {
             CheckLength(args[i].AsString().size(), expr.position);
             *Address(*expr.args[i]) = std::move(args[i]);
         }
     }
+    NoteStored(handed, expr.position);
     return result;
 }
 
@@ -934,7 +1076,9 @@ ScriptValue ScriptRuntime::Cast(const ScriptExpr &expr)
 
 ScriptValue EvaluateScriptConstant(const ScriptExpr &expr)
 {
-    ScriptRuntime runtime(nullptr, nullptr, std::numeric_limits<int64_t>::max());
+    ScriptRunLimits unlimited;
+    unlimited.steps = std::numeric_limits<int64_t>::max();
+    ScriptRuntime runtime(nullptr, nullptr, unlimited);
     try {
         return runtime.Evaluate(expr);
     } catch (const ScriptStop &stop) {

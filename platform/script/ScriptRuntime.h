@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptProgram.h"
+#include "ScriptRunLimits.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,7 +45,11 @@ public:
     // Every string the runtime builds costs a step per this many bytes.
     static constexpr size_t BytesPerStep = 64;
 
-    ScriptRuntime(std::shared_ptr<ScriptProgram> program, ScriptHandleTable *handles, int64_t stepBudget);
+    // Memory held is counted again whenever this many bytes have gone into variables or to the host since
+    // the last count, so counting costs no more than the copying it follows.
+    static constexpr size_t CountHeldEvery = 1024 * 1024;
+
+    ScriptRuntime(std::shared_ptr<ScriptProgram> program, ScriptHandleTable *handles, ScriptRunLimits limits);
 
     void RunMainBlock();
     void RunRoutine(const ScriptRoutine &routine, std::vector<ScriptValue> args);
@@ -56,6 +61,14 @@ public:
     void Charge(int64_t steps);
     // Stops the entry when host work would build a string longer than the limit.
     void CheckHostLength(int64_t bytes) const;
+    // Host work that gave the host `bytes` to keep: past the memory limit the entry stops.
+    void NoteHandedToHost(int64_t bytes);
+    // A message box about to be shown: past the entry's number of them it stops.
+    void CountPrompt();
+    // Time the user spends answering a box is not the script's: the clock stands still in between.
+    void PauseClock();
+    void ResumeClock();
+    int64_t StepsTaken() const { return steps_; }
     const std::shared_ptr<ScriptProgram> &Program() const { return program_; }
 
     ScriptValue Evaluate(const ScriptExpr &expr);
@@ -65,6 +78,20 @@ private:
     struct Frame {
         std::vector<ScriptValue> cells;
         std::vector<ScriptValue *> references;
+        Frame *caller = nullptr;
+    };
+    // A string value that lives outside any variable while its expression goes on (the left side of a
+    // concatenation while the right one is evaluated, the arguments of a call): counted as held meanwhile.
+    class InFlight {
+    public:
+        InFlight(ScriptRuntime &runtime, const ScriptValue &value);
+        ~InFlight();
+        InFlight(const InFlight &) = delete;
+        InFlight &operator=(const InFlight &) = delete;
+
+    private:
+        ScriptRuntime &runtime_;
+        int64_t bytes_;
     };
 
     Flow Execute(const ScriptStmt &stmt);
@@ -103,13 +130,26 @@ private:
     [[noreturn]] void Stop(ScriptPosition at, std::string message) const;
     void Step(ScriptPosition at);
     void ChargeString(size_t bytes, ScriptPosition at);
+    // A copy of a variable's value; a string's bytes are paid for.
+    ScriptValue CopyOf(const ScriptValue &value, ScriptPosition at);
+    // `bytes` went into a variable or to the host: the memory held is counted again when due.
+    void NoteStored(size_t bytes, ScriptPosition at);
+    void CountHeld(ScriptPosition at);
+    void CheckClock(ScriptPosition at);
     void CheckLength(size_t bytes, ScriptPosition at) const;
     void CheckStack(ScriptPosition at) const;
 
     std::shared_ptr<ScriptProgram> program_;
     ScriptHandleTable *handles_;
+    ScriptRunLimits limits_;
     int64_t budget_;
     int64_t steps_ = 0;
+    std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point pausedAt_;
+    int pauses_ = 0;
+    int64_t storedSinceCount_ = 0;
+    int64_t inFlight_ = 0;
+    int prompts_ = 0;
     int callDepth_ = 0;
     Frame *frame_ = nullptr;
     ScriptPosition position_;

@@ -30,6 +30,7 @@
 #include <clocale>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -59,6 +60,7 @@ protected:
                 throw std::runtime_error(loaderError_);
         };
         context.exifToolPath = [] { return QString("exiftool"); };
+        context.showMediaInfo = [this](const QString &path) { mediaInfo_ ? mediaInfo_(path) : ShowMediaInfo(path); };
         context.Memo1 = &memo_;
         context.icons = &icons_;
         context.commandExecPaths = &commandExecPaths_;
@@ -201,6 +203,8 @@ protected:
     std::vector<int> clickedTags_;
     std::vector<ShownFile> shown_;
     std::string loaderError_;
+    // Stands in for the media-information listing when set.
+    std::function<void(const QString &)> mediaInfo_;
     std::unique_ptr<TExplorerPage> page_;
 };
 
@@ -380,6 +384,28 @@ TEST_F(ExplorerPageTest, AnUnreadableJpegIsReportedAndLeavesTheFieldsEmpty)
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_FALSE(prompts_.messages[0].isEmpty());
     EXPECT_EQ(QuickPanelFields(), QStringList(13, QString()));
+}
+
+TEST_F(ExplorerPageTest, MediaInformationThatFailsIsReportedNamingTheFile)
+{
+    Touch("clip.mkv");
+    ShowFolder(1);
+    Select({"clip.mkv"});
+    prompts_.messages.clear();
+    prompts_.questions.clear();
+    const std::function<void()> failures[] = {[] { throw std::bad_alloc(); },
+                                              [] { throw std::runtime_error("MediaInfo not found"); }};
+    for (const auto &fail : failures) {
+        mediaInfo_ = [&fail](const QString &) { fail(); };
+        EXPECT_TRUE(page_->ListMediaInfo());
+    }
+    const QString opening = "The media information of \"" + Path("clip.mkv") + "\" could not be read:\n";
+    EXPECT_EQ(prompts_.messages,
+              std::vector<QString>({opening + "Not enough memory", opening + "MediaInfo not found"}));
+    // The page goes on.
+    mediaInfo_ = [this](const QString &path) { exifList_.addTopLevelItem(new QTreeWidgetItem({path})); };
+    EXPECT_TRUE(page_->ListMediaInfo());
+    EXPECT_EQ(prompts_.messages.size(), 2u);
 }
 
 TEST_F(ExplorerPageTest, APreviewThatFailsIsReportedAndFillsNothing)

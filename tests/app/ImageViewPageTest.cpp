@@ -1,5 +1,6 @@
 #include "ImageViewPage.h"
 #include "BGRABitmap.h"
+#include "FakePrompts.h"
 #include "FileHelpers.h"
 #include "ImageLoaderFixture.h"
 #include "MainWindowSpies.h"
@@ -11,7 +12,10 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +143,54 @@ TEST_F(ImageViewPageTest, TurningHidesThePlayingSpriteAndNothingLoadedTurnsNothi
     Click("SpeedButton22");
     EXPECT_TRUE(page_->BGRASpriteAnimation1->isHidden());
     EXPECT_EQ(LettersOf(page_->Image8->Picture()), "DAEBFC/2");
+}
+
+// Caps the memory the process may still map at `room` more bytes while it lives; blocks the size of a picture
+// beyond that are refused.
+class MappedMemoryCap {
+public:
+    explicit MappedMemoryCap(long room)
+    {
+        getrlimit(RLIMIT_DATA, &saved_);
+        std::ifstream status("/proc/self/status");
+        long used = -1;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmData:", 0) == 0)
+                used = std::stol(line.substr(7)) * 1024;
+        EXPECT_GT(used, 0);
+        const rlimit capped{static_cast<rlim_t>(used + room), saved_.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_DATA, &capped), 0);
+    }
+    ~MappedMemoryCap() { setrlimit(RLIMIT_DATA, &saved_); }
+    MappedMemoryCap(const MappedMemoryCap &) = delete;
+    MappedMemoryCap &operator=(const MappedMemoryCap &) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(ImageViewPageTest, TurningWithoutMemoryForTheTurnedCopyIsReportedAndKeepsThePicture)
+{
+    FakePrompts prompts;
+    *current_ = TBGRABitmap(4096, 2048, BGRA(10, 20, 30));
+    current_->SetPixelAt(0, 0, BGRA(200, 0, 0));
+    page_->Image8->SetPicture(current_);
+    const TBGRABitmap *before = current_.get();
+    {
+        // The picture takes 32 MiB and its turned copy would take as much again.
+        MappedMemoryCap cap(16 << 20);
+        Click("SpeedButton21");
+        Click("SpeedButton22");
+    }
+    EXPECT_EQ(prompts.messages, std::vector<QString>(2, "Not enough memory to turn this picture"));
+    EXPECT_EQ(current_.get(), before);
+    EXPECT_EQ(current_->Width(), 4096);
+    EXPECT_EQ(current_->GetPixelAt(0, 0).red, 200);
+    EXPECT_EQ(&page_->Image8->Picture(), before);
+    // With the memory back the same button turns it.
+    Click("SpeedButton22");
+    EXPECT_EQ(current_->Width(), 2048);
+    EXPECT_EQ(&page_->Image8->Picture(), current_.get());
 }
 
 TEST_F(ImageViewPageTest, ToolRowOpensThroughTheMainWindowAndTogglesTheScrollBars)

@@ -8,7 +8,9 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QProcess>
 #include <QRadioButton>
@@ -83,6 +85,7 @@ protected:
         PrintingPageContext context;
         context.picture = [this]() -> const TBGRABitmap & { return picture_; };
         context.printer = [this]() -> TPrinterAccess & { return *printer_; };
+        context.printServiceRefusal = serviceAnswer_;
         page_ = std::make_unique<TPrintingPage>(std::move(context), nullptr);
         page_->resize(450, 500);
     }
@@ -120,6 +123,8 @@ protected:
 
     TemporaryConfig config_;
     FakePrompts prompts_;
+    // Stands in for the print service's answer to a job; unset, the page asks the real one.
+    std::function<QString(const QPrinter &)> serviceAnswer_;
     TBGRABitmap picture_ = Quadrants(40, 30);
     std::unique_ptr<TPrinterAccess> printer_;
     std::unique_ptr<TPrintingPage> page_;
@@ -519,6 +524,45 @@ TEST_F(PrintingPageTest, CancelledDialogWritesNothingAndAnUnwritableFileIsReport
     PrintAccepted();
     EXPECT_EQ(prompts_.messages, std::vector<QString>{"The printer could not start the document."});
     EXPECT_EQ(printer_->Device().printerState(), QPrinter::Error);
+}
+
+TEST_F(PrintingPageTest, AJobThePrintServiceRefusedIsReported)
+{
+    int asked = 0;
+    serviceAnswer_ = [&asked](const QPrinter &) {
+        ++asked;
+        return QString("Destination \"Office\" is not accepting jobs.");
+    };
+    MakePage();
+    page_->PreparePage();
+    PrintAccepted();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The print service did not accept the job for \"Office\": "
+                                                      "Destination \"Office\" is not accepting jobs."});
+    // The page goes on: the next job the service takes is not reported.
+    serviceAnswer_ = {};
+    prompts_.messages.clear();
+    MakePage();
+    PrintAccepted();
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(PrintingPageTest, APrintSizeThatCannotBeStoredIsReportedAndTheStoredOneShown)
+{
+    MakePage();
+    SetIniInt("Printer", "PrintSize", 2, CFGFile);
+    page_->PreparePage();
+    // The settings path a folder.
+    CFGFile = config_.FilePath("folder.cfg");
+    QDir().mkpath(CFGFile);
+    page_->Print_rdPrintSizeStretchToPage->click();
+
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + CFGFile + "\" could not be written:\n"))
+        << prompts_.questions[0].text.toStdString();
+    // The folder holds no size: the buttons show the size used without one, and stretching is not chosen.
+    EXPECT_EQ(SizeButtonsChecked(), std::vector<bool>({false, false, true}));
+    EXPECT_FALSE(QFileInfo(CFGFile + "/Printer").exists());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,6 +171,26 @@ TEST_F(SettingsPageTest, OnlyTheUsersChoiceOfStartPageIsStored)
     emit page_->ComboBox2->activated(1);
     EXPECT_EQ(GetIniString("Settings", "Startup", "", CFGFile), "Image");
     emit page_->ComboBox2->activated(0);
+    EXPECT_EQ(GetIniString("Settings", "Startup", "", CFGFile), "Explorer");
+}
+
+TEST_F(SettingsPageTest, AStartPageThatCannotBeStoredIsReportedAndTheStoredOneShown)
+{
+    SetIniString("Settings", "Startup", "Explorer", CFGFile);
+    const QString stored = CFGFile;
+    // The settings path a folder.
+    CFGFile = config_.FilePath("folder.cfg");
+    QDir().mkpath(CFGFile);
+    page_->ComboBox2->setCurrentIndex(1);
+    emit page_->ComboBox2->activated(1);
+
+    ASSERT_EQ(prompts_.questions.size(), 1u);
+    EXPECT_EQ(prompts_.questions[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + CFGFile + "\" could not be written:\n"))
+        << prompts_.questions[0].text.toStdString();
+    EXPECT_EQ(page_->ComboBox2->currentIndex(), -1);
+    EXPECT_TRUE(QFileInfo(CFGFile).isDir());
+    CFGFile = stored;
     EXPECT_EQ(GetIniString("Settings", "Startup", "", CFGFile), "Explorer");
 }
 

@@ -1,8 +1,10 @@
+#include "FakePrompts.h"
 #include "ImageLoaderFixture.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QTest>
+#include <new>
 
 namespace {
 
@@ -71,6 +73,42 @@ TEST(SpriteAnimation, PlaysUntilStopped)
     sprite->Stop();
     EXPECT_TRUE(sprite->isHidden());
     EXPECT_EQ(sprite->Animation(), nullptr);
+}
+
+// Its second frame cannot be made: no memory for it.
+class FailingAnimation : public FakeAnimation {
+public:
+    explicit FailingAnimation(int &requests) : FakeAnimation(TBGRABitmap(4, 4, BGRA(0, 0, 255))), requests_(requests) {}
+    const TBGRABitmap &ComposedBitmap() override
+    {
+        if (++requests_ == 2)
+            throw std::bad_alloc();
+        return FakeAnimation::ComposedBitmap();
+    }
+    int TimeUntilNextFrameMs() override { return 10; }
+
+private:
+    int &requests_;
+};
+
+TEST(SpriteAnimation, AFrameThatCannotBeMadeStopsTheAnimationAndIsReported)
+{
+    FakePrompts prompts;
+    TPictureView view(false, nullptr);
+    view.resize(60, 40);
+    auto *sprite = new TBGRASpriteAnimation(&view);
+    sprite->resize(view.size());
+    view.show();
+    int requests = 0;
+    sprite->Play(std::make_unique<FailingAnimation>(requests), "/pictures/moving.gif");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 5000));
+    EXPECT_EQ(prompts.messages,
+              std::vector<QString>{"The animation of \"/pictures/moving.gif\" stopped:\nNot enough memory"});
+    EXPECT_TRUE(sprite->isHidden());
+    EXPECT_EQ(sprite->Animation(), nullptr);
+    // The view below goes on showing its picture.
+    EXPECT_FALSE(view.grab().isNull());
+    EXPECT_EQ(requests, 2);
 }
 
 class AnimatedShowFileTest : public ImageLoaderFixture {};

@@ -113,4 +113,27 @@ TEST_F(RealExifToolTest, OrganizeMovesOrCopiesIntoDateFolders)
     EXPECT_FALSE(QFile::exists(Pictures("in/sub/b.jpg")));
 }
 
+// exiftool reads a "%" of the folder as a field of its own (a "%d" as the picture's folder) and has no escape for it:
+// such a folder is refused before a photo moves, and the window goes on.
+TEST_F(RealExifToolTest, OrganizeIntoAFolderWithAPercentSignIsRefusedAndMovesNothing)
+{
+    const QString out = Pictures("out/100%done/");
+    MakePicture("in/a.jpg", "2020-01-02 03:04:05", "2023:07:15 05:06:07");
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Organize->setChecked(true);
+    window.Edt_OutputDir->setText(out);
+    window.Organize_Edt_InputPath->setText(Pictures("in"));
+    window.Btn_StartBatch->click();
+    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The output folder \"" + out +
+                                                      "\" holds a \"%\", which exiftool would read as a "
+                                                      "date or file name field. Choose a folder without it."});
+    EXPECT_TRUE(QFile::exists(Pictures("in/a.jpg")));
+    EXPECT_FALSE(QFile::exists(Pictures("out")));
+    EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+
+    window.Edt_OutputDir->setText(Pictures("out/done/"));
+    Start();
+    EXPECT_EQ(FilesIn(Pictures("out/done/2023/07/15")), QStringList({"a.jpg"})) << Log().toStdString();
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "FakePrompts.h"
 #include "FileHelpers.h"
 #include "Format_JPEG.h"
 #include "IniHelpers.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTest>
@@ -212,6 +214,32 @@ TEST_P(FormatDialogTest, ModalUseAnswersOkCancelAndCloseAsItsResult)
         const bool after =
             GetIniBool(c.section, std::get<1>(c.switches.front()), std::get<2>(c.switches.front()), CFGFile);
         EXPECT_EQ(after != before, step.result == QDialog::Accepted) << step.action;
+    }
+}
+
+TEST_P(FormatDialogTest, OkWithUnwritableSettingsNamesTheFileAndKeepsTheDialogOpen)
+{
+    FakePrompts prompts;
+    // The settings path a folder, and a path below a plain file.
+    ForceDirectories(CfgDir);
+    ASSERT_TRUE(QFile(CfgDir + "plain").open(QIODevice::WriteOnly));
+    for (const QString &path : {CfgDir + "folder.cfg", CfgDir + "plain/Ferolux2.cfg"}) {
+        SCOPED_TRACE(path.toStdString());
+        QDir(CfgDir).mkdir("folder.cfg");
+        CFGFile = path;
+        prompts.questions.clear();
+        dialog_->show();
+        Click(dialog_->QorButton1);
+
+        ASSERT_EQ(prompts.questions.size(), 1u);
+        EXPECT_EQ(prompts.questions[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(prompts.questions[0].text.startsWith("\"" + path + "\" could not be written:\n"))
+            << prompts.questions[0].text.toStdString();
+        EXPECT_TRUE(dialog_->isVisible());
+        EXPECT_NE(dialog_->result(), QDialog::Accepted);
+        EXPECT_TRUE(QFileInfo(CfgDir + "folder.cfg").isDir());
+        Click(dialog_->QorButton2);
+        EXPECT_TRUE(dialog_->isHidden());
     }
 }
 

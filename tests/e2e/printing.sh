@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Printing through a real print service on a virtual display: a private CUPS scheduler with two queues whose
-# backend keeps every job's document. Two prints from the print page, with printer, paper and orientation
+# Printing through a real print service on a virtual display: a private CUPS scheduler with three queues whose
+# backend keeps every job's document. Prints from the print page, with printer, paper and orientation
 # changed between them: each job goes to the queue chosen on the page at that moment, on its paper and in its
-# orientation (read from the kept documents with pdfinfo).
+# orientation (read from the kept documents with pdfinfo). The third queue refuses jobs: the page says so and
+# the program goes on.
 set -euo pipefail
 source "$(dirname "$0")/x11session.bash"
 source "$(dirname "$0")/widgets.bash"
@@ -66,12 +67,14 @@ for ((i = 0; i < 100; i++)); do
   kill -0 "$scheduler" 2>/dev/null || fail "the scheduler ended: $(cat "$cups/log/cupsd" "$cups/log/error_log" 2>&1)"
   sleep 0.1
 done
-# Two queues on the job keeper, each taking A4, A5 and Letter (a PDF goes to the backend unchanged).
-for queue in KeepA KeepB; do
+# Three queues on the job keeper, each taking A4, A5 and Letter (a PDF goes to the backend unchanged); the
+# last one refuses every job.
+for queue in KeepA KeepB Refuse; do
   timeout 20 lpadmin -p "$queue" -E -v keep:/ -P "$(dirname "$0")/../data/printing/keepjobs.ppd" 2>/dev/null ||
     fail "lpadmin could not add $queue: $(tail -5 "$cups/log/error_log" 2>&1)"
 done
-timeout 20 lpstat -p KeepA -p KeepB >/dev/null || fail "the queues are not there"
+timeout 20 cupsreject Refuse || fail "the queue Refuse does not refuse"
+timeout 20 lpstat -p KeepA -p KeepB -p Refuse >/dev/null || fail "the queues are not there"
 
 export XDG_CONFIG_HOME=$work/config HOME=$work/home
 mkdir -p "$work/home"
@@ -89,16 +92,14 @@ choose() {
   dump PrintingPage
 }
 
-# print_as QUEUE PAPER ORIENTATION: chooses them on the print page, prints, confirms the print dialog and
-# waits for the job; sets `job` to its kept document.
-print_as() {
+# submit QUEUE PAPER ORIENTATION: chooses them on the print page, prints and confirms the print dialog.
+submit() {
   choose cbPrinterLst "$1"
   choose cbPrinterPaperLst "$2"
   # A radio button takes clicks on its mark and caption only.
   dump PrintingPage
   click_at "$(caption_centre "$3")"
-  local before dialogs
-  before=$(ls "$cups/jobs" | wc -l)
+  local dialogs
   dialogs=$(grep -ac '^map .* Print$' "$work/events" || true)
   click_widget Print_btnPrint
   for ((i = 0; i < 200; i++)); do
@@ -112,6 +113,13 @@ print_as() {
   button=$(caption_centre '&Print')
   [ -n "$button" ] || fail "no Print button in the print dialog: $(cat "$work/dump")"
   click_at "$button"
+}
+
+# print_as QUEUE PAPER ORIENTATION: submits a job and waits for it; sets `job` to its kept document.
+print_as() {
+  local before
+  before=$(ls "$cups/jobs" | wc -l)
+  submit "$@"
   for ((i = 0; i < 300; i++)); do
     [ "$(ls "$cups/jobs" | wc -l)" -gt "$before" ] && break
     sleep 0.1
@@ -145,7 +153,23 @@ expect_job KeepA 595 842 Portrait
 print_as KeepB A5 Portrait
 expect_job KeepB 420 595 Portrait
 
+jobs=$(ls "$cups/jobs" | wc -l)
+submit Refuse A4 Portrait
+refusal=
+for ((i = 0; i < 100; i++)); do
+  dump qt_msgbox_label
+  refusal=$(awk -F'\t' '$1 == "caption" { print $5 }' "$work/dump" | grep -a 'did not accept the job' || true)
+  [ -n "$refusal" ] && break
+  sleep 0.2
+done
+[ -n "$refusal" ] || fail "no message about the job the queue Refuse refused: $(tail -5 "$cups/log/error_log")"
+[[ $refusal == *'"Refuse"'* ]] || fail "the message does not name the queue: $refusal"
+echo "refused: $refusal"
+xdotool key Return
+sleep 0.5
+[ "$(ls "$cups/jobs" | wc -l)" -eq "$jobs" ] || fail "a job arrived from the queue that refuses jobs"
+
 "$probe" close "Qor :: Ferolux2" || fail "could not send the close request"
 expect_clean_exit "the close request"
 no_sanitizer_report
-echo "printing: every job carries the queue, paper and orientation chosen on the print page"
+echo "printing: every job carries the queue, paper and orientation chosen on the print page; a refused one is reported"

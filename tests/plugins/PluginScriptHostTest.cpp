@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -442,6 +444,110 @@ TEST_F(ExamplePluginTest, OptionsPageUsesTheOtherRoutines)
     EXPECT_TRUE(prompts_.messages[0].startsWith("Example options for exiftool in "))
         << prompts_.messages[0].toStdString();
     EXPECT_TRUE(prompts_.messages[0].endsWith("<config>/")) << prompts_.messages[0].toStdString();
+}
+
+// Scripts that would crash the program, freeze it or take all its memory end with a script error at the limit
+// set for them, and the program goes on: the next page still builds.
+TEST_F(PluginScriptHostTest, HostileScriptsEndWithAScriptError)
+{
+    using namespace std::chrono_literals;
+    const QByteArray longText = "s := 'a'; while Length(s) < 16777216 do s := s + s;";
+    struct Case {
+        const char *name;
+        QByteArray script;
+        // The end of the last message shown; empty when the script runs to its end.
+        QString error;
+        // Messages the script shows before.
+        size_t shown;
+        std::function<void(TScriptEngine &)> limits;
+    };
+    const Case cases[] = {
+        {"parent is the control itself",
+         "var a: TGroupBox; begin a := TGroupBox.Create(CfgPanel); a.Parent := a; end.",
+         "A control cannot be placed inside itself",
+         0,
+         {}},
+        {"parent is a child of the control",
+         "var a, b: TGroupBox; begin a := TGroupBox.Create(CfgPanel); b := TGroupBox.Create(a); a.Parent := b; end.",
+         "A control cannot be placed inside itself",
+         0,
+         {}},
+        {"80,000 lines added to a list",
+         "var l: TStringList; i: Integer; begin l := TStringList.Create; "
+         "for i := 1 to 80000 do l.Add('line ' + IntToStr(i)); ShowMessage(l.Strings[79999]); end.",
+         "",
+         1,
+         {}},
+        {"Pos of a long near-match",
+         "var s, n: string; begin s := 'a'; while Length(s) < 2097152 do s := s + s; n := Copy(s, 1, 1048576) + 'b'; "
+         "ShowMessage(IntToStr(Pos(n, s))); end.",
+         "",
+         1,
+         {}},
+        {"two long texts compared again and again",
+         "var s, t: string; begin " + longText + " t := Copy(s, 1, Length(s)); while s = t do ; end.",
+         "Script stopped after 10000000 steps",
+         0,
+         {}},
+        {"a message box in a loop",
+         "begin while True do ShowMessage('again'); end.",
+         "Script stopped after showing 20 messages",
+         20,
+         {}},
+        {"a loop stopped by the clock", "begin while True do ; end.", "Script stopped after running for 0.05 seconds",
+         0,
+         [](TScriptEngine &engine) {
+             engine.SetStepBudget(int64_t{1} << 50);
+             engine.SetTimeLimit(50ms);
+         }},
+        {"a long text added to a list again and again",
+         "var l: TStringList; s: string; i: Integer; begin " + longText +
+             " l := TStringList.Create; for i := 1 to 1000 do l.Add(s); end.",
+         "Script stopped: it holds more than 64 MiB", 0,
+         [](TScriptEngine &engine) { engine.SetMemoryLimit(64 << 20); }},
+        {"a long text copied into variables",
+         "var s, a, b, c, d, e: string; begin s := 'a'; while Length(s) < 8388608 do s := s + s; "
+         "a := s; b := s; c := s; d := s; e := s; end.",
+         "Script stopped: it holds more than 32 MiB", 0,
+         [](TScriptEngine &engine) { engine.SetMemoryLimit(32 << 20); }},
+        {"copies held by nested calls",
+         "var s: string; n: Integer;\n"
+         "function Deeper(t: string; depth: Integer): Integer;\n"
+         "begin if depth = 0 then Result := 0 else Result := Deeper(Copy(t, 1, Length(t)), depth - 1); end;\n"
+         "begin s := 'a'; while Length(s) < 4194304 do s := s + s; n := Deeper(s, 150); end.",
+         "Script stopped: it holds more than 32 MiB", 0,
+         [](TScriptEngine &engine) { engine.SetMemoryLimit(32 << 20); }},
+        {"an INI file rewritten as it grows",
+         "var s: string; i: Integer; begin s := 'a'; while Length(s) < 1024 do s := s + s; "
+         "for i := 1 to 100000 do SetIniString('Grow', 'Key' + IntToStr(i), s, CFGFile); end.",
+         "Script stopped after 200000 steps", 0, [](TScriptEngine &engine) { engine.SetStepBudget(200000); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TScriptEngine &engine = host_->ScriptEngine();
+        engine.SetStepBudget(TScriptEngine::DefaultStepBudget);
+        // Only the clock's own case is about time; the others must end by their own limit on a slow machine too.
+        engine.SetTimeLimit(std::chrono::hours(1));
+        engine.SetMemoryLimit(TScriptEngine::DefaultMemoryLimit);
+        if (c.limits)
+            c.limits(engine);
+        prompts_.messages.clear();
+        Show(c.script);
+        QApplication::processEvents();
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(prompts_.messages.size(), c.shown);
+            EXPECT_TRUE(engine.LastError().empty()) << engine.LastError();
+            continue;
+        }
+        ASSERT_EQ(prompts_.messages.size(), c.shown + 1);
+        EXPECT_TRUE(prompts_.messages.back().startsWith("Runtime error in line "))
+            << prompts_.messages.back().toStdString();
+        EXPECT_TRUE(prompts_.messages.back().endsWith(c.error)) << prompts_.messages.back().toStdString();
+    }
+    prompts_.messages.clear();
+    Show(PathsPage);
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_NE(Find<QLineEdit>("Edit3"), nullptr);
 }
 
 } // namespace
