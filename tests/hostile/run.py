@@ -12,6 +12,8 @@ a generator that no longer builds its file, or an outcome other than the case ex
 
 import argparse
 import concurrent.futures
+import ctypes
+import gc
 import importlib.util
 import mmap
 import os
@@ -152,18 +154,34 @@ def judge(case, status, usage, hung, cap, message):
     return problems, summary
 
 
-def run_case(case, build, folder, scale, sanitized_tools):
+def make_file(case, folder, scale):
+    """The case's file, or the reason its generator no longer builds it."""
     try:
         data = case.make(scale)
         if not isinstance(data, (bytes, bytearray)):
             raise TypeError(f"the generator returned {type(data).__name__}, not bytes")
     except Exception as error:  # a generator that no longer builds its case fails the case
-        return Result(case, [f"generator: {type(error).__name__}: {error}"], "not made")
+        return None, f"generator: {type(error).__name__}: {error}"
     file = folder / f"{case.name}{case.suffix}"
     file.write_bytes(data)
+    return file, None
+
+
+def give_back_freed_memory():
+    """A child's peak memory counts what this process held when it was forked, so the generators' bytes
+    go back to the system before any tool starts."""
+    gc.collect()
+    try:
+        ctypes.CDLL("libc.so.6").malloc_trim(0)
+    except OSError:
+        pass
+
+
+def run_case(case, file, build, folder, sanitized_tools):
     tool = build / "tools" / case.tool
     sanitized = sanitized_tools[case.tool]
-    cap = memory_cap(case, len(data), sanitized)
+    size = file.stat().st_size
+    cap = memory_cap(case, size, sanitized)
     stderr_path = folder / f"{case.name}.stderr"
     status, usage, hung = run_tool(tool, case.args, file, cap, sanitized, stderr_path)
     text = stderr_path.read_text(errors="replace")
@@ -171,7 +189,7 @@ def run_case(case, build, folder, scale, sanitized_tools):
     problems, summary = judge(case, status, usage, hung, cap, message)
     if problems and text.strip():
         summary += "\n    " + "\n    ".join(text.strip().splitlines()[-12:])
-    return Result(case, problems, f"{len(data) / 1024:9.1f} KB, {summary}")
+    return Result(case, problems, f"{size / 1024:9.1f} KB, {summary}")
 
 
 def main():
@@ -200,9 +218,14 @@ def main():
             return 0
         build = options.build.resolve()
         sanitized_tools = {tool: is_sanitized(build / "tools" / tool) for tool in {c.tool for c in cases}}
+        made = [(c, *make_file(c, folder, options.scale)) for c in cases]
+        give_back_freed_memory()
+        results = []
         with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-            futures = [pool.submit(run_case, c, build, folder, options.scale, sanitized_tools) for c in cases]
-            results = []
+            futures = [pool.submit(run_case, c, file, build, folder, sanitized_tools) for c, file, _ in made if file]
+            results += [Result(c, [failure], "not made") for c, file, failure in made if not file]
+            for result in results:
+                print(f"FAIL {result.case.name:48} {result.summary}\n     -> {result.problems[0]}", flush=True)
             for future in futures:
                 result = future.result()
                 results.append(result)
