@@ -203,9 +203,8 @@ int64_t TBGRACompressableBitmap::PixelBytesNeeded() const
     return int64_t{width_} * height_ * 4;
 }
 
-void TBGRACompressableBitmap::InflateChunk(const std::vector<uint8_t> &chunk)
+void TBGRACompressableBitmap::InflateChunk(RawInflater &inflater)
 {
-    RawInflater inflater(chunk);
     uint8_t lengthBytes[4];
     inflater.Fill(lengthBytes, 4);
     const uint32_t length = LoadU32LE(lengthBytes);
@@ -226,10 +225,30 @@ void TBGRACompressableBitmap::InflateChunks()
 {
     if (!pixels_ && !chunks_.empty())
         pixels_.emplace();
-    while (!chunks_.empty()) {
-        InflateChunk(chunks_.front());
-        chunks_.erase(chunks_.begin());
+    // The chunks inflated are dropped together: dropping each from the front would move all the
+    // others every time, quadratic in a file of many tiny chunks.
+    size_t inflated = 0;
+    std::optional<RawInflater> inflater;
+    try {
+        for (; inflated < chunks_.size(); ++inflated) {
+            const std::vector<uint8_t> &chunk = chunks_[inflated];
+            if (inflater)
+                inflater->Restart(chunk.data(), chunk.size());
+            else
+                inflater.emplace(chunk);
+            InflateChunk(*inflater);
+        }
+    } catch (...) {
+        DropInflatedChunks(inflated);
+        throw;
     }
+    DropInflatedChunks(inflated);
+}
+
+void TBGRACompressableBitmap::DropInflatedChunks(size_t count)
+{
+    chunkRecordsMoved_ += chunks_.size() - count;
+    chunks_.erase(chunks_.begin(), chunks_.begin() + static_cast<ptrdiff_t>(count));
 }
 
 std::unique_ptr<TBGRABitmap> TBGRACompressableBitmap::ToBitmap()

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class RawInflater;
+
 // One 32-bit picture with its caption as LazPaint stores it: only the rectangle of pixels that are not
 // all zero, cut into chunks of at most 524288 bytes, each deflated on its own (raw deflate, its
 // uncompressed length as the first four bytes inside).
@@ -36,12 +38,15 @@ public:
     int Height() const { return height_; }
     const std::string &Caption() const { return caption_; }
     size_t ChunkCount() const { return chunks_.size(); }
+    // Chunk records moved within the list as inflated ones left it: the inflating's bookkeeping, for tests.
+    uint64_t ChunkRecordsMoved() const { return chunkRecordsMoved_; }
 
 private:
     bool BoundsAreWholePicture() const;
     bool BoundsHaveArea() const;
     int64_t PixelBytesNeeded() const;
-    void InflateChunk(const std::vector<uint8_t> &chunk);
+    void InflateChunk(RawInflater &inflater);
+    void DropInflatedChunks(size_t count);
 
     int32_t width_ = 0, height_ = 0;
     std::string caption_;
@@ -51,4 +56,5 @@ private:
     int32_t lineOrder_ = 0;
     int64_t compressedSoFar_ = 0;
     int compressionLevel_ = 1;
+    uint64_t chunkRecordsMoved_ = 0;
 };

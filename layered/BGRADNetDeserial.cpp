@@ -1,6 +1,7 @@
 #include "BGRADNetDeserial.h"
 
 #include "AsciiCase.h"
+#include "BufferedReadStream.h"
 #include "ByteReader.h"
 #include "DateTime.h"
 #include "Exceptions.h"
@@ -252,9 +253,11 @@ int32_t TCustomSerializedObject::SearchFieldName(std::string_view name) const
 {
     const auto count = static_cast<int32_t>(std::min<uint32_t>(FieldCount(), std::numeric_limits<int32_t>::max()));
     for (int pass = 0; pass < 4; ++pass)
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count; ++i) {
+            ++Container.fieldNamesCompared_;
             if (MatchesInPass(pass, FieldName(static_cast<uint32_t>(i)), name))
                 return i;
+        }
     return -1;
 }
 
@@ -289,6 +292,17 @@ std::string TSerializedClass::FieldValueText(uint32_t index) const
     if (index >= Members.size())
         RaiseIndexOutOfBounds();
     return std::string(Members[index]);
+}
+
+int32_t TSerializedClass::SearchFieldName(std::string_view name) const
+{
+    auto key = std::make_tuple(TypeIndex, FieldCount(), std::string(name));
+    auto &known = Container.classMemberIndexes_;
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
+    const int32_t index = TCustomSerializedObject::SearchFieldName(name);
+    known.emplace(std::move(key), index);
+    return index;
 }
 
 std::string TSerializedClass::FieldName(uint32_t index) const
@@ -470,7 +484,15 @@ std::string TSerializedValue::TypeText() const
 
 void TDotNetDeserialization::LoadFromStream(TStream &stream)
 {
-    NrbfRecordReader(*this, stream).Load();
+    // Records are read a few bytes at a time; the stream is left right behind what was read.
+    TBufferedReadStream buffered(stream);
+    try {
+        NrbfRecordReader(*this, buffered).Load();
+    } catch (...) {
+        stream.SetPosition(buffered.Position());
+        throw;
+    }
+    stream.SetPosition(buffered.Position());
 }
 
 void TDotNetDeserialization::LoadFromFile(const std::string &fileName)

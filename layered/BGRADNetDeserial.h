@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 // Reader of the .NET binary serialization format (MS-NRBF): the object graph a .NET program
@@ -158,6 +160,10 @@ public:
     // Member values in definition order: numbers in decimal, references as "#" and the id.
     TMemberValues Members;
 
+protected:
+    // Instances of one class share their member names, so each name is searched once per class.
+    int32_t SearchFieldName(std::string_view name) const override;
+
 private:
     const TSerializedType &Definition() const;
 };
@@ -260,9 +266,13 @@ public:
     bool EndReached() const { return endReached_; }
     uint32_t PendingNullCount() const { return pendingNullCount_; }
     int32_t AnonymousIdCounter() const { return anonymousIdCounter_; }
+    // Member names compared by look-ups so far: the look-ups' work, for tests.
+    uint64_t FieldNamesCompared() const { return fieldNamesCompared_; }
 
 private:
     friend class NrbfRecordReader;
+    friend class TCustomSerializedObject;
+    friend class TSerializedClass;
 
     // Keeps the first object in load order for every id, as the linear search would find it.
     void AddObject(std::unique_ptr<TCustomSerializedObject> object);
@@ -277,4 +287,7 @@ private:
     int32_t anonymousIdCounter_ = -2147483647;
     // Reference elements made so far by every load into this container (see the reader's budget).
     uint64_t referenceElementsMade_ = 0;
+    // Answers of member-name searches in class instances by class, member count and name.
+    std::map<std::tuple<int32_t, uint32_t, std::string>, int32_t> classMemberIndexes_;
+    uint64_t fieldNamesCompared_ = 0;
 };

@@ -30,6 +30,13 @@ namespace {
 constexpr uint64_t MimeTypeBytesCompared = OpenRasterMimeType.size() + 1;
 // No member of a paint document is this large; the archive's claim is refused before inflating.
 constexpr uint64_t MaxMemberSize = uint64_t{1} << 30;
+// A member is held in memory while it is used, so what it may inflate to follows the file: four times
+// the archive, or this much for a small archive (a highly compressible picture stored uncompressed).
+constexpr uint64_t MemberSizeFloor = uint64_t{64} << 20;
+constexpr uint64_t MemberSizePerArchiveByte = 4;
+// The XML tree of a stack takes many times its text; the text of a stack of tens of thousands of
+// layers fits here, and its tree stays a small part of the memory a read may use.
+constexpr uint64_t MaxStackSize = uint64_t{8} << 20;
 
 // Set while a document decodes one of its members by content: a member that is itself an OpenRaster
 // archive (a ZIP can contain itself) would otherwise recurse until the stack runs out.
@@ -339,18 +346,28 @@ void TBGRAOpenRasterDocument::OpenArchive(TStream &stream, const std::optional<s
         const std::string &name = entries[i].name;
         if (names && std::find(names->begin(), names->end(), name) == names->end())
             continue;
-        if (!FindMember(name))
-            members_.push_back({name, i, nullptr});
+        AddMember({name, i, nullptr});
     }
     archive_ = std::move(archive);
     archiveLoaded_ = true;
 }
 
+bool TBGRAOpenRasterDocument::CountingNameOrder::operator()(const std::string &a, const std::string &b) const
+{
+    ++*compared;
+    return a < b;
+}
+
 TBGRAOpenRasterDocument::Member *TBGRAOpenRasterDocument::FindMember(const std::string &name)
 {
-    const auto found =
-        std::find_if(members_.begin(), members_.end(), [&](const Member &member) { return member.name == name; });
-    return found == members_.end() ? nullptr : &*found;
+    const auto found = memberIndex_.find(name);
+    return found == memberIndex_.end() ? nullptr : &members_[found->second];
+}
+
+void TBGRAOpenRasterDocument::AddMember(Member member)
+{
+    if (memberIndex_.emplace(member.name, members_.size()).second)
+        members_.push_back(std::move(member));
 }
 
 TMemoryStream *TBGRAOpenRasterDocument::ArchiveMember(const std::string &name)
@@ -359,17 +376,42 @@ TMemoryStream *TBGRAOpenRasterDocument::ArchiveMember(const std::string &name)
     if (!member)
         return nullptr;
     if (!member->content) {
-        const ZipArchiveReader::Entry &entry = archive_->Entries()[*member->entry];
-        const uint64_t budget = CheckedSize::MaxDocumentPixelCount() * 4;
-        if (entry.size > MaxMemberSize || entry.size > budget - std::min(budget, bytesInflated_))
-            throw Exception("Archive member too large: " + name);
-        std::vector<uint8_t> bytes = archive_->Read(entry, entry.size);
-        bytesInflated_ += bytes.size();
-        member->content = std::make_unique<TMemoryStream>(std::move(bytes));
+        member->content = std::make_unique<TMemoryStream>(Inflate(*member, MemberSizeLimit()));
         member->entry.reset();
     }
     member->content->SetPosition(0);
     return member->content.get();
+}
+
+TBGRAOpenRasterDocument::MemberBytes TBGRAOpenRasterDocument::MemberForOneUse(const std::string &name, uint64_t limit)
+{
+    Member *member = FindMember(name);
+    if (!member)
+        return {};
+    if (member->content) {
+        member->content->SetPosition(0);
+        return {member->content.get(), nullptr};
+    }
+    auto inflated = std::make_unique<TMemoryStream>(Inflate(*member, limit));
+    TMemoryStream *stream = inflated.get();
+    return {stream, std::move(inflated)};
+}
+
+std::vector<uint8_t> TBGRAOpenRasterDocument::Inflate(const Member &member, uint64_t limit)
+{
+    const ZipArchiveReader::Entry &entry = archive_->Entries()[*member.entry];
+    const uint64_t budget = CheckedSize::MaxDocumentPixelCount() * 4;
+    if (entry.size > limit || entry.size > budget - std::min(budget, bytesInflated_))
+        throw Exception("Archive member too large: " + member.name);
+    std::vector<uint8_t> bytes = archive_->Read(entry, entry.size);
+    bytesInflated_ += bytes.size();
+    return bytes;
+}
+
+uint64_t TBGRAOpenRasterDocument::MemberSizeLimit() const
+{
+    const uint64_t archiveSize = archive_ ? archive_->ArchiveSize() : 0;
+    return std::min(MaxMemberSize, std::max(MemberSizeFloor, archiveSize * MemberSizePerArchiveByte));
 }
 
 void TBGRAOpenRasterDocument::SetArchiveMember(const std::string &name, std::unique_ptr<TMemoryStream> content)
@@ -378,7 +420,7 @@ void TBGRAOpenRasterDocument::SetArchiveMember(const std::string &name, std::uni
         member->content = std::move(content);
         member->entry.reset();
     } else {
-        members_.push_back({name, std::nullopt, std::move(content)});
+        AddMember({name, std::nullopt, std::move(content)});
     }
     archiveLoaded_ = true;
 }
@@ -386,6 +428,7 @@ void TBGRAOpenRasterDocument::SetArchiveMember(const std::string &name, std::uni
 void TBGRAOpenRasterDocument::ClearArchive()
 {
     members_.clear();
+    memberIndex_.clear();
     stack_.reset();
     archive_.reset();
     ownedSource_.reset();
@@ -412,10 +455,10 @@ bool TBGRAOpenRasterDocument::IsZipStream(TStream &stream)
 
 std::unique_ptr<XmlDocument> TBGRAOpenRasterDocument::ParseStackMember()
 {
-    TMemoryStream *member = ArchiveMember("stack.xml");
-    if (!member)
+    const MemberBytes member = MemberForOneUse("stack.xml", MaxStackSize);
+    if (!member.stream)
         throw Exception("Layer stack not found");
-    return XmlDocument::Parse(member->Bytes());
+    return XmlDocument::Parse(member.stream->Bytes());
 }
 
 void TBGRAOpenRasterDocument::ReadStack()
@@ -525,13 +568,13 @@ const TBGRAOpenRasterDocument::ParsedSvg &TBGRAOpenRasterDocument::ParseSvgMembe
 {
     if (const auto found = parsedSvgMembers_.find(name); found != parsedSvgMembers_.end())
         return found->second;
-    TMemoryStream *member = ArchiveMember(name);
+    const MemberBytes member = MemberForOneUse(name, MemberSizeLimit());
     ParsedSvg parsed;
     try {
         const MemberDecodeScope scope;
         auto svg = std::make_unique<TBGRASVG>();
         svg->SetPixelsPerInch(90);
-        svg->ParseStream(*member, "stream:");
+        svg->ParseStream(*member.stream, "stream:");
         parsed.matrix = UnwrapOriginalViewBox(*svg, DocumentWidth(), DocumentHeight());
         parsed.original = std::make_unique<TBGRALayerSVGOriginal>(std::move(svg), DocumentWidth(), DocumentHeight());
     } catch (const std::exception &) {
@@ -546,15 +589,23 @@ std::shared_ptr<const TBGRABitmap> TBGRAOpenRasterDocument::DecodeRasterMember(c
 {
     if (const auto found = decodedMembers_.find(name); found != decodedMembers_.end())
         return found->second;
-    TMemoryStream *member = ArchiveMember(name);
+    const MemberBytes member = MemberForOneUse(name, MemberSizeLimit());
     std::shared_ptr<const TBGRABitmap> picture;
     try {
-        picture = std::make_shared<const TBGRABitmap>(DecodeByContent(*member));
+        picture = std::make_shared<const TBGRABitmap>(DecodeByContent(*member.stream));
     } catch (const std::exception &) {
         throw Exception("Raster layer format error");
     }
     decodedMembers_.emplace(name, picture);
     return picture;
+}
+
+std::optional<TBGRABitmap> TBGRAOpenRasterDocument::DecodeMergedImage()
+{
+    const MemberBytes merged = MemberForOneUse("mergedimage.png", MemberSizeLimit());
+    if (!merged.stream)
+        return std::nullopt;
+    return DecodeByContent(*merged.stream);
 }
 
 // ---- TFPReaderOpenRaster ----
@@ -581,10 +632,10 @@ std::optional<TBGRABitmap> TFPReaderOpenRaster::ReadMergedImage(TStream &stream)
 {
     TBGRAOpenRasterDocument document;
     document.ReadArchive(stream, std::vector<std::string>{"mergedimage.png", "stack.xml"});
-    TMemoryStream *merged = document.ArchiveMember("mergedimage.png");
+    std::optional<TBGRABitmap> merged = document.DecodeMergedImage();
     if (!merged)
         return std::nullopt;
-    TBGRABitmap picture = DecodeByContent(*merged);
+    TBGRABitmap picture = std::move(*merged);
     layerCount_ = 1;
     const std::unique_ptr<XmlDocument> stack = document.ParseStackMember();
     const pugi::xml_node layers = stack->Document().child("image").child("stack");

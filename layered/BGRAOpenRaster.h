@@ -20,8 +20,9 @@ class ZipArchiveReader;
 // An OpenRaster document (.ora): a ZIP archive holding "mimetype", the layer stack as XML
 // ("stack.xml"), one picture per layer and usually a flattened "mergedimage.png".
 //
-// Archive member names are keys only and never become file paths. Members are inflated when first
-// asked for; a member declaring more than 1 GiB is refused, and the bytes inflated by one read stay
+// Archive member names are keys only and never become file paths. Reading inflates a member when it
+// is used and frees it after; a member declaring more than four times the archive (at least 64 MiB,
+// at most 1 GiB) is refused, "stack.xml" past 8 MiB too, and the bytes inflated by one read stay
 // within the document budget (four bytes per pixel of it).
 class TBGRAOpenRasterDocument : public TBGRALayeredBitmap {
 public:
@@ -62,6 +63,11 @@ public:
 
     // The parsed "stack.xml" member; raises "Layer stack not found" without it.
     std::unique_ptr<XmlDocument> ParseStackMember();
+    // The "mergedimage.png" member decoded by content, or none without that member.
+    std::optional<TBGRABitmap> DecodeMergedImage();
+
+    // Member names compared while finding members so far: the look-ups' work, for tests.
+    uint64_t MemberNamesCompared() const { return memberNamesCompared_; }
 
 protected:
     // The members of the archive to write: "mimetype", "stack.xml", the merged picture and its
@@ -78,7 +84,22 @@ private:
         std::unique_ptr<TMemoryStream> content;
     };
 
+    // A member's content for one use: the kept content when there is one, else inflated here and
+    // freed with this.
+    struct MemberBytes {
+        TMemoryStream *stream = nullptr;
+        std::unique_ptr<TMemoryStream> inflated;
+    };
+    struct CountingNameOrder {
+        uint64_t *compared;
+        bool operator()(const std::string &a, const std::string &b) const;
+    };
+
     Member *FindMember(const std::string &name);
+    void AddMember(Member member);
+    MemberBytes MemberForOneUse(const std::string &name, uint64_t limit);
+    std::vector<uint8_t> Inflate(const Member &member, uint64_t limit);
+    uint64_t MemberSizeLimit() const;
     void OpenArchive(TStream &stream, const std::optional<std::vector<std::string>> &names);
     void Load(TStream &stream, const TLayeredLoadScope &scope);
     // An SVG member parsed and unwrapped once per read: the drawing its layers share and the matrix
@@ -101,6 +122,9 @@ private:
     const ParsedSvg &ParseSvgMember(const std::string &name);
 
     std::vector<Member> members_;
+    uint64_t memberNamesCompared_ = 0;
+    // Members by name, in an order chosen names cannot degrade.
+    std::map<std::string, size_t, CountingNameOrder> memberIndex_{CountingNameOrder{&memberNamesCompared_}};
     std::unique_ptr<XmlDocument> stack_;
     std::unique_ptr<TStream> ownedSource_;
     std::unique_ptr<ZipArchiveReader> archive_;

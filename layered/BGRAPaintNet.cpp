@@ -243,7 +243,10 @@ void TPaintDotNetFile::LoadDocument(TStream &stream, const TLayeredLoadScope &sc
         Layers ? dynamic_cast<const TSerializedArray *>(Deserializer->GetObjectField(*Layers, "_items")) : nullptr;
     if (count < 0 || (count > 0 && (!items || static_cast<uint32_t>(count) > items->ItemCount)))
         throw ERangeError("Index out of bounds");
-    LayerData.resize(static_cast<size_t>(count));
+    // Every layer's data opens with its compression flag: the table grows with the layers read and
+    // is never sized past the bytes left.
+    LayerData.clear();
+    LayerData.reserve(static_cast<size_t>(std::clamp<int64_t>(stream.Remaining(), 0, count)));
     uint64_t pixelsHeld = 0;
     for (int i = 0; i < count; ++i) {
         scope.Progress((i + 1) * 100 / count);
@@ -253,7 +256,7 @@ void TPaintDotNetFile::LoadDocument(TStream &stream, const TLayeredLoadScope &sc
             CheckedSize::RequireDocumentRoom(pixelsHeld, pixels);
             pixelsHeld += pixels;
         }
-        ReadLayerData(LayerData[static_cast<size_t>(i)], stream, size);
+        ReadLayerData(LayerData.emplace_back(), stream, size);
     }
     scope.Progress(100);
 }

@@ -195,7 +195,9 @@ void TBGRAPhoxoDocument::ReadLayer(const std::vector<uint8_t> &data)
 
     auto bitmap = std::make_unique<TBGRABitmap>();
     bitmap->SetSizeUninitialized(static_cast<int>(width), static_cast<int>(height));
-    for (int64_t i = 0; i < height; ++i) {
+    // A layer without columns has nothing in its rows, however many it declares.
+    for (int64_t i = 0; width > 0 && i < height; ++i) {
+        ++rowsRead_;
         const uint8_t *source = data.data() + LayerHeaderSize + i * rowBytes;
         TBGRAPixel *row = bitmap->ScanLine(static_cast<int>(height - 1 - i));
         for (int64_t x = 0; x < width; ++x) {

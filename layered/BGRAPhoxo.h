@@ -23,9 +23,14 @@ public:
     int32_t PairFirst = 0;
     int32_t PairSecond = 0;
 
+    // Pixel rows taken from the file's layers so far: the reading's work, for tests.
+    int64_t RowsRead() const { return rowsRead_; }
+
 private:
     void Load(TStream &stream);
     void ReadLayer(const std::vector<uint8_t> &data);
+
+    int64_t rowsRead_ = 0;
 };
 
 // Reads a PhoXo document and yields its flattened picture.

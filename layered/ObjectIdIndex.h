@@ -1,13 +1,20 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 // The first position in load order of every object id, in one open-addressed table: graphs hold
 // hundreds of thousands of small objects, and a node per entry would cost more than the objects.
+//
+// Ids come from the file, so slots are chosen by a hash keyed afresh for every table: ids picked
+// to crowd into a few slots of a fixed hash cannot know where this table puts them.
 class ObjectIdIndex {
 public:
+    ObjectIdIndex() : multiplier_(RandomKey() | 1), increment_(RandomKey()) {}
+
     // Keeps the earlier position when the id is already there.
     void Add(uint32_t id, size_t position)
     {
@@ -22,7 +29,8 @@ public:
     {
         if (slots_.empty())
             return -1;
-        for (size_t i = Home(id, slots_.size());; i = (i + 1) & (slots_.size() - 1)) {
+        for (size_t i = Home(id);; i = (i + 1) & (slots_.size() - 1)) {
+            ++probes_;
             const Slot &slot = slots_[i];
             if (slot.positionPlusOne == 0)
                 return -1;
@@ -31,20 +39,33 @@ public:
         }
     }
 
+    // Slots looked at by every Add and Find so far: the table's work, for tests.
+    uint64_t Probes() const { return probes_; }
+
 private:
     struct Slot {
         uint32_t id = 0;
         uint64_t positionPlusOne = 0; // 0: empty
     };
 
-    static size_t Home(uint32_t id, size_t capacity)
+    static uint64_t RandomKey()
     {
-        return static_cast<size_t>((uint64_t{id} * 0x9E3779B97F4A7C15u) >> 32) & (capacity - 1);
+        std::random_device source;
+        return uint64_t{source()} << 32 | source();
     }
 
-    static bool Place(std::vector<Slot> &table, uint32_t id, uint64_t position)
+    // Multiply-add-shift: the top bits of a keyed affine map, a universal family over 32-bit ids.
+    size_t Home(uint32_t id) const { return HomeIn(id, slots_.size()); }
+    size_t HomeIn(uint32_t id, size_t capacity) const
     {
-        for (size_t i = Home(id, table.size());; i = (i + 1) & (table.size() - 1)) {
+        const int bits = std::countr_zero(capacity);
+        return static_cast<size_t>((uint64_t{id} * multiplier_ + increment_) >> (64 - bits));
+    }
+
+    bool Place(std::vector<Slot> &table, uint32_t id, uint64_t position) const
+    {
+        for (size_t i = HomeIn(id, table.size());; i = (i + 1) & (table.size() - 1)) {
+            ++probes_;
             Slot &slot = table[i];
             if (slot.positionPlusOne == 0) {
                 slot = {id, position + 1};
@@ -64,6 +85,9 @@ private:
         slots_ = std::move(larger);
     }
 
+    uint64_t multiplier_;
+    uint64_t increment_;
     std::vector<Slot> slots_;
     size_t used_ = 0;
+    mutable uint64_t probes_ = 0;
 };

@@ -12,6 +12,13 @@ RawInflater::RawInflater(const uint8_t *data, size_t size)
     z_.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
 }
 
+void RawInflater::Restart(const uint8_t *data, size_t size)
+{
+    inflateReset(&z_);
+    z_.next_in = const_cast<Bytef *>(data);
+    z_.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
+}
+
 RawInflater::~RawInflater()
 {
     inflateEnd(&z_);

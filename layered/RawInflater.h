@@ -19,6 +19,9 @@ public:
 
     // Fills `out` whole or raises.
     void Fill(uint8_t *out, size_t size);
+    // Starts over on other deflate data, keeping the memory of the state: many small streams in a row
+    // then cost one set-up.
+    void Restart(const uint8_t *data, size_t size);
 
     // The most bytes `compressedSize` bytes of deflate data can produce: a length and distance pair takes
     // at least two bits and gives at most 258 bytes.

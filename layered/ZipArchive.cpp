@@ -113,12 +113,28 @@ ZipArchiveReader::ZipArchiveReader(TStream &stream) : source_(std::make_unique<S
     zip_error_fini(&error);
 
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    uint64_t compressedTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
             continue;
-        entries_.push_back({stat.name, static_cast<uint64_t>(i), (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0});
+        const uint64_t compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+        entries_.push_back(
+            {stat.name, static_cast<uint64_t>(i), (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0, compressedSize});
+        // Entries sharing their compressed bytes would inflate the same data once per entry.
+        compressedTotal += std::min(compressedSize, ArchiveSize());
+        if (compressedTotal > ArchiveSize()) {
+            zip_discard(archive_);
+            archive_ = nullptr;
+            zip_error_init_with_code(&error, ZIP_ER_INCONS);
+            RaiseZipError(error);
+        }
     }
+}
+
+uint64_t ZipArchiveReader::ArchiveSize() const
+{
+    return static_cast<uint64_t>(source_->length);
 }
 
 ZipArchiveReader::~ZipArchiveReader()

@@ -20,15 +20,19 @@ public:
         uint64_t index = 0;
         // The uncompressed size the archive declares.
         uint64_t size = 0;
+        uint64_t compressedSize = 0;
     };
 
-    // The stream stays the caller's and must outlive the reader.
+    // The stream stays the caller's and must outlive the reader. Entries whose compressed data
+    // together exceed the archive overlap one another: such an archive is refused as inconsistent.
     explicit ZipArchiveReader(TStream &stream);
     ~ZipArchiveReader();
     ZipArchiveReader(const ZipArchiveReader &) = delete;
     ZipArchiveReader &operator=(const ZipArchiveReader &) = delete;
 
     const std::vector<Entry> &Entries() const { return entries_; }
+    // The bytes from the archive's start to the end of the stream.
+    uint64_t ArchiveSize() const;
     // The first `limit` bytes of the member (all of them when it is shorter).
     std::vector<uint8_t> Read(const Entry &entry, uint64_t limit) const;
 

@@ -5,6 +5,7 @@
 #include "SafeFileWriter.h"
 #include "Streams.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -200,18 +201,29 @@ std::shared_ptr<const TBGRABitmap> TBGRALayeredBitmap::LayerBitmapForDrawing(int
     return LayerAt(index).bitmap;
 }
 
+uint64_t TBGRALayeredBitmap::Layer::Charge() const
+{
+    return ChargeFor(PixelCount());
+}
+
+uint64_t TBGRALayeredBitmap::ChargeFor(uint64_t pixels)
+{
+    return std::max(pixels, LayerRecordCharge);
+}
+
 void TBGRALayeredBitmap::RequireRoomForLayer(int64_t width, int64_t height) const
 {
     CheckedSize::RequireImageSize(width, height);
-    CheckedSize::RequireDocumentRoom(pixelsHeld_, uint64_t(width) * uint64_t(height));
+    CheckedSize::RequireDocumentRoom(pixelsHeld_, ChargeFor(uint64_t(width) * uint64_t(height)));
 }
 
 int TBGRALayeredBitmap::AddLayer(Layer layer, uint64_t pixels)
 {
-    CheckedSize::RequireDocumentRoom(pixelsHeld_, pixels);
+    const uint64_t charge = ChargeFor(pixels);
+    CheckedSize::RequireDocumentRoom(pixelsHeld_, charge);
     layer.name = "Layer " + std::to_string(layers_.size() + 1);
     layers_.push_back(std::move(layer));
-    pixelsHeld_ += pixels;
+    pixelsHeld_ += charge;
     return LayerCount() - 1;
 }
 
@@ -268,14 +280,14 @@ void TBGRALayeredBitmap::RenderLayerFromOriginal(int index)
     Layer &layer = LayerAt(index);
     if (!layer.original)
         return;
-    const uint64_t othersHold = pixelsHeld_ - layer.PixelCount();
-    CheckedSize::RequireDocumentRoom(othersHold, AreaOf(width_, height_));
+    const uint64_t othersHold = pixelsHeld_ - layer.Charge();
+    CheckedSize::RequireDocumentRoom(othersHold, ChargeFor(AreaOf(width_, height_)));
     auto rendered = std::make_shared<TBGRABitmap>(width_, height_);
     layer.original->Render(*rendered, layer.originalMatrix);
     layer.renderWidth = width_;
     layer.renderHeight = height_;
     layer.bitmap = std::move(rendered);
-    pixelsHeld_ = othersHold + layer.PixelCount();
+    pixelsHeld_ = othersHold + layer.Charge();
 }
 
 void TBGRALayeredBitmap::RemoveAllLayers()

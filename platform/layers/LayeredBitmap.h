@@ -73,8 +73,8 @@ public:
 };
 
 // The layered document that stores its layers: bitmaps it owns or shares, or originals it renders at the
-// document's size. Every layer's pixels count against the document budget (CheckedSize) before they are
-// made or added; a refused layer leaves the document as it was.
+// document's size. Every layer's pixels (at least a small tile's) count against the document budget (CheckedSize)
+// before they are made or added; a refused layer leaves the document as it was.
 class TBGRALayeredBitmap : public TBGRACustomLayeredBitmap {
 public:
     TBGRALayeredBitmap() = default;
@@ -142,7 +142,14 @@ private:
         TPoint offset;
 
         uint64_t PixelCount() const;
+        uint64_t Charge() const;
     };
+
+    // A layer's record costs memory even when it holds no pixel: each layer counts at least as a
+    // 64 x 64 tile, so a file of countless tiny layers meets the budget as one of large layers does,
+    // while four pictures of the full size still fit.
+    static constexpr uint64_t LayerRecordCharge = 64 * 64;
+    static uint64_t ChargeFor(uint64_t pixels);
 
     const Layer &LayerAt(int index) const;
     Layer &LayerAt(int index);
@@ -151,6 +158,6 @@ private:
 
     int width_ = 0, height_ = 0;
     std::vector<Layer> layers_;
-    // The pixels of every layer together, an original counting its render size: the budget's measure.
+    // The charges of every layer together, an original counting its render size: the budget's measure.
     uint64_t pixelsHeld_ = 0;
 };

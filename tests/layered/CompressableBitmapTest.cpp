@@ -198,6 +198,27 @@ TEST(CompressableBitmap, HostileContainersEndWithTheirMessage)
         EXPECT_EQ(ReadFailure(c.bytes), c.message);
 }
 
+// Each chunk of a pixel costs a few bytes of file; the list is walked once, not shifted per chunk.
+TEST(CompressableBitmap, HostileChunkListsMoveNoRecordPerChunk)
+{
+    constexpr int count = 5000;
+    const TBGRABitmap picture = Opaque(count, 1);
+    const Bytes all = PixelBytes(picture);
+    ContainerFields fields{count, 1, "", 0, 0, count, 1, 0, {}};
+    for (int i = 0; i < count; ++i)
+        fields.chunks.push_back(DeflateChunk(Bytes(all.begin() + i * 4, all.begin() + i * 4 + 4), 6, 4));
+    TBGRACompressableBitmap whole = ReadBack(Container(fields));
+    EXPECT_TRUE(SamePixels(*whole.ToBitmap(), picture));
+    EXPECT_EQ(whole.ChunkRecordsMoved(), 0u);
+
+    // A damaged chunk halfway: the chunks after it are moved to the front once.
+    fields.chunks[count / 2][0] = 0xFF;
+    TBGRACompressableBitmap damaged = ReadBack(Container(fields));
+    EXPECT_THROW(damaged.InflateChunks(), Exception);
+    EXPECT_EQ(damaged.ChunkCount(), size_t{count / 2});
+    EXPECT_EQ(damaged.ChunkRecordsMoved(), uint64_t{count / 2});
+}
+
 TEST(CompressableBitmap, ChunkAnnouncingMoreIsInflatedOnlyAsFarAsThePictureNeeds)
 {
     // A chunk claiming a gigabyte inflates no further than the 10 x 1 picture's 40 bytes.

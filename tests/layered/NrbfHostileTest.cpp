@@ -1,6 +1,7 @@
 // Streams made to cost time, memory or stack: each must end with its message before any large
 // buffer is made.
 #include "NrbfTestSupport.h"
+#include "ObjectIdIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,25 @@ TEST(NrbfHostile, BudgetHoldsAcrossLoadsIntoOneContainer)
     TMemoryStream second(
         NrbfBuilder().ArraySingleObject(2, (1 << 23) + 1).NullMultiple((1 << 23) + 1).MessageEnd().Bytes());
     EXPECT_TRUE(MessageOf([&] { container.LoadFromStream(second); }).ends_with("Array too large (8388609 elements)"));
+}
+
+// Ids that a fixed multiplicative hash sends to one slot of every table up to 8192 slots; the index
+// must look at a few slots per id whatever the ids are.
+TEST(NrbfHostile, ChosenObjectIdsCostFewProbes)
+{
+    constexpr size_t count = 4096;
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; ids.size() < count; ++id)
+        if (((uint64_t{id} * 0x9E3779B97F4A7C15u) >> 32 & 8191) == 0)
+            ids.push_back(id);
+    ObjectIdIndex index;
+    for (size_t i = 0; i < count; ++i)
+        index.Add(ids[i], i);
+    index.Add(ids[0], count);
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ(index.Find(ids[i]), static_cast<int64_t>(i));
+    EXPECT_EQ(index.Find(ids.back() + 1), -1);
+    EXPECT_LT(index.Probes(), count * 16);
 }
 
 TEST(NrbfHostile, LongReferenceChainDumpsInBoundedText)

@@ -306,6 +306,35 @@ TEST(NrbfFind, ClassByTypeName)
     EXPECT_EQ(MessageOf([&] { notAClass->FindClass("Int32[]"); }), "FindClass: found object is not a class");
 }
 
+// Many instances of a class of many members: a member's name is searched once per class, not once
+// per instance.
+TEST(NrbfFind, MemberNamesAreSearchedOncePerClass)
+{
+    constexpr int fillers = 2000, instances = 500;
+    std::vector<M> members;
+    for (int i = 0; i < fillers; ++i)
+        members.push_back({"filler" + std::to_string(i), ftPrimitiveType, ptByte});
+    members.push_back({"target", ftPrimitiveType, ptByte});
+    NrbfBuilder b;
+    b.Library(2, "Lib").ClassWithMembersAndTypes(1, "Ns.Wide", members, 2);
+    for (int i = 0; i <= fillers; ++i)
+        b.U8(static_cast<uint8_t>(i == fillers ? 7 : 0));
+    for (int id = 3; id < 3 + instances; ++id) {
+        b.ClassWithId(id, 1);
+        for (int i = 0; i <= fillers; ++i)
+            b.U8(static_cast<uint8_t>(i == fillers ? 7 : 0));
+    }
+    LoadedStream s(b.MessageEnd());
+    ASSERT_EQ(s.message, "(no exception)");
+    for (const auto &object : s->Objects()) {
+        EXPECT_EQ(object->FieldIndexOf("target"), fillers);
+        EXPECT_EQ(object->FieldValueTextByName("target"), "7");
+        EXPECT_EQ(object->FieldIndexOf("missing"), -1);
+    }
+    // "target" is met at the end of the first pass, "missing" after all four.
+    EXPECT_EQ(s->FieldNamesCompared(), uint64_t{fillers + 1} * 5);
+}
+
 TEST(NrbfFind, FirstObjectOfAnIdWins)
 {
     NrbfBuilder b;

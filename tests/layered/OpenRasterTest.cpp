@@ -625,6 +625,92 @@ TEST(OpenRasterHostile, InflationStopsAtTheDeclaredSize)
     EXPECT_EQ(document.MimeType(), std::string(17, '\0'));
 }
 
+// Members are held only while used, so what one may inflate to follows the archive's size; entries
+// sharing their compressed bytes are the archive's inconsistency, not more data.
+TEST(OpenRasterHostile, MembersInflateWithinABoundOfTheArchive)
+{
+    const Bytes png = PngOf(TBGRABitmap(2, 2, BGRA(1, 2, 3)));
+    const RawEntry mimetype = StoredEntry("mimetype", TextBytes("image/openraster"));
+    const RawEntry stack = StoredEntry("stack.xml", TextBytes(Stack(R"(<layer src="p.png"/>)", R"(w="2" h="2")")));
+    const uint64_t zeros = uint64_t{100} << 20;
+    const auto padded = [&](const std::string &name) {
+        return ZeroTailEntry(name, png, zeros, static_cast<uint32_t>(png.size() + zeros));
+    };
+    const Bytes paddedLayer = RawZip({mimetype, stack, padded("p.png")});
+    const Bytes paddedMerged = RawZip({mimetype, stack, StoredEntry("p.png", png), padded("mergedimage.png")});
+    // Up to the floor of 64 MiB a member is read whole, here a picture with 30 MiB behind it.
+    const uint64_t fewerZeros = uint64_t{30} << 20;
+    const Bytes withinFloor = RawZip(
+        {mimetype, stack, ZeroTailEntry("p.png", png, fewerZeros, static_cast<uint32_t>(png.size() + fewerZeros))});
+    // Three records over one stored picture of 600,000 bytes: 1.8 MB of members in an archive of 600 KB.
+    Bytes large = PngOf(Pattern(500, 400, 3, false));
+    large.resize(600000);
+    const Bytes aliased =
+        RawZip({mimetype, StoredEntry("stack.xml", TextBytes(Stack(R"(<layer src="a.png"/><layer src="b.png"/>)"))),
+                StoredEntry("a.png", large)},
+               {{"b.png", 2}, {"c.png", 2}});
+
+    EXPECT_EQ(Read(paddedLayer).error, Prefix + "Archive member too large: p.png");
+    EXPECT_EQ(Read(paddedMerged).error, Prefix + "Archive member too large: mergedimage.png");
+    const ReadResult r = Read(withinFloor);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.picture.GetPixelAt(1, 1), BGRA(1, 2, 3));
+    EXPECT_EQ(Read(aliased).error, "Wrong image format");
+    try {
+        Load(aliased);
+        ADD_FAILURE() << "the aliased archive was read";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), "Zip archive inconsistent");
+    }
+}
+
+// The XML tree of a stack takes many times its text: a stack past 8 MiB is refused before parsing,
+// also where the merged picture is shown.
+TEST(OpenRasterHostile, StackTextIsBounded)
+{
+    std::string filler;
+    for (int i = 0; i < (9 << 20) / 4; ++i)
+        filler += "<x/>";
+    const Bytes png = PngOf(TBGRABitmap(2, 2, BGRA(1, 2, 3)));
+    const std::string layers = R"(<layer src="p.png"/>)" + filler;
+    EXPECT_EQ(Read(OraArchive(Stack(layers, R"(w="2" h="2")"), {{"p.png", png}})).error,
+              Prefix + "Archive member too large: stack.xml");
+    EXPECT_EQ(Read(OraArchive(Stack(layers, R"(w="2" h="2")"), {{"mergedimage.png", png}})).error,
+              Prefix + "Archive member too large: stack.xml");
+    filler.resize(4 << 20);
+    const ReadResult r =
+        Read(OraArchive(Stack(R"(<layer src="p.png"/>)" + filler, R"(w="2" h="2")"), {{"p.png", png}}));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.layers, 1);
+}
+
+// Layers of one 1 x 1 member each cost a record: past the budget's share of records they are refused.
+TEST(OpenRasterHostile, EveryLayerCountsAgainstTheBudget)
+{
+    std::string layers;
+    for (int i = 0; i < 300000; ++i)
+        layers += R"(<layer src="p"/>)";
+    const Bytes png = PngOf(TBGRABitmap(1, 1, BGRA(1, 2, 3)));
+    const ReadResult r = Read(OraArchive(Stack(layers, R"(w="1" h="1")"), {{"p", png}}));
+    EXPECT_EQ(r.error.rfind(Prefix + "Layered document too large", 0), 0u) << r.error;
+}
+
+// Finding a member compares a few names, however many the archive holds.
+TEST(OpenRasterHostile, MembersAreFoundThroughAnIndex)
+{
+    constexpr int members = 4000, layers = 4000;
+    Members files;
+    for (int i = 0; i < members; ++i)
+        files.push_back({"f" + std::to_string(i), {}});
+    files.push_back({"p.png", PngOf(TBGRABitmap(1, 1, BGRA(1, 2, 3)))});
+    std::string stack;
+    for (int i = 0; i < layers; ++i)
+        stack += R"(<layer src="p.png"/>)";
+    const std::unique_ptr<TBGRAOpenRasterDocument> document = Load(OraArchive(Stack(stack, R"(w="1" h="1")"), files));
+    ASSERT_EQ(document->LayerCount(), layers);
+    EXPECT_LT(document->MemberNamesCompared(), uint64_t{members + layers} * 40);
+}
+
 TEST(OpenRasterHostile, MemberNamesNeverReachTheFileSystem)
 {
     QTemporaryDir empty;

@@ -206,16 +206,12 @@ uint32_t Crc(const Bytes &content)
 
 } // namespace
 
-Bytes RawZip(const std::vector<RawEntry> &entries)
+Bytes RawZip(const std::vector<RawEntry> &entries, const std::vector<std::pair<std::string, size_t>> &aliases)
 {
     Bytes out, directory;
-    for (const RawEntry &e : entries) {
-        const uint32_t offset = static_cast<uint32_t>(out.size());
-        PutU32(out, 0x04034B50);
-        PutEntryFields(out, e);
-        out.insert(out.end(), e.name.begin(), e.name.end());
-        out.insert(out.end(), e.data.begin(), e.data.end());
-
+    std::vector<uint32_t> offsets;
+    const auto putDirectoryRecord = [&](RawEntry e, const std::string &name, uint32_t offset) {
+        e.name = name;
         PutU32(directory, 0x02014B50);
         PutU16(directory, 20); // version made by
         PutEntryFields(directory, e);
@@ -224,15 +220,26 @@ Bytes RawZip(const std::vector<RawEntry> &entries)
         PutU16(directory, 0); // internal attributes
         PutU32(directory, 0); // external attributes
         PutU32(directory, offset);
-        directory.insert(directory.end(), e.name.begin(), e.name.end());
+        directory.insert(directory.end(), name.begin(), name.end());
+    };
+    for (const RawEntry &e : entries) {
+        offsets.push_back(static_cast<uint32_t>(out.size()));
+        PutU32(out, 0x04034B50);
+        PutEntryFields(out, e);
+        out.insert(out.end(), e.name.begin(), e.name.end());
+        out.insert(out.end(), e.data.begin(), e.data.end());
+        putDirectoryRecord(e, e.name, offsets.back());
     }
+    for (const auto &[name, index] : aliases)
+        putDirectoryRecord(entries[index], name, offsets[index]);
+    const auto records = static_cast<uint16_t>(entries.size() + aliases.size());
     const uint32_t directoryOffset = static_cast<uint32_t>(out.size());
     out.insert(out.end(), directory.begin(), directory.end());
     PutU32(out, 0x06054B50);
     PutU16(out, 0);
     PutU16(out, 0);
-    PutU16(out, static_cast<uint32_t>(entries.size()));
-    PutU16(out, static_cast<uint32_t>(entries.size()));
+    PutU16(out, records);
+    PutU16(out, records);
     PutU32(out, static_cast<uint32_t>(directory.size()));
     PutU32(out, directoryOffset);
     PutU16(out, 0);

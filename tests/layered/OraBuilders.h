@@ -58,7 +58,9 @@ struct RawEntry {
     uint32_t crc = 0;
     uint32_t declaredSize = 0;
 };
-Bytes RawZip(const std::vector<RawEntry> &entries);
+// Each alias is one more central-directory record, under its own name, for the data of the entry
+// of that index.
+Bytes RawZip(const std::vector<RawEntry> &entries, const std::vector<std::pair<std::string, size_t>> &aliases = {});
 // A stored entry with its true size and CRC.
 RawEntry StoredEntry(const std::string &name, const Bytes &content);
 // A raw-deflated entry with its true CRC; the declared size is the content's unless given.

@@ -3,6 +3,7 @@
 #include "BGRAPaintNet.h"
 
 #include "../formats/MessageOf.h"
+#include "BGRADNetDeserial.h"
 #include "BGRAReadLzp.h"
 #include "BlendOperations.h"
 #include "CheckedSize.h"
@@ -10,6 +11,7 @@
 #include "ImageHandlerList.h"
 #include "ImageOracle.h"
 #include "LayeredDocuments.h"
+#include "NrbfBuilder.h"
 #include "PdnBuilders.h"
 #include "RegisterFormats.h"
 #include "RegisterLayeredFormats.h"
@@ -663,6 +665,57 @@ TEST(PaintNetHostile, DocumentsEndWithTheirMessage)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ReadDocument(c.bytes).message, Prefix + c.message) << c.name;
+}
+
+// A document whose layer list has `fillers` members before "_items" and "_size", and `count` layers
+// that are all null (a few bytes for any number of them).
+Bytes NullLayersDocument(int fillers, int32_t count, const std::vector<Bytes> &layerBlocks)
+{
+    using M = NrbfBuilder::Member;
+    std::vector<M> listMembers;
+    for (int i = 0; i < fillers; ++i)
+        listMembers.push_back({"filler" + std::to_string(i), ftPrimitiveType, ptByte});
+    listMembers.push_back({"_items", ftObjectType});
+    listMembers.push_back({"_size", ftPrimitiveType, ptInt32});
+    NrbfBuilder b;
+    b.Library(2, "PaintDotNet.Data");
+    b.ClassWithMembersAndTypes(
+        1, "PaintDotNet.Document",
+        {{"width", ftPrimitiveType, ptInt32}, {"height", ftPrimitiveType, ptInt32}, {"layers", ftObjectType}}, 2);
+    b.I32(1).I32(1).Reference(3);
+    b.ClassWithMembersAndTypes(3, "PaintDotNet.LayerList", listMembers, 2);
+    for (int i = 0; i < fillers; ++i)
+        b.U8(0);
+    b.Reference(4).I32(count);
+    b.ArraySingleObject(4, count).NullMultiple(count).MessageEnd();
+    std::vector<Bytes> parts{Header(), b.Bytes()};
+    parts.insert(parts.end(), layerBlocks.begin(), layerBlocks.end());
+    return Concat(parts);
+}
+
+// 2^23 layers announced by a document of a few hundred bytes: the table is not sized past the bytes left.
+TEST(PaintNetHostile, LayerCountsPastTheRemainingBytesAreRefused)
+{
+    const Bytes announced = NullLayersDocument(0, 1 << 23, {RawLayer({}), RawLayer({})});
+    EXPECT_LT(announced.size(), 300u);
+    EXPECT_EQ(ReadDocument(announced).message, Prefix + "Stream read error");
+    const ReadResult two = ReadDocument(NullLayersDocument(0, 2, {RawLayer({}), RawLayer({})}));
+    EXPECT_EQ(two.message, "(no exception)");
+}
+
+// Each layer's look-ups go through the layer list; its members are searched once per name, not
+// once per layer.
+TEST(PaintNetHostile, LayerListMembersAreSearchedOncePerName)
+{
+    constexpr int fillers = 5000, layers = 2000;
+    const std::vector<Bytes> blocks(layers, RawLayer({}));
+    TMemoryStream stream(NullLayersDocument(fillers, layers, blocks));
+    TPaintDotNetFile document;
+    document.LoadFromStream(stream);
+    ASSERT_EQ(document.LayerCount(), layers);
+    for (int i = 0; i < layers; ++i)
+        EXPECT_FALSE(document.LayerVisible(i));
+    EXPECT_LT(document.Deserializer->FieldNamesCompared(), uint64_t{fillers} * 20);
 }
 
 } // namespace

@@ -402,6 +402,23 @@ TEST(PhoxoHostile, EndWithTheirMessageOrTheLayersReadSoFar)
     EXPECT_EQ(cut.document->LayerCount(), 1);
 }
 
+// A layer as wide as nothing but 2^24 rows high costs 72 bytes of file; reading it must not walk its rows.
+TEST(PhoxoHostile, LayersWithoutColumnsWalkNoRows)
+{
+    Bytes file = Join({Header(), SizeBlock(1, 1)});
+    const Bytes empty = LayerBlock({0, 1 << 24, 32, 100, 1, 0, {}});
+    for (int i = 0; i < 100; ++i)
+        file.insert(file.end(), empty.begin(), empty.end());
+    const Bytes pixel =
+        LayerBlock({1, 2, 32, 100, 1, 0, Join({Pixels32(1, BGRA(1, 1, 1)), Pixels32(1, BGRA(2, 2, 2))})});
+    file.insert(file.end(), pixel.begin(), pixel.end());
+    const Loaded l = Load(file);
+    EXPECT_EQ(l.error, "");
+    ASSERT_EQ(l.document->LayerCount(), 101);
+    EXPECT_EQ(l.document->LayerBitmap(0).Height(), 1 << 24);
+    EXPECT_EQ(l.document->RowsRead(), 2);
+}
+
 } // namespace
 
 namespace {

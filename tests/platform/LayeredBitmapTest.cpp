@@ -289,6 +289,26 @@ TEST_F(LayeredBudget, LayerPastTheBudgetLeavesTheDocumentAsItWas)
     EXPECT_THROW(small.RequireRoomForLayer(1, 1), EImageTooLarge);
 }
 
+// The budget of 2^18 pixels holds 64 layers of a 64 x 64 tile's charge, however few pixels they have.
+TEST_F(LayeredBudget, EveryLayerCountsAtLeastASmallTile)
+{
+    TBGRALayeredBitmap document(1, 1);
+    for (int i = 0; i < 32; ++i) {
+        document.AddOwnedLayer(std::make_unique<TBGRABitmap>(1, 1));
+        document.AddOwnedLayer(std::make_unique<TBGRABitmap>(0, 1 << 20));
+    }
+    EXPECT_THROW(document.RequireRoomForLayer(0, 0), EImageTooLarge);
+    EXPECT_THROW(document.AddOwnedLayer(std::make_unique<TBGRABitmap>(1, 1)), EImageTooLarge);
+    EXPECT_EQ(document.LayerCount(), 64);
+
+    TBGRALayeredBitmap mixed(1, 1);
+    for (int i = 0; i < 3; ++i)
+        mixed.AddOwnedLayer(std::make_unique<TBGRABitmap>(256, 256));
+    for (int i = 0; i < 16; ++i)
+        mixed.AddOwnedLayer(std::make_unique<TBGRABitmap>(2, 2));
+    EXPECT_THROW(mixed.AddOwnedLayer(std::make_unique<TBGRABitmap>(2, 2)), EImageTooLarge);
+}
+
 TEST_F(LayeredBudget, FlatteningStopsAtTheBudget)
 {
     std::vector<TestLayer> layers(5, TestLayer{TBGRABitmap(256, 256), Op::boTransparent, 255, true, {}});
