@@ -4,6 +4,7 @@
 #include "AppIcons.h"
 #include "CommandBarEntries.h"
 #include "CommandBarRun.h"
+#include "DebugEcho.h"
 #include "DispatchedButton.h"
 #include "EntryRename.h"
 #include "ExplorerQuickPanel.h"
@@ -290,6 +291,10 @@ void TExplorerPage::FillQuickPanelFromFile(const QString &path)
         info.LoadMetadataFile(FileNameBytes(path).toStdString());
         if (info.ContainsExif())
             ShowQuickPanelTexts(Preview.QuickPanel, QuickPanelTextsOf(*info.ExifData()));
+        // What the reader skipped (a bad thumbnail, IPTC or tag) is logged with the file it came from.
+        if (ExifTargets().DebugMode)
+            for (const std::string &warning : info.Warnings())
+                DebugEcho::Line(DisplayedFileName(path) + ": " + QString::fromStdString(warning));
     });
 }
 
@@ -368,7 +373,8 @@ bool TExplorerPage::ListMediaInfo()
     const QStringList paths = ShellListView1->SelectedPaths();
     if (paths.size() != 1)
         return false;
-    ShowMediaInfo(paths.first());
+    // The library takes names as UTF-8 text, like the metadata tool: a name that is none reaches it as a link.
+    ShowMediaInfo(toolLinks_.Readable(paths.first()));
     return true;
 }
 
