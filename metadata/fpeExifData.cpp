@@ -732,16 +732,25 @@ void TExifData::LoadThumbnailFromStream(TStream &stream, int64_t size, bool upda
     thumbnail_.clear();
     if (updateTags)
         DeleteTagsOfGroup(tgExifThumbnail);
+    const int64_t count = size < 0 ? stream.Size() : size;
+    // The size probe looks at the thumbnail's own bytes only: what follows them in the file is no part of
+    // it, and a probe that walked on would read the rest of the file for every thumbnail.
+    const int64_t start = stream.Position();
+    std::vector<uint8_t> bytes = stream.ReadAll(std::min<int64_t>(count, MaxThumbnailSize + 1));
     int width = 0;
     int height = 0;
-    if (!GetJpegImageSize(stream, width, height))
+    TReadOnlyMemoryStream ownBytes(bytes);
+    if (!GetJpegImageSize(ownBytes, width, height)) {
+        stream.SetPosition(start);
         throw EFpExif(rsOnlyJpegThumbnails());
-    const int64_t count = size < 0 ? stream.Size() : size;
-    if (count > MaxThumbnailSize)
+    }
+    if (count > MaxThumbnailSize) {
+        stream.SetPosition(start);
         throw EFpExif(rsThumbnailTooLarge());
-    thumbnail_.resize(static_cast<size_t>(count));
-    if (stream.Read(thumbnail_.data(), count) < count)
+    }
+    if (static_cast<int64_t>(bytes.size()) < count)
         throw EFpExif(rsCouldNotReadThumbnail());
+    thumbnail_ = std::move(bytes);
     if (!updateTags)
         return;
     TagWithIdOrNew(0x00020103)->SetAsInteger(6);
@@ -836,7 +845,7 @@ void TExifData::EndReading()
 void TExifData::AddDerivedFocalLengthIn35mmFilm()
 {
     try {
-        if (TagWithId(FocalLengthIn35mmFilmID))
+        if (tags_.Count() == 0 || TagWithId(FocalLengthIn35mmFilmID))
             return;
         const TTag *focalLength = TagNamed("Exif.FocalLength");
         const TTag *unit = TagNamed("Exif.FocalPlaneResolutionUnit");

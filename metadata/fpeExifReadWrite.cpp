@@ -160,6 +160,40 @@ bool TBasicExifReader::MayEnterDirectory(int64_t position, uint32_t parent, cons
     return true;
 }
 
+bool TBasicExifReader::MayReadEntry(const TStream &stream)
+{
+    if (blockEntriesLeft_ < 0) {
+        const int64_t blockSize = std::max<int64_t>(0, BlockEnd(stream) - startPosition_);
+        blockEntriesLeft_ = blockSize / 12 * EntryReadsPerEntrySpace + ExtraEntryReadsPerBlock;
+    }
+    int64_t &fileEntriesLeft = ImgInfo().ExifReadBudget().EntriesLeft;
+    if (blockEntriesLeft_ == 0 || fileEntriesLeft <= 0) {
+        StopReading(rsTooManyDirectoryEntries());
+        return false;
+    }
+    --blockEntriesLeft_;
+    --fileEntriesLeft;
+    return true;
+}
+
+bool TBasicExifReader::TakeDataBytes(int64_t size, const TStream &stream)
+{
+    if (blockDataBytesLeft_ < 0)
+        blockDataBytesLeft_ = std::max<int64_t>(0, BlockEnd(stream) - startPosition_);
+    int64_t &shared = ImgInfo().ExifReadBudget().SharedDataBytesLeft;
+    if (size > blockDataBytesLeft_ + shared)
+        return false;
+    const int64_t fromBlock = std::min(size, blockDataBytesLeft_);
+    blockDataBytesLeft_ -= fromBlock;
+    shared -= size - fromBlock;
+    return true;
+}
+
+bool TBasicExifReader::IsUnreadableUnknownTag(const TIFDEntry &entry, uint32_t parent) const
+{
+    return entry.TagType > ttSRational && !FindTagDef(parent | entry.TagNumber);
+}
+
 bool TBasicExifReader::ReadEntryData(TStream &stream, TIFDEntry &entry, int64_t entryPosition,
                                      std::vector<uint8_t> &data)
 {
@@ -175,13 +209,10 @@ bool TBasicExifReader::ReadEntryData(TStream &stream, TIFDEntry &entry, int64_t 
         AddWarning(Format(rsTagDataPastEnd(), {entry.TagNumber, position}));
         return false;
     }
-    if (dataBytesLeft_ < 0)
-        dataBytesLeft_ = BlockEnd(stream) - startPosition_ + ExtraDataBytesPerBlock;
-    if (size > dataBytesLeft_) {
+    if (!TakeDataBytes(size, stream)) {
         StopReading(rsTooMuchTagData());
         return false;
     }
-    dataBytesLeft_ -= size;
     entry.DataPosition = position;
     data.resize(static_cast<size_t>(size));
     stream.SetPosition(position);
@@ -202,10 +233,8 @@ bool TBasicExifReader::ReadDirectoryEntries(TStream &stream, uint32_t parent)
     }
     int64_t p = stream.Position();
     for (int i = 1; i <= count && !stopped_; ++i) {
-        if (--entriesLeft_ < 0) {
-            StopReading(rsTooManyDirectoryEntries());
+        if (!MayReadEntry(stream))
             break;
-        }
         stream.SetPosition(p);
         uint8_t raw[12];
         if (p + 12 > BlockEnd(stream) || stream.Read(raw, 12) < 12)
@@ -224,6 +253,12 @@ bool TBasicExifReader::ReadDirectoryEntries(TStream &stream, uint32_t parent)
             Error(Format(rsIncorrectTagType(), {entry.TagType, i, entry.TagNumber, ImgInfo().FileName()}));
         entry.Count = BlockDWord(raw + 4);
         std::memcpy(entry.ValueField, raw + 8, 4);
+        // One tag the program cannot read costs that tag, not the block.
+        if (IsUnreadableUnknownTag(entry, parent)) {
+            AddWarning(Format(rsUnknownTagSkipped(), {entry.TagNumber, entry.TagType}));
+            p += 12;
+            continue;
+        }
         std::vector<uint8_t> data;
         if (entry.Count > 0 && ReadEntryData(stream, entry, p, data)) {
             AddTag(stream, entry, std::move(data), parent);
@@ -250,8 +285,6 @@ int TBasicExifReader::AddTag(TStream &, const TIFDEntry &entry, std::vector<uint
     const TTagDef *definition = FindTagDef(tagID);
     TTagDef unknown;
     if (!definition) {
-        if (entry.TagType > ttSRational)
-            Error(Format(rsUnknownTagInvalidType(), {entry.TagNumber, entry.TagType}));
         unknown.TagID = tagID;
         unknown.TagType = static_cast<TTagType>(entry.TagType);
         unknown.TagClass = DefaultClassOfType(entry.TagType);
@@ -343,7 +376,11 @@ void TExifReader::ReadThumbnail(TStream &stream)
         return;
     }
     stream.SetPosition(thumbPos_);
-    ExifData().LoadThumbnailFromStream(stream, thumbSize_, false);
+    try {
+        ExifData().LoadThumbnailFromStream(stream, thumbSize_, false);
+    } catch (const EFpExif &e) {
+        AddWarning(Format(rsThumbnailSkipped(), {e.what()}));
+    }
 }
 
 int TExifReader::AddTag(TStream &stream, const TIFDEntry &entry, std::vector<uint8_t> data, uint32_t parent)
@@ -406,10 +443,16 @@ void TExifReader::ReadSubIFD(TStream &stream, const TIFDEntry &entry)
     ReadIFD(stream, static_cast<uint32_t>(entry.TagNumber) << 16);
 }
 
+// A tag that holds no IPTC costs the IPTC data, not the EXIF data beside it.
 void TExifReader::ReadIptcFromTiffTag(const TTag &tag)
 {
     ImgInfo().CreateIptcData();
-    TIPTCReader(ImgInfo()).ReadIPTCData(tag.RawData());
+    try {
+        TIPTCReader(ImgInfo()).ReadIPTCData(tag.RawData());
+    } catch (const EFpExif &e) {
+        ImgInfo().RemoveIptcData();
+        AddWarning(Format(rsIptcTagSkipped(), {e.what()}));
+    }
 }
 
 // ---------------------------------------------------------------------------- TMakerNoteReader

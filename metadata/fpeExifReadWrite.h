@@ -24,10 +24,12 @@ struct TIFDEntry {
 // Reads TIFF-structured directories into the container's EXIF data.
 class TBasicExifReader : public TBasicMetadataReader {
 public:
-    // How deep sub-directories may nest, and how much one block may make the reader do.
+    // How deep sub-directories may nest.
     static constexpr int MaxDirectoryDepth = 16;
-    static constexpr int64_t MaxEntriesPerBlock = int64_t{1} << 18;
-    static constexpr int64_t ExtraDataBytesPerBlock = int64_t{1} << 20;
+    // Entries a block may make its reader look at for each entry it has room for: honest directories
+    // never overlap, so each is read once. The few more let a tiny block show what is wrong with it.
+    static constexpr int64_t EntryReadsPerEntrySpace = 2;
+    static constexpr int64_t ExtraEntryReadsPerBlock = 16;
 
     using TBasicMetadataReader::TBasicMetadataReader;
 
@@ -59,14 +61,21 @@ protected:
 
 private:
     bool MayEnterDirectory(int64_t position, uint32_t parent, const TStream &stream);
+    // False, with a warning, when the block's or the file's allowance of entries is spent.
+    bool MayReadEntry(const TStream &stream);
+    // A tag the program cannot place: no definition and a type without a class of its own.
+    bool IsUnreadableUnknownTag(const TIFDEntry &entry, uint32_t parent) const;
     bool ReadEntryData(TStream &stream, TIFDEntry &entry, int64_t entryPosition, std::vector<uint8_t> &data);
+    // Takes the data's bytes from the block's allowance, then from the file's; false when both are spent.
+    bool TakeDataBytes(int64_t size, const TStream &stream);
     void StopReading(const std::string &warning);
 
     // Directory positions already read, with the group they were read as.
     std::unordered_map<int64_t, uint32_t> directoriesRead_;
     int depth_ = 0;
-    int64_t entriesLeft_ = MaxEntriesPerBlock;
-    int64_t dataBytesLeft_ = -1;
+    // What this block may still make the reader do; -1 until the block's size is known.
+    int64_t blockEntriesLeft_ = -1;
+    int64_t blockDataBytesLeft_ = -1;
     bool stopped_ = false;
 };
 

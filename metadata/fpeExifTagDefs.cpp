@@ -254,11 +254,14 @@ std::unique_ptr<TTagDefList> &DefinitionList()
 }
 
 // The first definition of each TagID: readers look up every directory entry.
-std::unordered_map<uint32_t, TTagDef *> &DefinitionsByID()
+std::unordered_map<uint32_t, const TTagDef *> &DefinitionsByID()
 {
-    static std::unordered_map<uint32_t, TTagDef *> byID;
+    static std::unordered_map<uint32_t, const TTagDef *> byID;
     return byID;
 }
+
+uint64_t filledForTranslation = 0;
+int64_t fills = 0;
 
 TTagDefList &FilledList()
 {
@@ -271,7 +274,14 @@ TTagDefList &FilledList()
 
 void FillExifTagDefinitions()
 {
+    // Nothing can change a definition once it is in the list, so the list needs building again only for a new
+    // translation of its texts: every container still sees the table as a fresh fill would give it.
+    const uint64_t translation = TranslationGeneration();
     auto &list = DefinitionList();
+    if (list && filledForTranslation == translation)
+        return;
+    filledForTranslation = translation;
+    ++fills;
     if (!list)
         list = std::make_unique<TTagDefList>();
     list->Clear();
@@ -284,19 +294,19 @@ void FillExifTagDefinitions()
     }
 }
 
-TTagDef *FindExifTagDef(uint32_t tagID)
+const TTagDef *FindExifTagDef(uint32_t tagID)
 {
     FilledList();
     const auto found = DefinitionsByID().find(tagID);
     return found == DefinitionsByID().end() ? nullptr : found->second;
 }
 
-TTagDef *FindExifTagDefByName(const std::string &name)
+const TTagDef *FindExifTagDefByName(const std::string &name)
 {
     return FilledList().FindByName(name);
 }
 
-TTagDef *FindExifTagDefWithoutParent(uint16_t tagNumber)
+const TTagDef *FindExifTagDefWithoutParent(uint16_t tagNumber)
 {
     return FilledList().FindByTagNumber(tagNumber);
 }
@@ -304,6 +314,11 @@ TTagDef *FindExifTagDefWithoutParent(uint16_t tagNumber)
 const TTagDefList &ExifTagDefinitions()
 {
     return FilledList();
+}
+
+int64_t ExifTagDefinitionFills()
+{
+    return fills;
 }
 
 void FreeExifTagDefs()

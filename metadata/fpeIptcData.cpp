@@ -124,24 +124,39 @@ std::string PatternOr(const std::string &formatString, const char *fallback)
     return formatString.empty() ? std::string(fallback) : formatString;
 }
 
+uint64_t iptcDefinitionsTranslation = 0;
+int64_t iptcDefinitionFills = 0;
+
 } // namespace
 
+// Nothing can change a definition once it is in the list, so only a new translation of its texts asks
+// for building it again.
 void FillIptcTagDefinitions()
 {
+    const uint64_t translation = TranslationGeneration();
+    if (IptcTagDefs() && iptcDefinitionsTranslation == translation)
+        return;
+    iptcDefinitionsTranslation = translation;
+    ++iptcDefinitionFills;
     if (!IptcTagDefs())
         IptcTagDefs() = std::make_unique<TTagDefList>();
     IptcTagDefs()->Clear();
     AddIptcTagDefinitions(*IptcTagDefs());
 }
 
-TTagDef *FindIptcTagDef(uint32_t tagID)
+const TTagDef *FindIptcTagDef(uint32_t tagID)
 {
     return ExistingIptcTagDefs().FindByID(tagID);
 }
 
-TTagDef *FindIptcTagDefByName(const std::string &name)
+const TTagDef *FindIptcTagDefByName(const std::string &name)
 {
     return ExistingIptcTagDefs().FindByName(name);
+}
+
+int64_t IptcTagDefinitionFills()
+{
+    return iptcDefinitionFills;
 }
 
 void FreeIptcTagDefs()
@@ -210,13 +225,20 @@ void TIptcMultiStringTag::SetAsString(const std::string &value)
         AddString(part);
 }
 
+// Appended in place: a copy of the stored values for each new one would make a long run of repeated
+// datasets cost the square of its length.
 void TIptcMultiStringTag::AddString(const std::string &value)
 {
-    std::string text = StoredText();
-    if (!text.empty())
-        text += ValueSeparator;
-    text += CutAtCharacter(value, MaxLength() > 0 ? static_cast<size_t>(MaxLength()) : 0);
-    SetAsWritten(text);
+    const std::string text = CutAtCharacter(value, MaxLength() > 0 ? static_cast<size_t>(MaxLength()) : 0);
+    while (!rawData_.empty() && rawData_.back() == 0)
+        rawData_.pop_back();
+    if (!rawData_.empty())
+        rawData_.push_back(static_cast<uint8_t>(ValueSeparator));
+    rawData_.insert(rawData_.end(), text.begin(), text.end());
+    if (!rawData_.empty())
+        rawData_.push_back(0);
+    textBytesWritten_ += static_cast<int64_t>(text.size());
+    count_ = static_cast<int32_t>(rawData_.size());
 }
 
 // ---------------------------------------------------------------------------- TIptcUrgencyTag

@@ -20,11 +20,14 @@ constexpr uint32_t IptcTagID(int record, int dataset)
 // The CodedCharacterSet value that announces UTF-8 texts.
 inline const std::string IptcUtf8Escape = "\x1B%G";
 
-// The process-wide definition list: emptied and filled again on every call.
+// The process-wide definition list: emptied and filled again on every call that could
+// change it, that is on the first and after a change of the installed translation.
 void FillIptcTagDefinitions();
+// How many times the list was built, for tests.
+int64_t IptcTagDefinitionFills();
 // Both fill the list when it does not exist yet; none (nullptr) when nothing matches.
-TTagDef *FindIptcTagDef(uint32_t tagID);
-TTagDef *FindIptcTagDefByName(const std::string &name);
+const TTagDef *FindIptcTagDef(uint32_t tagID);
+const TTagDef *FindIptcTagDefByName(const std::string &name);
 void FreeIptcTagDefs();
 
 // A text dataset; the definition's count is the longest value in bytes.
@@ -37,11 +40,20 @@ public:
     void SetMaxLength(int32_t maxLength) { maxLength_ = maxLength; }
 
     // Keeps the text exactly as a file wrote it, past the conversions of SetAsString.
-    void SetAsWritten(const std::string &text) { TStringTag::SetAsString(text); }
+    void SetAsWritten(const std::string &text)
+    {
+        textBytesWritten_ += static_cast<int64_t>(text.size());
+        TStringTag::SetAsString(text);
+    }
+
+    // Bytes written into the stored texts of IPTC tags since the program started, for tests.
+    static int64_t TextBytesWritten() { return textBytesWritten_; }
 
 protected:
     // The stored text without its terminating NULs.
     std::string StoredText() const;
+
+    static inline int64_t textBytesWritten_ = 0;
 
 private:
     int32_t maxLength_;

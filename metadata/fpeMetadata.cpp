@@ -3,6 +3,7 @@
 #include "ByteReader.h"
 #include "Format.h"
 #include "OrderedWrites.h"
+#include "ReadAheadStream.h"
 #include "SafeFileWriter.h"
 #include "fpeExifReadWrite.h"
 #include "fpeIptcReadWrite.h"
@@ -169,7 +170,8 @@ void TImgInfo::LoadMetadataFile(const std::string &fileName)
         throw EFpExif(Format(rsFileNotFound(), {fileName}));
     warnings_.clear();
     SetFileName(fileName);
-    TFileStream stream(fileName, TFileMode::fmOpenRead);
+    TFileStream file(fileName, TFileMode::fmOpenRead);
+    TReadAheadStream stream(file);
     LoadFromStream(stream);
 }
 
@@ -177,6 +179,7 @@ void TImgInfo::LoadFromStream(TStream &stream)
 {
     warnings_.clear();
     segmentsRead_ = {};
+    exifReadBudget_ = {};
     imgFormat_ = DetectImgFormat(stream);
     switch (imgFormat_) {
     case TImgFormat::ifJpeg:

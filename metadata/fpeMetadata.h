@@ -13,6 +13,18 @@
 #include <string>
 #include <vector>
 
+// What reading the EXIF blocks of one file may cost, all its segments together, so that a file of many
+// segments cannot multiply the limits of one. Besides these, each block may make its readers look at its
+// directory entries and its data bytes about once.
+struct TExifReadBudget {
+    static constexpr int64_t MaxEntries = int64_t{1} << 18;
+    // Data that honest blocks never share between tags.
+    static constexpr int64_t MaxSharedDataBytes = int64_t{1} << 20;
+
+    int64_t EntriesLeft = MaxEntries;
+    int64_t SharedDataBytesLeft = MaxSharedDataBytes;
+};
+
 // The metadata of one image file: finds the blocks that carry metadata in a JPEG or
 // TIFF file, hands each to the reader of its kind and keeps what the readers produce.
 class TImgInfo {
@@ -49,6 +61,10 @@ public:
     // The same for the IPTC and the XMP data.
     TIptcData *CreateIptcData();
     TXMPData *CreateXmpData();
+    // Drops IPTC data that turned out unreadable.
+    void RemoveIptcData() { iptcData_.reset(); }
+    // What the EXIF readers of the current load may still do.
+    TExifReadBudget &ExifReadBudget() { return exifReadBudget_; }
 
     // Takes the name, date and size of an existing file; a missing file changes nothing.
     void SetFileName(const std::string &fileName);
@@ -122,6 +138,7 @@ private:
     std::unique_ptr<TIptcData> iptcData_;
     std::unique_ptr<TXMPData> xmpData_;
     TSmallSet<TSegmentRead> segmentsRead_;
+    TExifReadBudget exifReadBudget_;
 };
 
 // The most a JPEG segment's 16-bit length field can count: itself and the payload.

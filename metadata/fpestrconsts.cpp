@@ -1,6 +1,12 @@
 #include "fpestrconsts.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
+#include <atomic>
+#include <string_view>
+#include <unordered_map>
 
 namespace fpestrconsts {
 
@@ -11,7 +17,39 @@ std::string Tr(const char *text)
     return QCoreApplication::translate("fpestrconsts", text).toStdString();
 }
 
+std::atomic<uint64_t> translationGeneration{0};
+
+// Installing or removing a translator sends the application a language change.
+class LanguageChangeCounter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange)
+            ++translationGeneration;
+        return false;
+    }
+};
+
 } // namespace
+
+uint64_t TranslationGeneration()
+{
+    // Without an application no translator can be installed. A counter lives as long as the application it
+    // watches; one that cannot be installed from this thread leaves every call a change.
+    static QPointer<QCoreApplication> watched;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && application != watched) {
+        if (QThread::currentThread() != application->thread())
+            return ++translationGeneration;
+        application->installEventFilter(new LanguageChangeCounter(application));
+        watched = application;
+        ++translationGeneration;
+    }
+    return translationGeneration;
+}
 
 std::string rsTagNoFloatValue()
 {
@@ -157,10 +195,6 @@ std::string rsIncorrectTagType()
 {
     return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Incorrect tag type %d: Index=%d, TagID=$%.04x, File:\"%s\""));
 }
-std::string rsUnknownTagInvalidType()
-{
-    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Unknown tag $%.4x has invalid datatype (%d)"));
-}
 std::string rsDirectoryAlreadyRead()
 {
     return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Directory at stream position %d was read before; skipped."));
@@ -180,6 +214,18 @@ std::string rsTooManyDirectoryEntries()
 std::string rsTooMuchTagData()
 {
     return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "More tag data than the block holds; the rest is not read."));
+}
+std::string rsUnknownTagSkipped()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Unknown tag $%.4x has invalid datatype (%d); skipped."));
+}
+std::string rsThumbnailSkipped()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "Thumbnail skipped: %s"));
+}
+std::string rsIptcTagSkipped()
+{
+    return Tr(QT_TRANSLATE_NOOP("fpestrconsts", "IPTC tag skipped: %s"));
 }
 
 namespace {
@@ -382,10 +428,14 @@ constexpr TagDescription ExifTagDescriptions[] = {
 
 std::string rsExifTagDescription(const std::string &tagName)
 {
-    for (const TagDescription &entry : ExifTagDescriptions)
-        if (tagName == entry.TagName)
-            return Tr(entry.Text);
-    return std::string();
+    static const std::unordered_map<std::string_view, const char *> byName = [] {
+        std::unordered_map<std::string_view, const char *> index;
+        for (const TagDescription &entry : ExifTagDescriptions)
+            index.try_emplace(entry.TagName, entry.Text);
+        return index;
+    }();
+    const auto found = byName.find(tagName);
+    return found == byName.end() ? std::string() : Tr(found->second);
 }
 
 std::string rsIncorrectFileStructure()

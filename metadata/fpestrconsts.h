@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The translatable texts of the metadata units: messages, descriptions and the
 // "code:text" lookup lists. Each call returns the text in the language of the
 // translation installed for the context "fpestrconsts", or the English original.
 namespace fpestrconsts {
+
+// Changes whenever a translation is installed or removed, so that tables built from these texts can tell
+// whether building them again would give anything new.
+uint64_t TranslationGeneration();
 
 // Messages of the tag classes; "%s" is the tag's name unless noted otherwise.
 std::string rsTagNoFloatValue();
@@ -51,12 +56,14 @@ std::string rsUnknownImageFormat();
 std::string rsMoreThumbnailTagsThanExpected();
 std::string rsIncompleteIFDRecord();        // stream position
 std::string rsIncorrectTagType();           // type, entry number, tag number, file name
-std::string rsUnknownTagInvalidType();      // tag number, type
 std::string rsDirectoryAlreadyRead();       // stream position
 std::string rsDirectoriesNestedTooDeeply(); // stream position
 std::string rsTagDataPastEnd();             // tag number, stream position
 std::string rsTooManyDirectoryEntries();
 std::string rsTooMuchTagData();
+std::string rsUnknownTagSkipped(); // tag number, type
+std::string rsThumbnailSkipped();  // the thumbnail's message
+std::string rsIptcTagSkipped();    // the IPTC reader's message
 
 // Description of the EXIF tag with this name; empty for the tags that have none.
 std::string rsExifTagDescription(const std::string &tagName);

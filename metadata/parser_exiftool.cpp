@@ -1,5 +1,6 @@
 #include "parser_exiftool.h"
 
+#include "ChildProcess.h"
 #include "FLProcess.h"
 #include "WorkerThreads.h"
 
@@ -30,6 +31,8 @@ void ShowPage(QWidget *page)
     }
 }
 
+void ClearQuickPanel(const TQuickPanelControls &panel);
+
 // The GUI half of a listing: the list, the page and the quick panel from this run's output.
 void ShowListing(const TExifTargets &targets, const QString &output, bool switchPage)
 {
@@ -40,6 +43,20 @@ void ShowListing(const TExifTargets &targets, const QString &output, bool switch
     if (switchPage)
         ShowPage(targets.TS_Exif);
     FillExifLabels(targets);
+}
+
+// Without its program a listing has no rows to show: the panel would keep another file's values, so the list,
+// the memo and the panel's first field say what went wrong instead.
+void ShowListingFailure(const TExifTargets &targets, const QString &message)
+{
+    if (targets.Memo1)
+        targets.Memo1->appendPlainText(message);
+    if (targets.LV_ExifInfo) {
+        targets.LV_ExifInfo->clear();
+        targets.LV_ExifInfo->addTopLevelItem(new QTreeWidgetItem(QStringList{message, QString()}));
+    }
+    ClearQuickPanel(targets.QuickPanel);
+    SetFieldText(targets.QuickPanel.Exif_Lbl_Camera, message);
 }
 
 // A one-string run takes its arguments as one string, a list run ("_SL") as a list.
@@ -66,8 +83,12 @@ public:
 
     void Execute()
     {
-        const QString output = RunToolToMemo(targets_, executable_, arguments_, targets_.Memo1);
-        Synchronize([&] { ShowListing(targets_, output, switchPage_); });
+        try {
+            const QString output = RunToolToMemo(targets_, executable_, arguments_, targets_.Memo1);
+            Synchronize([&] { ShowListing(targets_, output, switchPage_); });
+        } catch (const EProcessStartError &error) {
+            Synchronize([&] { ShowListingFailure(targets_, QString::fromStdString(error.what())); });
+        }
     }
 
 private:
@@ -148,13 +169,16 @@ void ClearQuickPanel(const TQuickPanelControls &panel)
 
 } // namespace
 
+// The panel is emptied at once: until the run delivers, it must not show the previous file's values.
 void StartExifThread(const QString &executable, const QString &argumentString, bool switchPage)
 {
+    ClearQuickPanel(ExifTargets().QuickPanel);
     StartRun<TExifProcess>(executable, argumentString, switchPage);
 }
 
 void StartExifListThread(const QString &executable, const QStringList &arguments, bool switchPage)
 {
+    ClearQuickPanel(ExifTargets().QuickPanel);
     StartRun<TExifProcess_SL>(executable, arguments, switchPage);
 }
 

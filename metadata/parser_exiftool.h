@@ -9,7 +9,9 @@
 // tag's description padded with blanks to 32 characters, ": ", then the value. A listing runs
 // the tool on a worker thread into Memo1, then, on the GUI thread, fills LV_ExifInfo from this
 // run's own output, brings the metadata page to front when asked, and fills the quick panel.
-// Each run works with the targets and arguments it was started with.
+// Each run works with the targets and arguments it was started with. A listing empties the quick
+// panel when it starts; when the tool cannot be started, the runner's message goes to Memo1, to
+// LV_ExifInfo as its only row and to the panel's camera field.
 
 void StartExifThread(const QString &executable, const QString &argumentString, bool switchPage);
 void StartExifListThread(const QString &executable, const QStringList &arguments, bool switchPage);

@@ -4,6 +4,7 @@
 #include "AppIcons.h"
 #include "CommandBarEntries.h"
 #include "CommandBarRun.h"
+#include "DebugEcho.h"
 #include "DispatchedButton.h"
 #include "EntryRename.h"
 #include "ExplorerQuickPanel.h"
@@ -290,6 +291,10 @@ void TExplorerPage::FillQuickPanelFromFile(const QString &path)
         info.LoadMetadataFile(FileNameBytes(path).toStdString());
         if (info.ContainsExif())
             ShowQuickPanelTexts(Preview.QuickPanel, QuickPanelTextsOf(*info.ExifData()));
+        // What the reader skipped (a bad thumbnail, IPTC or tag) is logged with the file it came from.
+        if (ExifTargets().DebugMode)
+            for (const std::string &warning : info.Warnings())
+                DebugEcho::Line(DisplayedFileName(path) + ": " + QString::fromStdString(warning));
     });
 }
 
@@ -370,7 +375,8 @@ bool TExplorerPage::ListMediaInfo()
         return false;
     const QString &path = paths.first();
     try {
-        context_.showMediaInfo(path);
+        // The library takes names as UTF-8 text, like the metadata tool: a name that is none reaches it as a link.
+        context_.showMediaInfo(toolLinks_.Readable(path));
     } catch (const std::exception &error) {
         Prompts().ShowMessage(FormText("The media information of \"%1\" could not be read:\n%2")
                                   .arg(DisplayedFileName(path), FailureText(error)));

@@ -356,6 +356,26 @@ TEST_F(ExplorerPageTest, TheMetadataToolReadsNamesThatAreNoUtf8)
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
+// The media-information library was given the name's text with the replacement characters, found no file
+// and listed only its status and version.
+TEST_F(ExplorerPageTest, MediaInformationReadsNamesThatAreNoUtf8)
+{
+    MakePicture("plain.png");
+    const QByteArray odd = FileNameBytes(dir_.path()) + "/\xff\xfe.png";
+    ASSERT_EQ(::rename(FileNameBytes(Path("plain.png")).constData(), odd.constData()), 0);
+    ShowFolder(1);
+    Select({QString(2, QChar::ReplacementCharacter) + ".png"});
+    ASSERT_TRUE(WorkersDone());
+    ASSERT_TRUE(page_->ListMediaInfo());
+    ASSERT_GT(exifList_.topLevelItemCount(), 2);
+    EXPECT_EQ(exifList_.topLevelItem(0)->text(1), "OK");
+    QStringList formats;
+    for (int i = 0; i < exifList_.topLevelItemCount(); ++i)
+        if (exifList_.topLevelItem(i)->text(0).trimmed() == "Format")
+            formats << exifList_.topLevelItem(i)->text(1);
+    EXPECT_EQ(formats.value(0), "PNG");
+}
+
 TEST_F(ExplorerPageTest, HeightAloneGivesAnXAndAJpegWithoutExifEmptiesTheFields)
 {
     MakePicture("height.jpg", {"-ExifImageHeight=6"});

@@ -157,12 +157,6 @@ TEST(ExifReader, ReaderMessages)
     wrongType.Add(wrongType.AddDirectory(), 0x0100, 14, 1, {});
     EXPECT_EQ(messageOf(wrongType.Build()), "Incorrect tag type 14: Index=1, TagID=$0100, File:\"\"");
 
-    TiffBlockBuilder unknownDouble(true);
-    const int ifd0 = unknownDouble.AddDirectory();
-    unknownDouble.Add(ifd0, 0x010F, ttString, 2, TiffBlockBuilder::Ascii("M"));
-    unknownDouble.Add(ifd0, 0xC000, ttDouble, 1, std::vector<uint8_t>(8, 0));
-    EXPECT_EQ(messageOf(unknownDouble.Build()), "Unknown tag $C000 has invalid datatype (12)");
-
     // Three entries claimed, one present.
     TiffBlockBuilder cut(false);
     cut.Add(cut.AddDirectory(), 0x010F, ttString, 2, TiffBlockBuilder::Ascii("M"));
@@ -173,8 +167,144 @@ TEST(ExifReader, ReaderMessages)
 
     // A failed read leaves no EXIF data behind.
     TImgInfo info;
-    EXPECT_THROW(LoadBytes(info, unknownDouble.Build()), EFpExifReader);
+    EXPECT_THROW(LoadBytes(info, bytes), EFpExifReader);
     EXPECT_EQ(info.ExifData(), nullptr);
+}
+
+// Counts what a reader asks of its stream.
+class CountingStream : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+
+    int64_t Read(void *buffer, int64_t count) override
+    {
+        ++reads;
+        if (count == 12)
+            ++entryReads;
+        return TMemoryStream::Read(buffer, count);
+    }
+
+    int64_t reads = 0;
+    int64_t entryReads = 0;
+};
+
+std::vector<uint8_t> Concatenated(const std::vector<std::vector<uint8_t>> &parts)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto &part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+// A tag the program has no class for costs that tag, not the tags beside it, and is named in the warnings.
+TEST(ExifReaderDrops, UnknownTagsOfTypesWithoutAClass)
+{
+    for (uint16_t type : {ttSingle, ttDouble, ttIFD}) {
+        TiffBlockBuilder block(true);
+        const int ifd0 = block.AddDirectory();
+        block.Add(ifd0, 0x010F, ttString, 2, TiffBlockBuilder::Ascii("M"));
+        block.Add(ifd0, 0x014A, type, 1, std::vector<uint8_t>(TagElementSize(type), 0));
+        block.Add(ifd0, 0x0110, ttString, 2, TiffBlockBuilder::Ascii("X"));
+        const auto info = ReadTiff(block.Build());
+        EXPECT_EQ(TagIDs(*info), (std::vector<uint32_t>{0x0001010F, 0x00010110})) << type;
+        EXPECT_EQ(info->Warnings(), (std::vector<std::string>{"Unknown tag $014A has invalid datatype (" +
+                                                              std::to_string(type) + "); skipped."}));
+    }
+}
+
+// A TIFF whose IPTC tag holds no IPTC keeps its EXIF data; only the IPTC data is dropped.
+TEST(ExifReaderDrops, IptcTagThatHoldsNoIptc)
+{
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    block.Add(ifd0, 0x010F, ttString, 2, TiffBlockBuilder::Ascii("M"));
+    block.Add(ifd0, 0x83BB, ttUInt32, 2, TextBytes("no IPTC!"));
+    block.Add(ifd0, 0x8298, ttString, 4, TiffBlockBuilder::Ascii("Ann"));
+    const auto info = ReadTiff(block.Build());
+    EXPECT_EQ(info->ExifData()->TagNamed("Make")->GetAsString(), "M");
+    EXPECT_EQ(info->ExifData()->TagNamed("Copyright")->GetAsString(), "Ann");
+    EXPECT_EQ(info->IptcData(), nullptr);
+    EXPECT_EQ(info->Warnings(), (std::vector<std::string>{"IPTC tag skipped: No valid IPTC file"}));
+}
+
+// The thumbnail's size is probed within its own bytes: the probe used to walk the rest of the file, every
+// segment after it, for each EXIF segment.
+TEST(ExifReaderHostile, ThumbnailProbeStaysInTheThumbnail)
+{
+    const std::vector<uint8_t> jpeg = SmallJpeg();
+    const auto exifWithThumbnail = [](const std::vector<uint8_t> &thumbnail) {
+        TiffBlockBuilder block(false);
+        const int ifd0 = block.AddDirectory();
+        const int ifd1 = block.AddDirectory();
+        block.SetNext(ifd0, ifd1);
+        // After IFD0 with no entry and IFD1 with two.
+        const uint32_t thumbnailOffset = 8 + (2 + 4) + (2 + 2 * 12 + 4);
+        block.AddRaw(ifd1, 0x0201, ttUInt32, 1, thumbnailOffset);
+        block.AddRaw(ifd1, 0x0202, ttUInt32, 1, static_cast<uint32_t>(thumbnail.size()));
+        std::vector<uint8_t> bytes = block.Build();
+        EXPECT_EQ(bytes.size(), thumbnailOffset);
+        bytes.insert(bytes.end(), thumbnail.begin(), thumbnail.end());
+        return ExifApp1(bytes);
+    };
+    constexpr int exifSegments = 20;
+    constexpr int comments = 2000;
+    const std::vector<uint8_t> comment = JpegSegment(0xFE, {});
+    std::vector<std::vector<uint8_t>> parts{{0xFF, 0xD8}};
+    for (int i = 0; i < exifSegments; ++i)
+        parts.push_back(exifWithThumbnail(jpeg));
+    for (int i = 0; i < comments; ++i)
+        parts.push_back(comment);
+    // A thumbnail that is only a start of image would have borrowed the frame header of the file after it.
+    parts.push_back(exifWithThumbnail({0xFF, 0xD8}));
+    parts.emplace_back(jpeg.begin() + 2, jpeg.end());
+    CountingStream stream(Concatenated(parts));
+    TImgInfo info;
+    info.LoadFromStream(stream);
+    EXPECT_LT(stream.reads, 10 * (exifSegments + comments)) << "each segment is read a few times, not per thumbnail";
+    EXPECT_FALSE(info.ContainsThumbnail());
+    EXPECT_EQ(info.Warnings(),
+              (std::vector<std::string>{"Thumbnail skipped: Only jpeg images accepted for thumbnail."}));
+
+    TImgInfo withThumbnail;
+    LoadBytes(withThumbnail, JpegWith({exifWithThumbnail(jpeg)}));
+    EXPECT_EQ(withThumbnail.ExifData()->ThumbnailBuffer(), jpeg);
+}
+
+// Directories that overlap each other make a block's entries read again and again; each block may make the
+// reader look at its entries about once, and the segments of a file add up instead of each starting afresh.
+TEST(ExifReaderHostile, OverlappingDirectoriesCostAboutTheirSegment)
+{
+    constexpr int pointers = 150;
+    constexpr int regionEntries = 160;
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    const uint32_t regionStart = block.DirectoryOffset(0) + 2 + 12 * pointers + 4;
+    for (int k = 0; k < pointers; ++k)
+        block.AddRaw(ifd0, 0x8769, ttUInt32, 1, regionStart + 12 * static_cast<uint32_t>(k));
+    std::vector<uint8_t> bytes = block.Build();
+    ASSERT_EQ(bytes.size(), regionStart);
+    // Directory k starts in the last two bytes of entry k - 1, which count the entries after it.
+    bytes.insert(bytes.end(), {0, 0});
+    for (int k = 0; k < regionEntries; ++k) {
+        const uint16_t tag = static_cast<uint16_t>(0xC000 + k);
+        const uint16_t rest = static_cast<uint16_t>(regionEntries - k - 1);
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), ttUInt16, 0, 1, 0, 0, 0,
+                                   7, 0, static_cast<uint8_t>(rest), static_cast<uint8_t>(rest >> 8)});
+    }
+    constexpr int segments = 4;
+    const std::vector<uint8_t> exif = ExifApp1(bytes);
+    std::vector<std::vector<uint8_t>> parts{{0xFF, 0xD8}};
+    for (int i = 0; i < segments; ++i)
+        parts.push_back(exif);
+    parts.push_back({0xFF, 0xD9});
+    CountingStream stream(Concatenated(parts));
+    TImgInfo info;
+    info.LoadFromStream(stream);
+    const int64_t entrySpaces = static_cast<int64_t>(bytes.size()) / 12;
+    // The overlapping directories of each segment hold some 12,000 entries to read.
+    EXPECT_LE(stream.entryReads, segments * (2 * entrySpaces + 16));
+    EXPECT_GT(info.ExifData()->TagCount(), regionEntries / 2);
+    EXPECT_EQ(info.Warnings(), (std::vector<std::string>{"Too many directory entries; the rest is not read."}));
 }
 
 // A maker-note reader with one tag of its own, for the registry and the note's group.

@@ -1,6 +1,9 @@
 #include "fpeExifData.h"
 #include "fpeExifTagDefs.h"
+#include "fpeIptcData.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -161,6 +164,54 @@ TEST(ExifTagDefs, DisplayTexts)
     reference->SetDecodeValue(true);
     reference->SetAsString("S");
     EXPECT_EQ(reference->GetAsString(), "South");
+}
+
+// A translation that knows the description of Make and of the IPTC keywords.
+class MakeInGerman : public QTranslator {
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (QLatin1String(context) != QLatin1String("fpestrconsts"))
+            return {};
+        if (QLatin1String(sourceText) == QLatin1String("Make"))
+            return "Hersteller";
+        if (QLatin1String(sourceText) == QLatin1String("Keywords"))
+            return "Stichwörter";
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// Every container asks for a fresh table, and used to get one built again, each row's description found by
+// a search through all descriptions: a file of many tiny EXIF or IPTC segments paid that for every segment.
+// A container still sees what a fresh fill would give, the installed translation included.
+TEST(TagDefinitionTables, BuiltAgainOnlyForANewTranslation)
+{
+    TExifData{false};
+    TIptcData{};
+    const int64_t exifFills = ExifTagDefinitionFills();
+    const int64_t iptcFills = IptcTagDefinitionFills();
+    for (int i = 0; i < 1000; ++i) {
+        TExifData exif(i % 2 == 0);
+        TIptcData iptc;
+    }
+    EXPECT_EQ(ExifTagDefinitionFills(), exifFills);
+    EXPECT_EQ(IptcTagDefinitionFills(), iptcFills);
+    EXPECT_EQ(FindExifTagDef(0x0001010F)->Description, "Make");
+
+    MakeInGerman german;
+    QCoreApplication::installTranslator(&german);
+    TExifData{false};
+    TIptcData{};
+    EXPECT_EQ(FindExifTagDef(0x0001010F)->Description, "Hersteller");
+    EXPECT_EQ(FindIptcTagDefByName("KeyWords")->Description, "Stichwörter");
+    QCoreApplication::removeTranslator(&german);
+    TExifData{false};
+    TIptcData{};
+    EXPECT_EQ(FindExifTagDef(0x0001010F)->Description, "Make");
+    EXPECT_EQ(FindIptcTagDefByName("KeyWords")->Description, "Keywords");
+    EXPECT_EQ(ExifTagDefinitionFills(), exifFills + 2);
+    EXPECT_EQ(IptcTagDefinitionFills(), iptcFills + 2);
 }
 
 TEST(ExifTagDefs, ReadOnlyDefinitionsMakeReadOnlyTags)

@@ -237,6 +237,27 @@ TEST_F(IptcReader, ValuesAreKeptAsWritten)
     EXPECT_EQ(Stored("DateCreated"), std::string("20230000") + '\0');
 }
 
+// Each repeat of a keyword used to copy every keyword before it: thousands of repeats cost the square of their
+// number. The bytes written into the stored texts now stay about what the keywords hold.
+TEST_F(IptcReader, RepeatedKeywordsAreAppendedInPlace)
+{
+    constexpr int repeats = 5000;
+    Bytes datasets;
+    for (int i = 0; i < repeats; ++i) {
+        const Bytes keyword = Dataset(2, 25, std::string(1, static_cast<char>('a' + i % 26)));
+        datasets.insert(datasets.end(), keyword.begin(), keyword.end());
+    }
+    const int64_t before = TIptcStringTag::TextBytesWritten();
+    ASSERT_EQ(ReadDatasets(datasets), "");
+    EXPECT_LE(TIptcStringTag::TextBytesWritten() - before, 3 * repeats);
+    const std::string stored = Stored("KeyWords");
+    EXPECT_EQ(stored.size(), 2u * repeats);
+    EXPECT_EQ(stored.substr(0, 6), "a\x01"
+                                   "b\x01"
+                                   "c\x01");
+    EXPECT_EQ(Value("KeyWords").substr(0, 7), "a, b, c");
+}
+
 TEST_F(IptcReader, DatasetMessages)
 {
     EXPECT_EQ(ReadDatasets(Dataset(2, 5, "n") + Bytes{0x1D, 2, 5, 0, 0}), "No valid IPTC file");

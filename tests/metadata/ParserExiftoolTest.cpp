@@ -203,17 +203,30 @@ TEST_F(ExifListingTest, SwitchPageBringsTheMetadataPageToFront)
     }
 }
 
-TEST_F(ExifListingTest, ToolThatCannotStartLeavesListAndPanelAlone)
+// A listing used to leave the panel alone until its run delivered, and a tool that could not start delivered
+// nothing: the panel went on showing the previous file's camera values, and nothing said why.
+TEST_F(ExifListingTest, ToolThatCannotStartEmptiesThePanelAndSaysSo)
 {
-    panel.SetRows({{Padded("Camera Model Name"), "Kept"}});
-    panel.camera.setText("Kept");
-    panel.memo.setPlainText("old");
-    StartExifListThread("ferolux-no-such-exiftool", {"file.png"}, true);
-    ASSERT_TRUE(WaitForWorkers());
-    EXPECT_EQ(panel.Rows().size(), 1);
-    EXPECT_EQ(panel.camera.text(), "Kept");
-    EXPECT_EQ(panel.memo.toPlainText(), "");
-    EXPECT_EQ(panel.pages.currentIndex(), 0);
+    for (bool oneString : {false, true}) {
+        SCOPED_TRACE(oneString);
+        panel.SetRows({{Padded("Camera Model Name"), "Old Cam"}});
+        for (QLabel *label : {&panel.camera, &panel.iso, &panel.resolution})
+            label->setText("old");
+        panel.author.setText("old");
+        panel.memo.setPlainText("old");
+        if (oneString)
+            StartExifThread("ferolux-no-such-exiftool", "file.png", true);
+        else
+            StartExifListThread("ferolux-no-such-exiftool", {"file.png"}, true);
+        EXPECT_EQ(panel.Texts(), QStringList(13, QString())) << "emptied as the listing starts";
+        ASSERT_TRUE(WaitForWorkers());
+        const QString message = panel.camera.text();
+        EXPECT_TRUE(message.startsWith("Failed to execute \"ferolux-no-such-exiftool\"")) << message.toStdString();
+        EXPECT_EQ(panel.Texts().mid(1), QStringList(12, QString()));
+        EXPECT_EQ(panel.Rows(), (QList<QPair<QString, QString>>{{message, ""}}));
+        EXPECT_EQ(panel.memo.toPlainText(), message);
+        EXPECT_EQ(panel.pages.currentIndex(), 0);
+    }
 }
 
 TEST_F(ExifListingTest, CommandRunsFillOnlyTheirMemo)
