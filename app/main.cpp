@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     // Read before the application object takes its own options out of argv.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(FileNameFromBytes(QByteArray(argv[i])));
     const CommandLineOptions options = CommandLineOptions::Parse(arguments);
 
     OpenStandardStreams();

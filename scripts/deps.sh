@@ -35,6 +35,8 @@ PACKAGES=(
   libpng-tools libraw-bin ffmpeg pngcheck libstb-dev pfstools libsquish-dev libnvtt-bin
   # listing the archives the OpenRaster writer makes
   unzip
+  # the hostile-inputs check and its file generators
+  python3
   # peak memory of a run, measured by hand on the optimised build
   time
   # compresses the chunks of the Paint.NET documents the tests put together

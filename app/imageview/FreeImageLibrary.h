@@ -36,6 +36,9 @@ enum FREE_IMAGE_TYPE : int {
     FIT_RGBAF = 12,
 };
 
+// The load flag that reads a picture's header without its pixels, where the format's plugin can.
+constexpr int FIF_LOAD_NOPIXELS = 0x8000;
+
 enum FREE_IMAGE_TMO : int {
     FITMO_DRAGO03 = 0,
 };
@@ -46,6 +49,7 @@ public:
 
     FREE_IMAGE_FORMAT (*FreeImage_GetFileType)(const char *fileName, int size) = nullptr;
     FIBITMAP *(*FreeImage_Load)(FREE_IMAGE_FORMAT format, const char *fileName, int flags) = nullptr;
+    FIBOOL (*FreeImage_FIFSupportsNoPixels)(FREE_IMAGE_FORMAT format) = nullptr;
     void (*FreeImage_Unload)(FIBITMAP *dib) = nullptr;
     FREE_IMAGE_TYPE (*FreeImage_GetImageType)(FIBITMAP *dib) = nullptr;
     unsigned (*FreeImage_GetBPP)(FIBITMAP *dib) = nullptr;

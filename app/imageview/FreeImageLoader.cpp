@@ -2,9 +2,11 @@
 
 #include "CheckedSize.h"
 #include "Exceptions.h"
+#include "Streams.h"
 
 #include <QString>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -73,7 +75,6 @@ TBGRABitmap CopyPixels(TFreeImageLibrary &library, FIBITMAP *dib)
 {
     const unsigned width = library.FreeImage_GetWidth(dib);
     const unsigned height = library.FreeImage_GetHeight(dib);
-    CheckedSize::RequireImageSize(width, height);
     const unsigned pitch = library.FreeImage_GetPitch(dib);
     const uint8_t *bits = library.FreeImage_GetBits(dib);
     TBGRABitmap bitmap(static_cast<int>(width), static_cast<int>(height));
@@ -84,6 +85,55 @@ TBGRABitmap CopyPixels(TFreeImageLibrary &library, FIBITMAP *dib)
             target[x] = BGRA(source[2], source[1], source[0], source[3]);
     }
     return bitmap;
+}
+
+void RequirePictureSize(TFreeImageLibrary &library, FIBITMAP *dib)
+{
+    CheckedSize::RequireImageSize(library.FreeImage_GetWidth(dib), library.FreeImage_GetHeight(dib));
+}
+
+// Width and height of a type 0 WBMP file: a type and a fixed header field, then the two sides, each a
+// multi-byte integer of seven bits a byte, most significant first, the top bit saying "more follows".
+std::optional<std::pair<uint64_t, uint64_t>> WbmpHeaderSize(const std::string &path)
+{
+    TFileStream file(path, TFileMode::fmOpenRead);
+    uint8_t header[32] = {};
+    const int64_t length = file.Read(header, sizeof header);
+    int64_t at = 0;
+    const auto multiByte = [&]() -> std::optional<uint64_t> {
+        uint64_t value = 0;
+        for (int bytes = 0; at < length && bytes < 5; ++bytes) {
+            const uint8_t byte = header[at++];
+            value = value << 7 | (byte & 0x7F);
+            if ((byte & 0x80) == 0)
+                return value;
+        }
+        return std::nullopt;
+    };
+    const std::optional<uint64_t> type = multiByte();
+    if (type != 0u || at >= length)
+        return std::nullopt;
+    ++at; // the fixed header field
+    const std::optional<uint64_t> width = multiByte();
+    const std::optional<uint64_t> height = multiByte();
+    if (!width || !height)
+        return std::nullopt;
+    return std::pair(*width, *height);
+}
+
+// The library allocates the whole picture a header declares before it reads a pixel, so a picture past
+// the one limit is refused from its header alone: the library's own where its plugin reads headers
+// alone, else ours for WBMP, whose plugin holds every declared pixel however few the file has.
+void RequireSizeFromHeader(TFreeImageLibrary &library, FREE_IMAGE_FORMAT format, const std::string &path)
+{
+    if (library.FreeImage_FIFSupportsNoPixels(format)) {
+        const TFreeImagePicture header(library, library.FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
+        if (header.Get() != nullptr)
+            RequirePictureSize(library, header.Get());
+    } else if (format == FIF_WBMP) {
+        if (const auto size = WbmpHeaderSize(path))
+            CheckedSize::RequireImageSize(static_cast<int64_t>(size->first), static_cast<int64_t>(size->second));
+    }
 }
 
 } // namespace
@@ -109,8 +159,13 @@ std::optional<TBGRABitmap> LoadFreeImageBitmap(const std::string &path, const TS
     FREE_IMAGE_FORMAT format = library.FreeImage_GetFileType(path.c_str(), 16);
     if (format == FIF_UNKNOWN)
         format = FreeImageFormatByExtension(path);
+    RequireSizeFromHeader(library, format, path);
     TFreeImagePicture picture(library, library.FreeImage_Load(format, path.c_str(), 0));
-    if (picture.Get() == nullptr || !ConvertTo32BitStandard(library, picture))
+    if (picture.Get() == nullptr)
+        throw CannotBeDisplayed(path);
+    // Other plugins load at the file's own depth; the 32-bit copy is what must not be made too large.
+    RequirePictureSize(library, picture.Get());
+    if (!ConvertTo32BitStandard(library, picture))
         throw CannotBeDisplayed(path);
     return CopyPixels(library, picture.Get());
 }

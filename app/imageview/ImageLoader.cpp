@@ -3,10 +3,12 @@
 #include "AppConfig.h"
 #include "DesktopLauncher.h"
 #include "Exceptions.h"
+#include "FileHelpers.h"
 #include "FormatTable.h"
 #include "FreeImageLoader.h"
 #include "PictureView.h"
 #include "SpriteAnimation.h"
+#include "Streams.h"
 #include "SvgPictures.h"
 #include "UserPrompts.h"
 #include "parser_libraw.h"
@@ -27,6 +29,11 @@ enum LoaderKind {
     DefaultApplicationKind = 11,
 };
 
+bool ReadsTheFile(int kind)
+{
+    return kind == RasterKind || kind == FreeImageKind || kind == SvgKind || kind == CameraRawKind;
+}
+
 void ShowMessageThroughPrompts(const std::string &text)
 {
     Prompts().ShowMessage(QString::fromStdString(text));
@@ -41,12 +48,12 @@ std::optional<TRasterPicture> Still(std::optional<TBGRABitmap> bitmap)
 
 std::optional<TRasterPicture> LoadFreeImageImage(const QString &path)
 {
-    return Still(LoadFreeImageBitmap(path.toStdString(), ShowMessageThroughPrompts));
+    return Still(LoadFreeImageBitmap(FileNameOnDisk(path), ShowMessageThroughPrompts));
 }
 
 std::optional<TRasterPicture> LoadCameraRaw(const QString &path)
 {
-    return Still(LoadRAW(path.toStdString(), ShowMessageThroughPrompts, DebugMode ? &std::cout : nullptr));
+    return Still(LoadRAW(FileNameOnDisk(path), ShowMessageThroughPrompts, DebugMode ? &std::cout : nullptr));
 }
 
 } // namespace
@@ -95,7 +102,7 @@ void TImageLoader::ShowFile(const QString &path, int target)
 std::optional<TRasterPicture> TImageLoader::LoadSvgImage(const QString &path)
 {
     const QSize size = controls_.Image3->size();
-    return Still(RenderSvgFile(path.toStdString(), size.width(), size.height()));
+    return Still(RenderSvgFile(FileNameOnDisk(path), size.width(), size.height()));
 }
 
 std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QString &path, int target)
@@ -105,6 +112,9 @@ std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QS
             return std::nullopt;
         return LoadedPicture{std::move(*picture), label};
     };
+    // A pipe or a device named like a picture would hold the window until something writes to it.
+    if (ReadsTheFile(kind))
+        RequireRegularFile(FileNameOnDisk(path), DisplayedFileName(path).toStdString());
     switch (kind) {
     case RasterKind:
         // The preview box is a few hundred pixels: a JPEG is decoded no larger than it needs.

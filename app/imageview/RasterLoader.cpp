@@ -18,11 +18,6 @@
 namespace {
 
 // The name the file system knows the file by; file names that are no UTF-8 keep their bytes.
-std::string OnDisk(const QString &path)
-{
-    return FileNameBytes(path).toStdString();
-}
-
 enum class RasterRoute { Animation, PngAnimation, Tiff, OpenRaster, PaintNet, Phoxo, Imaging, Nothing, Wmf, ByContent };
 
 // The extensions the imaging kit opens (Radiance among them); the kit decides the format by content.
@@ -60,7 +55,7 @@ TRasterPicture ByContent(const QString &path)
 {
     TRasterPicture picture;
     // Most programs leave the fourth byte of 32-bit BMP pixels at 0; such a picture is meant opaque.
-    TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), {loBmpAutoOpaque});
+    TUniversalDrawer::LoadFromFile(*picture.still, FileNameOnDisk(path), {loBmpAutoOpaque});
     return picture;
 }
 
@@ -68,7 +63,7 @@ TRasterPicture ByContent(const QString &path)
 // frames gives the empty picture, a PNG without frames is read by content.
 TRasterPicture AsAnimation(const QString &path, bool emptyWithoutFrames)
 {
-    TRasterPicture picture = LoadAnimatedPicture(OnDisk(path));
+    TRasterPicture picture = LoadAnimatedPicture(FileNameOnDisk(path));
     if (!picture.animation && !emptyWithoutFrames)
         return ByContent(path);
     return picture;
@@ -79,7 +74,7 @@ template <class Reader> TRasterPicture WithReader(const QString &path)
 {
     TRasterPicture picture;
     Reader reader;
-    TUniversalDrawer::LoadFromFile(*picture.still, OnDisk(path), reader);
+    TUniversalDrawer::LoadFromFile(*picture.still, FileNameOnDisk(path), reader);
     return picture;
 }
 
@@ -88,7 +83,7 @@ template <class Reader> TRasterPicture WithReader(const QString &path)
 TBGRABitmap LoadImagingImage(const QString &path)
 {
     TImagingBitmap graphic;
-    graphic.LoadFromFile(OnDisk(path));
+    graphic.LoadFromFile(FileNameOnDisk(path));
     TBGRABitmap picture;
     graphic.AssignTo(picture);
     return picture;
@@ -114,7 +109,7 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     case RasterRoute::Nothing:
         return std::nullopt;
     case RasterRoute::Wmf:
-        if (std::optional<TBGRABitmap> rendered = RenderWmfFile(OnDisk(path)))
+        if (std::optional<TBGRABitmap> rendered = RenderWmfFile(FileNameOnDisk(path)))
             return TRasterPicture{std::make_shared<TBGRABitmap>(std::move(*rendered)), nullptr};
         return std::nullopt;
     case RasterRoute::ByContent:
@@ -127,7 +122,7 @@ std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box
 {
     if (RouteOf(UpperCaseExtension(path)) != RasterRoute::ByContent)
         return DecodeRasterFile(path);
-    const std::string fileName = OnDisk(path);
+    const std::string fileName = FileNameOnDisk(path);
     TFileStream file(fileName, TFileMode::fmOpenRead);
     const std::unique_ptr<TFPCustomImageReader> reader =
         CreateImageFormatReader(GuessImageFormat(&file, FileNameExtension(fileName)));

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
 #include <variant>
 #include <vector>
 
@@ -17,6 +19,9 @@ constexpr uint32_t PlaceableKey = 0x9AC6CDD7;
 constexpr int MaxPageSide = 4096;
 // Metafiles are small; a bigger file is not read into memory at all.
 constexpr int64_t MaxFileSize = int64_t{64} << 20;
+// Pixels and edge steps the painter may spend on one page, a fraction of a second. A few bytes of
+// record can cover the whole page, so a file of many such records is drawn smaller instead.
+constexpr double DrawingBudget = double(1 << 28);
 
 enum WmfFunction : uint16_t {
     META_EOF = 0x0000,
@@ -118,19 +123,57 @@ int ReadCount(ByteReader &record)
     return std::max<int16_t>(count, 0);
 }
 
-struct Shape {
-    QPainterPath path;
-    QPen pen;
-    QBrush brush;
+using ShapeSink = std::function<void(const QPainterPath &, const QPen &, const QBrush &)>;
+
+// The object table: a new object takes the lowest free slot, with none free it is dropped.
+class ObjectTable {
+public:
+    using Object = std::variant<std::monostate, QPen, QBrush>;
+
+    explicit ObjectTable(uint16_t size) : slots_(size)
+    {
+        std::vector<uint16_t> all(size);
+        for (uint16_t i = 0; i < size; ++i)
+            all[i] = i;
+        free_ = FreeSlots(std::greater<>(), std::move(all));
+    }
+
+    void Add(Object object)
+    {
+        if (free_.empty())
+            return;
+        slots_[free_.top()] = std::move(object);
+        free_.pop();
+    }
+
+    void Delete(uint16_t index)
+    {
+        if (index < slots_.size() && slots_[index]) {
+            slots_[index].reset();
+            free_.push(index);
+        }
+    }
+
+    const Object *Find(uint16_t index) const
+    {
+        return index < slots_.size() && slots_[index] ? &*slots_[index] : nullptr;
+    }
+
+private:
+    using FreeSlots = std::priority_queue<uint16_t, std::vector<uint16_t>, std::greater<>>;
+    std::vector<std::optional<Object>> slots_;
+    FreeSlots free_;
 };
 
-// The metafile read into shapes in its own logical coordinates.
-class MetafileReader {
+// Plays the metafile's records once, handing every shape in its own logical coordinates to a sink
+// instead of keeping it, so a page costs the file's bytes and not a painter path per record.
+class MetafilePlayer {
 public:
-    explicit MetafileReader(std::span<const uint8_t> bytes) : file_(bytes, "Metafile cut short") {}
+    explicit MetafilePlayer(std::span<const uint8_t> bytes) : file_(bytes, "Metafile cut short") {}
 
-    void Read()
+    void Play(const ShapeSink &sink)
     {
+        sink_ = &sink;
         ReadPlaceableHeader();
         ReadHeader();
         while (file_.Remaining() >= 6) {
@@ -143,15 +186,12 @@ public:
         }
     }
 
-    std::vector<Shape> shapes;
     // Logical coordinates of the page; its size may be negative when an axis runs the other way.
     std::optional<QRectF> frame;
     // Logical units per inch of the placeable header, 0 without one.
     int unitsPerInch = 0;
 
 private:
-    using Object = std::variant<std::monostate, QPen, QBrush>;
-
     void ReadPlaceableHeader()
     {
         if (file_.Remaining() < 22 || LoadU32LE(file_.readBytes(4).data()) != PlaceableKey) {
@@ -174,7 +214,7 @@ private:
         if ((type != 1 && type != 2) || headerWords != 9)
             throw Exception("Not a metafile");
         file_.Skip(6);
-        objects_.resize(file_.readU16LE());
+        objects_.emplace(file_.readU16LE());
         file_.Skip(6);
     }
 
@@ -191,13 +231,13 @@ private:
             fillRule_ = record.readU16LE() == 2 ? Qt::WindingFill : Qt::OddEvenFill;
             return;
         case META_CREATEPENINDIRECT:
-            return AddObject(ReadPen(record));
+            return objects_->Add(ReadPen(record));
         case META_CREATEBRUSHINDIRECT:
-            return AddObject(ReadBrush(record));
+            return objects_->Add(ReadBrush(record));
         case META_SELECTOBJECT:
             return SelectObject(record.readU16LE());
         case META_DELETEOBJECT:
-            return DeleteObject(record.readU16LE());
+            return objects_->Delete(record.readU16LE());
         case META_MOVETO:
             position_ = ReadPointYX(record);
             return;
@@ -205,23 +245,23 @@ private:
             QPainterPath line(position_);
             position_ = ReadPointYX(record);
             line.lineTo(position_);
-            return Add(line, false);
+            return Draw(line, false);
         }
         case META_RECTANGLE: {
             QPainterPath box;
             box.addRect(ReadBox(record));
-            return Add(box, true);
+            return Draw(box, true);
         }
         case META_ROUNDRECT: {
             const QPointF corner = ReadPointYX(record);
             QPainterPath box;
             box.addRoundedRect(ReadBox(record), std::abs(corner.x()) / 2, std::abs(corner.y()) / 2);
-            return Add(box, true);
+            return Draw(box, true);
         }
         case META_ELLIPSE: {
             QPainterPath ellipse;
             ellipse.addEllipse(ReadBox(record));
-            return Add(ellipse, true);
+            return Draw(ellipse, true);
         }
         case META_POLYLINE:
         case META_POLYGON: {
@@ -229,13 +269,13 @@ private:
             poly.addPolygon(ReadPoints(record, ReadCount(record)));
             if (function == META_POLYGON)
                 poly.closeSubpath();
-            return Add(poly, function == META_POLYGON);
+            return Draw(poly, function == META_POLYGON);
         }
         case META_POLYPOLYGON:
-            return Add(ReadPolyPolygon(record), true);
+            return Draw(ReadPolyPolygon(record), true);
         default:
             if (CreatesOtherObject(function))
-                AddObject(std::monostate());
+                objects_->Add(std::monostate());
         }
     }
 
@@ -261,39 +301,27 @@ private:
             frame = QRectF(windowOrigin_, QSizeF(windowExtent_.x(), windowExtent_.y()));
     }
 
-    // A new object takes the lowest free slot; with none free it is dropped.
-    void AddObject(Object object)
-    {
-        const auto free = std::find_if(objects_.begin(), objects_.end(), [](const auto &slot) { return !slot; });
-        if (free != objects_.end())
-            *free = std::move(object);
-    }
-
     void SelectObject(uint16_t index)
     {
-        if (index >= objects_.size() || !objects_[index])
+        const ObjectTable::Object *object = objects_->Find(index);
+        if (!object)
             return;
-        if (const auto *pen = std::get_if<QPen>(&*objects_[index]))
+        if (const auto *pen = std::get_if<QPen>(object))
             pen_ = *pen;
-        else if (const auto *brush = std::get_if<QBrush>(&*objects_[index]))
+        else if (const auto *brush = std::get_if<QBrush>(object))
             brush_ = *brush;
     }
 
-    void DeleteObject(uint16_t index)
-    {
-        if (index < objects_.size())
-            objects_[index].reset();
-    }
-
-    void Add(QPainterPath path, bool filled)
+    void Draw(QPainterPath path, bool filled)
     {
         path.setFillRule(fillRule_);
-        shapes.push_back({std::move(path), pen_, filled ? brush_ : Qt::NoBrush});
+        (*sink_)(path, pen_, filled ? brush_ : QBrush(Qt::NoBrush));
     }
 
     ByteReader file_;
+    const ShapeSink *sink_ = nullptr;
     bool placeable_ = false;
-    std::vector<std::optional<Object>> objects_;
+    std::optional<ObjectTable> objects_;
     QPen pen_{QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin)};
     QBrush brush_{Qt::white};
     Qt::FillRule fillRule_ = Qt::OddEvenFill;
@@ -302,55 +330,129 @@ private:
     QPointF position_;
 };
 
+// What the painter spends on a shape on the device: the pixels of its box it fills, the rows its
+// edges cross, and the pixels its outline strokes. An estimate from above, so a page within the budget
+// is drawn in about the budget's time.
+class DrawingCost {
+public:
+    DrawingCost(const QTransform &toDevice, const QSizeF &page)
+        : toDevice_(toDevice), page_(QPointF(0, 0), page), diagonal_(std::hypot(page.width(), page.height())),
+          penScale_(std::max(std::hypot(toDevice.m11(), toDevice.m12()), std::hypot(toDevice.m21(), toDevice.m22())))
+    {
+    }
+
+    void Add(const QPainterPath &path, const QPen &pen, const QBrush &brush)
+    {
+        const bool filled = brush.style() != Qt::NoBrush;
+        const bool stroked = pen.style() != Qt::NoPen;
+        const double penWidth = stroked ? (pen.isCosmetic() ? 1.0 : std::max(1.0, pen.widthF() * penScale_)) : 0.0;
+        const QRectF reach =
+            toDevice_.mapRect(path.controlPointRect()).adjusted(-penWidth, -penWidth, penWidth, penWidth) & page_;
+        if (reach.isEmpty())
+            return;
+        if (filled)
+            total_ += reach.width() * reach.height();
+        // Curves count by their control polygons, which are never shorter than they are.
+        QPointF previous;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element element = path.elementAt(i);
+            const QPointF point = toDevice_.map(QPointF(element.x, element.y));
+            if (!element.isMoveTo()) {
+                const QLineF edge(previous, point);
+                if (filled)
+                    total_ += std::min(std::abs(edge.dy()), page_.height());
+                if (stroked)
+                    total_ += std::min(edge.length(), diagonal_) * penWidth;
+            }
+            previous = point;
+        }
+    }
+
+    double Total() const { return total_; }
+
+private:
+    QTransform toDevice_;
+    QRectF page_;
+    double diagonal_;
+    double penScale_;
+    double total_ = 0;
+};
+
 // The page's size in pixels, before any scaling down.
-QSizeF PageSize(const MetafileReader &metafile, const QRectF &frame)
+QSizeF PageSize(int unitsPerInch, const QRectF &frame)
 {
     const QSizeF units(std::abs(frame.width()), std::abs(frame.height()));
-    if (metafile.unitsPerInch > 0)
-        return units * (96.0 / metafile.unitsPerInch);
+    if (unitsPerInch > 0)
+        return units * (96.0 / unitsPerInch);
     return units;
 }
 
-QRectF ContentBounds(const std::vector<Shape> &shapes)
+QTransform FrameToPage(const QRectF &frame, const QSizeF &page)
 {
-    QRectF bounds;
-    for (const Shape &shape : shapes)
-        bounds |= shape.path.boundingRect();
-    return bounds;
+    return QTransform::fromTranslate(-frame.left(), -frame.top()) *
+           QTransform::fromScale(page.width() / frame.width(), page.height() / frame.height());
+}
+
+double CostOfDrawing(std::span<const uint8_t> bytes, const QRectF &frame, const QSizeF &page)
+{
+    DrawingCost cost(FrameToPage(frame, page), page);
+    MetafilePlayer(bytes).Play(
+        [&](const QPainterPath &path, const QPen &pen, const QBrush &brush) { cost.Add(path, pen, brush); });
+    return cost.Total();
+}
+
+// The page as large as its frame asks, up to the largest side, and smaller where drawing its records at
+// that size would cost more than the budget. The painter's work shrinks at least as fast as the page's
+// side, so one correction after the first estimate is enough.
+QSize DrawnPageSize(std::span<const uint8_t> bytes, const QRectF &frame, QSizeF size)
+{
+    if (size.width() > MaxPageSide || size.height() > MaxPageSide)
+        size.scale(MaxPageSide, MaxPageSide, Qt::KeepAspectRatio);
+    const auto rounded = [](const QSizeF &s) {
+        return QSize(static_cast<int>(std::nearbyint(s.width())), static_cast<int>(std::nearbyint(s.height())));
+    };
+    if (rounded(size).isEmpty())
+        return {};
+    double cost = CostOfDrawing(bytes, frame, size);
+    for (double shrink = std::sqrt(DrawingBudget / cost); cost > DrawingBudget; shrink = DrawingBudget / cost) {
+        const QSizeF smaller = size * shrink;
+        if (rounded(smaller).isEmpty())
+            return rounded(size.scaled(1, 1, Qt::KeepAspectRatioByExpanding));
+        size = smaller;
+        cost = CostOfDrawing(bytes, frame, size);
+    }
+    return rounded(size);
 }
 
 } // namespace
 
 std::optional<TBGRABitmap> RenderWmf(std::span<const uint8_t> bytes)
 {
-    MetafileReader metafile(bytes);
     try {
-        metafile.Read();
+        MetafilePlayer measure(bytes);
+        QRectF contentBounds;
+        measure.Play(
+            [&](const QPainterPath &path, const QPen &, const QBrush &) { contentBounds |= path.boundingRect(); });
+        const QRectF frame = measure.frame.value_or(contentBounds);
+        const QSize size = DrawnPageSize(bytes, frame, PageSize(measure.unitsPerInch, frame));
+        if (size.isEmpty())
+            return std::nullopt;
+
+        QImage page(size, QImage::Format_RGBA8888);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(FrameToPage(frame, size));
+        MetafilePlayer(bytes).Play([&](const QPainterPath &path, const QPen &pen, const QBrush &brush) {
+            painter.setPen(pen);
+            painter.setBrush(brush);
+            painter.drawPath(path);
+        });
+        painter.end();
+        return TBGRABitmap::FromQImage(page);
     } catch (const Exception &) {
         return std::nullopt;
     }
-    const QRectF frame = metafile.frame.value_or(ContentBounds(metafile.shapes));
-    QSizeF size = PageSize(metafile, frame);
-    if (size.width() > MaxPageSide || size.height() > MaxPageSide)
-        size.scale(MaxPageSide, MaxPageSide, Qt::KeepAspectRatio);
-    const int width = static_cast<int>(std::nearbyint(size.width()));
-    const int height = static_cast<int>(std::nearbyint(size.height()));
-    if (width <= 0 || height <= 0)
-        return std::nullopt;
-
-    QImage page(width, height, QImage::Format_RGBA8888);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(width / frame.width(), height / frame.height());
-    painter.translate(-frame.topLeft());
-    for (const Shape &shape : metafile.shapes) {
-        painter.setPen(shape.pen);
-        painter.setBrush(shape.brush);
-        painter.drawPath(shape.path);
-    }
-    painter.end();
-    return TBGRABitmap::FromQImage(page);
 }
 
 std::optional<TBGRABitmap> RenderWmfFile(const std::string &fileName)

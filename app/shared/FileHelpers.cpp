@@ -98,6 +98,11 @@ QByteArray FileNameBytes(const QString &name)
     return bytes;
 }
 
+std::string FileNameOnDisk(const QString &name)
+{
+    return FileNameBytes(name).toStdString();
+}
+
 QString DisplayedFileName(const QString &name)
 {
     QString shown = name;

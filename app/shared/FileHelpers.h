@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 
 // A folder that could not be created.
 class EInOutError : public Exception {
@@ -16,6 +17,8 @@ public:
 // opens, renames and removes the entry it came from.
 QString FileNameFromBytes(const QByteArray &bytes);
 QByteArray FileNameBytes(const QString &name);
+// The same bytes, for the readers and libraries that open files by their own names.
+std::string FileNameOnDisk(const QString &name);
 // The name as the screen shows it: each byte that is no UTF-8 becomes the replacement character.
 QString DisplayedFileName(const QString &name);
 

@@ -45,11 +45,25 @@ std::string BaseNameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A hidden name beside the target, cut short where the target's name leaves no room in the folder's
+// limit for the dot and the six random characters.
+std::string TemporaryPattern(const std::string &target)
+{
+    const std::string directory = DirectoryOf(target);
+    std::string base = BaseNameOf(target);
+    constexpr size_t Added = 8;
+    const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    const size_t room = (limit > 0 ? static_cast<size_t>(limit) : NAME_MAX) - Added;
+    if (base.size() > room)
+        base.resize(room);
+    return directory + "/." + base + ".XXXXXX";
+}
+
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string &target)
     {
-        std::string pattern = DirectoryOf(target) + "/." + BaseNameOf(target) + ".XXXXXX";
+        std::string pattern = TemporaryPattern(target);
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         const int fd = ::mkstemp(name.data());
@@ -82,10 +96,13 @@ void WriteFileAtomically(const std::string &fileName, const std::function<void(T
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         throw EFCreateError("Unable to create file \"" + fileName + "\": Is a directory");
+    // A pipe or a device node must stay what it is, not become the file renamed over it.
+    if (exists && !S_ISREG(existing.st_mode))
+        throw EFCreateError("Unable to create file \"" + fileName + "\": Not a regular file");
 
     TemporaryFile temporary(target);
     {
-        TFileStream stream(temporary.Path(), TFileMode::fmOpenReadWrite);
+        TFileStream stream(temporary.Path(), TFileMode::fmOpenReadWrite, fileName);
         write(stream);
         stream.Flush();
     }

@@ -34,7 +34,12 @@ void TStream::ReadBuffer(void *buffer, int64_t count)
 void TStream::WriteBuffer(const void *buffer, int64_t count)
 {
     if (count > 0 && Write(buffer, count) != count)
-        throw EStreamError("Stream write error");
+        throw EStreamError(WriteFailure());
+}
+
+std::string TStream::WriteFailure() const
+{
+    return "Stream write error";
 }
 
 uint8_t TStream::ReadByte()
@@ -103,29 +108,80 @@ void TReadOnlyMemoryStream::SetSize(int64_t)
     throw EStreamError("Stream is read-only");
 }
 
-TFileStream::TFileStream(const std::string &fileName, TFileMode mode) : fileName_(fileName)
+namespace {
+
+// Opening a pipe for reading waits for a writer, and for writing fails without a reader, unless the open
+// does not block; the descriptor blocks again once the file is known to be a regular one.
+int OpenWithoutWaiting(const std::string &fileName, int flags)
 {
+    const int fd = ::open(fileName.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Why a file is no file to read or write, or nothing.
+const char *NotARegularFile(const struct stat &info)
+{
+    if (S_ISDIR(info.st_mode))
+        return "Is a directory";
+    if (!S_ISREG(info.st_mode))
+        return "Not a regular file";
+    return nullptr;
+}
+
+} // namespace
+
+void RequireRegularFile(const std::string &fileName, const std::string &shownName)
+{
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) == 0)
+        if (const char *reason = NotARegularFile(info))
+            throw EFOpenError("Unable to open file \"" + (shownName.empty() ? fileName : shownName) + "\": " + reason);
+}
+
+TFileStream::TFileStream(const std::string &fileName, TFileMode mode, const std::string &shownName)
+    : fileName_(fileName), shownName_(shownName.empty() ? fileName : shownName)
+{
+    const bool create = mode == TFileMode::fmCreate;
+    const std::string failure = (create ? "Unable to create file \"" : "Unable to open file \"") + shownName_ + "\": ";
+    const auto raise = [&](const std::string &reason) {
+        if (create)
+            throw EFCreateError(failure + reason);
+        throw EFOpenError(failure + reason);
+    };
+    // A device is not even opened: opening some has effects of its own.
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) == 0)
+        if (const char *reason = NotARegularFile(info))
+            raise(reason);
     switch (mode) {
     case TFileMode::fmOpenRead:
-        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
-            throw EFOpenError("Unable to open file \"" + fileName + "\": " + std::strerror(errno));
+        fd_ = OpenWithoutWaiting(fileName, O_RDONLY);
         break;
     case TFileMode::fmOpenReadWrite:
-        fd_ = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd_ < 0)
-            throw EFOpenError("Unable to open file \"" + fileName + "\": " + std::strerror(errno));
+        fd_ = OpenWithoutWaiting(fileName, O_RDWR);
         break;
     case TFileMode::fmCreate:
-        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            throw EFCreateError("Unable to create file \"" + fileName + "\": " + std::strerror(errno));
+        // Truncated only once it is known to be a regular file: a device is never emptied.
+        fd_ = OpenWithoutWaiting(fileName, O_RDWR | O_CREAT);
         break;
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fd_ < 0)
+        raise(std::strerror(errno));
+    // The name may have changed hands since the look above.
+    const char *reason = ::fstat(fd_, &info) != 0 ? std::strerror(errno) : NotARegularFile(info);
+    if (reason) {
+        const std::string text = reason;
         ::close(fd_);
-        throw EFOpenError("Unable to open file \"" + fileName + "\": Is a directory");
+        fd_ = -1;
+        raise(text);
+    }
+    if (create && ::ftruncate(fd_, 0) != 0) {
+        const std::string text = std::strerror(errno);
+        ::close(fd_);
+        fd_ = -1;
+        raise(text);
     }
 }
 
@@ -159,8 +215,10 @@ int64_t TFileStream::Write(const void *buffer, int64_t count)
         const ssize_t n = ::pwrite(fd_, in + done, static_cast<size_t>(count - done), position_ + done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            writeError_ = n < 0 ? errno : ENOSPC;
             break;
+        }
         done += n;
     }
     position_ += done;
@@ -176,7 +234,7 @@ int64_t TFileStream::Size() const
 void TFileStream::SetSize(int64_t newSize)
 {
     if (::ftruncate(fd_, std::max<int64_t>(0, newSize)) != 0)
-        throw EStreamError("Unable to resize file \"" + fileName_ + "\": " + std::strerror(errno));
+        throw EStreamError("Unable to resize file \"" + shownName_ + "\": " + std::strerror(errno));
     position_ = std::min(position_, newSize);
 }
 
@@ -193,7 +251,13 @@ void TFileStream::SetPosition(int64_t position)
 void TFileStream::Flush()
 {
     if (::fsync(fd_) != 0 && errno != EINVAL)
-        throw EStreamError("Unable to write file \"" + fileName_ + "\": " + std::strerror(errno));
+        throw EStreamError("Unable to write file \"" + shownName_ + "\": " + std::strerror(errno));
+}
+
+// Names the file and the system's reason, "No space left on device" on a full disk.
+std::string TFileStream::WriteFailure() const
+{
+    return "Unable to write file \"" + shownName_ + "\": " + std::strerror(writeError_ ? writeError_ : EIO);
 }
 
 void RequireInStream(uint64_t bytes, const TStream &stream)

@@ -31,6 +31,10 @@ public:
     // Reads at most `limit` bytes from the current position (all that remain when negative).
     std::vector<uint8_t> ReadAll(int64_t limit = -1);
     void CopyFrom(TStream &source, int64_t count);
+
+protected:
+    // What WriteBuffer raises when a write falls short.
+    virtual std::string WriteFailure() const;
 };
 
 class TMemoryStream : public TStream {
@@ -73,10 +77,16 @@ private:
 
 enum class TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
 
+// Raises EFOpenError naming `shownName` (by default the path) when the entry is there but is a folder, a
+// pipe or a device; a missing entry passes, for the open that follows to report.
+void RequireRegularFile(const std::string &fileName, const std::string &shownName = {});
+
+// Opens regular files only: a folder, a pipe or a device is refused at once, without waiting for the other
+// end of a pipe. Messages name `shownName`, the file the user asked for, which by default is the path.
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError / EFCreateError with the system's reason.
-    TFileStream(const std::string &fileName, TFileMode mode);
+    TFileStream(const std::string &fileName, TFileMode mode, const std::string &shownName = {});
     ~TFileStream() override;
     TFileStream(const TFileStream &) = delete;
     TFileStream &operator=(const TFileStream &) = delete;
@@ -92,10 +102,15 @@ public:
     // Flushes to the disk; raises when the data cannot be written.
     void Flush();
 
+protected:
+    std::string WriteFailure() const override;
+
 private:
     std::string fileName_;
+    std::string shownName_;
     int fd_ = -1;
     int64_t position_ = 0;
+    int writeError_ = 0;
 };
 
 // Refuses, with a read error, a size or count from a file that the rest of the stream cannot hold, before

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BGRABitmap.h"
+#include "SeededHash.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,8 @@ public:
 
 private:
     std::vector<TBGRAPixel> colors_;
-    std::unordered_map<uint32_t, int> indexOf_;
+    // Colours come from pictures, which a file chooses.
+    std::unordered_map<uint32_t, int, SeededHash> indexOf_;
 };
 
 enum class TDitheringAlgorithm { daNearestNeighbor, daFloydSteinberg };

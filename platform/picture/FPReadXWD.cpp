@@ -4,6 +4,7 @@
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "ImageRows.h"
+#include "SeededHash.h"
 
 #include <bit>
 #include <unordered_map>
@@ -80,11 +81,14 @@ struct XwdColor {
     uint16_t red, green, blue;
 };
 
-std::unordered_map<uint32_t, XwdColor> ReadColormap(ByteReader &reader, const XwdHeader &h)
+// Pixel values come from the file, so the map's buckets must not be theirs to choose.
+using Colormap = std::unordered_map<uint32_t, XwdColor, SeededHash>;
+
+Colormap ReadColormap(ByteReader &reader, const XwdHeader &h)
 {
     constexpr uint64_t EntrySize = 12;
     CheckedSize::RequireAvailable(CheckedSize::Multiply(h.colorCount, EntrySize), reader.Remaining(), Truncated);
-    std::unordered_map<uint32_t, XwdColor> colors;
+    Colormap colors;
     for (uint32_t i = 0; i < h.colorCount; ++i) {
         const uint32_t pixel = h.bigEndian ? reader.readU32BE() : reader.readU32LE();
         XwdColor color{};
@@ -120,7 +124,7 @@ private:
 
 class PixelColors {
 public:
-    PixelColors(const XwdHeader &h, std::unordered_map<uint32_t, XwdColor> colormap)
+    PixelColors(const XwdHeader &h, Colormap colormap)
         : masked_(h.visualClass >= TrueColor && (h.redMask | h.greenMask | h.blueMask) != 0), red_(h.redMask),
           green_(h.greenMask), blue_(h.blueMask),
           grey_(h.pixmapDepth >= 1 && h.pixmapDepth <= 32 ? static_cast<uint32_t>((uint64_t{1} << h.pixmapDepth) - 1)
@@ -145,7 +149,7 @@ private:
     bool masked_;
     MaskedChannel red_, green_, blue_;
     MaskedChannel grey_;
-    std::unordered_map<uint32_t, XwdColor> colormap_;
+    Colormap colormap_;
 };
 
 // Pixel values of one scan line in the dump's byte and bit order.

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,4 +166,20 @@ TEST(FreeImageLoader, UnrecognisedFilesFallBackToTheirExtensionsFormat)
         EXPECT_EQ(FreeImageFormatByExtension(path), format) << path;
     for (const char *path : {"x.xyz", "tga", "/pictures.tga/x"})
         EXPECT_THROW(FreeImageFormatByExtension(path), Exception) << path;
+}
+
+// Runs again under an allocation limit: the library allocates every pixel a WBMP header declares, and
+// its 32-bit copy four bytes each, before a single pixel is read, so the header is checked first.
+TEST(FreeImageHostile, APictureDeclaredPastTheLimitIsRefusedFromItsHeader)
+{
+    QTemporaryDir dir;
+    // A WBMP header (type 0, width and height 20,000 in seven-bit groups) and no pixels.
+    const std::string path = dir.filePath("huge.wbmp").toStdString();
+    testsupport::WriteFileBytes(path, {0x00, 0x00, 0x81, 0x9C, 0x20, 0x81, 0x9C, 0x20});
+    try {
+        LoadWithoutMessages(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const Exception &e) {
+        EXPECT_THAT(e.Message(), testing::StartsWith("Image too large"));
+    }
 }

@@ -1,5 +1,6 @@
 #include "BmpBuilder.h"
 #include "Exceptions.h"
+#include "FileHelpers.h"
 #include "ImageLoaderFixture.h"
 #include "ImagingTestFormat.h"
 #include "PictureFormats.h"
@@ -9,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -426,3 +430,54 @@ TEST_F(ImagingKitShowFileTest, TheProgramsOwnPictureClassesKeepTheExtensionsBoth
 }
 
 } // namespace
+
+namespace {
+
+std::string MessageOfShowFile(TImageLoader &loader, const QString &path, int target)
+{
+    try {
+        loader.ShowFile(path, target);
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return "shown";
+}
+
+} // namespace
+
+// A pipe named like a picture would hold the window until something writes to it; every loader that
+// reads the file refuses it at once. Both of its ends are held open here, so no open of it can wait.
+TEST_F(ShowFileTest, APipeNamedLikeAPictureIsRefusedAtOnceByEveryLoader)
+{
+    WriteTable({".PNG=0", ".TIF=1", ".SVG=2", ".NEF=4"});
+    for (const char *name : {"stuck.png", "stuck.tif", "stuck.svg", "stuck.nef"}) {
+        const QString path = Path(name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const int ends = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+        for (const int target : {ShowInPreview, ShowInImageView})
+            EXPECT_EQ(MessageOfShowFile(*loader_, path, target),
+                      "Unable to open file \"" + path.toStdString() + "\": Not a regular file")
+                << name;
+        ::close(ends);
+    }
+    EXPECT_TRUE(image3_.Picture().Empty());
+}
+
+// Names with bytes that are no UTF-8 arrive as the explorer lists them and open through every loader.
+TEST_F(ShowFileTest, NamesThatAreNotUtf8OpenThroughTheSvgAndFreeImageLoaders)
+{
+    WriteTable({".SVG=2", ".PNG=1"});
+    const QByteArray folder = QFile::encodeName(dir_.path()) + "/";
+    const std::string drawing = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'>"
+                                "<rect width='4' height='4' fill='red'/></svg>";
+    testsupport::WriteFileBytes((folder + "green\xff.svg").toStdString(),
+                                std::vector<uint8_t>(drawing.begin(), drawing.end()));
+    ASSERT_EQ(::rename(QFile::encodeName(WritePng("plain.png", 4, 3, Red)).constData(), folder + "red\xff.png"), 0);
+    for (const char *name : {"green\xff.svg", "red\xff.png"}) {
+        image3_.SetPicture(TBGRABitmap());
+        loader_->ShowFile(FileNameFromBytes(folder + name), ShowInPreview);
+        EXPECT_FALSE(image3_.Picture().Empty()) << name;
+        EXPECT_EQ(image3_.Picture().GetPixelAt(image3_.Picture().Width() / 2, image3_.Picture().Height() / 2), Red)
+            << name;
+    }
+}

@@ -83,3 +83,36 @@ TEST(WmfRenderer, DamagedOrEmptyFilesGiveNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Full-page red rectangles on a 4096 x 4096 window.
+std::vector<uint8_t> FullPageRectangles(int count)
+{
+    WmfBytes wmf = WmfBytes::Plain().WindowExtent(4096, 4096).SolidBrush(255, 0, 0).NullPen().Select(0).Select(1);
+    for (int i = 0; i < count; ++i)
+        wmf.Rectangle(0, 0, 4096, 4096);
+    return wmf.End().bytes;
+}
+
+} // namespace
+
+// A rectangle record of 14 bytes can cover the whole page; a file of many is drawn smaller, so the
+// painter's work stays within a fixed number of pixels whatever the number of records.
+TEST(WmfRenderer, ThePageShrinksWhenItsRecordsWouldCoverItTooOften)
+{
+    constexpr int64_t PixelsPaintedAtMost = int64_t{1} << 28;
+    const struct {
+        int rectangles;
+        int width;
+    } cases[] = {{1, 4096}, {10, 4096}, {1000, 0}, {20000, 0}};
+    for (const auto &c : cases) {
+        const std::optional<TBGRABitmap> page = RenderWmf(FullPageRectangles(c.rectangles));
+        ASSERT_TRUE(page) << c.rectangles;
+        if (c.width)
+            EXPECT_EQ(page->Width(), c.width) << c.rectangles;
+        EXPECT_EQ(page->Width(), page->Height()) << c.rectangles;
+        EXPECT_LE(page->PixelCount() * c.rectangles, PixelsPaintedAtMost) << c.rectangles;
+        EXPECT_EQ(page->GetPixelAt(page->Width() / 2, page->Height() / 2), Red) << c.rectangles;
+    }
+}

@@ -1,12 +1,16 @@
 #include "SafeFileWriter.h"
 #include "Exceptions.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,4 +65,92 @@ TEST(SafeFileWriter, MissingFolderRaises)
 {
     QTemporaryDir dir;
     EXPECT_THROW(WriteFileAtomically(dir.filePath("no/such/file").toStdString(), [](TStream &) {}), EStreamError);
+}
+
+namespace {
+
+// A FIFO kept open at both ends by the test, so that no open of it can wait for the other end.
+class OpenFifo {
+public:
+    explicit OpenFifo(const std::string &path) : path_(path)
+    {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    }
+    ~OpenFifo() { ::close(fd_); }
+    bool StillAFifo() const
+    {
+        struct stat info {};
+        return ::lstat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+std::string FailureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return "no failure";
+}
+
+} // namespace
+
+// Pipes and devices named like pictures or settings are refused at once and left as they are.
+TEST(RegularFilesOnly, PipesAndDevicesAreNeitherReadNorWrittenNorReplaced)
+{
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("stuck.png").toStdString();
+    const OpenFifo open(fifo);
+    const struct {
+        std::string path;
+        TFileMode mode;
+        std::string message;
+    } cases[] = {
+        {fifo, TFileMode::fmOpenRead, "Unable to open file \"" + fifo + "\": Not a regular file"},
+        {fifo, TFileMode::fmOpenReadWrite, "Unable to open file \"" + fifo + "\": Not a regular file"},
+        {fifo, TFileMode::fmCreate, "Unable to create file \"" + fifo + "\": Not a regular file"},
+        {"/dev/zero", TFileMode::fmOpenRead, "Unable to open file \"/dev/zero\": Not a regular file"},
+        {"/dev/null", TFileMode::fmCreate, "Unable to create file \"/dev/null\": Not a regular file"},
+        {dir.path().toStdString(), TFileMode::fmOpenRead,
+         "Unable to open file \"" + dir.path().toStdString() + "\": Is a directory"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FailureOf([&] { TFileStream stream(c.path, c.mode); }), c.message);
+
+    EXPECT_EQ(FailureOf([&] { WriteFileAtomically(fifo, [](TStream &s) { WriteText(s, "picture"); }); }),
+              "Unable to create file \"" + fifo + "\": Not a regular file");
+    EXPECT_TRUE(open.StillAFifo());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+}
+
+// A write that fails part-way names the file asked for, not the temporary one, and the reason.
+TEST(SafeFileWriter, AFailedWriteNamesTheFileAndTheReason)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("photo.png").toStdString();
+    std::string message;
+    {
+        const testsupport::FileSizeLimit limit(100);
+        message =
+            FailureOf([&] { WriteFileAtomically(path, [](TStream &s) { WriteText(s, std::string(1000, 'x')); }); });
+    }
+    EXPECT_EQ(message, "Unable to write file \"" + path + "\": File too large");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The temporary name beside the target adds eight bytes; a name near the folder's limit still saves.
+TEST(SafeFileWriter, NamesAtTheFoldersLengthLimitSave)
+{
+    QTemporaryDir dir;
+    for (const size_t length : {249u, 255u}) {
+        const QString path = dir.filePath(QString(static_cast<int>(length - 4), 'n') + ".png");
+        EXPECT_NO_THROW(WriteFileAtomically(path.toStdString(), [](TStream &s) { WriteText(s, "saved"); })) << length;
+        EXPECT_EQ(ReadText(path), "saved") << length;
+    }
 }
