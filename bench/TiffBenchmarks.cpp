@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -232,6 +233,175 @@ void DecodeWithLibtiffChunks(benchmark::State &state, int index)
     });
 }
 
+// Files made to cost far more than their size: many directories naming one BitsPerSample array, one-row strips
+// all naming one chunk of PackBits no-ops, and tiles far wider than their one-pixel-wide picture, all naming one
+// zlib stream of 1 GiB of zeros.
+void PutU16(Bytes &out, uint32_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void PutU32(Bytes &out, uint32_t value)
+{
+    PutU16(out, value & 0xFFFF);
+    PutU16(out, value >> 16);
+}
+
+struct HostileEntry {
+    uint16_t tag, type;
+    uint32_t count, value;
+};
+
+// A little-endian file: the shared block at offset 8, then `copies` directories of the same entries in a chain.
+// Entries naming offset 0 of a table of `tableCount` LONGs get one table of offsets (all 8) and one of byte counts.
+Bytes HostileTiff(const Bytes &shared, std::vector<HostileEntry> entries, uint32_t copies, uint32_t tableCount = 0,
+                  uint16_t offsetsTag = 0)
+{
+    Bytes file = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    file.insert(file.end(), shared.begin(), shared.end());
+    if (tableCount != 0) {
+        entries.push_back({offsetsTag, TIFF_LONG, tableCount, static_cast<uint32_t>(file.size())});
+        for (uint32_t i = 0; i < tableCount; ++i)
+            PutU32(file, 8);
+        entries.push_back({static_cast<uint16_t>(offsetsTag == TIFFTAG_STRIPOFFSETS ? TIFFTAG_STRIPBYTECOUNTS
+                                                                                    : TIFFTAG_TILEBYTECOUNTS),
+                           TIFF_LONG, tableCount, static_cast<uint32_t>(file.size())});
+        for (uint32_t i = 0; i < tableCount; ++i)
+            PutU32(file, static_cast<uint32_t>(shared.size()));
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.tag < b.tag; });
+    const uint32_t start = static_cast<uint32_t>(file.size());
+    std::memcpy(file.data() + 4, &start, 4);
+    const uint32_t directorySize = 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+    for (uint32_t d = 0; d < copies; ++d) {
+        PutU16(file, static_cast<uint32_t>(entries.size()));
+        for (const HostileEntry &e : entries) {
+            PutU16(file, e.tag);
+            PutU16(file, e.type);
+            PutU32(file, e.count);
+            PutU32(file, e.value);
+        }
+        PutU32(file, d + 1 < copies ? start + (d + 1) * directorySize : 0);
+    }
+    return file;
+}
+
+std::vector<HostileEntry> OnePixelWideGrey(uint32_t height, uint16_t compression)
+{
+    return {{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, 1},     {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, height},
+            {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, 8}, {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, compression},
+            {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, 1},   {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 1}};
+}
+
+// 1 GiB of zeros in zlib without a buffer of that size: after a full flush every further MiB compresses alike.
+Bytes GibibyteOfZerosInZlib()
+{
+    const Bytes mebibyte(1 << 20);
+    z_stream z{};
+    deflateInit(&z, 9);
+    const auto deflated = [&](int flush, bool withInput) {
+        Bytes out(64 << 10);
+        z.next_in = const_cast<Bytef *>(mebibyte.data());
+        z.avail_in = withInput ? static_cast<uInt>(mebibyte.size()) : 0;
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    Bytes stream = deflated(Z_FULL_FLUSH, true);
+    const Bytes repeated = deflated(Z_FULL_FLUSH, true);
+    Bytes ending = deflated(Z_FINISH, false);
+    deflateEnd(&z);
+    for (int i = 1; i < 1024; ++i)
+        stream.insert(stream.end(), repeated.begin(), repeated.end());
+    stream.insert(stream.end(), ending.begin(), ending.end() - 4);
+    // Adler-32 of 2^30 zeros: the low sum stays 1, the high one counts the bytes.
+    const uint32_t adler = static_cast<uint32_t>((uint64_t{1} << 30) % 65521) << 16 | 1;
+    for (int shift : {24, 16, 8, 0})
+        stream.push_back(static_cast<uint8_t>(adler >> shift));
+    return stream;
+}
+
+struct HostileCase {
+    const char *name;
+    Bytes (*make)();
+};
+
+const HostileCase HostileCases[] = {
+    {"tiff_hostile_directories_sharing_bitspersample",
+     [] {
+         const Bytes values(2 * 500'000, 0);
+         return HostileTiff(values, {{TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 500'000, 8}}, 1000);
+     }},
+    {"tiff_hostile_strips_over_packbits_noops",
+     [] {
+         std::vector<HostileEntry> entries = OnePixelWideGrey(100'000, COMPRESSION_PACKBITS);
+         entries.push_back({TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, 1});
+         return HostileTiff(Bytes(1'000'000, 0x80), entries, 1, 100'000, TIFFTAG_STRIPOFFSETS);
+     }},
+    {"tiff_hostile_wide_tiles_over_one_stream",
+     [] {
+         std::vector<HostileEntry> entries = OnePixelWideGrey(1024 * 200, COMPRESSION_ADOBE_DEFLATE);
+         entries.push_back({TIFFTAG_TILEWIDTH, TIFF_LONG, 1, 1 << 20});
+         entries.push_back({TIFFTAG_TILELENGTH, TIFF_LONG, 1, 1024});
+         return HostileTiff(GibibyteOfZerosInZlib(), entries, 1, 200, TIFFTAG_TILEOFFSETS);
+     }},
+};
+constexpr int HostileCaseCount = static_cast<int>(std::size(HostileCases));
+
+const Bytes &HostileFile(int index)
+{
+    static std::vector<Bytes> files(HostileCaseCount);
+    Bytes &file = files[static_cast<size_t>(index)];
+    if (file.empty())
+        file = HostileCases[index].make();
+    return file;
+}
+
+// Ours ends with a picture or with its message; either is a finished read.
+void ReadHostileWithOurReader(benchmark::State &state, int index)
+{
+    TMemoryStream stream = MemoryStreamOf(HostileFile(index));
+    TimeDecodes(state, [&] {
+        stream.SetPosition(0);
+        TBGRABitmap bitmap;
+        try {
+            TBGRAReaderTiff().ReadImage(&stream, &bitmap);
+        } catch (const std::exception &) {
+        }
+        benchmark::DoNotOptimize(bitmap.Data());
+    });
+}
+
+// libtiff walks every directory, then decodes each chunk of the last one as far as a chunk of the picture's own
+// width needs (a whole 2^20-pixel-wide tile would take 1 GiB a tile).
+void ReadHostileWithLibtiff(benchmark::State &state, int index)
+{
+    const Bytes &file = HostileFile(index);
+    TimeDecodes(state, [&] {
+        MemoryFile memory{&file};
+        TIFF *tiff = OpenInMemory(memory);
+        if (!tiff)
+            return;
+        while (TIFFReadDirectory(tiff)) {
+        }
+        uint32_t width = 0, rows = 0;
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+        const bool tiled = TIFFIsTiled(tiff);
+        TIFFGetFieldDefaulted(tiff, tiled ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP, &rows);
+        Bytes chunk(std::min<size_t>(size_t{width} * rows, 64 << 20));
+        const uint32_t chunks = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+        for (uint32_t k = 0; k < chunks && !chunk.empty(); ++k) {
+            const tmsize_t size = static_cast<tmsize_t>(chunk.size());
+            benchmark::DoNotOptimize(tiled ? TIFFReadEncodedTile(tiff, k, chunk.data(), size)
+                                           : TIFFReadEncodedStrip(tiff, k, chunk.data(), size));
+        }
+        TIFFClose(tiff);
+    });
+}
+
 } // namespace
 
 void RegisterTiffBenchmarks()
@@ -250,4 +420,12 @@ void RegisterTiffBenchmarks()
     benchmark::RegisterBenchmark("tiff_lzw_predictor/ours-loader", [](benchmark::State &state) {
         LoadThroughUniversalDrawer(state, Picture(0));
     })->Unit(benchmark::kMillisecond);
+    TIFFSetErrorHandler(nullptr);
+    for (int index = 0; index < HostileCaseCount; ++index) {
+        const std::string name = HostileCases[index].name;
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), ReadHostileWithOurReader, index)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/libtiff").c_str(), ReadHostileWithLibtiff, index)
+            ->Unit(benchmark::kMillisecond);
+    }
 }

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
-#include <unordered_set>
 
 // The values of one directory entry, cut to the whole values the stream holds.
 struct TiffEntryValues {
@@ -48,6 +47,9 @@ TBGRAReaderTiff::~TBGRAReaderTiff()
 void TBGRAReaderTiff::ResetReader()
 {
     directories_.clear();
+    chosen_.reset();
+    entriesWalked_ = 0;
+    chunkBytesWalked_ = 0;
     bigEndianFile_ = false;
 }
 
@@ -150,13 +152,16 @@ void TBGRAReaderTiff::ReadImageData(TStream &stream, TFPCustomImage &image)
 
     ReadFileHeader(false);
     ReadAllDirectories();
-    TTiffIFD *ifd = LargestDirectory();
+    if (const TTiffDirectorySummary *largest = LargestDirectory()) {
+        chosen_ = std::make_unique<TTiffIFD>();
+        ReadDirectory(largest->Offset, *chosen_, DirectoryValues::Kept);
+    }
     ReportProgress(TFPImgProgressStage::psRunning, 25, false, TRect{}, "", continueReading);
     if (!continueReading)
         return;
-    if (ifd) {
-        ifd->TargetImage = &image;
-        LoadImageFromStream(*ifd);
+    if (chosen_) {
+        chosen_->TargetImage = &image;
+        LoadImageFromStream(*chosen_);
     }
     ReportProgress(TFPImgProgressStage::psEnding, 100, false, TRect{}, "", continueReading);
 }
@@ -186,18 +191,22 @@ bool TBGRAReaderTiff::ReadFileHeader(bool quick)
 
 void TBGRAReaderTiff::ReadAllDirectories()
 {
-    std::unordered_set<uint32_t> seen;
+    // One bit per byte of the data: a file of small directories cannot make this grow faster than the file.
+    std::vector<bool> seen(data_.Bytes().size() + 1);
     uint32_t offset = firstDirectoryOffset_;
-    // A chain that comes back to a directory already read simply ends there.
-    while (offset != 0 && seen.insert(offset).second) {
-        directories_.push_back(std::make_unique<TTiffIFD>());
-        TTiffIFD &ifd = *directories_.back();
-        ReadDirectory(offset, ifd);
+    // A chain that comes back to a directory already read simply ends there. An offset past the data is
+    // refused by the directory's read.
+    while (offset != 0 && !(offset < seen.size() && seen[offset])) {
+        if (offset < seen.size())
+            seen[offset] = true;
+        TTiffIFD ifd;
+        ReadDirectory(offset, ifd, DirectoryValues::Checked);
+        directories_.push_back({offset, ifd.ImageWidth, ifd.ImageHeight});
         offset = ifd.NextDirectoryOffset;
     }
 }
 
-void TBGRAReaderTiff::ReadDirectory(uint32_t offset, TTiffIFD &ifd)
+void TBGRAReaderTiff::ReadDirectory(uint32_t offset, TTiffIFD &ifd, DirectoryValues values)
 {
     SeekRelative(offset);
     ifd.DirectoryOffset = offset;
@@ -205,7 +214,10 @@ void TBGRAReaderTiff::ReadDirectory(uint32_t offset, TTiffIFD &ifd)
     const size_t entriesStart = position_;
     uint32_t lastTag = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        ReadTagEntry(lastTag, ifd);
+        // Directories that lie apart read each byte once; only ones laid over each other read more.
+        if (values == DirectoryValues::Checked && ++entriesWalked_ * 12 > 2 * uint64_t{data_.Bytes().size()})
+            RaiseTiffFailure("Directories overlap one another");
+        ReadTagEntry(lastTag, ifd, values);
         position_ = entriesStart + 12 * (static_cast<size_t>(i) + 1);
     }
     if (ifd.TileWidth != 0) {
@@ -229,6 +241,7 @@ struct TBGRAReaderTiff::TagEntry {
     TBGRAReaderTiff &reader;
     TTiffIFD &ifd;
     uint32_t position; // of the entry itself
+    DirectoryValues values;
 
     uint32_t Unsigned() { return reader.ReadSingleUnsigned(); }
     // One unsigned value within [lowest, highest]; messages name the field as `name`.
@@ -239,7 +252,12 @@ struct TBGRAReaderTiff::TagEntry {
             Refuse(name, value);
         return value;
     }
-    std::string Ascii() { return reader.ReadAsciiValue(); }
+    void Text(std::string &field)
+    {
+        const std::string_view text = reader.ReadAsciiValue();
+        if (values == DirectoryValues::Kept)
+            field = text;
+    }
     TiffFraction Rational() { return reader.ReadSingleRational(); }
     [[noreturn]] void Refuse(const char *name, int64_t value) const
     {
@@ -268,7 +286,10 @@ const TBGRAReaderTiff::TagRow TBGRAReaderTiff::TagRows[] = {
     {257, [](TagEntry e) { e.ifd.ImageHeight = e.Unsigned(); }},
     {258, [](TagEntry e) {
          e.ifd.BitsPerSamplePos = e.position;
-         e.ifd.BitsPerSampleList = e.reader.ReadShortArray(e.position);
+         if (e.values == DirectoryValues::Kept)
+             e.ifd.BitsPerSampleList = e.reader.ReadShortArray(e.position);
+         else
+             e.reader.ReadShortValues(e.position);
      }},
     {259, [](TagEntry e) {
          e.ifd.Compression = e.Unsigned();
@@ -281,10 +302,10 @@ const TBGRAReaderTiff::TagRow TBGRAReaderTiff::TagRows[] = {
     {264, [](TagEntry e) { e.ifd.CellWidth = e.Unsigned(); }},
     {265, [](TagEntry e) { e.ifd.CellLength = e.Unsigned(); }},
     {266, [](TagEntry e) { e.ifd.FillOrder = e.UnsignedIn("FillOrder", 1, 2); }},
-    {269, [](TagEntry e) { e.ifd.DocumentName = e.Ascii(); }},
-    {270, [](TagEntry e) { e.ifd.ImageDescription = e.Ascii(); }},
-    {271, [](TagEntry e) { e.ifd.Make = e.Ascii(); }},
-    {272, [](TagEntry e) { e.ifd.Model = e.Ascii(); }},
+    {269, [](TagEntry e) { e.Text(e.ifd.DocumentName); }},
+    {270, [](TagEntry e) { e.Text(e.ifd.ImageDescription); }},
+    {271, [](TagEntry e) { e.Text(e.ifd.Make); }},
+    {272, [](TagEntry e) { e.Text(e.ifd.Model); }},
     {273, [](TagEntry e) { e.ifd.StripOffsetsPos = e.position; }},
     {274, [](TagEntry e) { e.ifd.Orientation = e.UnsignedIn("Orientation", 1, 8); }},
     {277, [](TagEntry e) { e.ifd.SamplesPerPixel = e.Unsigned(); }},
@@ -298,20 +319,27 @@ const TBGRAReaderTiff::TagRow TBGRAReaderTiff::TagRows[] = {
              e.Refuse("PlanarConfiguration", planar);
          e.ifd.PlanarConfiguration = static_cast<uint32_t>(planar);
      }},
-    {285, [](TagEntry e) { e.ifd.PageName = e.Ascii(); }},
+    {285, [](TagEntry e) { e.Text(e.ifd.PageName); }},
     {296, [](TagEntry e) { e.ifd.ResolutionUnit = e.UnsignedIn("ResolutionUnit", 1, 3); }},
     {297, [](TagEntry e) {
-         const std::vector<uint16_t> values = e.reader.ReadShortArray(e.position);
-         if (values.size() != 2)
-             e.reader.RaiseTiffFailure("PageNumber Count=2 expected, but found " + std::to_string(values.size()));
-         e.ifd.PageNumber = std::min(values[0], values[1]);
-         e.ifd.PageCount = std::max(values[0], values[1]);
+         const TiffEntryValues values = e.reader.ReadShortValues(e.position);
+         if (values.Count != 2)
+             e.reader.RaiseTiffFailure("PageNumber Count=2 expected, but found " + std::to_string(values.Count));
+         const uint16_t first = e.reader.WordAt(&values.Bytes[0]);
+         const uint16_t second = e.reader.WordAt(&values.Bytes[2]);
+         e.ifd.PageNumber = std::min(first, second);
+         e.ifd.PageCount = std::max(first, second);
      }},
-    {305, [](TagEntry e) { e.ifd.Software = e.Ascii(); }},
-    {306, [](TagEntry e) { e.ifd.DateTime = e.Ascii(); }},
-    {315, [](TagEntry e) { e.ifd.Artist = e.Ascii(); }},
-    {316, [](TagEntry e) { e.ifd.HostComputer = e.Ascii(); }},
-    {317, [](TagEntry e) { e.ifd.Predictor = static_cast<uint16_t>(e.UnsignedIn("Predictor", 1, 2)); }},
+    {305, [](TagEntry e) { e.Text(e.ifd.Software); }},
+    {306, [](TagEntry e) { e.Text(e.ifd.DateTime); }},
+    {315, [](TagEntry e) { e.Text(e.ifd.Artist); }},
+    {316, [](TagEntry e) { e.Text(e.ifd.HostComputer); }},
+    {317, [](TagEntry e) {
+         // Only the low half counts, whatever the entry's type.
+         e.ifd.Predictor = static_cast<uint16_t>(e.Unsigned());
+         if (e.ifd.Predictor != 1 && e.ifd.Predictor != 2)
+             e.Refuse("Predictor", e.ifd.Predictor);
+     }},
     {320, [](TagEntry e) { e.ifd.ColorMapPos = e.position; }},
     {322, [](TagEntry e) {
          e.ifd.TileWidth = e.Unsigned();
@@ -329,11 +357,11 @@ const TBGRAReaderTiff::TagRow TBGRAReaderTiff::TagRows[] = {
     {529, [](TagEntry e) { e.ifd.YCbCrCoefficientsPos = e.position; }},
     {530, [](TagEntry e) { e.ifd.YCbCrSubSamplingPos = e.position; }},
     {532, [](TagEntry e) { e.ifd.ReferenceBlackWhitePos = e.position; }},
-    {33432, [](TagEntry e) { e.ifd.Copyright = e.Ascii(); }},
+    {33432, [](TagEntry e) { e.Text(e.ifd.Copyright); }},
 };
 // clang-format on
 
-void TBGRAReaderTiff::ReadTagEntry(uint32_t &lastTag, TTiffIFD &ifd)
+void TBGRAReaderTiff::ReadTagEntry(uint32_t &lastTag, TTiffIFD &ifd, DirectoryValues values)
 {
     const uint32_t position = static_cast<uint32_t>(position_);
     const uint16_t tag = ReadWord();
@@ -345,7 +373,7 @@ void TBGRAReaderTiff::ReadTagEntry(uint32_t &lastTag, TTiffIFD &ifd)
     const auto row = std::lower_bound(std::begin(TagRows), std::end(TagRows), tag,
                                       [](const TagRow &r, uint16_t wanted) { return r.Tag < wanted; });
     if (row != std::end(TagRows) && row->Tag == tag)
-        row->Read(TagEntry{*this, ifd, position});
+        row->Read(TagEntry{*this, ifd, position, values});
 }
 
 // ---- Values of entries ----
@@ -420,7 +448,7 @@ TiffFraction TBGRAReaderTiff::ReadSingleRational()
     return result;
 }
 
-std::string TBGRAReaderTiff::ReadAsciiValue()
+std::string_view TBGRAReaderTiff::ReadAsciiValue()
 {
     const uint16_t type = ReadWord();
     const uint32_t count = ReadDWord();
@@ -434,7 +462,7 @@ std::string TBGRAReaderTiff::ReadAsciiValue()
     const size_t length = std::min<uint64_t>(count - 1, data_.Bytes().size() - position_);
     const char *text = reinterpret_cast<const char *>(data_.Bytes().data() + position_);
     position_ += length;
-    return std::string(text, length);
+    return {text, length};
 }
 
 TiffEntryValues TBGRAReaderTiff::ReadEntryValues(uint32_t position)
@@ -475,14 +503,18 @@ std::vector<uint32_t> TBGRAReaderTiff::ReadShortOrLongArray(uint32_t position)
     return result;
 }
 
-std::vector<uint16_t> TBGRAReaderTiff::ReadShortArray(uint32_t position)
+TiffEntryValues TBGRAReaderTiff::ReadShortValues(uint32_t position)
 {
     const TiffEntryValues values = ReadEntryValues(position);
-    std::vector<uint16_t> result;
-    if (values.Count == 0)
-        return result;
-    if (values.Type != 3)
+    if (values.Count != 0 && values.Type != 3)
         RaiseTiffFailure("only short allowed, but found " + std::to_string(values.Type));
+    return values;
+}
+
+std::vector<uint16_t> TBGRAReaderTiff::ReadShortArray(uint32_t position)
+{
+    const TiffEntryValues values = ReadShortValues(position);
+    std::vector<uint16_t> result;
     result.reserve(values.Count);
     for (uint32_t i = 0; i < values.Count; ++i)
         result.push_back(WordAt(&values.Bytes[2 * size_t{i}]));
@@ -504,14 +536,14 @@ std::vector<float> TBGRAReaderTiff::ReadRationalArray(uint32_t position)
 
 // ---- Choice of the directory and its extra values ----
 
-TTiffIFD *TBGRAReaderTiff::LargestDirectory() const
+const TTiffDirectorySummary *TBGRAReaderTiff::LargestDirectory() const
 {
-    TTiffIFD *largest = nullptr;
+    const TTiffDirectorySummary *largest = nullptr;
     uint64_t largestArea = 0;
-    for (const auto &ifd : directories_) {
-        const uint64_t area = uint64_t{ifd->ImageWidth} * ifd->ImageHeight;
+    for (const TTiffDirectorySummary &directory : directories_) {
+        const uint64_t area = uint64_t{directory.ImageWidth} * directory.ImageHeight;
         if (!largest || area >= largestArea) {
-            largest = ifd.get();
+            largest = &directory;
             largestArea = area;
         }
     }

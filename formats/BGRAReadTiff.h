@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class WholeChunkInflater;
@@ -19,8 +20,15 @@ enum class TTiffCheckIFDOrder { tcioSmart, tcioAlways, tcioNever };
 struct TiffSampleLayout;
 struct TiffEntryValues;
 
-// Reader of classic TIFF files (both byte orders). Every directory of the chain is parsed;
-// the largest one is decoded.
+// Where a directory of the chain lies and the size of its picture: all that choosing the decoded one needs.
+struct TTiffDirectorySummary {
+    uint32_t Offset = 0;
+    uint32_t ImageWidth = 0;
+    uint32_t ImageHeight = 0;
+};
+
+// Reader of classic TIFF files (both byte orders). Every directory of the chain is parsed and checked;
+// the largest one is decoded, and only its values are kept.
 class TBGRAReaderTiff : public TFPCustomImageReader {
 public:
     using TTiffCreateImageHook = std::function<void(TBGRAReaderTiff &reader, TTiffIFD &ifd)>;
@@ -34,7 +42,9 @@ public:
     TTiffCreateImageHook ImageCreationHandler;
 
     // The directories of the last read, in chain order.
-    const std::vector<std::unique_ptr<TTiffIFD>> &Directories() const { return directories_; }
+    const std::vector<TTiffDirectorySummary> &Directories() const { return directories_; }
+    // Compressed bytes read and decompressed bytes produced by the chunks of the last read.
+    uint64_t ChunkBytesWalked() const { return chunkBytesWalked_; }
 
 protected:
     void ReadImageData(TStream &stream, TFPCustomImage &image) override;
@@ -68,12 +78,16 @@ private:
         ChunkGeometry Geometry(uint64_t k) const;
     };
 
+    // While the decoded directory is chosen, every directory's values are checked but none is kept: many
+    // directories may name the same large array or text.
+    enum class DirectoryValues { Checked, Kept };
+
     void ResetReader();
     bool ReadFileHeader(bool quick);
     void ReadAllDirectories();
-    void ReadDirectory(uint32_t offset, TTiffIFD &ifd);
-    void ReadTagEntry(uint32_t &lastTag, TTiffIFD &ifd);
-    TTiffIFD *LargestDirectory() const;
+    void ReadDirectory(uint32_t offset, TTiffIFD &ifd, DirectoryValues values);
+    void ReadTagEntry(uint32_t &lastTag, TTiffIFD &ifd, DirectoryValues values);
+    const TTiffDirectorySummary *LargestDirectory() const;
     void CopyTagsToExtras(TFPCustomImage &image, TTiffIFD &ifd);
 
     [[noreturn]] void RaiseTiffFailure(const std::string &message) const;
@@ -94,9 +108,10 @@ private:
     uint32_t ReadSingleUnsigned();
     int32_t ReadSingleSigned();
     TiffFraction ReadSingleRational();
-    std::string ReadAsciiValue();
+    std::string_view ReadAsciiValue();
     TiffEntryValues ReadEntryValues(uint32_t position);
     std::vector<uint32_t> ReadShortOrLongArray(uint32_t position);
+    TiffEntryValues ReadShortValues(uint32_t position);
     std::vector<uint16_t> ReadShortArray(uint32_t position);
     std::vector<float> ReadRationalArray(uint32_t position);
 
@@ -112,10 +127,19 @@ private:
     std::span<const uint8_t> DecompressChunk(const TTiffIFD &ifd, std::span<const uint8_t> stored, uint64_t nominal,
                                              uint64_t usable, std::vector<uint8_t> &buffer,
                                              WholeChunkInflater &inflater) const;
+    std::span<const uint8_t> DecompressWithinBudget(const TTiffIFD &ifd, const ChunkTable &chunks,
+                                                    std::span<const uint8_t> stored, uint64_t nominal, uint64_t usable,
+                                                    uint64_t budget, std::vector<uint8_t> &buffer,
+                                                    WholeChunkInflater &inflater);
     void PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks, const TiffSampleLayout &layout,
                      TFPCustomImage &picture);
 
-    std::vector<std::unique_ptr<TTiffIFD>> directories_;
+    std::vector<TTiffDirectorySummary> directories_;
+    // The directory decoded, with all its values.
+    std::unique_ptr<TTiffIFD> chosen_;
+    // Directory entries read while choosing; directories that overlap could read the same entries again and again.
+    uint64_t entriesWalked_ = 0;
+    uint64_t chunkBytesWalked_ = 0;
     int64_t startPosition_ = 0;
     bool bigEndianFile_ = false;
     uint32_t firstDirectoryOffset_ = 0;

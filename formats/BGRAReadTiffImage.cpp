@@ -21,6 +21,9 @@ bool IsSubsamplingFactor(uint16_t factor)
     return factor == 1 || factor == 2 || factor == 4;
 }
 
+// Beyond a few times the file and the picture, room for a small picture kept in one large tile.
+constexpr uint64_t ChunkWalkAllowance = uint64_t{16} << 20;
+
 } // namespace
 
 TiffSampleLayout TBGRAReaderTiff::CheckSampleLayout(TTiffIFD &ifd)
@@ -324,6 +327,32 @@ std::span<const uint8_t> TBGRAReaderTiff::DecompressChunk(const TTiffIFD &ifd, s
     }
 }
 
+// Chunks may all name the same bytes, and tiles may be far wider than the picture, so that each chunk costs the
+// whole again. What they read and produce together stays within `budget`; a chunk that would need more ends the
+// read. Stored chunks are not walked: their painting is bound by the picture.
+std::span<const uint8_t> TBGRAReaderTiff::DecompressWithinBudget(const TTiffIFD &ifd, const ChunkTable &chunks,
+                                                                 std::span<const uint8_t> stored, uint64_t nominal,
+                                                                 uint64_t usable, uint64_t budget,
+                                                                 std::vector<uint8_t> &buffer,
+                                                                 WholeChunkInflater &inflater)
+{
+    if (ifd.Compression == 1)
+        return stored;
+    const char *const tooMuch = chunks.Tiled ? "Tiles hold far more data than the picture needs"
+                                             : "Strips hold far more data than the picture needs";
+    if (stored.size() > budget - chunkBytesWalked_)
+        RaiseTiffFailure(tooMuch);
+    chunkBytesWalked_ += stored.size();
+    const uint64_t room = budget - chunkBytesWalked_;
+    const uint64_t limit = std::min(usable, room);
+    const std::span<const uint8_t> bytes =
+        DecompressChunk(ifd, stored, std::min(nominal, room), limit, buffer, inflater);
+    chunkBytesWalked_ += bytes.size();
+    if (limit < usable && bytes.size() >= limit)
+        RaiseTiffFailure(tooMuch);
+    return bytes;
+}
+
 void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks, const TiffSampleLayout &layout,
                                   TFPCustomImage &picture)
 {
@@ -341,6 +370,10 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
                                               : "TBGRAReaderTiff.LoadImageFromStream Strip too short ByteCnt=";
     std::vector<uint8_t> buffer;
     WholeChunkInflater inflater;
+    // The picture's samples, at a byte a pixel at least; the size is checked already, so this cannot overflow.
+    const uint64_t pictureBytes =
+        uint64_t{chunks.ImageWidth} * chunks.ImageHeight * std::max<uint64_t>(1, CeilDiv(layout.BitsPerPixel, 8));
+    const uint64_t budget = 4 * (data_.Bytes().size() + pictureBytes) + ChunkWalkAllowance;
     for (uint64_t k = 0; k < chunks.Count; ++k) {
         if (chunks.ByteCounts[k] == 0)
             continue;
@@ -350,7 +383,8 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
         // tile that lie past the picture are never decoded.
         const uint64_t nominal = painter.RequiredBytes(chunks.ChunkWidth, chunks.ChunkHeight);
         const uint64_t usable = painter.RequiredBytes(chunks.ChunkWidth, chunk.Height);
-        const std::span<const uint8_t> bytes = DecompressChunk(ifd, stored, nominal, usable, buffer, inflater);
+        const std::span<const uint8_t> bytes =
+            DecompressWithinBudget(ifd, chunks, stored, nominal, usable, budget, buffer, inflater);
         if (bytes.empty())
             continue;
 

@@ -29,10 +29,11 @@ void EncodePlane(const std::vector<uint8_t> &plane, BinaryBuilder &out)
 void TFPWriterPCX::InternalWrite(TStream &stream, TFPCustomImage &image)
 {
     RequireWritableImage(image, "PCX");
-    if (image.Width() > 65535 || image.Height() > 65535)
-        throw FPImageException("Image is too large for PCX");
-    // Each plane line holds an even number of bytes.
+    // Each plane line holds an even number of bytes, and the header counts them in 16 bits: 65,535 pixels
+    // would need 65,536 bytes.
     const int bytesPerLine = (image.Width() + 1) / 2 * 2;
+    if (bytesPerLine > 65535 || image.Height() > 65535)
+        throw FPImageException("Image is too large for PCX");
 
     BinaryBuilder header;
     header.U8(10); // ZSoft

@@ -78,6 +78,34 @@ TEST(TiffImage, PredictorRestartsEveryRow)
     }
 }
 
+// Only the low 16 bits of a Predictor entry count, whatever its type.
+TEST(TiffImage, PredictorCountsOnlyItsLowHalf)
+{
+    struct Case {
+        uint32_t predictor;
+        std::vector<uint8_t> greys;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {0x10002, {10, 11, 12}, ""},
+        {0x20001, {10, 1, 1}, ""},
+        {0x10003, {}, "expected Predictor, but found 3"},
+    };
+    for (const Case &c : cases) {
+        TiffBuilder b;
+        b.Basic(3, 1, {8}, 1).Short(277, 1).Long(317, c.predictor).Chunks({{10, 1, 1}});
+        if (!c.failure.empty()) {
+            const std::string failure = DecodeFailure(b.Build());
+            EXPECT_EQ(failure.rfind(c.failure + " at position ", 0), 0u) << failure;
+            continue;
+        }
+        std::vector<TBGRAPixel> expected;
+        for (uint8_t grey : c.greys)
+            expected.push_back(Grey(grey));
+        EXPECT_EQ(Row(DecodeTiff(b.Build()), 0), expected) << c.predictor;
+    }
+}
+
 TEST(TiffImage, FourBitPaletteNeedsAllSixteenEntries)
 {
     std::vector<uint32_t> palette(48, 0);

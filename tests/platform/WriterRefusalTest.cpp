@@ -44,4 +44,29 @@ TEST(Writers, RefuseAPictureWithoutPixels)
     }
 }
 
+// A PCX header counts the bytes of a plane line in 16 bits, and lines hold an even number of bytes: a picture
+// 65,535 pixels wide would need 65,536 and was written with a count of 0.
+TEST(Writers, PcxRefusesWidthsItsLineCountCannotHold)
+{
+    for (const auto &[width, written] : {std::pair{65534, true}, {65535, false}}) {
+        TBGRABitmap picture(width, 1);
+        TMemoryStream stream;
+        if (!written) {
+            try {
+                TFPWriterPCX().WriteImage(&stream, &picture);
+                ADD_FAILURE() << "a " << width << " pixels wide picture was written";
+            } catch (const FPImageException &e) {
+                EXPECT_EQ(std::string(e.what()), "Image is too large for PCX");
+            }
+            EXPECT_EQ(stream.Size(), 0);
+            continue;
+        }
+        TFPWriterPCX().WriteImage(&stream, &picture);
+        const std::vector<uint8_t> &bytes = stream.Bytes();
+        ASSERT_GT(bytes.size(), 128u);
+        EXPECT_EQ(bytes[8] | bytes[9] << 8, width - 1) << "last column";
+        EXPECT_EQ(bytes[66] | bytes[67] << 8, width) << "bytes per plane line";
+    }
+}
+
 } // namespace
