@@ -100,13 +100,17 @@ def _(scale):
     return data
 
 
-@case("kit-apng-one-small-frame-at-the-pixel-limit", ".mng", outcome="picture", picture_budget=2 * GIB)
+# Pictures of the pixel limit itself (16384 x 16384 RGBA) cost more than the processor-time cap to
+# make and hand to the viewer even as plain PNG files, so the composition cases use an eighth of it.
+
+
+@case("kit-apng-one-small-frame-of-a-large-picture", ".mng", outcome="picture", picture_budget=GIB // 4)
 def _(scale):
-    """An RGBA animated PNG of 16384 x 16384 whose frames are 1 x 1 pixel and dispose to the previous
+    """An RGBA animated PNG of 8192 x 4096 whose frames are 1 x 1 pixel and dispose to the previous
     picture; only the first is shown. The honest cost is the shown picture and the viewer's copy."""
     frames = scale
     one_pixel = zlib.compress(b"\x00\xff\x00\x00\xff")
-    data = PNG + ihdr(16384, 16384, 8, 6) + chunk(b"acTL", struct.pack(">II", frames, 0))
+    data = PNG + ihdr(8192, 4096, 8, 6) + chunk(b"acTL", struct.pack(">II", frames, 0))
     data += fctl(0, 1, 1, dispose=2) + chunk(b"IDAT", one_pixel)
     for i in range(1, frames):
         data += fctl(2 * i - 1, 1, 1, dispose=2) + chunk(b"fdAT", struct.pack(">I", 2 * i) + one_pixel)
@@ -121,14 +125,14 @@ def gif_frame(width, height, code_size, codes=b""):
     return descriptor + bytes([code_size]) + blocks
 
 
-@case("kit-gif-one-frame-screen", ".pnm", outcome="picture", picture_budget=2 * GIB)
+@case("kit-gif-one-frame-screen", ".pnm", outcome="picture", picture_budget=GIB // 4)
 def _(scale):
-    """A GIF (opened by content) of a 16384 x 16384 screen and one frame taking the screen's size, shown
+    """A GIF (opened by content) of an 8192 x 4096 screen and one frame taking the screen's size, shown
     alone. The honest cost is the frame, the shown picture and the viewer's copy."""
-    header = b"GIF89a" + struct.pack("<HHBBB", 16384, 16384, 0, 0, 0)
+    header = b"GIF89a" + struct.pack("<HHBBB", 8192, 4096, 0, 0, 0)
     # Minimum code size 2: the clear code 4 and the end code 5 in 3-bit codes.
     data = header + gif_frame(0, 0, 2, bytes([0x2c])) * scale + b"\x3b"
-    assert data[6:10] == struct.pack("<HH", 16384, 16384)
+    assert data[6:10] == struct.pack("<HH", 8192, 4096)
     return data
 
 
