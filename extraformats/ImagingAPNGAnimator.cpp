@@ -94,9 +94,14 @@ bool TAPNGAnimator::Compose(TDynImageDataArray &images, const TacTL &acTL, const
         // Bit-packed pictures have no whole pixels to copy; their grey values compose alike.
         target = PixelFormatInfo(target).SpecialNearestFormat;
 
+    // The picture a frame disposing to previous restores; made only when a later output reads it.
     const TFrameInfo &first = frames[0];
     TImageData cache;
-    AllocateImage(first.IHDR.Width, first.IHDR.Height, target, cache);
+    const auto cacheReady = [&]() -> TImageData & {
+        if (cache.Bits.empty())
+            AllocateImage(first.IHDR.Width, first.IHDR.Height, target, cache);
+        return cache;
+    };
 
     TDynImageDataArray outputs(frameCount);
     for (size_t i = 0; i < frameCount; ++i) {
@@ -118,16 +123,21 @@ bool TAPNGAnimator::Compose(TDynImageDataArray &images, const TacTL &acTL, const
             case DisposeOpNone:
                 CopyRect(before, WholeImage(before), output, 0, 0);
                 break;
-            case DisposeOpPrevious:
-                CopyRect(cache, WholeImage(cache), output, 0, 0);
+            case DisposeOpPrevious: {
+                const TImageData &restored = cacheReady();
+                CopyRect(restored, WholeImage(restored), output, 0, 0);
                 break;
+            }
             default:
                 break;
             }
         }
-        // Disposing to previous restores the picture as it stands before this frame is drawn.
-        if (frame.fcTL.DisposeOp == DisposeOpPrevious)
-            CopyRect(output, WholeImage(output), cache, 0, 0);
+        // Disposing to previous restores the picture as it stands before this frame is drawn, for
+        // the next output: with none to come, nothing is kept.
+        if (frame.fcTL.DisposeOp == DisposeOpPrevious && i + 1 < frameCount) {
+            TImageData &kept = cacheReady();
+            CopyRect(output, WholeImage(output), kept, 0, 0);
+        }
         DrawFrame(images[f], frame, output);
         ReleaseImage(images[f]);
     }

@@ -283,13 +283,18 @@ void TGifReader::ReadFrame()
             palette[frame.TransparentIndex] &= 0x00FFFFFFu;
         }
     }
-    AllocateImage(width, height, ifIndex8, frame.Image);
-    std::copy(palette.begin(), palette.end(), frame.Image.Palette.begin());
     const size_t start = bytes_.Position();
     SkipImageData();
+    const std::span<const uint8_t> data = bytes_.Since(start);
+    // A frame whose data cannot be decoded is dropped before its picture is made.
+    if (!HasGifLzwCodeSize(data))
+        return;
+    AllocateImage(width, height, ifIndex8, frame.Image);
+    std::copy(palette.begin(), palette.end(), frame.Image.Palette.begin());
     try {
-        DecodeGifLzw(bytes_.Since(start), frame.Image, packed & 0x40);
+        DecodeGifLzw(data, frame.Image, packed & 0x40);
     } catch (const EImagingError &) {
+        ReleaseImage(frame.Image);
         return;
     }
     if (graphicControlRead_)
@@ -338,8 +343,10 @@ bool TGIFFileFormat::DecodeImages(TStream &stream, TDynImageDataArray &images, b
         return false;
     if (loadAnimated_) {
         TGifComposer composer(reader.Frames, reader.ScreenWidth, reader.ScreenHeight);
-        for (size_t i = 0; i < reader.Frames.size(); ++i)
-            images.push_back(composer.Compose(i));
+        for (size_t i = 0; i < reader.Frames.size(); ++i) {
+            TImageData picture = composer.Compose(i, images.empty() ? nullptr : &images.back());
+            images.push_back(std::move(picture));
+        }
     } else {
         for (TGifFrame &frame : reader.Frames)
             images.push_back(std::move(frame.Image));

@@ -63,16 +63,17 @@ void TGifComposer::Draw(const TGifFrame &frame, TImageData &picture) const
     }
 }
 
-TImageData TGifComposer::Compose(size_t index)
+TImageData TGifComposer::Compose(size_t index, const TImageData *lastComposed)
 {
     const TGifFrame &frame = frames_[index];
     TImageData picture;
     AllocateImage(screenWidth_, screenHeight_, ifA8R8G8B8, picture);
     TColor32 background = frame.Image.Palette[frame.BackgroundIndex];
-    const bool fromCache = lastComposed_ >= 0 && static_cast<size_t>(lastComposed_) + 1 == index &&
+    const bool fromCache = lastComposed && lastComposed->Bits.size() == picture.Bits.size() && lastComposed_ >= 0 &&
+                           static_cast<size_t>(lastComposed_) + 1 == index &&
                            frames_[static_cast<size_t>(lastComposed_)].Disposal != RestorePrevious;
     if (fromCache) {
-        std::memcpy(picture.Bits.data(), cache_.Bits.data(), picture.Bits.size());
+        std::memcpy(picture.Bits.data(), lastComposed->Bits.data(), picture.Bits.size());
         const TGifFrame &last = frames_[static_cast<size_t>(lastComposed_)];
         if (last.Disposal == RestoreBackground)
             FillColour(picture, FrameRect(last), last.HasTransparency ? TransparentEntry(last) : background);
@@ -95,7 +96,6 @@ TImageData TGifComposer::Compose(size_t index)
         }
     }
     Draw(frame, picture);
-    cache_ = picture;
     lastComposed_ = static_cast<int64_t>(index);
     return picture;
 }

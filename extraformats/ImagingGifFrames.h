@@ -20,12 +20,15 @@ struct TGifFrame {
 };
 
 // Composes each frame with those before it into an A8R8G8B8 picture of the screen size.
-// Composing in order reuses the picture before; after a frame that restores the previous
-// picture, the frames are drawn again from the latest full-screen frame restored to background.
+// Composing in order starts from the picture composed last, which the caller keeps and hands back,
+// so the composer holds no copy of its own; after a frame that restores the previous picture, or
+// without the last picture, the frames are drawn again from the latest full-screen frame restored
+// to background.
 class TGifComposer {
 public:
     TGifComposer(const std::vector<TGifFrame> &frames, int32_t screenWidth, int32_t screenHeight);
-    TImageData Compose(size_t index);
+    // `lastComposed`: the picture the previous call returned, or null.
+    TImageData Compose(size_t index, const TImageData *lastComposed);
 
 private:
     bool CoversScreen(const TGifFrame &frame) const;
@@ -34,7 +37,6 @@ private:
     const std::vector<TGifFrame> &frames_;
     int32_t screenWidth_;
     int32_t screenHeight_;
-    TImageData cache_;
     int64_t lastComposed_ = -1;
 };
 

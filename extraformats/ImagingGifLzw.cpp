@@ -87,10 +87,15 @@ private:
 
 } // namespace
 
+bool HasGifLzwCodeSize(std::span<const uint8_t> data)
+{
+    return !data.empty() && data[0] >= 2 && data[0] <= 9;
+}
+
 void DecodeGifLzw(std::span<const uint8_t> data, TImageData &image, bool interlaced)
 {
     const int minimumCodeSize = data.empty() ? 0 : data[0];
-    if (minimumCodeSize < 2 || minimumCodeSize > 9)
+    if (!HasGifLzwCodeSize(data))
         RaiseImaging(DecodingError);
     TLzwBitReader codes(data.subspan(1));
     TPixelCursor out(image, interlaced);

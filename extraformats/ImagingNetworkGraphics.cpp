@@ -174,15 +174,25 @@ void Append(std::vector<uint8_t> &to, const uint8_t *from, size_t count)
     to.insert(to.end(), from, from + count);
 }
 
+// Entries a palette or transparency chunk may give: one per index of an 8-bit picture.
+constexpr size_t MaxEntries = 256;
+
+// The whole entries of a PLTE or tRNS chunk, at most 256 of them.
+TSharedChunkBytes Entries(const std::vector<uint8_t> &chunk, size_t unit)
+{
+    const size_t bytes = std::min(chunk.size() / unit, MaxEntries) * unit;
+    return TSharedChunkBytes(std::vector<uint8_t>(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(bytes)));
+}
+
 // The frame's or the file's PLTE or tRNS: the first chunk of a frame wins; an empty chunk in a
-// frame stands for the file's global one when there is one.
-void TakeFrameOrGlobal(std::vector<uint8_t> &frameData, const std::vector<uint8_t> &globalData,
+// frame stands for the file's global one when there is one, which the frame then shares.
+void TakeFrameOrGlobal(TSharedChunkBytes &frameData, const TSharedChunkBytes &globalData,
                        const std::vector<uint8_t> &chunk, size_t unit)
 {
     if (!frameData.empty())
         return;
     if (!chunk.empty() || globalData.empty())
-        frameData.assign(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(chunk.size() / unit * unit));
+        frameData = Entries(chunk, unit);
     else
         frameData = globalData;
 }
@@ -200,8 +210,8 @@ void TFrameInfo::AssignSharedFrom(const TFrameInfo &other)
 void TNGFileHandler::Clear()
 {
     Frames.clear();
-    GlobalPalette.clear();
-    GlobalTransparency.clear();
+    GlobalPalette = {};
+    GlobalTransparency = {};
 }
 
 TFrameInfo &TNGFileLoader::AppendFrame()
@@ -278,12 +288,12 @@ void TNGFileLoader::HandleChunk(const TChunkCode &type, const std::vector<uint8_
         if (last)
             TakeFrameOrGlobal(last->Palette, GlobalPalette, data, 3);
         else
-            GlobalPalette.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(data.size() / 3 * 3));
+            GlobalPalette = Entries(data, 3);
     } else if (type == tRNSCode) {
         if (last)
             TakeFrameOrGlobal(last->Transparency, GlobalTransparency, data, 1);
         else
-            GlobalTransparency = data;
+            GlobalTransparency = Entries(data, 1);
     } else if (type == acTLCode) {
         FileType = ngAPNG;
         acTL = ReadacTL(data);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,40 @@ struct TpHYs {
     uint8_t UnitSpecifier = 0; // 1: metre
 };
 
+// The bytes of a PLTE or tRNS chunk, shared by every frame record that takes them, so a file
+// that names one palette in many frames holds it once.
+class TSharedChunkBytes {
+public:
+    TSharedChunkBytes() = default;
+    explicit TSharedChunkBytes(std::vector<uint8_t> bytes)
+        : bytes_(bytes.empty() ? nullptr : std::make_shared<const std::vector<uint8_t>>(std::move(bytes)))
+    {
+    }
+
+    const std::vector<uint8_t> &Bytes() const { return bytes_ ? *bytes_ : None(); }
+    size_t size() const { return Bytes().size(); }
+    bool empty() const { return Bytes().empty(); }
+    uint8_t operator[](size_t index) const { return Bytes()[index]; }
+    std::vector<uint8_t>::const_iterator begin() const { return Bytes().begin(); }
+    std::vector<uint8_t>::const_iterator end() const { return Bytes().end(); }
+    // Whether both name the same stored bytes (not merely equal ones).
+    bool SharesWith(const TSharedChunkBytes &other) const { return bytes_ && bytes_ == other.bytes_; }
+
+    friend bool operator==(const TSharedChunkBytes &shared, const std::vector<uint8_t> &bytes)
+    {
+        return shared.Bytes() == bytes;
+    }
+
+private:
+    static const std::vector<uint8_t> &None()
+    {
+        static const std::vector<uint8_t> none;
+        return none;
+    }
+
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;
+};
+
 // One image of the file: an IHDR, a JHDR, or an animation frame's fcTL.
 struct TFrameInfo {
     int32_t Index = 0;
@@ -91,8 +126,9 @@ struct TFrameInfo {
     TJHDR JHDR;
     TfcTL fcTL;
     TpHYs pHYs;
-    std::vector<uint8_t> Palette; // RGB triples
-    std::vector<uint8_t> Transparency;
+    // At most 256 entries each: a palette entry past them names no index.
+    TSharedChunkBytes Palette; // RGB triples
+    TSharedChunkBytes Transparency;
     std::vector<uint8_t> Background;
     std::vector<uint8_t> IDATMemory; // also fdAT data and the PNG-coded alpha of JNG frames
     std::vector<uint8_t> JDATMemory;
@@ -122,8 +158,8 @@ public:
     TMHDR MHDR;
     TacTL acTL;
     // MNG palette and transparency chunks that come before the first image.
-    std::vector<uint8_t> GlobalPalette;
-    std::vector<uint8_t> GlobalTransparency;
+    TSharedChunkBytes GlobalPalette;
+    TSharedChunkBytes GlobalTransparency;
 };
 
 // Reads a chunk file into frame records. Chunks it has no use for (MNG control chunks among

@@ -1,3 +1,4 @@
+#include "CheckedSize.h"
 #include "Format.h"
 #include "ImagingCanvas.h"
 #include "ImagingConversion.h"
@@ -310,6 +311,115 @@ void DecodePNGFrame(int32_t width, int32_t height, const TIHDR &header, const st
     }
 }
 
+// Which stored pixels of a larger picture a smaller one keeps: each kept pixel is the stored pixel
+// its left or top edge falls in, as the nearest-neighbour resize picks them.
+class NearestSampling {
+public:
+    NearestSampling(int64_t storedSide, int64_t keptSide) : stored_(storedSide), kept_(keptSide) {}
+    // The kept lines [first, end) that stored line `line` gives.
+    int64_t First(int64_t line) const { return (line * kept_ + stored_ - 1) / stored_; }
+    int64_t End(int64_t line) const { return First(line + 1); }
+    int64_t StoredOf(int64_t kept) const { return kept * stored_ / kept_; }
+
+private:
+    int64_t stored_, kept_;
+};
+
+// Decodes grey PNG-coded data of `width` x `height` pixels straight into a picture of `keptWidth`
+// x `keptHeight`, as decoding it whole and resizing it with nearest-neighbour sampling would: the
+// data is inflated a row at a time and only the kept pixels are stored, so a stored size far
+// larger than the picture costs two rows. The picture gets the format decoding it whole gives.
+void DecodeGreySampled(int32_t width, int32_t height, const TIHDR &header, const std::vector<uint8_t> &data,
+                       int32_t keptWidth, int32_t keptHeight, TImageData &image)
+{
+    ReleaseImage(image);
+    const TImageFormat format = PngPixelFormat(header, {});
+    if (width <= 0 || height <= 0 || format == ifUnknown)
+        return;
+    // Two rows of the stored width are kept: a width no picture may have is refused.
+    if (width > CheckedSize::MaxDimension)
+        throw EImagingError(Format("Image too large: %d x %d", {width, height}));
+    if (!AllocateImage(keptWidth, keptHeight, format, image))
+        return;
+    const int bits = header.BitDepth;
+    const int scale = bits == 1 ? 1 : bits == 2 ? 85 : bits == 4 ? 17 : 1;
+    const NearestSampling rows(height, keptHeight), columns(width, keptWidth);
+    std::vector<int64_t> storedColumns(static_cast<size_t>(keptWidth));
+    for (int32_t x = 0; x < keptWidth; ++x)
+        storedColumns[static_cast<size_t>(x)] = columns.StoredOf(x);
+    // Stores the kept pixels of stored row `y`, whose pixel `i` lies in column start + i * step.
+    // Binary rows are whole bytes of eight pixels each.
+    const size_t keptRowBytes = format == ifBinary ? static_cast<size_t>(keptWidth + 7) / 8 : image.RowBytes();
+    const auto keep = [&](int64_t y, const uint8_t *row, int64_t start, int64_t step, uint64_t count) {
+        for (int64_t t = rows.First(y); t < rows.End(y) && t < keptHeight; ++t) {
+            uint8_t *target = image.Bits.data() + static_cast<size_t>(t) * keptRowBytes;
+            for (int32_t x = 0; x < keptWidth; ++x) {
+                const int64_t column = storedColumns[static_cast<size_t>(x)] - start;
+                if (column < 0 || column % step != 0 || static_cast<uint64_t>(column / step) >= count)
+                    continue;
+                const uint64_t i = static_cast<uint64_t>(column / step);
+                if (bits == 16) {
+                    const auto value = static_cast<uint16_t>(row[2 * i] << 8 | row[2 * i + 1]);
+                    std::memcpy(target + 2 * static_cast<size_t>(x), &value, 2);
+                } else if (bits == 8) {
+                    target[x] = row[i];
+                } else {
+                    const uint64_t at = i * static_cast<uint64_t>(bits);
+                    const int sample = (row[at / 8] >> (8 - bits - at % 8)) & ((1 << bits) - 1);
+                    if (format == ifBinary)
+                        target[x / 8] |= static_cast<uint8_t>(sample << (7 - x % 8));
+                    else
+                        target[x] = static_cast<uint8_t>(sample * scale);
+                }
+            }
+        }
+    };
+
+    TInflater inflater(data.data(), data.size());
+    const size_t filterBpp = static_cast<size_t>((bits + 7) / 8);
+    const size_t fullRowBytes = RowBytes(static_cast<uint64_t>(width), bits);
+    std::vector<uint8_t> stored(fullRowBytes + 1),
+        rowsOfPass[2] = {std::vector<uint8_t>(fullRowBytes), std::vector<uint8_t>(fullRowBytes)};
+    // The next stored row of `bytes` bytes; zero-padded where the data ends inside it, and after
+    // that there is none, as when the whole data is inflated first.
+    bool ended = false;
+    const auto next = [&](size_t bytes) -> const uint8_t * {
+        if (ended)
+            return nullptr;
+        const size_t got = inflater.Read(stored.data(), bytes);
+        if (got == 0 || got < bytes)
+            ended = true;
+        if (got == 0)
+            return nullptr;
+        std::fill(stored.begin() + static_cast<std::ptrdiff_t>(got),
+                  stored.begin() + static_cast<std::ptrdiff_t>(bytes), 0);
+        return stored.data();
+    };
+    const bool interlaced = header.InterlaceMethod == 1;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const int64_t startRow = interlaced ? Adam7StartRow[pass] : 0;
+        const int64_t rowStep = interlaced ? Adam7RowStep[pass] : 1;
+        const int64_t startColumn = interlaced ? Adam7StartColumn[pass] : 0;
+        const int64_t columnStep = interlaced ? Adam7ColumnStep[pass] : 1;
+        const uint64_t passWidth = interlaced ? PassWidth(pass, width) : static_cast<uint64_t>(width);
+        if (passWidth == 0)
+            continue;
+        const size_t passBytes = RowBytes(passWidth, bits);
+        std::fill(rowsOfPass[0].begin(), rowsOfPass[0].end(), 0);
+        std::fill(rowsOfPass[1].begin(), rowsOfPass[1].end(), 0);
+        int current = 0;
+        for (int64_t y = startRow; y < height; y += rowStep) {
+            const uint8_t *row = next(passBytes + 1);
+            if (!row)
+                return;
+            uint8_t *unfiltered = rowsOfPass[current].data();
+            UnfilterRow(row[0], row + 1, rowsOfPass[1 - current].data(), unfiltered, passBytes, filterBpp);
+            keep(y, unfiltered, startColumn, columnStep, passWidth);
+            current = 1 - current;
+        }
+    }
+}
+
 // A tRNS or bKGD colour as four 16-bit values in blue, green, red, alpha order.
 using ColorRecord = std::array<uint16_t, 4>;
 
@@ -381,7 +491,7 @@ void ApplyChunkSettings(const TFrameInfo &frame, TImageData &image)
 
     if (info.IsIndexed) {
         image.Palette.assign(256, 0xFFFFFFFFu);
-        const std::vector<uint8_t> &rgb = frame.Palette;
+        const std::vector<uint8_t> &rgb = frame.Palette.Bytes();
         for (size_t i = 0; i < std::min<size_t>(frame.PaletteEntries(), 256); ++i)
             image.Palette[i] =
                 0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
@@ -394,7 +504,7 @@ void ApplyChunkSettings(const TFrameInfo &frame, TImageData &image)
     const TImageFormat keyed = KeyedFormat(image.Format);
     if (frame.Transparency.empty() || info.HasAlphaChannel || keyed == ifUnknown)
         return;
-    const ColorRecord key = ReadColorRecord(frame.Transparency, colourFrame, greyScale);
+    const ColorRecord key = ReadColorRecord(frame.Transparency.Bytes(), colourFrame, greyScale);
     const ColorRecord background =
         frame.Background.empty() ? key : ReadColorRecord(frame.Background, colourFrame, greyScale);
     ConvertPixelFormat(image, keyed);
@@ -420,12 +530,11 @@ void DecodeJNGFrame(const TFrameInfo &frame, TImageData &image)
 {
     ReleaseImage(image);
     const TJHDR &header = frame.JHDR;
-    if (header.SampleDepth == 12) {
-        // 12-bit samples are beyond the 8-bit decoder: the frame shows black.
+    if (header.SampleDepth == 12)
+        // 12-bit samples are beyond the 8-bit decoder: the frame shows black, with its alpha.
         AllocateImage(frame.FrameWidth, frame.FrameHeight, ifR8G8B8, image);
-        return;
-    }
-    image = DecodeJpegData(frame.JDATMemory);
+    else
+        image = DecodeJpegData(frame.JDATMemory);
     const bool wantsAlpha = header.ColorType == 12 || header.ColorType == 14;
     if (!wantsAlpha || !TestImage(image) || (image.Format != ifGray8 && image.Format != ifR8G8B8))
         return;
@@ -439,7 +548,12 @@ void DecodeJNGFrame(const TFrameInfo &frame, TImageData &image)
         alphaHeader.ColorType = 0;
         alphaHeader.FilterMethod = header.AlphaFilterMethod;
         alphaHeader.InterlaceMethod = header.AlphaInterlaceMethod;
-        DecodePNGFrame(frame.FrameWidth, frame.FrameHeight, alphaHeader, frame.IDATMemory, {}, alpha);
+        // An alpha picture larger than the colour picture is shrunk to it while it is decoded.
+        if (frame.FrameWidth > image.Width || frame.FrameHeight > image.Height)
+            DecodeGreySampled(frame.FrameWidth, frame.FrameHeight, alphaHeader, frame.IDATMemory, image.Width,
+                              image.Height, alpha);
+        else
+            DecodePNGFrame(frame.FrameWidth, frame.FrameHeight, alphaHeader, frame.IDATMemory, {}, alpha);
     }
     if (!TestImage(alpha))
         return;
@@ -463,8 +577,8 @@ void DecodeFrame(const TNGFileLoader &loader, size_t index, TImageData &image, b
     if (!frame.IsJpegFrame && frame.IDATMemory.empty())
         RaiseImaging(Format(SErrorLoadingChunk, {std::string("IDAT")}));
     if (!frame.IsJpegFrame)
-        DecodePNGFrame(frame.FrameWidth, frame.FrameHeight, frame.IHDR, frame.IDATMemory, loader.Frames.back().Palette,
-                       image);
+        DecodePNGFrame(frame.FrameWidth, frame.FrameHeight, frame.IHDR, frame.IDATMemory,
+                       loader.Frames.back().Palette.Bytes(), image);
     else if (jpegFramesToo)
         DecodeJNGFrame(frame, image);
     ApplyChunkSettings(frame, image);

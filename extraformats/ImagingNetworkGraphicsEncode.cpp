@@ -278,13 +278,15 @@ void TNGFileSaver::AddPNGFrame(const TImageData &image, int index)
     frame.IDATMemory = EncodePNGFrame(frame.IHDR, image, PreFilter, CompressLevel, ZLibStrategy);
     if (PixelFormatInfo(image.Format).IsIndexed) {
         bool anyAlpha = false;
+        std::vector<uint8_t> rgb, alphas;
         for (const TColor32 colour : image.Palette) {
-            frame.Palette.insert(frame.Palette.end(), {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
+            rgb.insert(rgb.end(), {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
+            alphas.push_back(static_cast<uint8_t>(colour >> 24));
             anyAlpha = anyAlpha || (colour >> 24) != 255;
         }
+        frame.Palette = TSharedChunkBytes(std::move(rgb));
         if (anyAlpha)
-            for (const TColor32 colour : image.Palette)
-                frame.Transparency.push_back(static_cast<uint8_t>(colour >> 24));
+            frame.Transparency = TSharedChunkBytes(std::move(alphas));
     }
 }
 
@@ -308,9 +310,9 @@ bool TNGFileSaver::SaveFile(TStream &stream)
     const auto writeHeaders = [&](const TFrameInfo &frame) {
         WritePngChunk(stream, "IHDR", IHDRBytes(frame.IHDR));
         if (!frame.Palette.empty())
-            WritePngChunk(stream, "PLTE", frame.Palette);
+            WritePngChunk(stream, "PLTE", frame.Palette.Bytes());
         if (!frame.Transparency.empty())
-            WritePngChunk(stream, "tRNS", frame.Transparency);
+            WritePngChunk(stream, "tRNS", frame.Transparency.Bytes());
         if (!pHYs.empty())
             WritePngChunk(stream, "pHYs", pHYs);
     };

@@ -510,6 +510,7 @@ bool ConvertPixelFormat(TImageData &image, TImageFormat target)
         const TImageFormat nearest = targetInfo.SpecialNearestFormat;
         result = EncodeBlocks(ordinary.Format == nearest ? ordinary : ConvertOrdinary(ordinary, nearest), target);
     }
+    ReleaseImage(image);
     image = std::move(result);
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace Imaging;
 
@@ -32,6 +34,26 @@ QImage ToQImage(const TImageData &argb, bool opaque)
         if (opaque)
             for (int x = 0; x < argb.Width; ++x)
                 row[4 * x + 3] = 255;
+    }
+    return image;
+}
+
+// The picture's own pixels become the QImage's, which frees them with itself: no second copy of
+// a large picture exists at the hand-over.
+QImage AdoptAsQImage(TImageData &argb)
+{
+    if (argb.Format == ifX8R8G8B8)
+        for (size_t at = 3; at < argb.Bits.size(); at += 4)
+            argb.Bits[at] = 255;
+    auto *pixels = new std::vector<uint8_t>(std::move(argb.Bits));
+    const int width = argb.Width, height = argb.Height;
+    ReleaseImage(argb);
+    QImage image(
+        pixels->data(), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_ARGB32,
+        [](void *owned) { delete static_cast<std::vector<uint8_t> *>(owned); }, pixels);
+    if (image.isNull()) {
+        delete pixels;
+        RaiseNoCompatibleFormat(TImageData{width, height, ifA8R8G8B8, 0, {}, {}});
     }
     return image;
 }
@@ -103,7 +125,7 @@ void TImagingGraphic::LoadFromStreamNamed(TStream &stream, const std::string *fi
             RaiseImaging(Format("File \"%s\" is not valid image in \"%s\" format.", {*fileName, name}));
         RaiseImaging(Format("Stream %s does not contain valid image in \"%s\" format.", {AddressText(&stream), name}));
     }
-    AssignFromImage(single.Image);
+    AssignFromImage(std::move(single.Image));
     loadedExtension_ = single.Chosen->FirstExtension();
 }
 
@@ -113,12 +135,23 @@ void TImagingGraphic::AssignFromImage(const TImageData &image)
         return;
     if (image.Format == ifA8R8G8B8 || image.Format == ifX8R8G8B8) {
         pixels_ = ToQImage(image, image.Format == ifX8R8G8B8);
-    } else {
-        TImageData converted = image;
-        if (!ConvertPixelFormat(converted, ifA8R8G8B8))
-            RaiseNoCompatibleFormat(image);
-        pixels_ = ToQImage(converted, false);
+        NotifyChanged();
+        return;
     }
+    TImageData converted = image;
+    AssignFromImage(std::move(converted));
+}
+
+void TImagingGraphic::AssignFromImage(TImageData &&image)
+{
+    if (!TestImage(image))
+        return;
+    if (image.Format != ifA8R8G8B8 && image.Format != ifX8R8G8B8) {
+        const TImageData described{image.Width, image.Height, image.Format, 0, {}, {}};
+        if (!ConvertPixelFormat(image, ifA8R8G8B8))
+            RaiseNoCompatibleFormat(described);
+    }
+    pixels_ = AdoptAsQImage(image);
     NotifyChanged();
 }
 

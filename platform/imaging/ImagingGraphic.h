@@ -35,6 +35,8 @@ public:
     // Takes over a kit picture: A8R8G8B8 as it is, X8R8G8B8 with alpha 255, every other
     // format through a converted copy. An invalid picture leaves the graphic unchanged.
     void AssignFromImage(const Imaging::TImageData &image);
+    // The same for a picture the graphic may use up: it is converted in place, not copied first.
+    void AssignFromImage(Imaging::TImageData &&image);
     // The picture as A8R8G8B8 image data.
     Imaging::TImageData ToImage() const;
     // Copies the picture into the program's bitmap, B, G, R, A becoming R, G, B, A.

@@ -185,7 +185,7 @@ bool FitsImagingLoadBudget(uint64_t bytes)
 
 bool AllocateImage(int64_t width, int64_t height, TImageFormat format, TImageData &image)
 {
-    ReleaseImage(image);
+    image = TImageData{};
     if (format == ifDefault)
         format = ifA8R8G8B8;
     const uint64_t size = ImageDataSize(width, height, format);
@@ -199,6 +199,8 @@ bool AllocateImage(int64_t width, int64_t height, TImageFormat format, TImageDat
     if (size > Limits().ImageBytes ||
         (budget && size > Limits().LoadBytes - std::min(budget->used_, Limits().LoadBytes)))
         refuse();
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > CheckedSize::MaxPixelCount())
+        throw EImagingError(Format("Image too large: %d x %d", {width, height}));
     try {
         // Room first, so the advice reaches the block before the zero fill touches it.
         image.Bits.reserve(size);
@@ -210,8 +212,10 @@ bool AllocateImage(int64_t width, int64_t height, TImageFormat format, TImageDat
         ReleaseImage(image);
         refuse();
     }
-    if (budget)
+    if (budget) {
         budget->used_ += size;
+        budget->counted_[image.Bits.data()] += size;
+    }
     image.Width = static_cast<int32_t>(width);
     image.Height = static_cast<int32_t>(height);
     image.Format = format;
@@ -221,7 +225,19 @@ bool AllocateImage(int64_t width, int64_t height, TImageFormat format, TImageDat
 
 void ReleaseImage(TImageData &image)
 {
+    if (TImagingLoadBudget *budget = CurrentBudget(); budget && !image.Bits.empty()) {
+        const auto counted = budget->counted_.find(image.Bits.data());
+        if (counted != budget->counted_.end()) {
+            budget->used_ -= std::min(budget->used_, counted->second);
+            budget->counted_.erase(counted);
+        }
+    }
     image = TImageData{};
+}
+
+const TImagingLoadBudget *CurrentImagingLoadBudget()
+{
+    return CurrentBudget();
 }
 
 bool DuplicateImage(const TImageData &source, TImageData &copy)

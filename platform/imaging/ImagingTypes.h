@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The imaging kit's own picture model: pixel formats numbered as the kit numbers them, image
@@ -142,9 +143,12 @@ public:
 // Replaces the record with a zero-filled picture (Default stands for A8R8G8B8; Index8 gets a
 // zero-filled palette). False, with the record left empty, for empty sides or an unknown format.
 // Pictures past the byte limit, or past what is left of the current load's budget, raise the
-// allocation message before anything is allocated.
+// allocation message before anything is allocated; pictures of more pixels than a bitmap may hold
+// (one-byte and one-bit ones pass the byte limit) raise "Image too large", also before. A picture
+// the record held is freed but stays counted against the load: only ReleaseImage gives back.
 bool AllocateImage(int64_t width, int64_t height, TImageFormat format, TImageData &image);
-// Frees the pixels and palette and clears the record.
+// Frees the pixels and palette and clears the record; pixels AllocateImage counted against the
+// current load's budget are given back to it.
 void ReleaseImage(TImageData &image);
 // A deep copy; false, with the copy empty, when the source is not valid.
 bool DuplicateImage(const TImageData &source, TImageData &copy);
@@ -171,11 +175,22 @@ public:
     TImagingLoadBudget(const TImagingLoadBudget &) = delete;
     TImagingLoadBudget &operator=(const TImagingLoadBudget &) = delete;
 
+    // Bytes counted and not given back; for tests.
+    uint64_t Used() const { return used_; }
+
 private:
     TImagingLoadBudget *outer_;
     uint64_t used_ = 0;
+    // The pixel blocks counted, by address, so only what was counted is given back: copies are
+    // not counted, and a picture freed without ReleaseImage stays counted.
+    std::unordered_map<const uint8_t *, uint64_t> counted_;
     friend bool AllocateImage(int64_t, int64_t, TImageFormat, TImageData &);
+    friend void ReleaseImage(TImageData &);
     friend bool FitsImagingLoadBudget(uint64_t);
+    friend const TImagingLoadBudget *CurrentImagingLoadBudget();
 };
+
+// The budget of the load under way, or null; for tests.
+const TImagingLoadBudget *CurrentImagingLoadBudget();
 
 } // namespace Imaging

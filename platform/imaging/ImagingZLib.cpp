@@ -81,4 +81,50 @@ std::vector<uint8_t> DecompressBuf(const uint8_t *data, size_t size, size_t outp
     return output;
 }
 
+struct TInflater::State {
+    z_stream stream{};
+    const uint8_t *data = nullptr;
+    size_t size = 0;
+    size_t consumed = 0;
+    bool ended = false;
+};
+
+TInflater::TInflater(const uint8_t *data, size_t size) : state_(std::make_unique<State>())
+{
+    state_->data = data;
+    state_->size = size;
+    const int code = inflateInit(&state_->stream);
+    if (code != Z_OK)
+        RaiseZLib(code);
+}
+
+TInflater::~TInflater()
+{
+    inflateEnd(&state_->stream);
+}
+
+size_t TInflater::Read(uint8_t *out, size_t size)
+{
+    constexpr size_t piece = std::numeric_limits<uInt>::max();
+    State &s = *state_;
+    size_t produced = 0;
+    while (!s.ended && produced < size) {
+        const size_t inputPiece = std::min(s.size - s.consumed, piece);
+        const size_t outputPiece = std::min(size - produced, piece);
+        s.stream.next_in = const_cast<Bytef *>(s.data + s.consumed);
+        s.stream.avail_in = static_cast<uInt>(inputPiece);
+        s.stream.next_out = out + produced;
+        s.stream.avail_out = static_cast<uInt>(outputPiece);
+        const int code = inflate(&s.stream, Z_NO_FLUSH);
+        s.consumed += inputPiece - s.stream.avail_in;
+        produced += outputPiece - s.stream.avail_out;
+        // A buffer error only means the data ran out: what came is kept.
+        if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR)
+            RaiseZLib(code);
+        if (code != Z_OK || (s.consumed == s.size && s.stream.avail_out != 0))
+            s.ended = true;
+    }
+    return produced;
+}
+
 } // namespace Imaging

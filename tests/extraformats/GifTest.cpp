@@ -3,6 +3,7 @@
 #include "ImagingConversion.h"
 #include "ImagingFileFormat.h"
 #include "ImagingGif.h"
+#include "ImagingGifFrames.h"
 #include "ImagingOptions.h"
 #include "KitLoading.h"
 #include "LittleEndianBytes.h"
@@ -10,6 +11,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GIF_TEST_COUNTS_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GIF_TEST_COUNTS_HEAP 1
+#endif
+#ifdef GIF_TEST_COUNTS_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <QDir>
 #include <QRegularExpression>
@@ -393,9 +406,9 @@ protected:
         // A chain of a dozen ImageMagick calls outlasts a minute on a loaded machine: the bound only
         // ends an oracle that never finishes.
         QByteArray output;
-        EXPECT_EQ(testsupport::RunProgram(
-                      "sh", {"-c", QString::fromStdString("cd '" + dir_.Path("") + "' && " + command)}, &output,
-                      600000),
+        EXPECT_EQ(testsupport::RunProgram("sh",
+                                          {"-c", QString::fromStdString("cd '" + dir_.Path("") + "' && " + command)},
+                                          &output, 600000),
                   0)
             << command << "\n"
             << output.toStdString();
@@ -666,6 +679,30 @@ TEST(GifWriter, RefusesSidesTheFileCannotHold)
     } catch (const EImagingError &error) {
         EXPECT_THAT(error.what(), testing::HasSubstr("at most 65535 pixels"));
     }
+}
+
+// The composer starts each picture from the one composed before, which its caller keeps: it holds
+// no copy of its own, so a picture shown alone costs its own bytes once.
+TEST(GifComposer, KeepsNoCopyOfThePictureItComposed)
+{
+#ifndef GIF_TEST_COUNTS_HEAP
+    GTEST_SKIP() << "needs the address sanitizer's heap count";
+#else
+    std::vector<TGifFrame> frames(2);
+    for (TGifFrame &frame : frames) {
+        ASSERT_TRUE(AllocateImage(1, 1, ifIndex8, frame.Image));
+        frame.Image.Palette[0] = Red;
+        frame.BackgroundIndex = 1;
+    }
+    frames[1].Left = 999;
+    TGifComposer composer(frames, 1000, 1000);
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    const TImageData first = composer.Compose(0, nullptr);
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes() - before, first.Size + first.Size / 2);
+    const TImageData second = composer.Compose(1, &first);
+    EXPECT_EQ(LoadU32LE(second.Bits.data()), Red);
+    EXPECT_EQ(LoadU32LE(second.Bits.data() + 4 * 999), Red);
+#endif
 }
 
 } // namespace

@@ -131,4 +131,96 @@ TEST(KitHostileFiles, TruncatedDataFillsTheRowsItReaches)
     }
 }
 
+// A grey 1 x 1 JPEG made by hand: one mid-grey block whose DC difference and end of block are
+// each the one-bit code 0.
+Bytes GreyJpegOfOnePixel()
+{
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    jpeg.insert(jpeg.end(), 64, 1);
+    const Bytes rest = {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x11, 0x00, 0xFF,
+                        0xC4, 0x00, 0x26, 0x00, 1,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                        0,    0,    0,    0,    0,    0,    0x00, 0x10, 1,    0,    0,    0,    0,    0,
+                        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x00, 0xFF, 0xDA, 0x00,
+                        0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x3F, 0xFF, 0xD9};
+    jpeg.insert(jpeg.end(), rest.begin(), rest.end());
+    return jpeg;
+}
+
+// Pictures of more pixels than a bitmap may hold are refused before they are made, also when
+// their one-byte or one-bit pixels fit the byte limit; an alpha picture declared far larger than
+// its colour picture is decoded no larger than the colour picture. The declared pictures are
+// gigabytes: under the allocation limit, making one fails.
+TEST(KitHostileFiles, DeclaredPicturesPastTheColourOrThePixelLimit)
+{
+    const auto text = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+    Bytes pgm = text("P5\n32768 32768\n255\n");
+    pgm.resize(pgm.size() + 16, 0x7F);
+    Bytes oneBitRow(1 + 131072 / 8, 0xAA);
+    oneBitRow[0] = 0;
+    Bytes jngHeader = PngChunkWriter::U32(32768);
+    const Bytes height = PngChunkWriter::U32(32768);
+    jngHeader.insert(jngHeader.end(), height.begin(), height.end());
+    jngHeader.insert(jngHeader.end(), {12, 8, 8, 0, 8, 0, 0, 0});
+    Bytes alphaRow(1 + 32768, 0xC0);
+    alphaRow[0] = 0;
+    PngChunkWriter jng = PngChunkWriter::Jng();
+    jng.Chunk("JHDR", jngHeader).Chunk("JDAT", GreyJpegOfOnePixel()).ImageData(alphaRow).End();
+
+    const KitLoad grey = LoadThroughKit(pgm);
+    EXPECT_FALSE(grey.accepted);
+    EXPECT_THAT(grey.message, HasSubstr("Image too large: 32768 x 32768"));
+    const KitLoad oneBit =
+        LoadThroughKit(PngChunkWriter().Header(131072, 65536, 1, 0).ImageData(oneBitRow).End().Data());
+    EXPECT_FALSE(oneBit.accepted);
+    EXPECT_THAT(oneBit.message, HasSubstr("Image too large: 131072 x 65536"));
+    const KitLoad alpha = LoadThroughKit(jng.Data());
+    ASSERT_TRUE(alpha.accepted) << alpha.message;
+    ASSERT_EQ(alpha.image.Format, ifA8Gray8);
+    EXPECT_EQ(alpha.image.Width, 1);
+    EXPECT_EQ(alpha.image.Height, 1);
+    EXPECT_NEAR(alpha.image.Bits[0], 128, 1);
+    EXPECT_EQ(alpha.image.Bits[1], 0xC0);
+}
+
+// Lowers the kit's picture and load limits for the life of the object.
+class KitLimits {
+public:
+    explicit KitLimits(TImagingAllocationLimits limits) : saved_(ImagingAllocationLimits())
+    {
+        SetImagingAllocationLimits(limits);
+    }
+    ~KitLimits() { SetImagingAllocationLimits(saved_); }
+
+private:
+    TImagingAllocationLimits saved_;
+};
+
+// A picture at the limits still opens when it is composed of a small animation frame, or shown
+// after frames that cannot be decoded: nothing but the shown picture counts against the load.
+TEST(KitHostileFiles, APictureAtTheLimitsOpensWhateverFramesCameBefore)
+{
+    // 300 x 300 RGBA pictures are the largest one picture may be, two of them what one load may hold.
+    const KitLimits limits({360000, 720000});
+    const Bytes red = {0, 255, 0, 0, 255};
+    PngChunkWriter animation;
+    animation.Header(300, 300, 8, 6).AnimationControl(2, 0);
+    animation.FrameControl(0, 1, 1, 0, 0, 1, 10, 2).ImageData(red);
+    animation.FrameControl(1, 1, 1, 1, 1, 1, 10, 2).FrameData(2, red).End();
+
+    // Forty undecodable frames of the screen's size (minimum code size 0), then a good one-pixel frame.
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0x2C, 0x01, 0x80, 0, 0, 0, 0, 0, 0, 255, 0};
+    for (int frame = 0; frame < 40; ++frame)
+        gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+
+    for (const Bytes &file : {animation.Data(), gif}) {
+        const KitLoad shown = LoadThroughKit(file);
+        ASSERT_TRUE(shown.accepted) << shown.message;
+        EXPECT_EQ(shown.image.Width, 300);
+        EXPECT_EQ(shown.image.Height, 300);
+        ASSERT_EQ(shown.image.Format, ifA8R8G8B8);
+        EXPECT_EQ(shown.image.Bits[3], 255);
+    }
+}
+
 } // namespace

@@ -132,6 +132,42 @@ TEST_F(NetworkGraphicsChunks, PalettesAndTransparencyFollowTheGlobalAndFirstChun
     EXPECT_EQ(loader.Frames[1].Transparency, Rgb({3, 4}));
 }
 
+// However many frames name them, a palette and its transparency are held once, at most 256
+// entries of each: the first frame's shared by the animation frames, the file's by MNG images
+// with empty chunks.
+TEST_F(NetworkGraphicsChunks, FramesShareOnePaletteOfAtMost256Entries)
+{
+    const Bytes palette(3 * 1000, 7), alphas(1000, 9), pixel = {0, 1};
+    PngChunkWriter animation;
+    animation.Header(1, 1, 8, 3).Chunk("PLTE", palette).Chunk("tRNS", alphas).AnimationControl(4, 0);
+    animation.ImageData(pixel);
+    for (uint32_t frame = 1; frame < 4; ++frame)
+        animation.FrameControl(2 * frame - 1, 1, 1).FrameData(2 * frame, pixel);
+    animation.End();
+    ASSERT_TRUE(Load(animation.Data()));
+    ASSERT_EQ(loader.Frames.size(), 4u);
+    EXPECT_EQ(loader.Frames[0].Palette, Bytes(768, 7));
+    EXPECT_EQ(loader.Frames[0].Transparency, Bytes(256, 9));
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_TRUE(loader.Frames[i].Palette.SharesWith(loader.Frames[0].Palette)) << i;
+        EXPECT_TRUE(loader.Frames[i].Transparency.SharesWith(loader.Frames[0].Transparency)) << i;
+    }
+
+    PngChunkWriter mng = PngChunkWriter::Mng();
+    mng.Chunk("MHDR", Mhdr(1, 1)).Chunk("PLTE", palette).Chunk("tRNS", alphas);
+    for (int image = 0; image < 3; ++image)
+        mng.Header(1, 1, 8, 3).Chunk("PLTE", {}).Chunk("tRNS", {}).ImageData(pixel).End();
+    mng.Chunk("MEND", {});
+    ASSERT_TRUE(Load(mng.Data()));
+    ASSERT_EQ(loader.Frames.size(), 3u);
+    EXPECT_EQ(loader.GlobalPalette.size(), 768u);
+    EXPECT_EQ(loader.GlobalTransparency.size(), 256u);
+    for (const TFrameInfo &frame : loader.Frames) {
+        EXPECT_TRUE(frame.Palette.SharesWith(loader.GlobalPalette));
+        EXPECT_TRUE(frame.Transparency.SharesWith(loader.GlobalTransparency));
+    }
+}
+
 TEST_F(NetworkGraphicsChunks, WhereTheReadStops)
 {
     // An MNG holds one IEND per image and ends at MEND...

@@ -3,6 +3,7 @@
 #include "ImagingGraphic.h"
 #include "ImagingNetworkGraphics.h"
 #include "ImagingOptions.h"
+#include "ImagingResize.h"
 #include "ImagingZLib.h"
 #include "PngChunkWriter.h"
 #include "RegisterImagingFormats.h"
@@ -333,6 +334,100 @@ TEST(NetworkGraphicsDecode, JngColourAndAlpha)
     ASSERT_EQ(images[0].Format, ifR8G8B8);
     EXPECT_EQ(images[0].Width, 5);
     EXPECT_EQ(images[0].Bits, Bytes(45, 0));
+}
+
+// Grey samples of `depth` bits stored as PNG rows (filter 0), progressive or in the seven
+// interlace passes.
+Bytes StoredGreyRows(int width, int height, int depth, bool interlaced, const std::vector<int> &samples)
+{
+    static const int startRow[7] = {0, 0, 4, 0, 2, 0, 1}, startColumn[7] = {0, 4, 0, 2, 0, 1, 0};
+    static const int rowStep[7] = {8, 8, 8, 4, 4, 2, 2}, columnStep[7] = {8, 8, 4, 4, 2, 2, 1};
+    Bytes stored;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const int x0 = interlaced ? startColumn[pass] : 0, dx = interlaced ? columnStep[pass] : 1;
+        const int y0 = interlaced ? startRow[pass] : 0, dy = interlaced ? rowStep[pass] : 1;
+        if (x0 >= width)
+            continue;
+        for (int y = y0; y < height; y += dy) {
+            stored.push_back(0);
+            const size_t rowStart = stored.size();
+            int bit = 0;
+            for (int x = x0; x < width; x += dx, bit += depth) {
+                const int sample = samples[static_cast<size_t>(y * width + x)];
+                if (depth == 16) {
+                    stored.insert(stored.end(), {static_cast<uint8_t>(sample >> 8), static_cast<uint8_t>(sample)});
+                    continue;
+                }
+                if (depth == 8) {
+                    stored.push_back(static_cast<uint8_t>(sample));
+                    continue;
+                }
+                if (bit % 8 == 0)
+                    stored.push_back(0);
+                stored[rowStart + static_cast<size_t>(bit / 8)] |=
+                    static_cast<uint8_t>(sample << (8 - depth - bit % 8));
+            }
+        }
+    }
+    return stored;
+}
+
+// An alpha picture larger than its JPEG colour picture is shrunk while it is decoded, to the pixels
+// decoding it whole and resizing it by nearest neighbour gives.
+TEST(NetworkGraphicsDecode, JngAlphaLargerThanItsColourIsSampled)
+{
+    OracleDir dir;
+    struct Case {
+        int alphaWidth, alphaHeight, colourWidth, colourHeight;
+    };
+    const Case sizes[] = {{13, 7, 5, 3}, {13, 2, 5, 3}, {3, 9, 5, 3}, {5, 3, 5, 3}};
+    for (const Case &size : sizes) {
+        const Bytes colour =
+            Cjpeg(dir, "c" + std::to_string(size.colourWidth), size.colourWidth, size.colourHeight, 1, 90);
+        for (const int depth : {1, 2, 4, 8, 16})
+            for (const bool interlaced : {false, true}) {
+                SCOPED_TRACE(testing::Message() << size.alphaWidth << "x" << size.alphaHeight << " depth " << depth
+                                                << (interlaced ? " interlaced" : ""));
+                const int w = size.alphaWidth, h = size.alphaHeight;
+                std::vector<int> samples(static_cast<size_t>(w * h));
+                for (int i = 0; i < w * h; ++i)
+                    samples[static_cast<size_t>(i)] = (i * 7919 + 13) % (1 << depth);
+                Bytes header =
+                    Jhdr(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 12, 8, static_cast<uint8_t>(depth), 0);
+                header[15] = interlaced ? 1 : 0;
+                PngChunkWriter jng = PngChunkWriter::Jng();
+                jng.Chunk("JHDR", header).Chunk("JDAT", colour);
+                jng.ImageData(StoredGreyRows(w, h, depth, interlaced, samples)).End();
+                const TDynImageDataArray images = Decode<TJNGFileFormat>(jng.Data());
+                ASSERT_EQ(images[0].Format, ifA8Gray8);
+
+                TImageData whole;
+                ASSERT_TRUE(AllocateImage(w, h, depth == 16 ? ifGray16 : ifGray8, whole));
+                const int scale = depth == 1 ? 255 : depth == 2 ? 85 : depth == 4 ? 17 : 1;
+                for (int i = 0; i < w * h; ++i) {
+                    const int sample = samples[static_cast<size_t>(i)];
+                    if (depth == 16)
+                        std::memcpy(whole.Bits.data() + 2 * i, &sample, 2);
+                    else
+                        whole.Bits[static_cast<size_t>(i)] = static_cast<uint8_t>(sample * scale);
+                }
+                ConvertPixelFormat(whole, ifGray8);
+                ResizeImage(whole, size.colourWidth, size.colourHeight, rfNearest);
+                for (size_t i = 0; i < whole.Bits.size(); ++i)
+                    ASSERT_EQ(images[0].Bits[2 * i + 1], whole.Bits[i]) << "pixel " << i;
+            }
+    }
+}
+
+// A 12-bit JNG cannot show its colours, but its black picture takes its alpha.
+TEST(NetworkGraphicsDecode, TwelveBitJngKeepsItsAlpha)
+{
+    PngChunkWriter jng = PngChunkWriter::Jng();
+    jng.Chunk("JHDR", Jhdr(2, 2, 14, 12, 8, 0)).Chunk("JDAT", {1, 2, 3});
+    jng.ImageData(Rows({{10, 20}, {30, 40}})).End();
+    const TDynImageDataArray images = Decode<TJNGFileFormat>(jng.Data());
+    ASSERT_EQ(images[0].Format, ifA8R8G8B8);
+    EXPECT_EQ(images[0].Bits, (Bytes{0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40}));
 }
 
 TEST(NetworkGraphicsDecode, MngImagesAndTheEmptyMng)

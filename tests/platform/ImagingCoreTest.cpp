@@ -1,7 +1,9 @@
+#include "ImagingConversion.h"
 #include "ImagingFileFormat.h"
 #include "ImagingMetadata.h"
 #include "ImagingOptions.h"
 #include "ImagingTypes.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,45 @@ TEST(ImagingAllocation, PicturesPastTheLimitRaiseBeforeAnythingIsAllocated)
     // Floats get no more memory than an RGBA bitmap: 12 bytes a pixel pass the byte limit first.
     const uint64_t rgbaPixels = ImagingAllocationLimits().ImageBytes / 4;
     EXPECT_THROW(AllocateImage(static_cast<int64_t>(rgbaPixels / 8192), 8192, ifR32G32B32F, image), EImagingError);
+}
+
+// One- and eight-bit pixels pass the byte limit long after the pixel limit: the pixels decide.
+TEST(ImagingAllocation, PicturesOfMorePixelsThanABitmapHoldsAreTooLarge)
+{
+    const testsupport::PictureLimit limit(1000);
+    TImageData image;
+    EXPECT_TRUE(AllocateImage(40, 25, ifGray8, image));
+    for (const TImageFormat format : {ifGray8, ifBinary, ifIndex8, ifA8R8G8B8}) {
+        SCOPED_TRACE(PixelFormatInfo(format).Name);
+        try {
+            AllocateImage(41, 25, format, image);
+            FAIL() << "no error";
+        } catch (const EImagingError &error) {
+            EXPECT_STREQ(error.what(), "Image too large: 41 x 25");
+        }
+        EXPECT_TRUE(image.Bits.empty());
+    }
+}
+
+// A load that makes and drops pictures one after another counts only those it still holds.
+TEST(ImagingAllocation, ReleasedPicturesGoBackToTheLoadBudget)
+{
+    ScopedAllocationLimits limits({1000, 2500});
+    const TImagingLoadBudget budget;
+    TImageData image;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(AllocateImage(10, 25, ifA8R8G8B8, image));
+        ReleaseImage(image);
+    }
+    EXPECT_EQ(budget.Used(), 0u);
+    // A copy was never counted: releasing it gives nothing back while its original lives.
+    ASSERT_TRUE(AllocateImage(10, 25, ifA8R8G8B8, image));
+    TImageData copy = image;
+    ReleaseImage(copy);
+    EXPECT_EQ(budget.Used(), 1000u);
+    // Converting releases the pixels it replaces.
+    ASSERT_TRUE(ConvertPixelFormat(image, ifGray8));
+    EXPECT_EQ(budget.Used(), 250u);
 }
 
 TEST(ImagingAllocation, OneLoadStaysWithinItsBudget)
