@@ -41,8 +41,9 @@ void TSVGDataLink::SetParent(TSVGDataLink *parent)
     }
     NotifyForTablesOf(parent_, false);
     if (parent_) {
+        // From the end: a content list frees its groups last first, each link then the last sibling.
         auto &siblings = parent_->children_;
-        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+        siblings.erase(std::prev(std::find(siblings.rbegin(), siblings.rend(), this).base()));
         parent_->CountListeners(-listenersBelow_);
     }
     parent_ = parent;
@@ -118,10 +119,11 @@ int TSVGDataLink::Link(TSVGElement *element)
 
 void TSVGDataLink::Unlink(TSVGElement *element)
 {
-    // By pointer: a style sheet's destructor has already left its own class when it unlinks.
-    const auto style = std::find(styles_.begin(), styles_.end(), element);
-    if (style != styles_.end())
-        styles_.erase(style);
+    // By pointer: a style sheet's destructor has already left its own class when it unlinks. From the
+    // end, as style sheets are freed last first.
+    const auto style = std::find(styles_.rbegin(), styles_.rend(), element);
+    if (style != styles_.rend())
+        styles_.erase(std::prev(style.base()));
     const auto registered = registeredIds_.find(element);
     if (registered == registeredIds_.end())
         return;
