@@ -348,6 +348,75 @@ std::string StyledIllustration()
     return svg + "</svg>\n";
 }
 
+// The worst of the crafted drawings that once cost minutes or gigabytes, at sizes librsvg also
+// draws (it refuses nesting of 256 levels): shapes below nested groups that each give inherited
+// values, shapes painting with a gradient of many stops, shapes naming a gradient that is missing
+// among many identified elements, and one rule named by a long selector list.
+std::string HostileNestedGroups()
+{
+    std::string svg = DrawingOpening();
+    for (int level = 0; level < 200; ++level)
+        svg += "<g fill=\"green\" stroke=\"blue\" opacity=\"0.99\">";
+    char text[96];
+    for (int shape = 0; shape < 20000; ++shape) {
+        std::snprintf(text, sizeof text, "<rect x=\"%d\" y=\"%d\" width=\"4\" height=\"4\"/>", shape % 1000,
+                      shape / 20);
+        svg += text;
+    }
+    for (int level = 0; level < 200; ++level)
+        svg += "</g>";
+    return svg + "</svg>\n";
+}
+
+std::string HostileGradientStops()
+{
+    std::string svg = DrawingOpening() + "<linearGradient id=\"g\">";
+    char text[96];
+    for (int stop = 0; stop < 1000; ++stop) {
+        std::snprintf(text, sizeof text, "<stop offset=\"%.4f\" stop-color=\"#%02x80c0\"/>", stop / 1000.0, stop % 256);
+        svg += text;
+    }
+    svg += "</linearGradient>";
+    for (int shape = 0; shape < 20000; ++shape) {
+        std::snprintf(text, sizeof text, "<rect x=\"%d\" y=\"%d\" width=\"8\" height=\"8\" fill=\"url(#g)\"/>",
+                      shape % 1000, shape / 20);
+        svg += text;
+    }
+    return svg + "</svg>\n";
+}
+
+std::string HostileMissingGradients()
+{
+    std::string svg = DrawingOpening();
+    char text[96];
+    for (int shape = 0; shape < 20000; ++shape) {
+        std::snprintf(text, sizeof text, "<rect x=\"%d\" y=\"%d\" width=\"4\" height=\"4\" fill=\"url(#missing)\"/>",
+                      shape % 1000, shape / 20);
+        svg += text;
+    }
+    for (int shape = 0; shape < 20000; ++shape) {
+        std::snprintf(text, sizeof text, "<circle id=\"c%d\" cx=\"%d\" cy=\"%d\" r=\"2\"/>", shape, shape % 1000,
+                      shape / 20);
+        svg += text;
+    }
+    return svg + "</svg>\n";
+}
+
+std::string HostileSelectorList()
+{
+    std::string svg = DrawingOpening() + "<style>";
+    for (int selector = 0; selector < 20000; ++selector)
+        svg += (selector ? ",.s" : ".s") + std::to_string(selector);
+    svg += "{";
+    for (int declaration = 0; declaration < 20000; ++declaration)
+        svg += "stroke-width:1;";
+    svg += "fill:green}</style>";
+    for (int shape = 0; shape < 2000; ++shape)
+        svg += "<rect class=\"s" + std::to_string(shape) + "\" x=\"" + std::to_string(shape % 1000) + "\" y=\"" +
+               std::to_string(shape / 2) + "\" width=\"4\" height=\"4\"/>";
+    return svg + "</svg>\n";
+}
+
 using DrawingMaker = std::string (*)();
 
 struct WholeDrawing {
@@ -361,6 +430,10 @@ constexpr WholeDrawing WholeDrawings[] = {
     {"svg-gradients", GradientIllustration},
     {"svg-collage", Collage},
     {"svg-stylesheet", StyledIllustration},
+    {"svg-hostile-nested-groups", HostileNestedGroups},
+    {"svg-hostile-gradient-stops", HostileGradientStops},
+    {"svg-hostile-missing-gradients", HostileMissingGradients},
+    {"svg-hostile-selector-list", HostileSelectorList},
 };
 
 // Each drawing is made once, on first use, so that a filtered run makes only what it measures.

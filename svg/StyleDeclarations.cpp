@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "NumberText.h"
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -19,9 +20,12 @@ bool StartsName(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == '\\';
 }
 
+std::atomic<uint64_t> blocksParsed{0};
+
 // One pass over the text: a name runs from its first character to the next ":", its value up to
-// the next ";". A text without ":" after a name holds no further declaration.
-std::optional<Declaration> FindDeclaration(std::string_view text, std::string_view name)
+// the next ";". A text without ":" after a name holds no further declaration. Stops at the first
+// declaration for which `visit` returns true.
+template <typename Visit> std::optional<Declaration> ScanDeclarations(std::string_view text, Visit visit)
 {
     size_t i = 0;
     while (i < text.size()) {
@@ -35,11 +39,22 @@ std::optional<Declaration> FindDeclaration(std::string_view text, std::string_vi
         size_t valueEnd = text.find(';', colon + 1);
         if (valueEnd == std::string_view::npos)
             valueEnd = text.size();
-        if (Trim(text.substr(i, colon - i)) == name)
-            return Declaration{i, colon, valueEnd};
+        const Declaration declaration{i, colon, valueEnd};
+        if (visit(Trim(text.substr(i, colon - i)), declaration))
+            return declaration;
         i = valueEnd + 1;
     }
     return std::nullopt;
+}
+
+std::optional<Declaration> FindDeclaration(std::string_view text, std::string_view name)
+{
+    return ScanDeclarations(text, [name](std::string_view found, const Declaration &) { return found == name; });
+}
+
+std::string_view ValueOf(std::string_view text, const Declaration &declaration)
+{
+    return Trim(text.substr(declaration.colon + 1, declaration.valueEnd - declaration.colon - 1));
 }
 
 } // namespace
@@ -49,7 +64,7 @@ std::string GetPropertyFromStyleDeclaration(std::string_view text, std::string_v
     const std::optional<Declaration> found = FindDeclaration(text, name);
     if (!found)
         return std::string(defaultValue);
-    return std::string(Trim(text.substr(found->colon + 1, found->valueEnd - found->colon - 1)));
+    return std::string(ValueOf(text, *found));
 }
 
 void SetPropertyInStyleDeclaration(std::string &text, std::string_view name, std::string_view value)
@@ -81,4 +96,24 @@ bool RemovePropertyFromStyleDeclaration(std::string &text, std::string_view name
         ++end;
     text.erase(found->nameStart, end - found->nameStart);
     return true;
+}
+
+std::string_view TStyleDeclarationBlock::Value(std::string_view name) const
+{
+    if (!values_) {
+        ++blocksParsed;
+        values_.emplace();
+        ScanDeclarations(text_, [this](std::string_view found, const Declaration &declaration) {
+            // The first declaration of a name is the one a search finds.
+            values_->emplace(found, ValueOf(text_, declaration));
+            return false;
+        });
+    }
+    const auto found = values_->find(name);
+    return found == values_->end() ? std::string_view() : found->second;
+}
+
+uint64_t TStyleDeclarationBlock::ParseCount()
+{
+    return blocksParsed.load(std::memory_order_relaxed);
 }

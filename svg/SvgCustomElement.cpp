@@ -2,10 +2,16 @@
 
 #include "NumberText.h"
 #include "StyleDeclarations.h"
+#include "SvgCascadeMemo.h"
+
+#include <atomic>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view NamespacePrefixOfAttribute = "xmlns:";
+
+std::atomic<uint64_t> ancestorSteps{0};
 
 std::string Str(std::string_view text)
 {
@@ -30,28 +36,6 @@ pugi::xml_attribute FindAttribute(pugi::xml_node node, std::string_view name)
 std::string_view StyleOf(pugi::xml_node node)
 {
     return FindAttribute(node, "style").value();
-}
-
-// An ancestor's style and its attribute of one name, found in one scan: the cascade asks both of
-// every ancestor for every inherited property.
-struct StyleAndAttribute {
-    pugi::xml_attribute style;
-    pugi::xml_attribute named;
-};
-
-StyleAndAttribute FindStyleAndAttribute(pugi::xml_node node, std::string_view name)
-{
-    constexpr std::string_view Style = "style";
-    StyleAndAttribute found;
-    for (pugi::xml_attribute attribute = node.first_attribute(); attribute && !(found.style && found.named);
-         attribute = attribute.next_attribute()) {
-        const char *candidate = attribute.name();
-        if (!found.style && *candidate == Style.front() && Style == candidate)
-            found.style = attribute;
-        if (!found.named && !name.empty() && *candidate == name.front() && name == candidate)
-            found.named = attribute;
-    }
-    return found;
 }
 
 bool IsElement(pugi::xml_node node)
@@ -198,7 +182,7 @@ std::string TSVGCustomElement::GetAttributeOrStyle(std::string_view name, std::s
     bool fromAncestors = false;
     bool attributeNext = true;
     for (int source = 0; source < 2 && attributeNext; ++source) {
-        std::string value(Trim(source == 0 ? GetStyleValue(name) : ResolveMissingAttribute(name, "")));
+        std::string value(Trim(source == 0 ? StyleValueOf(element_, name) : ResolveMissingAttribute(name, "")));
         if (value.empty())
             continue;
         attributeNext = false;
@@ -232,28 +216,61 @@ std::string TSVGCustomElement::GetAttributeOrStyle(std::string_view name, std::s
 
 std::string TSVGCustomElement::CascadeFromAncestors(std::string name) const
 {
-    // "currentColor" found on an ancestor restarts the walk at the element's own parent, once.
-    for (bool restarted = false;; restarted = true) {
-        bool switched = false;
-        for (pugi::xml_node node = element_.parent(); IsElement(node) && !switched; node = node.parent()) {
-            const StyleAndAttribute found = FindStyleAndAttribute(node, name);
-            std::string value(Trim(GetPropertyFromStyleDeclaration(found.style.value(), name, "")));
-            if (value.empty())
-                value = Trim(AncestorRuleValue(node, name));
-            if (value == "inherit")
-                continue;
-            if (value.empty())
-                value = AttributeValue(node, name, found.named);
-            if (value == "currentColor" && name != "color") {
-                name = "color";
-                switched = true;
-            } else if (!value.empty()) {
-                return value;
-            }
+    // "currentColor" found on an ancestor looks for "color" from the element's own parent again.
+    const pugi::xml_node parent = element_.parent();
+    std::string value = FirstAncestorValue(parent, name);
+    if (value == "currentColor" && name != "color")
+        return FirstAncestorValue(parent, "color");
+    return value;
+}
+
+std::string TSVGCustomElement::FirstAncestorValue(pugi::xml_node node, const std::string &name) const
+{
+    TSVGCascadeMemo *memo = TSVGCascadeMemo::Current();
+    const void *context = RuleContext();
+    // The nodes walked before the value was found give that same value; the pass keeps it for each.
+    std::vector<pugi::xml_node> walked;
+    std::shared_ptr<const std::string> value;
+    for (; IsElement(node); node = node.parent()) {
+        if (memo && (value = memo->Inherited(node, context, name)))
+            break;
+        ++ancestorSteps;
+        walked.push_back(node);
+        std::string own = OwnNodeValue(node, name);
+        if (!own.empty() && own != "inherit") {
+            value = std::make_shared<const std::string>(std::move(own));
+            break;
         }
-        if (!switched || restarted)
-            return "";
     }
+    if (!value)
+        value = std::make_shared<const std::string>();
+    if (memo) {
+        for (pugi::xml_node passed : walked)
+            memo->KeepInherited(passed, context, name, value);
+    }
+    return *value;
+}
+
+std::string TSVGCustomElement::OwnNodeValue(pugi::xml_node node, const std::string &name) const
+{
+    std::string value(Trim(StyleValueOf(node, name)));
+    if (value.empty())
+        value = Trim(AncestorRuleValue(node, name));
+    if (value.empty())
+        value = AttributeValue(node, name);
+    return value;
+}
+
+std::string TSVGCustomElement::StyleValueOf(pugi::xml_node node, std::string_view name) const
+{
+    if (TSVGCascadeMemo *memo = TSVGCascadeMemo::Current())
+        return std::string(memo->Style(node).Value(name));
+    return GetPropertyFromStyleDeclaration(StyleOf(node), name, "");
+}
+
+uint64_t TSVGCustomElement::AncestorStepCount()
+{
+    return ancestorSteps.load(std::memory_order_relaxed);
 }
 
 float TSVGCustomElement::GetAttributeFloat(std::string_view name, float defaultValue) const

@@ -82,12 +82,19 @@ public:
     // Whether an attribute of this element or of any element below it is named "prefix:...".
     bool IsNamespacePrefixUsed(std::string_view prefix) const;
 
+    // Ancestors whose own style, rules and attributes the cascade has weighed, for tests that check
+    // that a drawing weighs each ancestor once per property rather than once per descendant.
+    static uint64_t AncestorStepCount();
+
 protected:
     // Writes into the XML element what the object keeps outside it; most elements keep nothing.
     virtual void StoreInXml() {}
     // What the style-sheet rules give the property on an ancestor node, which the cascade weighs as
     // it weighs the element's own rules; empty where no style sheet reaches.
     virtual std::string AncestorRuleValue(pugi::xml_node, std::string_view) const { return {}; }
+    // What decides which style-sheet rules reach this element's ancestors: elements with the same
+    // context find the same values above them, which a drawing pass keeps.
+    virtual const void *RuleContext() const { return nullptr; }
     // A document wraps a new root after each successful parse.
     void Rebind(pugi::xml_node element, TCSSUnitConverter *units)
     {
@@ -101,6 +108,11 @@ private:
     // The value of `attribute`, the node's attribute of that name found already, or of its plain form.
     std::string AttributeValue(pugi::xml_node node, std::string_view name, pugi::xml_attribute attribute) const;
     std::string CascadeFromAncestors(std::string name) const;
+    // The value the nearest of `node` and its ancestors gives the property; empty when none does.
+    std::string FirstAncestorValue(pugi::xml_node node, const std::string &name) const;
+    // What the node itself gives; empty when nothing, "inherit" when it defers to its parent.
+    std::string OwnNodeValue(pugi::xml_node node, const std::string &name) const;
+    std::string StyleValueOf(pugi::xml_node node, std::string_view name) const;
 
     pugi::xml_node element_;
     TCSSUnitConverter *units_;

@@ -1,11 +1,21 @@
 #include "SvgDataLink.h"
 
 #include "Exceptions.h"
+#include "SvgCascadeMemo.h"
 #include "SvgElement.h"
 #include "SvgPictureBudget.h"
 #include "SvgValues.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace {
+
+std::atomic<uint64_t> sheetLookups{0};
+std::atomic<uint64_t> notificationSteps{0};
+
+} // namespace
 
 TSVGDataLink::TSVGDataLink(TSVGDataLink *parent) : parent_(parent)
 {
@@ -31,25 +41,35 @@ void TSVGDataLink::SetParent(TSVGDataLink *parent)
     }
     NotifyForTablesOf(parent_, false);
     if (parent_) {
+        // From the end: a content list frees its groups last first, each link then the last sibling.
         auto &siblings = parent_->children_;
-        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+        siblings.erase(std::prev(std::find(siblings.rbegin(), siblings.rend(), this).base()));
+        parent_->CountListeners(-listenersBelow_);
     }
     parent_ = parent;
-    if (parent_)
+    if (parent_) {
         parent_->children_.push_back(this);
+        parent_->CountListeners(listenersBelow_);
+    }
     NotifyForTablesOf(parent_, true);
 }
 
 void TSVGDataLink::NotifyForTablesOf(TSVGDataLink *first, bool link)
 {
+    // Nobody to tell: a group's link torn down after its content has no listener left.
+    if (listenersBelow_ == 0)
+        return;
     for (TSVGDataLink *ancestor = first; ancestor; ancestor = ancestor->parent_) {
         // Copied: a listener may register or unregister elements of that link meanwhile.
         std::vector<TSVGElement *> elements;
         elements.reserve(ancestor->table_.size());
         for (const auto &entry : ancestor->table_)
             elements.push_back(entry.second);
-        for (TSVGElement *element : elements)
-            Notify(element, link);
+        for (TSVGElement *element : elements) {
+            ++notificationSteps;
+            const auto registered = ancestor->registeredIds_.find(element);
+            Notify(element, registered == ancestor->registeredIds_.end() ? std::string() : registered->second, link);
+        }
     }
 }
 
@@ -93,56 +113,93 @@ int TSVGDataLink::Link(TSVGElement *element)
     }
     if (element->AsStyleSheet())
         styles_.push_back(element);
-    Notify(element, true);
+    Notify(element, id, true);
     return position;
 }
 
 void TSVGDataLink::Unlink(TSVGElement *element)
 {
-    // By pointer: a style sheet's destructor has already left its own class when it unlinks.
-    const auto style = std::find(styles_.begin(), styles_.end(), element);
-    if (style != styles_.end())
-        styles_.erase(style);
+    // By pointer: a style sheet's destructor has already left its own class when it unlinks. From the
+    // end, as style sheets are freed last first.
+    const auto style = std::find(styles_.rbegin(), styles_.rend(), element);
+    if (style != styles_.rend())
+        styles_.erase(std::prev(style.base()));
     const auto registered = registeredIds_.find(element);
     if (registered == registeredIds_.end())
         return;
-    table_.erase(registered->second);
+    const std::string id = registered->second;
+    table_.erase(id);
     registeredIds_.erase(registered);
-    Notify(element, false);
+    Notify(element, id, false);
 }
 
 void TSVGDataLink::ClearLinks()
 {
-    std::vector<TSVGElement *> dropped;
+    std::vector<std::pair<std::string, TSVGElement *>> dropped;
     dropped.reserve(table_.size());
     for (const auto &entry : table_)
-        dropped.push_back(entry.second);
+        dropped.emplace_back(entry.first, entry.second);
     table_.clear();
     registeredIds_.clear();
     styles_.clear();
-    for (TSVGElement *element : dropped)
-        Notify(element, false);
+    for (const auto &[id, element] : dropped)
+        Notify(element, id, false);
 }
 
 void TSVGDataLink::RegisterLinkListener(TSVGLinkEvent listener, bool registering)
 {
     if (registering) {
         listeners_.push_back({listener});
+        CountListeners(1);
+    } else if (RemoveListener(listeners_, listener)) {
+        CountListeners(-1);
+    }
+}
+
+void TSVGDataLink::RegisterIdentifierListener(const std::string &id, TSVGLinkEvent listener, bool registering)
+{
+    if (registering) {
+        identifierListeners_[id].entries.push_back({listener});
+        CountListeners(1);
         return;
     }
+    const auto found = identifierListeners_.find(id);
+    if (found == identifierListeners_.end() || !RemoveListener(found->second.entries, listener))
+        return;
+    CountListeners(-1);
+    IdentifierListeners &listeners = found->second;
+    if (notifying_ > 0) {
+        listeners.holdsRemoved = true;
+        return;
+    }
+    if (std::exchange(listeners.holdsRemoved, false))
+        std::erase_if(listeners.entries, [](const Listener &entry) { return entry.removed; });
+    if (listeners.entries.empty())
+        identifierListeners_.erase(found);
+}
+
+bool TSVGDataLink::RemoveListener(std::vector<Listener> &entries, TSVGLinkEvent listener)
+{
     // From the end: listeners mostly leave in the reverse order of their coming (a content list frees
     // its elements last first), which keeps tearing down many listeners linear.
-    const auto reversed = std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Listener &entry) {
+    const auto reversed = std::find_if(entries.rbegin(), entries.rend(), [&](const Listener &entry) {
         return !entry.removed && entry.event == listener;
     });
-    if (reversed == listeners_.rend())
-        return;
+    if (reversed == entries.rend())
+        return false;
     const auto found = std::prev(reversed.base());
     // During a round the entry is only marked, so the round's walk stays valid and linear.
     if (notifying_ > 0)
         found->removed = true;
     else
-        listeners_.erase(found);
+        entries.erase(found);
+    return true;
+}
+
+void TSVGDataLink::CountListeners(int64_t change)
+{
+    for (TSVGDataLink *link = this; link; link = link->parent_)
+        link->listenersBelow_ += change;
 }
 
 void TSVGDataLink::CompactListeners()
@@ -150,31 +207,53 @@ void TSVGDataLink::CompactListeners()
     std::erase_if(listeners_, [](const Listener &entry) { return entry.removed; });
 }
 
-void TSVGDataLink::NotifyHere(TSVGElement *element, bool link)
+void TSVGDataLink::NotifyHere(TSVGElement *element, const std::string &id, bool link)
 {
     ++notifying_;
-    // Listeners registered during the round are not called in it.
-    const size_t count = listeners_.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (listeners_[i].removed)
-            continue;
-        const TSVGLinkEvent event = listeners_[i].event;
-        event.method(event.object, this, element, link);
+    // Listeners registered during the round are not called in it. Entries are reached by index:
+    // a listener registering another may move them, and removed ones are only marked meanwhile.
+    const auto call = [&](const std::vector<Listener> &entries) {
+        const size_t count = entries.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (entries[i].removed)
+                continue;
+            ++notificationSteps;
+            const TSVGLinkEvent event = entries[i].event;
+            event.method(event.object, this, element, link);
+        }
+    };
+    call(listeners_);
+    if (!id.empty()) {
+        // The map's values stay where they are while the map grows.
+        if (const auto found = identifierListeners_.find(id); found != identifierListeners_.end())
+            call(found->second.entries);
     }
     if (--notifying_ == 0)
         CompactListeners();
 }
 
-void TSVGDataLink::Notify(TSVGElement *element, bool link)
+void TSVGDataLink::Notify(TSVGElement *element, const std::string &id, bool link)
 {
-    // This link, then its child links from the last to the first, depth first, without recursion.
+    // This link, then its child links from the last to the first, depth first, without recursion;
+    // links with no listener at or below them are passed by.
+    if (listenersBelow_ == 0)
+        return;
     std::vector<TSVGDataLink *> pending{this};
     while (!pending.empty()) {
         TSVGDataLink *current = pending.back();
         pending.pop_back();
-        current->NotifyHere(element, link);
-        pending.insert(pending.end(), current->children_.begin(), current->children_.end());
+        ++notificationSteps;
+        current->NotifyHere(element, id, link);
+        for (TSVGDataLink *child : current->children_) {
+            if (child->listenersBelow_ > 0)
+                pending.push_back(child);
+        }
     }
+}
+
+uint64_t TSVGDataLink::NotificationStepCount()
+{
+    return notificationSteps.load(std::memory_order_relaxed);
 }
 
 TSVGElement *TSVGDataLink::FindElementById(std::string_view id, ElementClassTest isOfClass) const
@@ -209,21 +288,50 @@ TSVGElement *TSVGDataLink::FindElementByRef(std::string_view reference, ElementC
     return FindElementByRef(reference, false, isOfClass, notFound);
 }
 
-int TSVGDataLink::FindStyleRule(std::string_view selector, std::string &declarations) const
+int TSVGDataLink::FindStyleRule(std::string_view selector, TSVGRuleBody &declarations) const
 {
-    for (const TSVGDataLink *link = this; link; link = link->parent_) {
+    // A pass asks each link once per selector: every element of a tag asks for the same selector,
+    // and a link may hold thousands of style sheets.
+    struct Found {
+        int index = -1;
+        TSVGRuleBody declarations;
+    };
+    TSVGCascadeMemo *memo = TSVGCascadeMemo::Current();
+    const std::string key = memo ? "rule " + std::string(selector) : std::string();
+    std::vector<std::shared_ptr<void> *> walked;
+    std::shared_ptr<Found> found;
+    for (const TSVGDataLink *link = this; link && !found; link = link->parent_) {
+        if (memo) {
+            std::shared_ptr<void> &slot = memo->ObjectSlot(link, key);
+            if (slot) {
+                found = std::static_pointer_cast<Found>(slot);
+                break;
+            }
+            walked.push_back(&slot);
+        }
         for (const TSVGElement *style : link->styles_) {
             const ISVGStyleSheet *sheet = style->AsStyleSheet();
             if (!sheet)
                 continue;
+            ++sheetLookups;
             const int index = sheet->FindRuleset(selector);
             if (index >= 0) {
-                declarations = sheet->GetRuleset(index);
-                return index;
+                found = std::make_shared<Found>(Found{index, sheet->RuleBody(index)});
+                break;
             }
         }
     }
-    return -1;
+    if (!found)
+        found = std::make_shared<Found>();
+    for (std::shared_ptr<void> *slot : walked)
+        *slot = found;
+    declarations = found->declarations;
+    return found->index;
+}
+
+uint64_t TSVGDataLink::SheetLookupCount()
+{
+    return sheetLookups.load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<TSVGPictureBudget> TSVGDataLink::PictureBudget()

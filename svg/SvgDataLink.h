@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StyleDeclarations.h"
+
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <memory>
@@ -21,6 +23,12 @@ public:
     virtual int FindRuleset(std::string_view selector) const = 0;
     // The declaration text of the rule.
     virtual std::string GetRuleset(int index) const = 0;
+    // The rule's declarations as the sheet keeps them, for elements to refer to; a sheet that keeps
+    // only texts hands out a block read from the text.
+    virtual TSVGRuleBody RuleBody(int index) const
+    {
+        return std::make_shared<const TStyleDeclarationBlock>(GetRuleset(index));
+    }
 };
 
 // A listener: an object and one of its methods; two are equal when both are.
@@ -69,6 +77,12 @@ public:
     // Drops every registration, telling the listeners of each identified element.
     void ClearLinks();
     void RegisterLinkListener(TSVGLinkEvent listener, bool registering);
+    // A listener told only about elements registered under one identifier: a shape waiting for the
+    // gradient it names has no use for the coming and going of every other element.
+    void RegisterIdentifierListener(const std::string &id, TSVGLinkEvent listener, bool registering);
+    // Links visited and listeners called to tell of elements coming and going, for tests that check
+    // the telling reaches only the links and listeners concerned.
+    static uint64_t NotificationStepCount();
 
     using ElementClassTest = bool (*)(const TSVGElement *);
     // An identifier held by an element of another class ends the search with nothing.
@@ -92,9 +106,11 @@ public:
         return dynamic_cast<const T *>(element) != nullptr;
     }
 
-    // The declaration text of the first rule for the selector in the style sheets of this link, in
+    // The declarations of the first rule for the selector in the style sheets of this link, in
     // registration order, then of its ancestors; -1 as index when there is none.
-    int FindStyleRule(std::string_view selector, std::string &declarations) const;
+    int FindStyleRule(std::string_view selector, TSVGRuleBody &declarations) const;
+    // Style sheets asked for a selector, for tests that check a drawing asks each link once.
+    static uint64_t SheetLookupCount();
 
     // The picture budget of the topmost link, made on first use: the decoding's budget when the
     // document is being read for a picture, a new one otherwise.
@@ -106,10 +122,20 @@ private:
         bool removed = false;
     };
 
-    void Notify(TSVGElement *element, bool link);
-    void NotifyHere(TSVGElement *element, bool link);
+    struct IdentifierListeners {
+        std::vector<Listener> entries;
+        bool holdsRemoved = false;
+    };
+
+    // `id` is the identifier the element is (or was) registered under, empty for none.
+    void Notify(TSVGElement *element, const std::string &id, bool link);
+    void NotifyHere(TSVGElement *element, const std::string &id, bool link);
     void NotifyForTablesOf(TSVGDataLink *first, bool link);
     void CompactListeners();
+    // Adds to the listeners counted in this link and every link above it.
+    void CountListeners(int64_t change);
+    // Removes the last entry equal to the listener; during a round only marks it.
+    bool RemoveListener(std::vector<Listener> &entries, TSVGLinkEvent listener);
 
     // Ordered by identifier and counting each subtree, so a position in the table and the entry at a
     // position both cost a logarithm: registering a drawing's many identifiers stays n log n.
@@ -122,6 +148,9 @@ private:
     TSVGDataLink *parent_ = nullptr;
     std::vector<TSVGDataLink *> children_;
     std::vector<Listener> listeners_;
+    std::unordered_map<std::string, IdentifierListeners> identifierListeners_;
+    // Listeners of this link and of the links below it: notifications pass by links without any.
+    int64_t listenersBelow_ = 0;
     int notifying_ = 0;
     std::shared_ptr<TSVGPictureBudget> pictureBudget_;
 };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -30,13 +31,30 @@ std::vector<std::string> ClassNames(std::string_view text)
     return names;
 }
 
-bool ReachesStyleSheets(const TSVGDataLink *link)
+// The nearest of the link and its ancestors that holds style sheets: links without any, one per
+// group, find the same rules as that one. Links nest as deep as groups do; a pass answers once per link.
+const TSVGDataLink *NearestLinkWithStyleSheets(const TSVGDataLink *link)
 {
+    TSVGCascadeMemo *memo = TSVGCascadeMemo::Current();
+    std::vector<std::shared_ptr<void> *> walked;
+    const TSVGDataLink *nearest = nullptr;
     for (; link; link = link->Parent()) {
-        if (link->StyleCount() > 0)
-            return true;
+        if (memo) {
+            std::shared_ptr<void> &slot = memo->ObjectSlot(link, "nearest link with style sheets");
+            if (slot) {
+                nearest = *static_cast<const TSVGDataLink **>(slot.get());
+                break;
+            }
+            walked.push_back(&slot);
+        }
+        if (link->StyleCount() > 0) {
+            nearest = link;
+            break;
+        }
     }
-    return false;
+    for (std::shared_ptr<void> *slot : walked)
+        *slot = std::make_shared<const TSVGDataLink *>(nearest);
+    return nearest;
 }
 
 // The style-sheet rules for a node: its tag's, then for each class in the order written the rule
@@ -45,11 +63,11 @@ std::vector<TStyleAttribute> MatchingRules(const TSVGDataLink &link, pugi::xml_n
 {
     std::vector<TStyleAttribute> rules;
     const auto addRule = [&](const std::string &selector) {
-        std::string declarations;
+        TSVGRuleBody declarations;
         const int index = link.FindStyleRule(selector, declarations);
         if (index < 0)
             return false;
-        rules.push_back({std::move(declarations), index});
+        rules.push_back({TSVGRuleReference(std::move(declarations)), index});
         return true;
     };
     const std::string tag = node.name();
@@ -65,9 +83,9 @@ std::vector<TStyleAttribute> MatchingRules(const TSVGDataLink &link, pugi::xml_n
 std::string RuleValue(const std::vector<TStyleAttribute> &rules, std::string_view name)
 {
     for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
-        std::string value = GetPropertyFromStyleDeclaration(rule->attr, name, "");
+        const std::string_view value = rule->attr.Declarations().Value(name);
         if (!value.empty())
-            return value;
+            return std::string(value);
     }
     return {};
 }
@@ -79,8 +97,10 @@ std::atomic<uint64_t> NextPass{1};
 
 TSVGDrawingPass::TSVGDrawingPass() : opened_(CurrentPass == 0)
 {
-    if (opened_)
+    if (opened_) {
         CurrentPass = NextPass++;
+        memo_.emplace(true);
+    }
 }
 
 TSVGDrawingPass::~TSVGDrawingPass()
@@ -92,6 +112,15 @@ TSVGDrawingPass::~TSVGDrawingPass()
 uint64_t TSVGDrawingPass::Current()
 {
     return CurrentPass;
+}
+
+TSVGDrawingPass::Suspension::Suspension() : saved_(std::exchange(CurrentPass, 0))
+{
+}
+
+TSVGDrawingPass::Suspension::~Suspension()
+{
+    CurrentPass = saved_;
 }
 
 TSVGElement::TSVGElement(pugi::xml_node element, TCSSUnitConverter *units, TSVGDataLink *dataLink)
@@ -130,9 +159,23 @@ std::string TSVGElement::ResolveMissingAttribute(std::string_view name, std::str
 
 std::string TSVGElement::AncestorRuleValue(pugi::xml_node ancestor, std::string_view name) const
 {
-    if (!ReachesStyleSheets(dataLink_))
+    const TSVGDataLink *sheets = NearestLinkWithStyleSheets(dataLink_);
+    if (!sheets)
         return {};
-    return RuleValue(MatchingRules(*dataLink_, ancestor, ancestor.attribute("class").value()), name);
+    TSVGCascadeMemo *memo = TSVGCascadeMemo::Current();
+    if (!memo)
+        return RuleValue(MatchingRules(*sheets, ancestor, ancestor.attribute("class").value()), name);
+    // Matched once per ancestor in a pass, not once per descendant and property.
+    std::shared_ptr<void> &slot = memo->NodeSlot(ancestor, sheets);
+    if (!slot)
+        slot = std::make_shared<std::vector<TStyleAttribute>>(
+            MatchingRules(*sheets, ancestor, ancestor.attribute("class").value()));
+    return RuleValue(*static_cast<const std::vector<TStyleAttribute> *>(slot.get()), name);
+}
+
+const void *TSVGElement::RuleContext() const
+{
+    return NearestLinkWithStyleSheets(dataLink_);
 }
 
 void TSVGElement::ConvertLengthsToUnit(TCSSUnit unit)

@@ -3,12 +3,15 @@
 #include "BGRABitmap.h"
 #include "Canvas2D.h"
 #include "Exceptions.h"
+#include "SvgCascadeMemo.h"
 #include "SvgCustomElement.h"
 #include "SvgDataLink.h"
 #include "SvgValues.h"
 #include "XmlDocument.h"
 
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,13 +57,44 @@ public:
     // The pass open on this thread, unique in the process; 0 when none is.
     static uint64_t Current();
 
+    // Sets the open pass aside for its scope: a picture's own document drawn in the middle of a
+    // pass opens a pass of its own, whose nodes are not the outer pass's.
+    class Suspension {
+    public:
+        Suspension();
+        ~Suspension();
+        Suspension(const Suspension &) = delete;
+        Suspension &operator=(const Suspension &) = delete;
+
+    private:
+        uint64_t saved_;
+        TSVGCascadeMemo::Scope noMemo_{false};
+    };
+
 private:
     bool opened_;
+    std::optional<TSVGCascadeMemo::Scope> memo_;
+};
+
+// The declarations of a matched style-sheet rule, held by reference: a sheet's rule may match
+// every element of a drawing.
+class TSVGRuleReference {
+public:
+    TSVGRuleReference() = default;
+    explicit TSVGRuleReference(TSVGRuleBody body) : body_(std::move(body)) {}
+    const TStyleDeclarationBlock &Declarations() const { return *body_; }
+    const std::string &Text() const { return body_->Text(); }
+    const TStyleDeclarationBlock *Block() const { return body_.get(); }
+    friend bool operator==(const TSVGRuleReference &rule, std::string_view text) { return rule.Text() == text; }
+    friend std::ostream &operator<<(std::ostream &out, const TSVGRuleReference &rule) { return out << rule.Text(); }
+
+private:
+    TSVGRuleBody body_ = std::make_shared<const TStyleDeclarationBlock>(std::string());
 };
 
 // One style-sheet rule that matched the element.
 struct TStyleAttribute {
-    std::string attr;
+    TSVGRuleReference attr;
     int pos = -1;
 };
 
@@ -189,6 +223,7 @@ protected:
     // Registers the finished object in its data link; containers then build their children.
     virtual void Bind();
     std::string AncestorRuleValue(pugi::xml_node ancestor, std::string_view name) const override;
+    const void *RuleContext() const override;
     // The attribute written, the same declaration dropped from the style, so the value is in force.
     void WriteAttributeClearingStyle(std::string_view name, std::string_view value);
     // Rewrites each present, readable length attribute in `unit`, converted along its axis;

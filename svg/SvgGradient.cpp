@@ -3,11 +3,14 @@
 #include "CssColors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 namespace {
+
+std::atomic<uint64_t> stopReads{0};
 
 // A gradient without stops paints nothing.
 CanvasGradientPtr PaintsNothing()
@@ -96,13 +99,21 @@ void TSVGElementWithGradient::LookUpGradients()
     fillGradient_ = strokeGradient_ = nullptr;
     if (TSVGDataLink *link = DataLink()) {
         bool fillMissing = false, strokeMissing = false;
-        fillGradient_ = link->FindElementByRef<TSVGGradient>(GetFill(), true, fillMissing);
-        strokeGradient_ = link->FindElementByRef<TSVGGradient>(GetStroke(), true, strokeMissing);
-        if (fillGradient_ || strokeGradient_ || fillMissing || strokeMissing) {
-            link->RegisterLinkListener(
-                MakeLinkEvent<TSVGElementWithGradient, &TSVGElementWithGradient::GradientLinkChanged>(this), true);
+        const std::string fill = GetFill(), stroke = GetStroke();
+        fillGradient_ = link->FindElementByRef<TSVGGradient>(fill, true, fillMissing);
+        strokeGradient_ = link->FindElementByRef<TSVGGradient>(stroke, true, strokeMissing);
+        // Only the elements of the identifiers named can change what the references resolve to.
+        const auto listenFor = [&](const std::string &reference, bool named) {
+            const std::optional<std::string> id = named ? IdFromUrlReference(reference) : std::nullopt;
+            if (!id || std::find(listenedIds_.begin(), listenedIds_.end(), *id) != listenedIds_.end())
+                return;
+            link->RegisterIdentifierListener(
+                *id, MakeLinkEvent<TSVGElementWithGradient, &TSVGElementWithGradient::GradientLinkChanged>(this), true);
+            listenedIds_.push_back(*id);
             listenedLink_ = link;
-        }
+        };
+        listenFor(fill, fillGradient_ || fillMissing);
+        listenFor(stroke, strokeGradient_ || strokeMissing);
     }
     lookedUp_ = true;
 }
@@ -112,8 +123,9 @@ void TSVGElementWithGradient::StopListening()
     if (!listenedLink_)
         return;
     TSVGDataLink *link = std::exchange(listenedLink_, nullptr);
-    link->RegisterLinkListener(
-        MakeLinkEvent<TSVGElementWithGradient, &TSVGElementWithGradient::GradientLinkChanged>(this), false);
+    for (const std::string &id : std::exchange(listenedIds_, {}))
+        link->RegisterIdentifierListener(
+            id, MakeLinkEvent<TSVGElementWithGradient, &TSVGElementWithGradient::GradientLinkChanged>(this), false);
 }
 
 void TSVGElementWithGradient::ForgetGradients()
@@ -149,6 +161,12 @@ void TSVGElementWithGradient::PrepareGradients(Canvas2D &canvas, TCSSUnit unit, 
     if (strokeGradient_)
         strokeCanvasGradient_ =
             strokeGradient_->MakeCanvasGradient(canvas, unit, origin, width, height, opacity * GetStrokeOpacity());
+}
+
+void TSVGElementWithGradient::DropCanvasGradients()
+{
+    fillCanvasGradient_.reset();
+    strokeCanvasGradient_.reset();
 }
 
 void TSVGElementWithGradient::PrepareFill(Canvas2D &canvas, TCSSUnit unit)
@@ -253,6 +271,20 @@ void TSVGGradient::AddChainStops(CanvasGradient &gradient, const std::vector<TSV
     if (const TSVGGradient *member = Carrier(chain, "color-interpolation"))
         gradient.setLinearRGB(OwnColorInterpolation(*member) == TSVGColorInterpolation::sciLinearRGB);
 
+    for (const ResolvedStop &stop : ResolvedStops(chain)) {
+        TBGRAPixel color = stop.color;
+        color.alpha = ScaledAlpha(color.alpha, opacity);
+        gradient.addColorStop(stop.offset, color);
+    }
+}
+
+const std::vector<TSVGGradient::ResolvedStop> &TSVGGradient::ResolvedStops(const std::vector<TSVGGradient *> &chain)
+{
+    const uint64_t pass = TSVGDrawingPass::Current();
+    if (pass != 0 && resolvedPass_ == pass)
+        return resolvedStops_;
+    resolvedStops_.clear();
+    resolvedPass_ = 0;
     for (const TSVGGradient *member : chain) {
         std::vector<TSVGStopGradient *> stops;
         const TSVGContent &children = member->Content();
@@ -266,14 +298,22 @@ void TSVGGradient::AddChainStops(CanvasGradient &gradient, const std::vector<TSV
             continue;
         // SVG's rule: an offset never lies before the previous one.
         float previous = 0;
+        resolvedStops_.reserve(stops.size());
         for (TSVGStopGradient *stop : stops) {
+            ++stopReads;
             previous = std::max(previous, std::clamp(BoxFraction(stop->GetOffset()), 0.0f, 1.0f));
-            TBGRAPixel color = stop->GetStopColor();
-            color.alpha = ScaledAlpha(color.alpha, opacity);
-            gradient.addColorStop(previous, color);
+            resolvedStops_.push_back({previous, stop->GetStopColor()});
         }
-        return;
+        break;
     }
+    // Kept only once complete, so that a reading that raised is not taken for one.
+    resolvedPass_ = pass;
+    return resolvedStops_;
+}
+
+uint64_t TSVGGradient::StopReadCount()
+{
+    return stopReads.load(std::memory_order_relaxed);
 }
 
 std::string TSVGGradient::GetHRef() const

@@ -24,6 +24,8 @@ public:
     TSVGGradient *StrokeGradientRef();
     // The canvas gradients of the fill and the stroke for a box given in `unit`.
     void PrepareGradients(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width, float height);
+    // Lets go of the canvas gradients once painted: each holds every stop of its gradient.
+    void DropCanvasGradients();
     void ForgetGradients();
 
     void PrepareFill(Canvas2D &canvas, TCSSUnit unit) override;
@@ -43,6 +45,8 @@ private:
     bool lookedUp_ = false;
     // The link the listener went to, which stays the one to leave whatever link the element has by then.
     TSVGDataLink *listenedLink_ = nullptr;
+    // The identifiers of the gradients named, found or not, whose coming and going it listens to.
+    std::vector<std::string> listenedIds_;
     CanvasGradientPtr fillCanvasGradient_;
     CanvasGradientPtr strokeCanvasGradient_;
     bool inReset_ = false;
@@ -87,6 +91,21 @@ protected:
     // area, a transform that cannot be inverted), with the canvas transform left as it was.
     bool EnterGradientSpace(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width, float height);
     void AddChainStops(CanvasGradient &gradient, const std::vector<TSVGGradient *> &chain, double opacity);
+
+public:
+    struct ResolvedStop {
+        float offset;
+        TBGRAPixel color;
+    };
+    // The stops of the first member of the chain that has any, offsets made ascending; read once
+    // per drawing pass however many shapes paint with the gradient.
+    const std::vector<ResolvedStop> &ResolvedStops(const std::vector<TSVGGradient *> &chain);
+    // Stops read from the elements, for tests that check a gradient's stops are read once per pass.
+    static uint64_t StopReadCount();
+
+private:
+    std::vector<ResolvedStop> resolvedStops_;
+    uint64_t resolvedPass_ = 0;
 };
 
 // "linearGradient".

@@ -165,21 +165,16 @@ void TSVGImage::DecodePicture()
     auto decoded = std::make_unique<TBGRABitmap>();
     try {
         // A document read for the picture counts its elements on from here and draws its own
-        // pictures from the same budget.
+        // pictures from the same budget, in a drawing pass of its own.
+        TSVGDrawingPass::Suspension outerPass;
         TSVGPictureDecoding decoding(budget, NestingDepth(GetXmlNode()) + TSVGPictureDecoding::ElementDepthOffset());
         TMemoryStream stream(std::vector<uint8_t>(bytes->begin(), bytes->end()));
         const std::unique_ptr<TFPCustomImageReader> reader = CreateImageFormatReader(GuessImageFormat(&stream));
-        const uint64_t announced = AnnouncedPixelCount(*reader, stream);
-        // Held while decoding, so that pictures inside the picture see it taken.
-        if (!budget->Take(announced))
+        // Held while decoding, so that pictures inside the picture see it taken. A reader that
+        // allocates more than it announced charges the rest itself before allocating.
+        if (!decoding.Charge(AnnouncedPixelCount(*reader, stream)))
             return;
-        try {
-            TUniversalDrawer::LoadFromStream(*decoded, stream, *reader);
-        } catch (...) {
-            budget->Give(announced);
-            throw;
-        }
-        budget->Give(announced);
+        TUniversalDrawer::LoadFromStream(*decoded, stream, *reader);
     } catch (const std::exception &) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "ImageHandlerList.h"
 #include "PictureTarget.h"
 #include "SvgContentCheck.h"
+#include "SvgPictureBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,9 @@ std::optional<BitmapSize> ReportableSize(double width, double height)
 // Clears the bitmap to the size and draws the document into it with its own alignment and meet or slice.
 void RenderInto(TBGRASVG &svg, TBGRABitmap &bitmap, BitmapSize size)
 {
+    // A drawing decoded as a picture of another drawing shares that drawing's budget.
+    if (!TSVGPictureDecoding::ChargeCurrent(uint64_t(size.width) * uint64_t(size.height)))
+        throw EImageTooLarge("Image too large: " + std::to_string(size.width) + " x " + std::to_string(size.height));
     bitmap.SetSize(size.width, size.height);
     bitmap.Fill(BGRAPixelTransparent);
     Canvas2D canvas(bitmap);

@@ -12,6 +12,7 @@ struct DecodingState {
     std::shared_ptr<TSVGPictureBudget> budget;
     int elementDepth = 0;
     int nesting = 0;
+    TSVGPictureDecoding *innermost = nullptr;
 };
 
 thread_local DecodingState decoding;
@@ -42,18 +43,38 @@ void TSVGPictureBudget::Give(uint64_t pixels)
 }
 
 TSVGPictureDecoding::TSVGPictureDecoding(std::shared_ptr<TSVGPictureBudget> budget, int elementDepth)
-    : savedBudget_(std::move(decoding.budget)), savedDepth_(decoding.elementDepth)
+    : savedBudget_(std::move(decoding.budget)), savedDepth_(decoding.elementDepth), savedDecoding_(decoding.innermost),
+      budget_(budget)
 {
     decoding.budget = std::move(budget);
     decoding.elementDepth = elementDepth;
+    decoding.innermost = this;
     ++decoding.nesting;
 }
 
 TSVGPictureDecoding::~TSVGPictureDecoding()
 {
+    if (budget_)
+        budget_->Give(charged_);
     decoding.budget = std::move(savedBudget_);
     decoding.elementDepth = savedDepth_;
+    decoding.innermost = savedDecoding_;
     --decoding.nesting;
+}
+
+bool TSVGPictureDecoding::Charge(uint64_t pixels)
+{
+    if (!budget_ || pixels <= charged_)
+        return true;
+    if (!budget_->Take(pixels - charged_))
+        return false;
+    charged_ = pixels;
+    return true;
+}
+
+bool TSVGPictureDecoding::ChargeCurrent(uint64_t pixels)
+{
+    return !decoding.innermost || decoding.innermost->Charge(pixels);
 }
 
 std::shared_ptr<TSVGPictureBudget> TSVGPictureDecoding::CurrentBudget()

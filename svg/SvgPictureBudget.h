@@ -45,7 +45,18 @@ public:
     // Pictures being decoded on this thread, one inside the other.
     static int PictureNesting();
 
+    // Charges the budget for the picture being decoded, up to `pixels` in all, before its pixels
+    // are allocated; false, charging nothing more, when they do not fit. What was charged is given
+    // back when the decoding ends.
+    bool Charge(uint64_t pixels);
+    // The same for the innermost decoding on this thread: a reader about to allocate its picture
+    // calls it with the size it really allocates. True outside any decoding.
+    static bool ChargeCurrent(uint64_t pixels);
+
 private:
     std::shared_ptr<TSVGPictureBudget> savedBudget_;
     int savedDepth_;
+    TSVGPictureDecoding *savedDecoding_;
+    std::shared_ptr<TSVGPictureBudget> budget_;
+    uint64_t charged_ = 0;
 };

@@ -60,6 +60,7 @@ void TSVGRectangle::DrawContent(Canvas2D &canvas, TCSSUnit unit)
     canvas.roundRect(x, y, w, h, rx, ry);
     PrepareGradients(canvas, unit, {x, y}, w, h);
     FillAndStroke(canvas, unit);
+    DropCanvasGradients();
 }
 
 void TSVGRectangle::TracePath(Canvas2D &canvas, TCSSUnit unit)
@@ -94,6 +95,7 @@ void TSVGCircle::DrawContent(Canvas2D &canvas, TCSSUnit unit)
     canvas.arc(cx, cy, r);
     PrepareGradients(canvas, unit, {cx - r, cy - r}, 2 * r, 2 * r);
     FillAndStroke(canvas, unit);
+    DropCanvasGradients();
 }
 
 void TSVGCircle::TracePath(Canvas2D &canvas, TCSSUnit unit)
@@ -130,6 +132,7 @@ void TSVGEllipse::DrawContent(Canvas2D &canvas, TCSSUnit unit)
     canvas.ellipse(cx, cy, rx, ry);
     PrepareGradients(canvas, unit, {cx - rx, cy - ry}, 2 * rx, 2 * ry);
     FillAndStroke(canvas, unit);
+    DropCanvasGradients();
 }
 
 void TSVGEllipse::TracePath(Canvas2D &canvas, TCSSUnit unit)
@@ -188,6 +191,7 @@ void TSVGUserUnitShape::DrawContent(Canvas2D &canvas, TCSSUnit unit)
         PrepareGradients(canvas, TCSSUnit::cuCustom, {box.x1, box.y1}, float(width), float(height));
     }
     FillAndStroke(canvas, TCSSUnit::cuCustom);
+    DropCanvasGradients();
 }
 
 void TSVGUserUnitShape::TracePath(Canvas2D &canvas, TCSSUnit unit)

@@ -4,6 +4,7 @@
 #include "StyleDeclarations.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -78,11 +79,30 @@ void TSVGStyle::ConvertLengthsToUnit(TCSSUnit unit)
         if (!text.empty() && TCSSUnitConverter::TryParseValue(text, value))
             SetPropertyInStyleDeclaration(declarations, name, TCSSUnitConverter::FormatValue(conversion(value)));
     };
-    for (TSVGRuleset &ruleset : rulesets_) {
-        for (std::string_view name : {"stroke-width", "stroke-dashoffset"})
-            convert(ruleset.declarations, name, [&](TFloatWithCSSUnit v) { return Units().ConvertOrtho(v, unit); });
-        convert(ruleset.declarations, "font-size", [&](TFloatWithCSSUnit v) { return Units().ConvertHeight(v, unit); });
+    // A body shared by several selectors is converted once and stays shared.
+    std::map<const TStyleDeclarationBlock *, TSVGRuleBody> converted;
+    for (StoredRuleset &ruleset : rulesets_) {
+        TSVGRuleBody &replacement = converted[ruleset.body.get()];
+        if (!replacement) {
+            std::string declarations = ruleset.body->Text();
+            for (std::string_view name : {"stroke-width", "stroke-dashoffset"})
+                convert(declarations, name, [&](TFloatWithCSSUnit v) { return Units().ConvertOrtho(v, unit); });
+            convert(declarations, "font-size", [&](TFloatWithCSSUnit v) { return Units().ConvertHeight(v, unit); });
+            replacement = std::make_shared<const TStyleDeclarationBlock>(std::move(declarations));
+        }
+        ruleset.body = replacement;
     }
+}
+
+TSVGStyle::StoredRuleset TSVGStyle::Stored(const TSVGRuleset &ruleset)
+{
+    return {ruleset.selector, std::make_shared<const TStyleDeclarationBlock>(ruleset.declarations)};
+}
+
+TSVGRuleBody TSVGStyle::RuleBody(int index) const
+{
+    CheckIndex(index);
+    return rulesets_[static_cast<size_t>(index)].body;
 }
 
 void TSVGStyle::CheckIndex(int index) const
@@ -94,19 +114,20 @@ void TSVGStyle::CheckIndex(int index) const
 TSVGRuleset TSVGStyle::GetRuleset(int index) const
 {
     CheckIndex(index);
-    return rulesets_[static_cast<size_t>(index)];
+    const StoredRuleset &stored = rulesets_[static_cast<size_t>(index)];
+    return {stored.selector, stored.body->Text()};
 }
 
 void TSVGStyle::SetRuleset(int index, const TSVGRuleset &ruleset)
 {
     CheckIndex(index);
-    rulesets_[static_cast<size_t>(index)] = ruleset;
+    rulesets_[static_cast<size_t>(index)] = Stored(ruleset);
     RebuildIndex();
 }
 
 int TSVGStyle::AddRuleset(const TSVGRuleset &ruleset)
 {
-    rulesets_.push_back(ruleset);
+    rulesets_.push_back(Stored(ruleset));
     const int index = RulesetCount() - 1;
     firstBySelector_.emplace(ruleset.selector, index);
     return index;
@@ -120,7 +141,9 @@ int TSVGStyle::FindRuleset(std::string_view selector) const
 
 int TSVGStyle::IndexOfRuleset(const TSVGRuleset &ruleset) const
 {
-    const auto found = std::find(rulesets_.begin(), rulesets_.end(), ruleset);
+    const auto found = std::find_if(rulesets_.begin(), rulesets_.end(), [&](const StoredRuleset &stored) {
+        return stored.selector == ruleset.selector && stored.body->Text() == ruleset.declarations;
+    });
     return found == rulesets_.end() ? -1 : static_cast<int>(found - rulesets_.begin());
 }
 
@@ -149,16 +172,21 @@ void TSVGStyle::RebuildIndex()
 void TSVGStyle::ParseStyleSheet(std::string_view text)
 {
     ClearRulesets();
-    // The bodies of each selector's rules in sheet order, joined last first once all are read.
-    std::vector<std::vector<std::string>> bodies;
+    // Each rule's body once, and for each selector the rules naming it in sheet order; a selector's
+    // declarations are its rules' bodies joined last first once all are read.
+    std::vector<TSVGRuleBody> bodies;
+    std::vector<std::vector<size_t>> bodiesOfSelector;
     const auto store = [&](std::string_view selectorList, std::string_view body) {
+        bodies.push_back(std::make_shared<const TStyleDeclarationBlock>(std::string(body)));
         for (std::string &selector : SplitSelectorList(selectorList)) {
             int index = FindRuleset(selector);
             if (index < 0) {
-                index = AddRuleset({std::move(selector), {}});
-                bodies.emplace_back();
+                index = static_cast<int>(rulesets_.size());
+                rulesets_.push_back({selector, nullptr});
+                firstBySelector_.emplace(std::move(selector), index);
+                bodiesOfSelector.emplace_back();
             }
-            bodies[static_cast<size_t>(index)].emplace_back(body);
+            bodiesOfSelector[static_cast<size_t>(index)].push_back(bodies.size() - 1);
         }
     };
     const std::string sheet = WithoutComments(text);
@@ -185,11 +213,23 @@ void TSVGStyle::ParseStyleSheet(std::string_view text)
             pending += c;
         }
     }
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        std::string joined;
-        for (auto body = bodies[i].rbegin(); body != bodies[i].rend(); ++body)
-            joined += (joined.empty() ? "" : ";") + *body;
-        rulesets_[i].declarations = std::move(joined);
+    // Selectors named by the same rules share one joined body: a list of selectors repeated over
+    // many rules is joined once, not once per selector.
+    std::map<std::vector<size_t>, TSVGRuleBody> joinedBodies;
+    for (size_t i = 0; i < rulesets_.size(); ++i) {
+        const std::vector<size_t> &rules = bodiesOfSelector[i];
+        if (rules.size() == 1) {
+            rulesets_[i].body = bodies[rules.front()];
+            continue;
+        }
+        TSVGRuleBody &joined = joinedBodies[rules];
+        if (!joined) {
+            std::string declarations;
+            for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule)
+                declarations += (declarations.empty() ? "" : ";") + bodies[*rule]->Text();
+            joined = std::make_shared<const TStyleDeclarationBlock>(std::move(declarations));
+        }
+        rulesets_[i].body = joined;
     }
 }
 

@@ -53,15 +53,24 @@ private:
         explicit Sheet(const TSVGStyle &style) : style_(style) {}
         int FindRuleset(std::string_view selector) const override { return style_.FindRuleset(selector); }
         std::string GetRuleset(int index) const override { return style_.GetRuleset(index).declarations; }
+        TSVGRuleBody RuleBody(int index) const override { return style_.RuleBody(index); }
 
     private:
         const TSVGStyle &style_;
     };
 
+    // A rule's declarations are kept once, however many selectors name them and elements use them.
+    struct StoredRuleset {
+        std::string selector;
+        TSVGRuleBody body;
+    };
+
     void CheckIndex(int index) const;
     void RebuildIndex();
+    TSVGRuleBody RuleBody(int index) const;
+    static StoredRuleset Stored(const TSVGRuleset &ruleset);
 
-    std::vector<TSVGRuleset> rulesets_;
+    std::vector<StoredRuleset> rulesets_;
     std::map<std::string, int, std::less<>> firstBySelector_;
     Sheet sheet_{*this};
 };

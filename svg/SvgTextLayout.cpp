@@ -386,6 +386,7 @@ private:
             canvas_.addText(part.Text, static_cast<float>(start.x), static_cast<float>(start.y));
         }
         owner.FillAndStroke(canvas_, unit_);
+        owner.DropCanvasGradients();
     }
 
     TSVGText &text_;

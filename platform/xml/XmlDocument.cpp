@@ -2,6 +2,8 @@
 
 #include "TextConversion.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -20,6 +22,8 @@ constexpr size_t ExpansionFactor = 10;
 constexpr size_t ExpansionAllowance = 1 << 20;
 constexpr int MaxEntityNesting = 64;
 
+std::atomic<uint64_t> entityScanSteps{0};
+
 bool IsText(const pugi::xml_node &node)
 {
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
@@ -36,35 +40,70 @@ public:
     std::string text;
 };
 
+// Names and values are views into the DOCTYPE text, which the decoder keeps.
+using EntityTable = std::map<std::string_view, std::string_view, std::less<>>;
+
+// The first position at or after a start that holds one of a set of characters. An answer holds
+// for every start from the one it was found for up to itself, and the starts asked only grow, so
+// all questions together read the text once.
+class ForwardFinder {
+public:
+    ForwardFinder(std::string_view text, bool (*wanted)(char)) : text_(text), wanted_(wanted) {}
+
+    size_t From(size_t start)
+    {
+        if (answered_ && start >= start_ && start <= answer_)
+            return answer_;
+        size_t i = start;
+        while (i < text_.size() && !wanted_(text_[i]))
+            ++i;
+        entityScanSteps += i - std::min(start, i);
+        start_ = start;
+        answer_ = i;
+        answered_ = true;
+        return i;
+    }
+
+private:
+    std::string_view text_;
+    bool (*wanted_)(char);
+    size_t start_ = 0, answer_ = 0;
+    bool answered_ = false;
+};
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
 // The general entities declared in a DOCTYPE's internal subset, with their literal values.
 // External entities (SYSTEM or PUBLIC) and parameter entities are not kept: nothing outside
-// the document is ever read.
-std::map<std::string, std::string, std::less<>> DeclaredEntities(std::string_view doctype)
+// the document is ever read. Each "<!ENTITY" is read on its own, as the declarations may overlap
+// in a malformed subset, but the searches beyond it share one walk through the text.
+EntityTable DeclaredEntities(std::string_view doctype)
 {
-    std::map<std::string, std::string, std::less<>> entities;
+    EntityTable entities;
+    ForwardFinder nameEnd(doctype, [](char c) { return IsBlank(c) || c == '"' || c == '\''; });
+    ForwardFinder nonBlank(doctype, [](char c) { return !IsBlank(c); });
+    ForwardFinder nonBlankAfterName(doctype, [](char c) { return !IsBlank(c); });
+    ForwardFinder doubleQuote(doctype, [](char c) { return c == '"'; });
+    ForwardFinder singleQuote(doctype, [](char c) { return c == '\''; });
     for (size_t at = doctype.find("<!ENTITY"); at != std::string_view::npos; at = doctype.find("<!ENTITY", at + 1)) {
-        size_t i = at + 8;
-        auto skipBlanks = [&] {
-            while (i < doctype.size() && static_cast<unsigned char>(doctype[i]) <= ' ')
-                ++i;
-        };
-        skipBlanks();
+        size_t i = nonBlank.From(at + 8);
         if (i < doctype.size() && doctype[i] == '%')
             continue;
         const size_t nameStart = i;
-        while (i < doctype.size() && static_cast<unsigned char>(doctype[i]) > ' ' && doctype[i] != '"' &&
-               doctype[i] != '\'')
-            ++i;
-        const std::string name(doctype.substr(nameStart, i - nameStart));
-        skipBlanks();
+        i = nameEnd.From(i);
+        const std::string_view name = doctype.substr(nameStart, i - nameStart);
+        i = nonBlankAfterName.From(i);
         if (i >= doctype.size() || (doctype[i] != '"' && doctype[i] != '\''))
             continue;
         const char quote = doctype[i];
-        const size_t end = doctype.find(quote, i + 1);
-        if (end == std::string_view::npos || name.empty())
+        const size_t end = (quote == '"' ? doubleQuote : singleQuote).From(i + 1);
+        if (end >= doctype.size() || name.empty())
             continue;
         // The first declaration of a name is the one in force.
-        entities.emplace(name, std::string(doctype.substr(i + 1, end - i - 1)));
+        entities.emplace(name, doctype.substr(i + 1, end - i - 1));
     }
     return entities;
 }
@@ -73,10 +112,18 @@ std::map<std::string, std::string, std::less<>> DeclaredEntities(std::string_vie
 // "&st0;". Unknown references, and entities whose values hold markup, stay as written.
 class ReferenceDecoder {
 public:
-    ReferenceDecoder(std::map<std::string, std::string, std::less<>> entities, size_t limit)
-        : entities_(std::move(entities)), limit_(limit)
+    ReferenceDecoder(std::string doctype, size_t limit) : doctype_(std::move(doctype)), limit_(limit)
     {
+        const EntityTable declared = DeclaredEntities(doctype_);
+        declaresEntities_ = !declared.empty();
+        for (const auto &[name, value] : declared) {
+            // Values holding markup stay unexpanded; decided once, not at every reference.
+            if (value.find('<') == std::string_view::npos)
+                entities_.emplace(name, value);
+        }
     }
+
+    bool DeclaresEntities() const { return declaresEntities_; }
 
     std::string Decode(std::string_view text)
     {
@@ -113,10 +160,9 @@ private:
                     Grow(out, text.substr(amp, i - amp));
             } else if (const char *predefined = Predefined(name)) {
                 Grow(out, predefined);
-            } else if (const auto found = entities_.find(name);
-                       found != entities_.end() && found->second.find('<') == std::string::npos) {
+            } else if (const auto found = entities_.find(name); found != entities_.end()) {
                 if (depth >= MaxEntityNesting || active_.count(found->first))
-                    throw EXmlError("Recursive entity reference \"" + found->first + "\"");
+                    throw EXmlError("Recursive entity reference \"" + std::string(found->first) + "\"");
                 active_.insert(found->first);
                 DecodeInto(found->second, out, depth + 1);
                 active_.erase(found->first);
@@ -168,8 +214,10 @@ private:
         return nullptr;
     }
 
-    std::map<std::string, std::string, std::less<>> entities_;
-    std::set<std::string, std::less<>> active_;
+    std::string doctype_;
+    bool declaresEntities_ = false;
+    EntityTable entities_;
+    std::set<std::string_view> active_;
     size_t limit_;
     size_t produced_ = 0;
 };
@@ -214,6 +262,11 @@ std::mutex livingDocumentsMutex;
 std::vector<XmlDocument *> livingDocuments;
 
 } // namespace
+
+uint64_t XmlDocument::EntityScanSteps()
+{
+    return entityScanSteps.load(std::memory_order_relaxed);
+}
 
 XmlDocument::~XmlDocument()
 {
@@ -262,11 +315,10 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::span<const uint8_t> bytes, 
         if (child.type() == pugi::node_doctype)
             doctype = child;
     if (doctype) {
-        auto entities = DeclaredEntities(doctype.value());
-        if (!entities.empty()) {
+        ReferenceDecoder decoder(doctype.value(), bytes.size() * ExpansionFactor + ExpansionAllowance);
+        if (decoder.DeclaresEntities()) {
             // Read again with every reference left as written, then decoded in one pass.
             load(ParseOptions & ~pugi::parse_escapes);
-            ReferenceDecoder decoder(std::move(entities), bytes.size() * ExpansionFactor + ExpansionAllowance);
             ReferenceExpander expander(decoder);
             doc.traverse(expander);
         }

@@ -46,6 +46,9 @@ public:
     // the DOCTYPE's internal subset are expanded; nothing outside the bytes is ever read.
     // A text without any element gives a document without root. Throws EXmlError.
     static std::unique_ptr<XmlDocument> Parse(std::span<const uint8_t> bytes, const std::string &baseUri = {});
+    // Characters the search for entity declarations has read, for tests that check a DOCTYPE is
+    // read about once whatever its declarations look like.
+    static uint64_t EntityScanSteps();
 
     const std::string &BaseUri() const { return baseUri_; }
 

@@ -100,6 +100,24 @@ TEST(XmlDocument, EntityAbuseFailsWithAMessage)
               "Recursive entity reference \"x\"");
 }
 
+// Declarations nested in one another, each name running on over all the later declarations: each
+// was read to the last one, so the subset was read once per declaration.
+TEST(XmlDocument, EntityDeclarationsAreFoundInOneReading)
+{
+    constexpr int Count = 20000;
+    std::string subset;
+    for (int i = 0; i < Count; ++i)
+        subset += "<!ENTITY";
+    subset += " e 'x'" + std::string(Count, '>');
+    const std::string text = "<!DOCTYPE a [" + subset + "]><a/>";
+    const uint64_t before = XmlDocument::EntityScanSteps();
+    ParseText(text);
+    EXPECT_LE(XmlDocument::EntityScanSteps() - before, 4 * text.size());
+    EXPECT_EQ(XmlTextContent(
+                  ParseText("<!DOCTYPE a [<!ENTITY a \"1<!ENTITY b '2'>\"><!ENTITY c'3'>]><a>&a;&b;&c;</a>")->Root()),
+              "&a;23");
+}
+
 TEST(XmlDocument, ExternalEntitiesAreNeverRead)
 {
     QTemporaryDir dir;
