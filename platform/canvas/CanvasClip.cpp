@@ -250,31 +250,37 @@ QImage CanvasClipMasks::Rasterise(const QPainterPath &path, const QRect &area)
 
 const CanvasClipMasks::Mask *CanvasClipMasks::LargeChainMask(const CanvasClipChainPtr &chain, const QRect &layerArea)
 {
-    if (largeOwner_ == chain)
-        return &large_;
     const QRect area = chain->bounds & canvas_;
+    // Outermost first, as the masks of a chain within the budget are multiplied.
+    std::vector<CanvasClipOutlinePtr> outlines;
+    for (const CanvasClipChain *link = chain.get(); link; link = link->parent.get())
+        if (!link->outline->isPixelRectangle())
+            outlines.push_back(link->outline);
+    std::reverse(outlines.begin(), outlines.end());
+    if (area == largeArea_ && outlines == largeOutlines_)
+        return &large_;
+    if (area != candidateArea_ || outlines != candidateOutlines_) {
+        candidateOutlines_ = outlines;
+        candidateArea_ = area;
+        candidatePainted_ = 0;
+    }
     // Until then, rasterising over each layer alone has cost less than the whole chain would.
-    chain->paintedWithoutMask += Bytes(layerArea & area);
-    if (chain->paintedWithoutMask < Bytes(area))
+    candidatePainted_ += Bytes(layerArea & area);
+    if (candidatePainted_ < Bytes(area))
         return nullptr;
-    chain->paintedWithoutMask = 0;
-    largeOwner_.reset();
+    candidatePainted_ = 0;
+    largeOutlines_.clear();
     large_ = {};
     QImage product(area.size(), QImage::Format_Alpha8);
     product.fill(255);
-    // Outermost first, as the masks of a chain within the budget are multiplied.
-    std::vector<const CanvasClipOutline *> outlines;
-    for (const CanvasClipChain *link = chain.get(); link; link = link->parent.get())
-        if (!link->outline->isPixelRectangle())
-            outlines.push_back(link->outline.get());
-    std::reverse(outlines.begin(), outlines.end());
     const int bandRows = static_cast<int>(std::max<size_t>(1, LargeMaskBandBytes / size_t(area.width())));
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const QRect band(area.left(), top, area.width(), std::min(bandRows, area.bottom() + 1 - top));
-        for (const CanvasClipOutline *outline : outlines)
+        for (const CanvasClipOutlinePtr &outline : outlines)
             MultiplyInto(product, area, Rasterise(outline->path(), band), band);
     }
-    largeOwner_ = chain;
+    largeOutlines_ = std::move(outlines);
+    largeArea_ = area;
     large_ = {std::move(product), area};
     return &large_;
 }

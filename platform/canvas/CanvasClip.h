@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 // The whole pixels that something drawn within `extent` may touch; empty for an empty or non-finite
 // extent, and held far within int's range.
@@ -48,9 +49,6 @@ struct CanvasClipChain {
     QRect bounds;
     // Some clip of the chain is not a pixel rectangle.
     bool masked = false;
-    // Pixels painted under the chain, while its mask was too large to keep, with each of its
-    // masks rasterised over them alone.
-    mutable uint64_t paintedWithoutMask = 0;
 };
 
 using CanvasClipChainPtr = std::shared_ptr<const CanvasClipChain>;
@@ -107,7 +105,12 @@ private:
     std::list<Entry> kept_; // oldest first
     std::unordered_map<const void *, std::list<Entry>::iterator> keptByOwner_;
     size_t keptBytes_ = 0;
-    CanvasClipChainPtr largeOwner_;
+    // The masked outlines of the chain whose product is kept alone, outermost first, and of the
+    // chain painted under last without it, with the pixels painted so: a drawing clips each element
+    // anew, by a chain of its own made of the same outlines.
+    std::vector<CanvasClipOutlinePtr> largeOutlines_, candidateOutlines_;
+    QRect largeArea_, candidateArea_;
+    uint64_t candidatePainted_ = 0;
     Mask large_;
     uint64_t rasterisations_ = 0;
 };
