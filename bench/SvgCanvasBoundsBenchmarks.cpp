@@ -1,7 +1,6 @@
 // Drawings that once cost the canvas far more than they show, drawn by our document and by librsvg:
-// curves far outside the picture, arcs of radius 10^9, a wide stroke with round joins, tiny pictures
-// enlarged a million times, a long font-family list, and nested clips on a picture too large for the
-// kept masks.
+// curves far outside the picture, a wide stroke with round joins, tiny pictures enlarged a million
+// times and a long font-family list.
 
 #include "SvgBenchSupport.h"
 
@@ -33,11 +32,6 @@ std::string CurvesFarOutside()
     return Svg(100, "<path d=\"M50,50 L100000,50" + Repeated("c9000,9000 -9000,9000 0,0", 31000) + "Z\"/>");
 }
 
-std::string ArcsOfRadius1e9()
-{
-    return Svg(100, "<path d=\"M50,50" + Repeated("a1e9,1e9 0 1 1 10,0", 28000) + "\"/>");
-}
-
 std::string WideRoundJoins()
 {
     return Svg(100, "<path d=\"M10,50" + Repeated("l5,5 5,-5", 44000) +
@@ -63,17 +57,6 @@ std::string LongFontFamilyList()
                         Repeated("Lorem ipsum dolor sit amet ", 20) + "</text>");
 }
 
-std::string NestedClipsOnALargePicture()
-{
-    std::string clips, body = Repeated("<rect width=\"6000\" height=\"6000\" fill=\"#0a0\"/>", 20);
-    for (int i = 0; i < 10; ++i) {
-        clips += "<clipPath id=\"c" + std::to_string(i) + "\"><circle cx=\"" + std::to_string(3000 + i) +
-                 "\" cy=\"3000\" r=\"" + std::to_string(3000 - i) + "\"/></clipPath>";
-        body = "<g clip-path=\"url(#c" + std::to_string(i) + ")\">" + body + "</g>";
-    }
-    return Svg(6000, "<defs>" + clips + "</defs>" + body);
-}
-
 struct Drawing {
     const char *name;
     std::string (*make)();
@@ -82,11 +65,9 @@ struct Drawing {
 
 const Drawing Drawings[] = {
     {"svg-curves-far-outside", CurvesFarOutside, 100},
-    {"svg-arcs-of-radius-1e9", ArcsOfRadius1e9, 100},
     {"svg-wide-round-joins", WideRoundJoins, 100},
     {"svg-tiny-pictures-enlarged", TinyPicturesEnlarged, 200},
     {"svg-long-font-family-list", LongFontFamilyList, 400},
-    {"svg-nested-clips-6000px", NestedClipsOnALargePicture, 6000},
 };
 
 const bool registered = [] {

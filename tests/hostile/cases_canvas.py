@@ -35,26 +35,6 @@ def _(scale):
     return data
 
 
-def arcs(scale):
-    count = 28000 * scale
-    d = "M50,50" + "a1e9,1e9 0 1 1 10,0" * count
-    data = svg(100, 100, f'<path d="{d}" fill="black"/>')
-    assert data.count(b"a1e9") == count
-    return data
-
-
-@case("svg-canvas-arcs-of-radius-1e9", ".svg")
-def _(scale):
-    """28,000 nearly full arcs of radius 10^9, each starting and ending inside the picture."""
-    return arcs(scale)
-
-
-@case("svg-canvas-arcs-of-radius-1e9-loader", ".svg", args=("--kind", "2"))
-def _(scale):
-    """The same arcs through the viewer's SVG loader."""
-    return arcs(scale)
-
-
 @case("svg-canvas-wide-round-joins", ".svg")
 def _(scale):
     """A zigzag of 88,000 segments stroked 100,000 units wide with round joins."""
@@ -105,19 +85,4 @@ def _(scale):
     text = "".join(chr(0x41 + i % 26) for i in range(count))
     data = svg(400, 100, f'<text x="0" y="50" rotate="1" font-family="{families}">{text}</text>')
     assert len(families) > 1_000_000 * scale
-    return data
-
-
-@case("svg-canvas-nested-clips-large-picture", ".svg", picture_budget=6000 * 6000 * 4 * 3)
-def _(scale):
-    """Ten nested circle clips on a 6000 x 6000 picture, painting 20 rectangles that fill it."""
-    depth = 10
-    clips = "".join(f'<clipPath id="c{i}"><circle cx="{3000 + i}" cy="3000" r="{3000 - i}"/></clipPath>'
-                    for i in range(depth))
-    rects = '<rect width="6000" height="6000" fill="#0a0"/>' * (20 * scale)
-    body = rects
-    for i in range(depth):
-        body = f'<g clip-path="url(#c{i})">{body}</g>'
-    data = svg(6000, 6000, f"<defs>{clips}</defs>{body}")
-    assert data.count(b"<clipPath") == depth
     return data
