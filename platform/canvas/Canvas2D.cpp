@@ -1,6 +1,7 @@
 #include "Canvas2D.h"
 
 #include "CanvasText.h"
+#include "CurveFlattening.h"
 #include "PathRowBands.h"
 #include "RasterPool.h"
 #include "StrokeSections.h"
@@ -57,65 +58,20 @@ int ResampledLength(double deviceLength, int sourceLength)
     return std::max(1, static_cast<int>(std::lround(deviceLength)));
 }
 
-// Curves are cut into lines this close to the true curve, in device pixels. The painter's own
-// cutting is coarser and always falls inside a convex curve, which takes about 0.04 pixel
-// off every edge of a circle (10 levels of coverage on average).
-constexpr double FlatnessInPixels = 0.01;
-constexpr int MaxSegmentsPerCurve = 1024;
-
-// The device path with every curve replaced by lines.
-QPainterPath Flattened(const QPainterPath &path)
-{
-    bool hasCurves = false;
-    for (int i = 0; i < path.elementCount() && !hasCurves; ++i)
-        hasCurves = path.elementAt(i).isCurveTo();
-    if (!hasCurves)
-        return path;
-    QPainterPath result;
-    result.setFillRule(path.fillRule());
-    result.reserve(path.elementCount());
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        if (e.isMoveTo()) {
-            result.moveTo(e);
-        } else if (e.isLineTo()) {
-            result.lineTo(e);
-        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
-            const QPointF p0 = path.elementAt(i - 1), p1 = e, p2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
-            i += 2;
-            // A cubic cut into n equal steps of t strays at most 3/4 L / n^2 from the curve,
-            // L being the larger second difference of its control points.
-            const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
-            // Squared lengths and one root: hypot's care for overflow costs more than the rest of a
-            // short curve's cutting, and an overflow here only asks for the most steps.
-            const double l = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-            const double wanted = std::ceil(std::sqrt(0.75 * l / FlatnessInPixels));
-            const int n = std::isfinite(wanted)
-                              ? std::clamp(static_cast<int>(std::min(wanted, 1e9)), 1, MaxSegmentsPerCurve)
-                              : MaxSegmentsPerCurve;
-            for (int k = 1; k <= n; ++k) {
-                const double t = static_cast<double>(k) / n, u = 1 - t;
-                result.lineTo(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
-            }
-        }
-    }
-    return result;
-}
+// Filled paths are held this far around what can be seen: far enough that the lines crossing into
+// it are cut only where the painter's rounding cannot tell.
+constexpr double GuardPixels = 1024;
 
 // A solid stroke along a path of this many elements is outlined in sections.
 constexpr int StrokedInSectionsFrom = 2048;
 // Room set aside for a stroke's outline: a miter join makes six points, a round one a few more.
 constexpr size_t OutlinePointsPerElement = 8;
 
-CanvasClipOutlinePtr ClipOutline(const QPainterPath &device)
-{
-    return std::make_shared<const CanvasClipOutline>(Flattened(device));
-}
-
 } // namespace
 
 Canvas2D::Canvas2D(TBGRABitmap &bitmap) : clipMasks_(QRect(0, 0, bitmap.Width(), bitmap.Height()))
 {
+    state_.fontFamilies = std::make_shared<const FontFamilies>(FontFamilies{"sans-serif", fontSerials_++, {}});
     if (bitmap.Empty())
         return;
     // A writable view: painting goes straight into the bitmap's pixels.
@@ -425,7 +381,7 @@ void Canvas2D::PaintDevicePath(const QPainterPath &path, const CanvasStyle &styl
     const std::optional<QBrush> brush = BrushFor(style);
     if (!brush)
         return;
-    const QPainterPath lines = Flattened(path);
+    const QPainterPath lines = HeldWithin(flattener_.Flatten(path, VisibleArea(0)), VisibleArea(GuardPixels));
     FillDevice(
         lines.controlPointRect(), *brush,
         [lines, rows = height()](QPainter &painter) { FillLinePath(painter, lines, rows); },
@@ -535,17 +491,17 @@ void Canvas2D::stroke()
     const QTransform toUser = toDevice.inverted();
     // The stroker's offsets of curves stray further than the painter's own cutting; offsets
     // of lines are exact, so curves become lines first.
-    const QPainterPath userLines = toUser.map(Flattened(path));
-    const StrokePen pen{width, state_.cap, state_.join, state_.miterLimit};
     const QList<qreal> dashes = EffectiveDashes(state_.lineDash);
+    const QPainterPath userLines = toUser.map(flattener_.Flatten(path, VisibleArea(reach), !dashes.isEmpty()));
+    const StrokePen pen{width, state_.cap, state_.join, state_.miterLimit};
     if (dashes.isEmpty() && userLines.elementCount() >= StrokedInSectionsFrom) {
         auto outline = std::make_shared<GridOutline>();
         outline->Reserve(OutlinePointsPerElement * static_cast<size_t>(userLines.elementCount()));
         StrokeInSections(userLines, pen, [&](const QPainterPath &section) {
             // Only round joins and ends give curves: the others are taken as they are.
-            const QPainterPath device = toDevice.map(section);
-            if (!outline->Append(device))
-                outline->Append(Flattened(device));
+            const QPainterPath device =
+                HeldWithin(flattener_.Flatten(toDevice.map(section), VisibleArea(0)), VisibleArea(GuardPixels));
+            outline->Append(device);
         });
         FillDevice(
             outline->Bounds(), *brush,
@@ -562,6 +518,26 @@ void Canvas2D::stroke()
     QPainterPath outline = toDevice.map(stroker.createStroke(userLines));
     outline.setFillRule(Qt::WindingFill);
     PaintDevicePath(outline, state_.strokeStyle);
+}
+
+QRectF Canvas2D::VisibleArea(double reach) const
+{
+    const QRect seen = state_.clip ? state_.clip->bounds : QRect(0, 0, width(), height());
+    // A pixel more for antialiasing.
+    const double margin = reach + 1;
+    return QRectF(seen).adjusted(-margin, -margin, margin, margin);
+}
+
+CanvasClipOutlinePtr Canvas2D::ClipOutline(const QPainterPath &device) const
+{
+    // A prepared clip may serve under other clips later: only the canvas bounds what it shows.
+    const QRectF canvas = QRectF(0, 0, width(), height()).adjusted(-1, -1, 1, 1);
+    auto outline = std::make_shared<const CanvasClipOutline>(flattener_.Flatten(device, canvas));
+    // A rectangle clips without a mask, however far it reaches.
+    if (outline->isPixelRectangle())
+        return outline;
+    return std::make_shared<const CanvasClipOutline>(
+        HeldWithin(outline->path(), canvas.adjusted(-GuardPixels, -GuardPixels, GuardPixels, GuardPixels)));
 }
 
 void Canvas2D::clip()
@@ -610,20 +586,30 @@ void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, fl
 
     // The painter's filters sample two pixels at most; shrinking averages the covered area
     // and the half-cosine weights are our own, so the picture is first resampled to about
-    // its size on the device.
+    // its size on the device: only the part that can be seen, as a picture enlarged many times
+    // would cost its whole enlarged size for a few pixels on the canvas.
     TBGRABitmap resampled;
     const TBGRABitmap *source = &image;
+    QRect part(0, 0, image.Width(), image.Height());
+    QSizeF drawnSize(image.Width(), image.Height());
     if (filter != TResampleFilter::rfBox) {
         const int rw = ResampledLength(deviceWidth, image.Width());
         const int rh = ResampledLength(deviceHeight, image.Height());
         const bool halfCosine = filter == TResampleFilter::rfHalfCosine;
         if (rw != image.Width() || rh != image.Height() || halfCosine) {
-            resampled = halfCosine ? HalfCosineResample(image, rw, rh) : FineResample(image, rw, rh);
+            const QTransform resampledToDevice = QTransform::fromScale(w / rw, h / rh) * placement;
+            part = SeenPart(resampledToDevice, QSize(rw, rh));
+            if (part.isEmpty())
+                return;
+            resampled = halfCosine ? HalfCosineResample(image, rw, rh, part) : FineResample(image, rw, rh, part);
+            resampledPixels_ += static_cast<uint64_t>(part.width()) * static_cast<uint64_t>(part.height());
             source = &resampled;
+            drawnSize = QSizeF(rw, rh);
         }
     }
     const QImage view = source->AsQImage();
-    const QTransform imageToDevice = QTransform::fromScale(w / source->Width(), h / source->Height()) * placement;
+    const QTransform imageToDevice = QTransform::fromTranslate(part.left(), part.top()) *
+                                     QTransform::fromScale(w / drawnSize.width(), h / drawnSize.height()) * placement;
     // The picture is only lent: it is painted at once, after what is queued.
     PaintQueued();
     PaintClipped(state_.clip, imageToDevice.mapRect(QRectF(view.rect())),
@@ -635,6 +621,36 @@ void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, fl
                      painter.setOpacity(1);
                      painter.resetTransform();
                  });
+}
+
+QRect Canvas2D::SeenPart(const QTransform &pictureToDevice, QSize pictureSize) const
+{
+    const QRect whole(QPoint(0, 0), pictureSize);
+    bool invertible = false;
+    const QTransform deviceToPicture = pictureToDevice.inverted(&invertible);
+    if (!invertible)
+        return whole;
+    // The painter's filter reads the pixel beside the one it falls in; two more on each side keep
+    // every pixel it reads for the area seen, whose edge pixels are antialiased.
+    const QRectF seen = deviceToPicture.mapRect(VisibleArea(0)).adjusted(-2, -2, 2, 2);
+    return PixelsReached(seen) & whole;
+}
+
+void Canvas2D::fontName(std::string_view families)
+{
+    if (families != state_.fontFamilies->text)
+        state_.fontFamilies =
+            std::make_shared<const FontFamilies>(FontFamilies{std::string(families), fontSerials_++, {}});
+}
+
+const FontSet &Canvas2D::Fonts() const
+{
+    const TFontStyle style = state_.fontStyle;
+    std::shared_ptr<const FontSet> &fonts =
+        state_.fontFamilies->fonts[(style.Contains(fsBold) ? 1 : 0) + (style.Contains(fsItalic) ? 2 : 0)];
+    if (!fonts)
+        fonts = ResolveFonts(state_.fontFamilies->text, style);
+    return *fonts;
 }
 
 bool Canvas2D::TextUsable() const
@@ -652,15 +668,16 @@ std::shared_ptr<const ShapedText> Canvas2D::Shaped(std::string_view utf8, bool w
     const bool keep = utf8.size() <= MaxKeptLength;
     std::string key;
     if (keep) {
-        key.reserve(utf8.size() + state_.fontName.size() + 3);
-        key.append(utf8).append(1, '\0').append(state_.fontName).append(1, '\0');
+        const uint64_t serial = state_.fontFamilies->serial;
+        key.reserve(utf8.size() + sizeof serial + 3);
+        key.append(utf8).append(1, '\0').append(reinterpret_cast<const char *>(&serial), sizeof serial);
         key += static_cast<char>(state_.fontStyle.bits);
         key += static_cast<char>(state_.direction);
         if (auto found = shapedTexts_.find(key); found != shapedTexts_.end())
             return found->second;
     }
     auto shaped = std::make_shared<const ShapedText>(
-        ShapeText(utf8, state_.fontName, state_.fontStyle, state_.direction, keep || withGlyphs));
+        ShapeText(utf8, Fonts(), state_.fontStyle, state_.direction, keep || withGlyphs));
     if (keep) {
         if (shapedTexts_.size() >= MaxKeptTexts)
             shapedTexts_.clear();
@@ -709,22 +726,37 @@ QPainterPath Canvas2D::PathWithText(double reach) const
 {
     if (pendingText_.empty())
         return path_;
-    QPainterPath path = path_;
     const QRectF target = QRectF(0, 0, width(), height()).adjusted(-reach, -reach, reach, reach);
-    for (const PendingText &pending : pendingText_) {
-        for (const ShapedGlyphRun &run : pending.text->runs) {
-            // x' = x - shear y: the tops of upright glyphs lean to the right, y growing downwards.
-            const QTransform slant = run.slanted ? QTransform(1, 0, -SyntheticObliqueShear, 1, 0, 0) : QTransform();
-            const double pixelScale = 1 / run.pixelsPerEm;
-            for (size_t i = 0; i < run.glyphs.size(); ++i) {
-                const quint32 glyph = run.glyphs[i];
-                const QTransform glyphToDevice =
-                    QTransform(pixelScale, 0, 0, pixelScale, run.positions[i].x(), run.positions[i].y()) * slant *
-                    pending.emToDevice;
-                if (glyphToDevice.mapRect(GlyphBox(run.font, glyph)).intersects(target))
-                    path.addPath(glyphToDevice.map(GlyphOutline(run.font, glyph)));
+    // Glyphs that can reach the picture, in the order they were added.
+    const auto forEachSeenGlyph = [&](const auto &use) {
+        for (const PendingText &pending : pendingText_) {
+            for (const ShapedGlyphRun &run : pending.text->runs) {
+                // x' = x - shear y: the tops of upright glyphs lean to the right, y growing downwards.
+                const QTransform slant = run.slanted ? QTransform(1, 0, -SyntheticObliqueShear, 1, 0, 0) : QTransform();
+                const double pixelScale = 1 / run.pixelsPerEm;
+                for (size_t i = 0; i < run.glyphs.size(); ++i) {
+                    const quint32 glyph = run.glyphs[i];
+                    const QTransform glyphToDevice =
+                        QTransform(pixelScale, 0, 0, pixelScale, run.positions[i].x(), run.positions[i].y()) * slant *
+                        pending.emToDevice;
+                    if (glyphToDevice.mapRect(GlyphBox(run.font, glyph)).intersects(target))
+                        use(run.font, glyph, glyphToDevice);
+                }
             }
         }
-    }
+    };
+    // Counted first: many glyphs drawn at one place would otherwise grow the path without bound.
+    size_t elements = 0;
+    forEachSeenGlyph([&](const QRawFont &font, quint32 glyph, const QTransform &) {
+        elements += static_cast<size_t>(GlyphOutline(font, glyph).elementCount());
+        if (elements > CurveFlattener::MaxLinesPerPath)
+            flattener_.Charge(elements);
+    });
+    flattener_.Charge(elements);
+    QPainterPath path = path_;
+    path.reserve(static_cast<int>(std::min<size_t>(size_t(path_.elementCount()) + elements, INT_MAX)));
+    forEachSeenGlyph([&](const QRawFont &font, quint32 glyph, const QTransform &glyphToDevice) {
+        path.addPath(glyphToDevice.map(GlyphOutline(font, glyph)));
+    });
     return path;
 }

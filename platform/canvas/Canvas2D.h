@@ -5,12 +5,14 @@
 #include "BGRAResample.h"
 #include "CanvasClip.h"
 #include "CanvasGradient.h"
+#include "CurveFlattening.h"
 #include "GraphicsTypes.h"
 #include "VectorPath.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +25,7 @@
 enum class TFillMode { fmAlternate, fmWinding };
 
 struct ShapedText;
+struct FontSet;
 
 // What measureText tells of a text, in user units; in double, as a long text's width is.
 struct TCanvasTextMetrics {
@@ -128,8 +131,8 @@ public:
     // The font: em height in user units, a CSS font-family list, bold, italic and the bars.
     float fontEmHeight() const { return state_.fontEmHeight; }
     void fontEmHeight(float height) { state_.fontEmHeight = height; }
-    const std::string &fontName() const { return state_.fontName; }
-    void fontName(std::string_view families) { state_.fontName = families; }
+    const std::string &fontName() const { return state_.fontFamilies->text; }
+    void fontName(std::string_view families);
     TFontStyle fontStyle() const { return state_.fontStyle; }
     void fontStyle(TFontStyle style) { state_.fontStyle = style; }
     // The base direction of texts; it governs their bidirectional order and mirrored brackets.
@@ -163,7 +166,21 @@ public:
     bool linearBlend() const { return linearBlend_; }
     void linearBlend(bool on) { linearBlend_ = on; }
 
+    // Lines made from curves and glyph outlines so far: what the drawing cost, for tests.
+    uint64_t flattenedLineCount() const { return flattener_.LinesMade(); }
+    // Pixels made by resampling pictures for drawImage so far, for tests.
+    uint64_t resampledPixelCount() const { return resampledPixels_; }
+
 private:
+    // A font-family text, shared by the states saved while it is set: a state is saved for each
+    // glyph drawn alone, and the text may be long. Its faces are resolved once per style.
+    struct FontFamilies {
+        std::string text;
+        // Tells the texts this canvas shaped in it from those shaped in others.
+        uint64_t serial = 0;
+        mutable std::array<std::shared_ptr<const FontSet>, 4> fonts;
+    };
+
     struct State {
         CanvasStyle fillStyle = TBGRAPixel{0, 0, 0, 255};
         CanvasStyle strokeStyle = TBGRAPixel{0, 0, 0, 255};
@@ -176,7 +193,7 @@ private:
         TAffineMatrix matrix;
         CanvasClipChainPtr clip;
         float fontEmHeight = 10;
-        std::string fontName = "sans-serif";
+        std::shared_ptr<const FontFamilies> fontFamilies;
         TFontStyle fontStyle;
         TFontBidiMode direction = TFontBidiMode::fbmLeftToRight;
     };
@@ -189,6 +206,11 @@ private:
     };
 
     bool CanAddPoints() const;
+    // The device area what is painted now can change, widened by `reach` device pixels.
+    QRectF VisibleArea(double reach) const;
+    CanvasClipOutlinePtr ClipOutline(const QPainterPath &device) const;
+    // The pixels of a picture drawn through `pictureToDevice` that reach the visible area.
+    QRect SeenPart(const QTransform &pictureToDevice, QSize pictureSize) const;
     bool MapPoint(float x, float y, QPointF &device) const;
     void AddClosedOutline(const QPainterPath &userOutline);
     void PaintDevicePath(const QPainterPath &path, const CanvasStyle &style);
@@ -206,6 +228,7 @@ private:
     void PaintClipped(const CanvasClipChainPtr &clip, const QRectF &extent, const DevicePainting &draw);
     void PaintQueued();
     bool TextUsable() const;
+    const FontSet &Fonts() const;
     // The text shaped in the current font; short texts always with their glyphs, as they are kept.
     std::shared_ptr<const ShapedText> Shaped(std::string_view utf8, bool withGlyphs) const;
     // The path with the outlines of added glyphs whose box, widened by `reach` device pixels,
@@ -215,6 +238,8 @@ private:
     QImage image_;
     QPainter painter_;
     CanvasClipMasks clipMasks_;
+    // Clips are prepared by const calls, which cut their curves too.
+    mutable CurveFlattener flattener_;
     State state_;
     std::vector<State> saved_;
     // The device path; points are fixed in the transform current when they are added.
@@ -222,9 +247,11 @@ private:
     std::vector<PendingText> pendingText_;
     // Short texts shaped by this canvas, by text, font and direction.
     mutable std::unordered_map<std::string, std::shared_ptr<const ShapedText>> shapedTexts_;
+    uint64_t fontSerials_ = 0;
     bool hasCurrentPoint_ = false;
     bool linearBlend_ = false;
     int deferrals_ = 0;
+    uint64_t resampledPixels_ = 0;
     std::vector<std::function<void()>> queued_;
     size_t queuedElements_ = 0;
 };

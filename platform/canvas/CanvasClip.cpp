@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -65,17 +66,19 @@ inline uint8_t MultiplyCoverage(uint8_t a, uint8_t b)
     return uint8_t((t + (t >> 8)) >> 8);
 }
 
-QImage Rasterise(const QPainterPath &path, const QRect &area, int canvasRows)
+// Rows of a large chain's mask made at once: each of its outlines is rasterised over a band of
+// about this many bytes, so that making it holds no second mask of its size.
+constexpr size_t LargeMaskBandBytes = size_t(4) << 20;
+
+void MultiplyInto(QImage &product, const QRect &productArea, const QImage &coverage, const QRect &coverageArea)
 {
-    QImage coverage(area.size(), QImage::Format_Alpha8);
-    coverage.fill(0);
-    QPainter painter(&coverage);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.translate(-area.topLeft());
-    FillLinePath(painter, path, canvasRows);
-    return coverage;
+    for (int y = 0; y < coverageArea.height(); ++y) {
+        uchar *row =
+            product.scanLine(coverageArea.top() - productArea.top() + y) + (coverageArea.left() - productArea.left());
+        const uchar *factor = coverage.constScanLine(y);
+        for (int x = 0; x < coverageArea.width(); ++x)
+            row[x] = MultiplyCoverage(row[x], factor[x]);
+    }
 }
 
 // One premultiplied ARGB pixel laid over an RGBA pixel that is not premultiplied.
@@ -175,6 +178,10 @@ void CanvasClipMasks::Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoi
         return;
     }
     const QRect layerArea(origin, layer.size());
+    if (const Mask *large = LargeChainMask(last, layerArea)) {
+        multiply(*large);
+        return;
+    }
     for (const CanvasClipChain *link = last.get(); link; link = link->parent.get())
         if (!link->outline->isPixelRectangle())
             multiply(OutlineMask(link->outline, layerArea & link->outline->bounds()));
@@ -186,9 +193,9 @@ CanvasClipMasks::Mask CanvasClipMasks::OutlineMask(const CanvasClipOutlinePtr &o
     if (Bytes(whole) <= budgetBytes_) {
         if (const Mask *kept = Kept(outline.get()))
             return *kept;
-        return *Keep(outline, {Rasterise(outline->path(), whole, canvas_.bottom() + 1), whole});
+        return *Keep(outline, {Rasterise(outline->path(), whole), whole});
     }
-    return {Rasterise(outline->path(), area, canvas_.bottom() + 1), area};
+    return {Rasterise(outline->path(), area), area};
 }
 
 const CanvasClipMasks::Mask *CanvasClipMasks::ChainMask(const CanvasClipChainPtr &chain)
@@ -200,7 +207,7 @@ const CanvasClipMasks::Mask *CanvasClipMasks::ChainMask(const CanvasClipChainPtr
             return nullptr;
         if (const Mask *kept = Kept(chain->outline.get()))
             return kept;
-        return Keep(chain->outline, {Rasterise(chain->outline->path(), whole, canvas_.bottom() + 1), whole});
+        return Keep(chain->outline, {Rasterise(chain->outline->path(), whole), whole});
     }
     if (Bytes(chain->bounds) > budgetBytes_)
         return nullptr;
@@ -225,6 +232,57 @@ const CanvasClipMasks::Mask *CanvasClipMasks::ChainMask(const CanvasClipChainPtr
             row[x] = MultiplyCoverage(a[x], b[x]);
     }
     return Keep(chain, {product, area});
+}
+
+QImage CanvasClipMasks::Rasterise(const QPainterPath &path, const QRect &area)
+{
+    ++rasterisations_;
+    QImage coverage(area.size(), QImage::Format_Alpha8);
+    coverage.fill(0);
+    QPainter painter(&coverage);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.translate(-area.topLeft());
+    FillLinePath(painter, path, canvas_.bottom() + 1);
+    return coverage;
+}
+
+const CanvasClipMasks::Mask *CanvasClipMasks::LargeChainMask(const CanvasClipChainPtr &chain, const QRect &layerArea)
+{
+    const QRect area = chain->bounds & canvas_;
+    // Outermost first, as the masks of a chain within the budget are multiplied.
+    std::vector<CanvasClipOutlinePtr> outlines;
+    for (const CanvasClipChain *link = chain.get(); link; link = link->parent.get())
+        if (!link->outline->isPixelRectangle())
+            outlines.push_back(link->outline);
+    std::reverse(outlines.begin(), outlines.end());
+    if (area == largeArea_ && outlines == largeOutlines_)
+        return &large_;
+    if (area != candidateArea_ || outlines != candidateOutlines_) {
+        candidateOutlines_ = outlines;
+        candidateArea_ = area;
+        candidatePainted_ = 0;
+    }
+    // Until then, rasterising over each layer alone has cost less than the whole chain would.
+    candidatePainted_ += Bytes(layerArea & area);
+    if (candidatePainted_ < Bytes(area))
+        return nullptr;
+    candidatePainted_ = 0;
+    largeOutlines_.clear();
+    large_ = {};
+    QImage product(area.size(), QImage::Format_Alpha8);
+    product.fill(255);
+    const int bandRows = static_cast<int>(std::max<size_t>(1, LargeMaskBandBytes / size_t(area.width())));
+    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+        const QRect band(area.left(), top, area.width(), std::min(bandRows, area.bottom() + 1 - top));
+        for (const CanvasClipOutlinePtr &outline : outlines)
+            MultiplyInto(product, area, Rasterise(outline->path(), band), band);
+    }
+    largeOutlines_ = std::move(outlines);
+    largeArea_ = area;
+    large_ = {std::move(product), area};
+    return &large_;
 }
 
 const CanvasClipMasks::Mask *CanvasClipMasks::Kept(const void *owner)

@@ -8,9 +8,11 @@
 #include <QPainterPath>
 #include <QRect>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 // The whole pixels that something drawn within `extent` may touch; empty for an empty or non-finite
 // extent, and held far within int's range.
@@ -54,8 +56,11 @@ using CanvasClipChainPtr = std::shared_ptr<const CanvasClipChain>;
 // The masks of one canvas. An outline's mask covers the outline's pixels on the canvas and serves
 // every element it clips; a chain of several masked clips gets the product of their masks over
 // the chain's bounds, so clips nested deep cost one multiplication per element. Masks are kept
-// within a memory budget, the oldest dropped first; one too large for the budget is rasterised
-// for each element over that element's layer only.
+// within a memory budget, the oldest dropped first. A chain whose mask is too large for the budget
+// has its masks rasterised for each element over that element's layer only, until the elements
+// it clipped cover as many pixels as the chain: from then on the product over the chain's bounds is
+// made band by band and kept alone, so that many large elements under clips nested deep cost one
+// multiplication each, and a few small ones never pay for the whole chain.
 class CanvasClipMasks {
 public:
     // A few dozen screens of coverage, one byte a pixel.
@@ -70,6 +75,9 @@ public:
     // coverage of the chain; pixels outside the chain's bounds become transparent.
     // The layer lies within the chain's bounds.
     void Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoint origin);
+
+    // Outlines rasterised so far, whole or in part: for tests, which show by it what clipping cost.
+    uint64_t Rasterisations() const { return rasterisations_; }
 
 private:
     struct Mask {
@@ -88,10 +96,21 @@ private:
     const Mask *ChainMask(const CanvasClipChainPtr &chain);
     const Mask *Kept(const void *owner);
     const Mask *Keep(std::shared_ptr<const void> owner, Mask mask);
+    // The product mask of a chain too large for the budget, once its elements have earned it.
+    const Mask *LargeChainMask(const CanvasClipChainPtr &chain, const QRect &layerArea);
+    QImage Rasterise(const QPainterPath &path, const QRect &area);
 
     QRect canvas_;
     size_t budgetBytes_;
     std::list<Entry> kept_; // oldest first
     std::unordered_map<const void *, std::list<Entry>::iterator> keptByOwner_;
     size_t keptBytes_ = 0;
+    // The masked outlines of the chain whose product is kept alone, outermost first, and of the
+    // chain painted under last without it, with the pixels painted so: a drawing clips each element
+    // anew, by a chain of its own made of the same outlines.
+    std::vector<CanvasClipOutlinePtr> largeOutlines_, candidateOutlines_;
+    QRect largeArea_, candidateArea_;
+    uint64_t candidatePainted_ = 0;
+    Mask large_;
+    uint64_t rasterisations_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "CanvasText.h"
 
+#include "AsciiCase.h"
 #include "ByteReader.h"
 #include "FontFamilyList.h"
 #include "GlyphIterator.h"
@@ -9,12 +10,14 @@
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -26,6 +29,11 @@ constexpr int MaxClustersPerPiece = 2048;
 constexpr int LookForBlankAfter = MaxClustersPerPiece - 128;
 // Resolved font sets kept; a document naming ever new families cannot grow the cache further.
 constexpr size_t MaxCachedFontSets = 256;
+// Families of one list looked up, once each whatever its spelling, and faces a list resolves to:
+// every cluster of a text is tried in each face until one has it, so a long list would cost its
+// length for every character. Lists written by hand name a handful.
+constexpr size_t MaxFamiliesLookedUp = 32;
+constexpr size_t MaxFacesPerList = 16;
 // Shaping size when no face tells its own units per em.
 constexpr int DefaultReferencePixels = 2048;
 // Glyph boxes and outlines kept, and the outline points they may hold (24 bytes each): a few
@@ -39,6 +47,10 @@ struct FontChoice {
     QRawFont face;
 };
 
+std::atomic<uint64_t> facesMade{0};
+
+} // namespace
+
 // What a family list and a style resolve to.
 struct FontSet {
     std::vector<FontChoice> choices; // listed families in order, each styled, then upright
@@ -47,6 +59,8 @@ struct FontSet {
     double primaryPixels = DefaultReferencePixels;
     bool outlinesClockwise = false;
 };
+
+namespace {
 
 QFont::StyleHint HintForGeneric(const std::string &keyword)
 {
@@ -79,6 +93,7 @@ void SetReferenceSize(QFont &font, const QRawFont &face)
 
 FontChoice MakeChoice(QFont font)
 {
+    ++facesMade;
     font.setStyleStrategy(QFont::NoFontMerging);
     font.setPixelSize(DefaultReferencePixels);
     SetReferenceSize(font, QRawFont::fromFont(font));
@@ -105,13 +120,30 @@ bool OutlinesRunClockwise(const QRawFont &face)
     return twiceArea > 0;
 }
 
-std::shared_ptr<const FontSet> ResolveFontSet(std::string_view familyList, TFontStyle style)
+// The families of a list that count: each once, the first MaxFamiliesLookedUp of them.
+std::vector<TFontFamilyName> CountedFamilies(std::string_view familyList)
+{
+    std::vector<TFontFamilyName> counted;
+    std::unordered_set<std::string> seen;
+    for (TFontFamilyName &item : ParseFontFamilyList(familyList)) {
+        if (counted.size() >= MaxFamiliesLookedUp)
+            break;
+        // Family names match whatever their case; a quoted generic keyword names a family.
+        if (seen.insert((item.generic ? "g" : "n") + AsciiLowerCase(item.name)).second)
+            counted.push_back(std::move(item));
+    }
+    return counted;
+}
+
+std::shared_ptr<const FontSet> ResolveFontSet(const std::vector<TFontFamilyName> &families, TFontStyle style)
 {
     auto set = std::make_shared<FontSet>();
     const bool italic = style.Contains(fsItalic);
     QStringList existing;
     QFont::StyleHint fallbackHint = QFont::AnyStyle;
-    for (const TFontFamilyName &item : ParseFontFamilyList(familyList)) {
+    for (const TFontFamilyName &item : families) {
+        if (set->choices.size() >= MaxFacesPerList)
+            break;
         const QString name = QString::fromStdString(item.name);
         QFont font;
         if (item.generic) {
@@ -146,20 +178,6 @@ std::shared_ptr<const FontSet> ResolveFontSet(std::string_view familyList, TFont
     set->primaryPixels = set->choices.empty() ? set->fallback.pixelSize() : set->choices.front().font.pixelSize();
     set->outlinesClockwise = OutlinesRunClockwise(set->primary);
     return set;
-}
-
-std::shared_ptr<const FontSet> CachedFontSet(std::string_view familyList, TFontStyle style)
-{
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, int>, std::shared_ptr<const FontSet>> cache;
-    const std::lock_guard lock(mutex);
-    auto key =
-        std::make_pair(std::string(familyList), (style.Contains(fsBold) ? 1 : 0) + (style.Contains(fsItalic) ? 2 : 0));
-    if (auto found = cache.find(key); found != cache.end())
-        return found->second;
-    if (cache.size() >= MaxCachedFontSets)
-        cache.clear();
-    return cache.emplace(std::move(key), ResolveFontSet(familyList, style)).first->second;
 }
 
 // Joiners, variation selectors and other format characters decide nothing about the face.
@@ -377,13 +395,34 @@ bool CanShapeText()
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-ShapedText ShapeText(std::string_view utf8, std::string_view familyList, TFontStyle style, TFontBidiMode direction,
+std::shared_ptr<const FontSet> ResolveFonts(std::string_view familyList, TFontStyle style)
+{
+    // Keyed by the families that count, so that a long list is held once, in short.
+    const std::vector<TFontFamilyName> families = CountedFamilies(familyList);
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, int>, std::shared_ptr<const FontSet>> cache;
+    const std::lock_guard lock(mutex);
+    auto key = std::make_pair(JoinFontFamilyList(families),
+                              (style.Contains(fsBold) ? 1 : 0) + (style.Contains(fsItalic) ? 2 : 0));
+    if (auto found = cache.find(key); found != cache.end())
+        return found->second;
+    if (cache.size() >= MaxCachedFontSets)
+        cache.clear();
+    return cache.emplace(std::move(key), ResolveFontSet(families, style)).first->second;
+}
+
+uint64_t FontFacesMade()
+{
+    return facesMade;
+}
+
+ShapedText ShapeText(std::string_view utf8, const FontSet &fonts, TFontStyle style, TFontBidiMode direction,
                      bool withGlyphs)
 {
     ShapedText result;
     if (!CanShapeText())
         return result;
-    const std::shared_ptr<const FontSet> set = CachedFontSet(familyList, style);
+    const FontSet *set = &fonts;
     if (set->primary.isValid()) {
         result.ascent = set->primary.ascent() / set->primaryPixels;
         result.descent = set->primary.descent() / set->primaryPixels;

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QRectF>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,19 @@ inline constexpr double SyntheticObliqueShear = 0.2;
 // Whether fonts can be used at all: the font database needs a QGuiApplication.
 bool CanShapeText();
 
+// The faces a CSS font-family list resolves to in the bold and italic of `style`, kept for later
+// calls: each listed family that exists, named once whatever its case, among the first few
+// families of the list, up to a few faces, then the platform's fallback.
+struct FontSet;
+std::shared_ptr<const FontSet> ResolveFonts(std::string_view familyList, TFontStyle style);
+// Faces made by ResolveFonts so far: for tests, which show by it what a list cost.
+uint64_t FontFacesMade();
+
 // Shapes a UTF-8 text: clusters in display order by the bidirectional algorithm, each in the
-// first listed family whose face has its characters (the upright face slanted when only the
-// italic one lacks them), then in the platform's fallback. Without `withGlyphs` only the
-// metrics are filled. Resolved fonts are kept for later calls.
-ShapedText ShapeText(std::string_view utf8, std::string_view familyList, TFontStyle style, TFontBidiMode direction,
+// first face of `fonts` that has its characters (the upright face slanted when only the italic
+// one lacks them), then in the fallback. `fonts` were resolved for `style`. Without
+// `withGlyphs` only the metrics are filled.
+ShapedText ShapeText(std::string_view utf8, const FontSet &fonts, TFontStyle style, TFontBidiMode direction,
                      bool withGlyphs);
 
 // A glyph's ink box and outline in the pixels of its face's own size, kept for later calls by

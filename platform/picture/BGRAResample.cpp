@@ -17,12 +17,13 @@ struct Contribution {
 
 // Shrinking: each source pixel weighs by how much of it the destination pixel covers.
 // Enlarging: interpolation between the two nearest source pixels, linear or half-cosine.
-std::vector<Contribution> Contributions(int sourceLength, int destLength, TResampleFilter filter)
+// Only the destination samples from `from` to `to` - 1 are made.
+std::vector<Contribution> Contributions(int sourceLength, int destLength, int from, int to, TResampleFilter filter)
 {
-    std::vector<Contribution> result(static_cast<size_t>(destLength));
+    std::vector<Contribution> result(static_cast<size_t>(to - from));
     const double scale = static_cast<double>(sourceLength) / destLength;
-    for (int d = 0; d < destLength; ++d) {
-        Contribution &c = result[static_cast<size_t>(d)];
+    for (int d = from; d < to; ++d) {
+        Contribution &c = result[static_cast<size_t>(d - from)];
         if (scale >= 1) {
             const double start = d * scale, end = (d + 1) * scale;
             c.first = static_cast<int>(std::floor(start));
@@ -58,14 +59,14 @@ double Lanczos3(double x)
 
 // Every source sample within three lobes of the destination sample's centre, the kernel stretched by the
 // shrinking factor so that it also filters out what the smaller picture cannot hold; weights sum to 1.
-std::vector<Contribution> LanczosContributions(int sourceLength, int destLength)
+std::vector<Contribution> LanczosContributions(int sourceLength, int destLength, int from, int to)
 {
-    std::vector<Contribution> result(static_cast<size_t>(destLength));
+    std::vector<Contribution> result(static_cast<size_t>(to - from));
     const double scale = static_cast<double>(sourceLength) / destLength;
     const double stretch = std::max(1.0, scale);
     const double support = 3 * stretch;
-    for (int d = 0; d < destLength; ++d) {
-        Contribution &c = result[static_cast<size_t>(d)];
+    for (int d = from; d < to; ++d) {
+        Contribution &c = result[static_cast<size_t>(d - from)];
         const double center = (d + 0.5) * scale;
         c.first = std::max(0, static_cast<int>(std::floor(center - support)));
         const int last = std::min(sourceLength - 1, static_cast<int>(std::ceil(center + support)));
@@ -92,22 +93,35 @@ uint8_t ToByte(float v)
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-using ContributionsOf = std::vector<Contribution> (*)(int sourceLength, int destLength);
+using ContributionsOf = std::vector<Contribution> (*)(int sourceLength, int destLength, int from, int to);
 
-TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, ContributionsOf contributions)
+// The part `window` of the copy at width x height; the whole copy when the window is empty.
+TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, QRect window, ContributionsOf contributions)
 {
-    TBGRABitmap result(std::max(0, width), std::max(0, height));
+    if (window.isEmpty())
+        window = QRect(0, 0, std::max(0, width), std::max(0, height));
+    window &= QRect(0, 0, std::max(0, width), std::max(0, height));
+    TBGRABitmap result(window.width(), window.height());
     if (result.Empty() || source.Empty())
         return result;
-    const auto columns = contributions(source.Width(), width);
-    const auto rows = contributions(source.Height(), height);
+    const auto columns = contributions(source.Width(), width, window.left(), window.right() + 1);
+    const auto rows = contributions(source.Height(), height, window.top(), window.bottom() + 1);
+    // The source rows the window's rows are made of.
+    int firstRow = source.Height(), endRow = 0;
+    for (const Contribution &c : rows) {
+        firstRow = std::min(firstRow, c.first);
+        endRow = std::max(endRow, c.first + static_cast<int>(c.weights.size()));
+    }
+    width = window.width();
+    height = window.height();
 
-    // Horizontal pass into a premultiplied buffer of width x source height.
-    CheckedSize::RequireImageSize(width, source.Height());
-    std::vector<FloatPixel> horizontal(static_cast<size_t>(width) * static_cast<size_t>(source.Height()));
-    for (int y = 0; y < source.Height(); ++y) {
+    // Horizontal pass into a premultiplied buffer of the window's width x the source rows used.
+    CheckedSize::RequireImageSize(width, std::max(0, endRow - firstRow));
+    std::vector<FloatPixel> horizontal(static_cast<size_t>(width) *
+                                       static_cast<size_t>(std::max(0, endRow - firstRow)));
+    for (int y = firstRow; y < endRow; ++y) {
         const TBGRAPixel *row = source.ScanLine(y);
-        FloatPixel *out = horizontal.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        FloatPixel *out = horizontal.data() + static_cast<size_t>(y - firstRow) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
             const Contribution &c = columns[static_cast<size_t>(x)];
             FloatPixel sum;
@@ -129,9 +143,9 @@ TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, Contribut
         for (int x = 0; x < width; ++x) {
             FloatPixel sum;
             for (size_t i = 0; i < c.weights.size(); ++i) {
-                const FloatPixel &p =
-                    horizontal[static_cast<size_t>(c.first + static_cast<int>(i)) * static_cast<size_t>(width) +
-                               static_cast<size_t>(x)];
+                const FloatPixel &p = horizontal[static_cast<size_t>(c.first - firstRow + static_cast<int>(i)) *
+                                                     static_cast<size_t>(width) +
+                                                 static_cast<size_t>(x)];
                 sum.r += c.weights[i] * p.r;
                 sum.g += c.weights[i] * p.g;
                 sum.b += c.weights[i] * p.b;
@@ -152,21 +166,21 @@ TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, Contribut
 
 } // namespace
 
-TBGRABitmap FineResample(const TBGRABitmap &source, int width, int height)
+TBGRABitmap FineResample(const TBGRABitmap &source, int width, int height, const QRect &window)
 {
-    return Resample(source, width, height, [](int sourceLength, int destLength) {
-        return Contributions(sourceLength, destLength, TResampleFilter::rfLinear);
+    return Resample(source, width, height, window, [](int sourceLength, int destLength, int from, int to) {
+        return Contributions(sourceLength, destLength, from, to, TResampleFilter::rfLinear);
     });
 }
 
-TBGRABitmap HalfCosineResample(const TBGRABitmap &source, int width, int height)
+TBGRABitmap HalfCosineResample(const TBGRABitmap &source, int width, int height, const QRect &window)
 {
-    return Resample(source, width, height, [](int sourceLength, int destLength) {
-        return Contributions(sourceLength, destLength, TResampleFilter::rfHalfCosine);
+    return Resample(source, width, height, window, [](int sourceLength, int destLength, int from, int to) {
+        return Contributions(sourceLength, destLength, from, to, TResampleFilter::rfHalfCosine);
     });
 }
 
 TBGRABitmap BestQualityResample(const TBGRABitmap &source, int width, int height)
 {
-    return Resample(source, width, height, LanczosContributions);
+    return Resample(source, width, height, QRect(), LanczosContributions);
 }
