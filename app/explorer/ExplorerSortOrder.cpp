@@ -16,15 +16,26 @@ unsigned char FoldAsciiLetter(char byte)
 
 int CompareCaptions(const QString &a, const QString &b)
 {
-    const QByteArray left = a.toUtf8();
-    const QByteArray right = b.toUtf8();
-    const qsizetype common = std::min(left.size(), right.size());
+    return CompareCaptionKeys(CaptionSortKey(a), CaptionSortKey(b));
+}
+
+QByteArray CaptionSortKey(const QString &caption)
+{
+    QByteArray key = caption.toUtf8();
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char byte) { return static_cast<char>(FoldAsciiLetter(byte)); });
+    return key;
+}
+
+int CompareCaptionKeys(const QByteArray &a, const QByteArray &b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {
-        const int difference = FoldAsciiLetter(left[i]) - FoldAsciiLetter(right[i]);
+        const int difference = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
         if (difference != 0)
             return difference;
     }
-    return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 int CompareExplorerEntries(const ExplorerEntry &a, const ExplorerEntry &b)

@@ -9,17 +9,31 @@ enum FolderEntryColumn { NameColumn, SizeColumn, TypeColumn, ShownColumns };
 
 // The entries of one folder, read with their names' own bytes: Qt's file-system model leaves out names
 // that are no UTF-8, and those entries must still be listed, shown and acted on. The folder is watched, so
-// entries that come or go show at once.
+// entries that come or go show at once. A change updates only the rows that came or went, so the views'
+// order and selection follow without sorting or reading the whole folder again.
 class TFolderEntries : public QAbstractTableModel {
 public:
+    // The work done since the folder was set, for tests that check it grows with the folder and not with
+    // its square: sort-order comparisons asked of the list, and entries whose details were read.
+    struct Work {
+        qint64 comparisons = 0;
+        qint64 entriesRead = 0;
+    };
+
     explicit TFolderEntries(QObject *parent);
 
     void SetFolder(const QString &folder);
     QString Folder() const { return folder_; }
+    // Brings the list up to the folder's entries now; the folder's watcher calls it on every change.
+    void Refresh();
+    const Work &WorkDone() const { return work_; }
 
     QString FilePath(const QModelIndex &index) const;
     QString FileName(const QModelIndex &index) const { return At(index).name; }
     bool IsDir(const QModelIndex &index) const { return At(index).folder; }
+    // The explorer's order of two entries (CompareExplorerEntries), and of their names alone (CompareCaptions).
+    int CompareEntries(const QModelIndex &left, const QModelIndex &right) const;
+    int CompareNames(const QModelIndex &left, const QModelIndex &right) const;
 
     int rowCount(const QModelIndex &parent) const override;
     int columnCount(const QModelIndex &) const override { return ShownColumns; }
@@ -28,17 +42,20 @@ public:
 
 private:
     struct Entry {
+        QByteArray bytes;
         QString name;
+        QByteArray sortKey;
         bool folder = false;
         qint64 size = 0;
         QString type;
     };
 
     const Entry &At(const QModelIndex &index) const { return entries_[static_cast<size_t>(index.row())]; }
-    void Update();
-    std::vector<Entry> ReadFolder() const;
+    std::vector<QByteArray> ReadNames() const;
+    Entry ReadEntry(const QByteArray &name);
 
     QString folder_;
     std::vector<Entry> entries_;
+    mutable Work work_;
     QFileSystemWatcher watcher_;
 };

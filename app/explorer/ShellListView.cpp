@@ -1,6 +1,5 @@
 #include "ShellListView.h"
 
-#include "ExplorerSortOrder.h"
 #include "FileHelpers.h"
 #include "FolderEntries.h"
 
@@ -61,8 +60,7 @@ public:
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
     {
-        return CompareExplorerEntries({files_->FileName(left), files_->IsDir(left)},
-                                      {files_->FileName(right), files_->IsDir(right)}) < 0;
+        return files_->CompareEntries(left, right) < 0;
     }
 
 private:

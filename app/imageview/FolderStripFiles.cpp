@@ -1,6 +1,5 @@
 #include "FolderStripFiles.h"
 
-#include "ExplorerSortOrder.h"
 #include "FileHelpers.h"
 #include "FolderEntries.h"
 
@@ -60,5 +59,5 @@ bool TFolderStripFiles::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
 
 bool TFolderStripFiles::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    return CompareCaptions(files_->FileName(left), files_->FileName(right)) < 0;
+    return files_->CompareNames(left, right) < 0;
 }

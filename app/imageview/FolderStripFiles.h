@@ -19,6 +19,8 @@ public:
     // Patterns such as "*.JPG"; without any every file is listed.
     void SetNameFilters(const QStringList &patterns);
     QString FilePath(const QModelIndex &index) const;
+    // The folder's entries behind the strip, folders and unmatched files included.
+    TFolderEntries &Entries() { return *files_; }
     // Every entry shows the platform's file picture beside its name.
     QVariant data(const QModelIndex &index, int role) const override;
 
