@@ -1,5 +1,6 @@
 #include "ExplorerPage.h"
 #include "AppIcons.h"
+#include "ByteNamedFolder.h"
 #include "CommandBarEntries.h"
 #include "EventLoopWaits.h"
 #include "ExifTargets.h"
@@ -193,7 +194,7 @@ protected:
 
     // Some cases switch to a German locale.
     const ScopedLocale locale_;
-    QTemporaryDir dir_;
+    testsupport::TByteNamedTemporaryDir dir_;
     TImageList icons_ = MakeAppImgList16();
     QPlainTextEdit memo_;
     QTreeWidget exifList_;

@@ -2,6 +2,7 @@
 
 #include "AnimatedPicture.h"
 #include "BGRABitmap.h"
+#include "ByteNamedFolder.h"
 #include "FakePrompts.h"
 #include "ImageLoader.h"
 #include "PictureView.h"
@@ -38,7 +39,7 @@ protected:
     QString WritePng(const QString &name, int width, int height, TBGRAPixel colour) const;
     QString Path(const QString &name) const { return dir_.filePath(name); }
 
-    QTemporaryDir dir_;
+    testsupport::TByteNamedTemporaryDir dir_;
     QString savedFolder_;
     FakePrompts prompts_;
     std::shared_ptr<TBGRABitmap> current_ = std::make_shared<TBGRABitmap>();

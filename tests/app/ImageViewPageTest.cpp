@@ -1,5 +1,6 @@
 #include "ImageViewPage.h"
 #include "BGRABitmap.h"
+#include "ByteNamedFolder.h"
 #include "FakePrompts.h"
 #include "FileHelpers.h"
 #include "ImageLoaderFixture.h"
@@ -65,7 +66,7 @@ protected:
         file.write(content);
     }
 
-    QTemporaryDir dir_;
+    testsupport::TByteNamedTemporaryDir dir_;
     QString savedFolder_;
     CallLog log_;
     SpyWindowActions actions_{log_};

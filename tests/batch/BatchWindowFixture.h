@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchControls.h"
+#include "ByteNamedFolder.h"
 #include "EventLoopWaits.h"
 #include "FLBatchMainForm.h"
 #include "FakePrompts.h"
@@ -87,7 +88,7 @@ protected:
     FakePrompts prompts_;
 
 private:
-    QTemporaryDir home_;
+    testsupport::TByteNamedTemporaryDir home_;
     QTemporaryDir workingFolder_;
     QByteArray oldHome_;
     QString oldWorkingFolder_;

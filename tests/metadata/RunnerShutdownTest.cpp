@@ -50,6 +50,7 @@ protected:
             asyncChild > 0 && listingChild > 0 && ProcessEventsUntil([&] { return !memo.toPlainText().isEmpty(); });
         ShutdownWorkerThreads();
         const bool ended = running && ProcessEventsUntil([&] { return !Alive(asyncChild) && !Alive(listingChild); });
+        stubs.Remove();
         std::exit(ended ? 0 : 2);
     }
 

@@ -18,6 +18,8 @@ public:
     QString Folder() const { return folder_.path(); }
     // A file path inside the stub folder, for data the stubs read or leave behind.
     QString PathOf(const QString &name) const { return folder_.filePath(name); }
+    // Removes the folder now, for a process that ends without running destructors.
+    void Remove() { folder_.remove(); }
 
 private:
     QTemporaryDir folder_;
