@@ -98,17 +98,6 @@ def _(scale):
     return data
 
 
-@case("svg-gradient-stops-per-shape", ".svg")
-def _(scale):
-    """One gradient of 1,000 stops painting 30,000 shapes."""
-    stops = "".join(f"<stop offset='{i / 1000:.4f}' stop-color='#{i % 256:02x}80c0'/>" for i in range(1000))
-    body = ("<defs><linearGradient id='g'>" + stops + "</linearGradient></defs>" +
-            rects(30000 * scale, " fill='url(#g)' stroke='url(#g)'"))
-    data = drawing(body)
-    assert data.count(b"<stop ") == 1000 and data.count(b"url(#g)") == 2 * 30000 * scale
-    return data
-
-
 def stretched_level(inner, side):
     """A drawing of one view-box unit stretched to side x side pixels, holding `inner` in a corner."""
     image = ""

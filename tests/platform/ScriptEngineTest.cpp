@@ -297,6 +297,8 @@ TEST(ScriptEngine, FailedCompileLeavesNoProgram)
 TEST(ScriptEngine, StringWorkIsChargedToTheDefaultBudget)
 {
     ScriptTestHost host(TScriptEngine::DefaultStepBudget);
+    // The step budget must end the run, not the clock of a slow or loaded machine.
+    host.engine.SetTimeLimit(std::chrono::hours(1));
     std::string error = host.Run(LongString("while True do t := s + s;"));
     EXPECT_TRUE(EndsWith(error, "Script stopped after 10000000 steps")) << error;
 }
