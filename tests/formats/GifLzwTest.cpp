@@ -197,25 +197,8 @@ TEST(GifLzw, FullTableKeepsTwelveBitCodesUntilTheNextClear)
     codes.push_back({1, 12});
     codes.push_back({2, 12});
     codes.push_back({5, 12});
-    // Too long for one sub-block: split the packed bytes ourselves.
-    std::vector<uint8_t> packed;
-    uint32_t bits = 0;
-    int bitCount = 0;
-    for (const Code &code : codes) {
-        bits |= static_cast<uint32_t>(code.value) << bitCount;
-        for (bitCount += code.width; bitCount >= 8; bitCount -= 8, bits >>= 8)
-            packed.push_back(static_cast<uint8_t>(bits));
-    }
-    if (bitCount > 0)
-        packed.push_back(static_cast<uint8_t>(bits));
-    std::vector<uint8_t> data{2};
-    for (size_t i = 0; i < packed.size(); i += 255) {
-        const size_t length = std::min<size_t>(255, packed.size() - i);
-        data.push_back(static_cast<uint8_t>(length));
-        data.insert(data.end(), packed.begin() + static_cast<ptrdiff_t>(i),
-                    packed.begin() + static_cast<ptrdiff_t>(i + length));
-    }
-    data.push_back(0);
+    // Too long for one sub-block.
+    const std::vector<uint8_t> data = PackedImageData(2, codes);
     const TBGRABitmap bitmap = Decode(data, pixels + 2, 1);
     EXPECT_EQ(bitmap.GetPixelAt(pixels - 1, 0), Red);
     EXPECT_EQ(bitmap.GetPixelAt(pixels, 0), Green);
