@@ -46,24 +46,24 @@ def rectangle(left, top, right, bottom):
     return wmf_record(0x041B, bottom, right, top, left)
 
 
+def red_rectangles(window, box, count):
+    """A window of window x window units holding `count` red rectangles on `box`."""
+    page = wmf_record(0x020C, window, window)
+    data = wmf(2, page + BRUSH + wmf_record(0x012D, 0) + rectangle(*box) * count)
+    assert len(data) > 14 * count
+    return data
+
+
 @case("wmf-full-page-rectangles", ".wmf", outcome="picture", quiet_refusal=True)
 def _(scale):
     """1,000 rectangles each filling a 4096 x 4096 page: 14 bytes of record for 16 million pixels."""
-    count = 1000 * scale
-    page = wmf_record(0x020C, 4096, 4096)
-    data = wmf(2, page + BRUSH + wmf_record(0x012D, 0) + rectangle(0, 0, 4096, 4096) * count)
-    assert len(data) > 14 * count
-    return data
+    return red_rectangles(4096, (0, 0, 4096, 4096), 1000 * scale)
 
 
 @case("wmf-many-small-records", ".wmf", outcome="any", quiet_refusal=True)
 def _(scale):
     """600,000 one-unit rectangles, 8.4 MB: each once became a painter path of its own."""
-    count = 600_000 * scale
-    page = wmf_record(0x020C, 1000, 1000)
-    data = wmf(2, page + BRUSH + wmf_record(0x012D, 0) + rectangle(10, 10, 11, 11) * count)
-    assert len(data) > 14 * count
-    return data
+    return red_rectangles(1000, (10, 10, 11, 11), 600_000 * scale)
 
 
 @case("wmf-object-table-churn", ".wmf", outcome="picture", quiet_refusal=True)
