@@ -21,8 +21,10 @@ constexpr double MaxCopiesPerEdge = 2;
 // Band heights are powers of two rows, up to one band for the tallest picture.
 constexpr int BandHeightSteps = 32;
 // The painter fills a polygon of more points than this many times more slowly, allocating and
-// clearing memory for it again and again: a band with more is filled in as few columns as keep
-// each at about this many, leaving room for the points a column adds.
+// clearing memory for it again and again, or gives up and fills nothing: a band with more is
+// filled in as few columns as keep each at about this many, leaving room for the points a column
+// adds. A column still larger, its points all within a pixel or two, is drawn as a path, which
+// the painter fills at any size.
 constexpr size_t PainterPolygonLimit = 65535;
 constexpr size_t PointsPerColumn = 49152;
 constexpr size_t ColumnSampleStep = 16;
@@ -52,6 +54,25 @@ static_assert(sizeof(QPointF) == sizeof(GridPoint) && std::is_trivially_copyable
 [[gnu::always_inline]] inline GridPoint OnRasterGrid(double x, double y)
 {
     return {std::round(x * 64) / 64, std::round(y * 64) / 64};
+}
+
+QPainterPath PolygonPath(std::span<const QPointF> polygon, Qt::FillRule rule)
+{
+    QPainterPath path;
+    path.setFillRule(rule);
+    path.reserve(static_cast<int>(polygon.size()));
+    path.moveTo(polygon.front());
+    for (const QPointF &p : polygon.subspan(1))
+        path.lineTo(p);
+    return path;
+}
+
+void DrawPolygon(QPainter &painter, std::span<const QPointF> polygon, Qt::FillRule rule)
+{
+    if (polygon.size() <= PainterPolygonLimit)
+        painter.drawPolygon(polygon.data(), static_cast<int>(polygon.size()), rule);
+    else
+        painter.drawPath(PolygonPath(polygon, rule));
 }
 
 // Calls edge(from, to, subpath) for every edge that is not horizontal, the closing edge of
@@ -259,7 +280,7 @@ private:
             fromX = toX;
             fromY = toY;
         }
-        painter.drawPolygon(begin, static_cast<int>(out - begin), fillRule_);
+        DrawPolygon(painter, {begin, out}, fillRule_);
     }
 
     const Qt::FillRule fillRule_;
@@ -425,13 +446,7 @@ std::span<const QPointF> PathRowBands::Polygon(int index) const
 
 QPainterPath PathRowBands::Band(int index) const
 {
-    const std::span<const QPointF> polygon = Polygon(index);
-    QPainterPath path;
-    path.setFillRule(fillRule_);
-    path.moveTo(polygon.front());
-    for (const QPointF &p : polygon.subspan(1))
-        path.lineTo(p);
-    return path;
+    return PolygonPath(Polygon(index), fillRule_);
 }
 
 void PathRowBands::Fill(QPainter &painter) const

@@ -35,6 +35,26 @@ def _(scale):
     return data
 
 
+def arcs(scale):
+    count = 28000 * scale
+    d = "M50,50" + "a1e9,1e9 0 1 1 10,0" * count
+    data = svg(100, 100, f'<path d="{d}" fill="black"/>')
+    assert data.count(b"a1e9") == count
+    return data
+
+
+@case("svg-canvas-arcs-of-radius-1e9", ".svg")
+def _(scale):
+    """28,000 nearly full arcs of radius 10^9, each crossing the picture."""
+    return arcs(scale)
+
+
+@case("svg-canvas-arcs-of-radius-1e9-loader", ".svg", args=("--kind", "2"))
+def _(scale):
+    """The same arcs through the viewer's SVG loader."""
+    return arcs(scale)
+
+
 @case("svg-canvas-wide-round-joins", ".svg")
 def _(scale):
     """A zigzag of 88,000 segments stroked 100,000 units wide with round joins."""

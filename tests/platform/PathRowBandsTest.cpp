@@ -174,6 +174,32 @@ TEST(RowBands, DenseBandsFillInColumns)
     }
 }
 
+TEST(RowBands, ColumnsTooDenseForOnePolygonFillAsThePathDoes)
+{
+    // A fan of 36,000 thin triangles from one point across the picture, side by side, over the
+    // line between two rows: however narrow, a column of the upper band holds more points than
+    // the painter fills as one polygon. Filled as polygons, such columns painted little or nothing.
+    constexpr int triangles = 36000;
+    for (const Qt::FillRule rule : {Qt::WindingFill, Qt::OddEvenFill}) {
+        QPainterPath path;
+        path.setFillRule(rule);
+        const QPointF hub(2, 20.5);
+        path.moveTo(hub);
+        for (int i = 0; i < triangles; ++i) {
+            const double top = 20.1 + 1.8 * i / triangles, bottom = 20.1 + 1.8 * (i + 1) / triangles;
+            path.lineTo(60, top);
+            path.lineTo(60, bottom);
+            path.lineTo(hub);
+        }
+        const PathRowBands bands(path, Side / 2);
+        bool dense = false;
+        for (int band = 0; band < bands.Count(); ++band)
+            dense = dense || bands.Band(band).elementCount() > 65535;
+        ASSERT_TRUE(dense);
+        EXPECT_LE(LargestAlphaDifference(Filled(bands), Painted({path})), 2) << rule;
+    }
+}
+
 TEST(RowBands, PathsDrawnWhole)
 {
     QPainterPath curved = Coastline(Qt::WindingFill);
