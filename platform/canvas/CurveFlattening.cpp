@@ -175,14 +175,30 @@ QPainterPath HeldWithin(const QPainterPath &lines, const QRectF &area)
     const auto held = [&](const QPointF &p) {
         return QPointF(std::clamp(p.x(), left, right), std::clamp(p.y(), top, bottom));
     };
+    // The sides of the area a point lies on, one bit each.
+    const auto sides = [&](const QPointF &p) {
+        return (p.x() == left ? 1 : 0) | (p.x() == right ? 2 : 0) | (p.y() == top ? 4 : 0) | (p.y() == bottom ? 8 : 0);
+    };
     QPainterPath result;
     result.setFillRule(lines.fillRule());
     result.reserve(lines.elementCount());
     QPointF from, last;
+    // The sides shared by the last two points of the sub-path so far; none until it has two.
+    int lastStepSides = 0;
+    // A run of points along one side is kept as its two ends: along a side the area's rows are
+    // crossed as often, and in the same directions, as by the one line between the ends, and along
+    // the top or bottom nothing is crossed at all. What the path moved onto the sides then costs
+    // the rasteriser a few edges, however many points were moved there.
     const auto lineTo = [&](const QPointF &p) {
         const QPointF h = held(p);
-        if (h != last)
+        if (h == last)
+            return;
+        const int stepSides = sides(last) & sides(h);
+        if (lastStepSides & stepSides)
+            result.setElementPositionAt(result.elementCount() - 1, h.x(), h.y());
+        else
             result.lineTo(h);
+        lastStepSides = stepSides;
         last = h;
     };
     for (int i = 0; i < lines.elementCount(); ++i) {
@@ -190,6 +206,7 @@ QPainterPath HeldWithin(const QPainterPath &lines, const QRectF &area)
         if (lines.elementAt(i).isMoveTo()) {
             last = held(to);
             result.moveTo(last);
+            lastStepSides = 0;
             from = to;
             continue;
         }

@@ -45,5 +45,6 @@ private:
 // or bottom, where it covers nothing. Every ray from a point of the area crosses the same edges as
 // before, so the fill within the area is unchanged under either rule; and no point lies so far out
 // that the painter's rasteriser must cut the path up itself, which for lines a billion pixels long
-// recursed until memory ran out. The path itself when it lies within the area.
+// recursed until memory ran out. A run of points moved onto one side is kept as its two ends.
+// The path itself when it lies within the area.
 QPainterPath HeldWithin(const QPainterPath &lines, const QRectF &area);

@@ -8,13 +8,20 @@ namespace {
 // small allocation.
 constexpr int SectionSegments = 256;
 
+// The flat ends of a cut are the cut segment's direction turned a quarter and carried half the
+// pen's width out: the two ends meet on one line only while that direction is known far more
+// finely than the pen is wide. A segment a millionth of the width long still gives it to within
+// a billionth of a pixel; a fine line drawn with a broad pen, all of whose steps are shorter than
+// the pen is wide, is still cut.
+constexpr qreal ShortestCutPerWidth = 1e-6;
+
 using OutlineSink = std::function<void(const QPainterPath &outline)>;
 
 // Cuts sub-paths into sections ending flat and hands on their outlines.
 class SectionCutter {
 public:
     SectionCutter(const StrokePen &pen, const OutlineSink &outline)
-        : outline_(outline), cap_(pen.cap), shortestCut_(pen.width / 64)
+        : outline_(outline), cap_(pen.cap), shortestCut_(pen.width * ShortestCutPerWidth)
     {
         StrokePen flat = pen;
         flat.cap = Qt::FlatCap;

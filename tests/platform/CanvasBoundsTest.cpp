@@ -5,8 +5,12 @@
 #include "Canvas2D.h"
 #include "CanvasClip.h"
 #include "CanvasText.h"
+#include "CurveFlattening.h"
 #include "Exceptions.h"
+#include "ImageOracle.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -134,6 +138,34 @@ TEST(CanvasBounds, CurvesOutOfSightFillAsTheirChords)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 60; ++x)
             ASSERT_EQ(withCurve.GetPixelAt(x, y), withLine.GetPixelAt(x, y)) << x << "," << y;
+}
+
+// Lines far outside are moved onto the sides of the area around the picture; a run of points
+// along one side keeps only its ends, and the picture fills as before. The outline of a stroke
+// as wide as a hundred pictures has all its joins out there.
+TEST(CanvasBounds, PointsMovedOntoOneSideKeepOnlyTheEndsOfTheirRun)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.moveTo(50, 10);
+    // A saw of 20,000 teeth far to the left, each crossing many of the picture's rows.
+    for (int i = 0; i < 20000; ++i)
+        path.lineTo(-1e5 - i, i % 2 ? 90 : 20 + i % 50);
+    path.lineTo(80, 95);
+    path.closeSubpath();
+    const QPainterPath held = HeldWithin(path, QRectF(-2, -2, 104, 104));
+    EXPECT_LE(held.elementCount(), 8);
+    const auto filled = [](const QPainterPath &p) {
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawPath(p);
+        return image;
+    };
+    EXPECT_LE(LargestAlphaDifference(filled(held), filled(path)), 1);
 }
 
 // Past the bound for one path the drawing is refused before the lines are made.

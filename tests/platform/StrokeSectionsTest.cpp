@@ -45,6 +45,16 @@ QPainterPath Zigzag()
     return path;
 }
 
+// A zigzag of steps far shorter than the pen is wide, as a fine line drawn with a broad pen.
+QPainterPath FineZigzag()
+{
+    QPainterPath path;
+    path.moveTo(20, 40);
+    for (int i = 1; i < 3000; ++i)
+        path.lineTo(20 + i * 0.002, 40 + (i % 2) * 0.0015 + i * 0.001);
+    return path;
+}
+
 // A closed star of many points and a second sub-path inside it.
 QPainterPath Stars()
 {
@@ -116,5 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, StrokeInSectionsTest,
                                          SectionCase{"ZigzagSquareEnds", Zigzag(), Qt::SquareCap, Qt::BevelJoin, false},
                                          SectionCase{"StarsMiter", Stars(), Qt::RoundCap, Qt::SvgMiterJoin},
                                          SectionCase{"StarsRound", Stars(), Qt::FlatCap, Qt::RoundJoin},
-                                         SectionCase{"LapsMiter", Laps(), Qt::FlatCap, Qt::SvgMiterJoin}),
+                                         SectionCase{"LapsMiter", Laps(), Qt::FlatCap, Qt::SvgMiterJoin},
+                                         SectionCase{"FineZigzagRound", FineZigzag(), Qt::FlatCap, Qt::RoundJoin},
+                                         SectionCase{"FineZigzagMiter", FineZigzag(), Qt::FlatCap, Qt::SvgMiterJoin}),
                          [](const auto &info) { return info.param.name; });
