@@ -1,6 +1,6 @@
 // Drawings that once cost the canvas far more than they show, drawn by our document and by librsvg:
-// curves far outside the picture, a wide stroke with round joins, tiny pictures enlarged a million
-// times and a long font-family list.
+// curves far outside the picture, arcs of radius 10^9, a wide stroke with round joins, tiny pictures
+// enlarged a million times and a long font-family list.
 
 #include "SvgBenchSupport.h"
 
@@ -30,6 +30,11 @@ std::string Repeated(const std::string &piece, int count)
 std::string CurvesFarOutside()
 {
     return Svg(100, "<path d=\"M50,50 L100000,50" + Repeated("c9000,9000 -9000,9000 0,0", 31000) + "Z\"/>");
+}
+
+std::string ArcsOfRadius1e9()
+{
+    return Svg(100, "<path d=\"M50,50" + Repeated("a1e9,1e9 0 1 1 10,0", 28000) + "\"/>");
 }
 
 std::string WideRoundJoins()
@@ -65,6 +70,7 @@ struct Drawing {
 
 const Drawing Drawings[] = {
     {"svg-curves-far-outside", CurvesFarOutside, 100},
+    {"svg-arcs-of-radius-1e9", ArcsOfRadius1e9, 100},
     {"svg-wide-round-joins", WideRoundJoins, 100},
     {"svg-tiny-pictures-enlarged", TinyPicturesEnlarged, 200},
     {"svg-long-font-family-list", LongFontFamilyList, 400},
