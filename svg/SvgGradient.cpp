@@ -271,11 +271,33 @@ void TSVGGradient::AddChainStops(CanvasGradient &gradient, const std::vector<TSV
     if (const TSVGGradient *member = Carrier(chain, "color-interpolation"))
         gradient.setLinearRGB(OwnColorInterpolation(*member) == TSVGColorInterpolation::sciLinearRGB);
 
-    for (const ResolvedStop &stop : ResolvedStops(chain)) {
+    gradient.setColorStops(ColorStops(chain, opacity));
+}
+
+std::shared_ptr<const CanvasColorStops> TSVGGradient::ColorStops(const std::vector<TSVGGradient *> &chain,
+                                                                 double opacity)
+{
+    const std::vector<ResolvedStop> &resolved = ResolvedStops(chain);
+    const uint64_t pass = TSVGDrawingPass::Current();
+    if (pass == 0 || colorStopsPass_ != pass) {
+        colorStops_.clear();
+        colorStopsPass_ = 0;
+    }
+    for (const auto &[sharedOpacity, stops] : colorStops_) {
+        if (sharedOpacity == opacity)
+            return stops;
+    }
+    auto stops = std::make_shared<CanvasColorStops>();
+    for (const ResolvedStop &stop : resolved) {
         TBGRAPixel color = stop.color;
         color.alpha = ScaledAlpha(color.alpha, opacity);
-        gradient.addColorStop(stop.offset, color);
+        stops->Add(stop.offset, color);
     }
+    if (pass != 0 && colorStops_.size() < MaxSharedOpacities) {
+        colorStops_.emplace_back(opacity, stops);
+        colorStopsPass_ = pass;
+    }
+    return stops;
 }
 
 const std::vector<TSVGGradient::ResolvedStop> &TSVGGradient::ResolvedStops(const std::vector<TSVGGradient *> &chain)

@@ -2,6 +2,8 @@
 
 #include "SvgContent.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 enum class TSVGObjectUnits { souUserSpaceOnUse, souObjectBoundingBox };
@@ -24,7 +26,7 @@ public:
     TSVGGradient *StrokeGradientRef();
     // The canvas gradients of the fill and the stroke for a box given in `unit`.
     void PrepareGradients(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width, float height);
-    // Lets go of the canvas gradients once painted: each holds every stop of its gradient.
+    // Lets go of the canvas gradients once painted: one made at an opacity of its own holds its own stops.
     void DropCanvasGradients();
     void ForgetGradients();
 
@@ -90,6 +92,8 @@ protected:
     // Opens the gradient's coordinate system for the box; false when it cannot paint (a box without
     // area, a transform that cannot be inverted), with the canvas transform left as it was.
     bool EnterGradientSpace(Canvas2D &canvas, TCSSUnit unit, TPointF origin, float width, float height);
+    // The chain's spread, colour interpolation and stops, the stops shared with every shape of the
+    // pass that paints with the gradient at the same opacity.
     void AddChainStops(CanvasGradient &gradient, const std::vector<TSVGGradient *> &chain, double opacity);
 
 public:
@@ -104,8 +108,14 @@ public:
     static uint64_t StopReadCount();
 
 private:
+    // Opacities whose canvas stops a pass keeps; shapes at other opacities make stops of their own.
+    static constexpr size_t MaxSharedOpacities = 8;
+    std::shared_ptr<const CanvasColorStops> ColorStops(const std::vector<TSVGGradient *> &chain, double opacity);
+
     std::vector<ResolvedStop> resolvedStops_;
     uint64_t resolvedPass_ = 0;
+    std::vector<std::pair<double, std::shared_ptr<const CanvasColorStops>>> colorStops_;
+    uint64_t colorStopsPass_ = 0;
 };
 
 // "linearGradient".

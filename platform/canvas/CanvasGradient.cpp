@@ -1,11 +1,12 @@
 #include "CanvasGradient.h"
 
-#include <QGradient>
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cmath>
 
 namespace {
+
+std::atomic<uint64_t> qtStopListsMade{0};
 
 // The smallest step between two stops that Qt keeps apart; its colour table has 1024 entries,
 // so the step still draws as a hard edge.
@@ -106,6 +107,98 @@ bool StrictlyHolds(TPointF outerCentre, double outerRadius, TPointF innerCentre,
 
 } // namespace
 
+// --- CanvasColorStops ---
+
+void CanvasColorStops::Add(float offset, TBGRAPixel color)
+{
+    if (!std::isfinite(offset))
+        return;
+    offset = std::clamp(offset, 0.0f, 1.0f);
+    if (stops_.empty() || offset >= last_.offset)
+        last_ = {offset, color};
+    stops_.push_back({offset, color});
+    const std::lock_guard lock(qtGradientsMutex_);
+    qtGradients_ = {};
+}
+
+QLinearGradient CanvasColorStops::QtLinear(bool linearRGB) const
+{
+    const std::lock_guard lock(qtGradientsMutex_);
+    return Made(linearRGB, false).linear;
+}
+
+QRadialGradient CanvasColorStops::QtRadial(bool linearRGB, bool reversed) const
+{
+    const std::lock_guard lock(qtGradientsMutex_);
+    return Made(linearRGB, reversed).radial;
+}
+
+const CanvasColorStops::QtGradients &CanvasColorStops::Made(bool linearRGB, bool reversed) const
+{
+    std::optional<QtGradients> &made = qtGradients_[linearRGB * 2 + reversed];
+    if (!made) {
+        const QGradientStops stops =
+            reversed ? Reversed(Made(linearRGB, false).linear.stops()) : MakeQtStops(linearRGB);
+        made.emplace();
+        made->linear.setStops(stops);
+        made->radial.setStops(stops);
+    }
+    return *made;
+}
+
+QGradientStops CanvasColorStops::MakeQtStops(bool linearRGB) const
+{
+    ++qtStopListsMade;
+    std::vector<Stop> sorted = stops_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Stop &a, const Stop &b) { return a.offset < b.offset; });
+
+    // A run of stops at one offset keeps only its first and last colour, the last one a step
+    // further, as Qt keeps one colour per offset.
+    std::vector<Stop> stops;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        size_t last = i;
+        while (last + 1 < sorted.size() && sorted[last + 1].offset == sorted[i].offset)
+            ++last;
+        stops.push_back(sorted[i]);
+        if (last != i)
+            stops.push_back(sorted[last]);
+        i = last;
+    }
+    QGradientStops qstops;
+    double previous = -1;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        double offset = stops[i].offset;
+        if (offset <= previous)
+            offset = previous + HardEdgeStep;
+        if (offset > 1) {
+            // A hard edge at 1 moves its first colour back instead.
+            qstops.back().first = 1 - HardEdgeStep;
+            offset = 1;
+        }
+        if (linearRGB && i > 0 && offset - previous > HardEdgeStep)
+            AddLinearLightStops(qstops, previous, offset, ToLinear(stops[i - 1].color), ToLinear(stops[i].color), 0, 1,
+                                0);
+        else
+            qstops.append({offset, ToQColor(stops[i].color)});
+        previous = offset;
+    }
+    return qstops;
+}
+
+uint64_t CanvasColorStops::QtStopListsMade()
+{
+    return qtStopListsMade.load(std::memory_order_relaxed);
+}
+
+// --- CanvasGradient ---
+
+CanvasGradient::CanvasGradient(Kind kind, const TAffineMatrix &creationMatrix) : kind_(kind), matrix_(creationMatrix)
+{
+    // Gradients are made for each shape, most of them given shared stops at once.
+    static const auto none = std::make_shared<const CanvasColorStops>();
+    stops_ = none;
+}
+
 std::shared_ptr<CanvasGradient> CanvasGradient::Linear(TPointF p0, TPointF p1, const TAffineMatrix &creationMatrix)
 {
     std::shared_ptr<CanvasGradient> g(new CanvasGradient(Kind::Linear, creationMatrix));
@@ -131,16 +224,17 @@ std::shared_ptr<CanvasGradient> CanvasGradient::Radial(TPointF c0, float r0, TPo
 
 void CanvasGradient::addColorStop(float offset, TBGRAPixel color)
 {
-    if (!std::isfinite(offset))
-        return;
-    stops_.push_back({std::clamp(offset, 0.0f, 1.0f), color});
+    if (!ownStops_) {
+        ownStops_ = std::make_shared<CanvasColorStops>(*stops_);
+        stops_ = ownStops_;
+    }
+    ownStops_->Add(offset, color);
 }
 
-std::vector<CanvasGradient::Stop> CanvasGradient::SortedStops() const
+void CanvasGradient::setColorStops(std::shared_ptr<const CanvasColorStops> stops)
 {
-    std::vector<Stop> sorted = stops_;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Stop &a, const Stop &b) { return a.offset < b.offset; });
-    return sorted;
+    stops_ = std::move(stops);
+    ownStops_.reset();
 }
 
 bool CanvasGradient::Degenerate() const
@@ -152,61 +246,35 @@ bool CanvasGradient::Degenerate() const
 
 std::optional<QBrush> CanvasGradient::DeviceBrush() const
 {
-    if (stops_.empty() || !IsAffineMatrixInversible(matrix_))
+    if (stops_->empty() || !IsAffineMatrixInversible(matrix_))
         return std::nullopt;
     const bool finite = std::isfinite(start_.x) && std::isfinite(start_.y) && std::isfinite(end_.x) &&
                         std::isfinite(end_.y) && std::isfinite(startRadius_) && std::isfinite(endRadius_);
     if (!finite || startRadius_ < 0 || endRadius_ < 0)
         return std::nullopt;
-    const std::vector<Stop> sorted = SortedStops();
     // SVG paints a gradient without extent in its last colour.
     if (Degenerate())
-        return QBrush(ToQColor(sorted.back().color));
-
-    // A run of stops at one offset keeps only its first and last colour, the last one a step
-    // further, as Qt keeps one colour per offset.
-    std::vector<Stop> stops;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        size_t last = i;
-        while (last + 1 < sorted.size() && sorted[last + 1].offset == sorted[i].offset)
-            ++last;
-        stops.push_back(sorted[i]);
-        if (last != i)
-            stops.push_back(sorted[last]);
-        i = last;
-    }
-    QGradientStops qstops;
-    double previous = -1;
-    for (size_t i = 0; i < stops.size(); ++i) {
-        double offset = stops[i].offset;
-        if (offset <= previous)
-            offset = previous + HardEdgeStep;
-        if (offset > 1) {
-            // A hard edge at 1 moves its first colour back instead.
-            qstops.back().first = 1 - HardEdgeStep;
-            offset = 1;
-        }
-        if (linearRGB_ && i > 0 && offset - previous > HardEdgeStep)
-            AddLinearLightStops(qstops, previous, offset, ToLinear(stops[i - 1].color), ToLinear(stops[i].color), 0, 1,
-                                0);
-        else
-            qstops.append({offset, ToQColor(stops[i].color)});
-        previous = offset;
-    }
+        return QBrush(ToQColor(stops_->LastColor()));
 
     QGradient gradient;
     if (kind_ == Kind::Linear) {
-        gradient = QLinearGradient(start_.x, start_.y, end_.x, end_.y);
-    } else if (StrictlyHolds(start_, startRadius_, end_, endRadius_)) {
+        QLinearGradient linear = stops_->QtLinear(linearRGB_);
+        linear.setStart(start_.x, start_.y);
+        linear.setFinalStop(end_.x, end_.y);
+        gradient = linear;
+    } else {
         // Qt paints nothing when the circle of offset 0 holds the other one. Every point then lies
         // on just one circle between the two and beyond, as the HTML canvas draws them, so the
         // circles given the other way round with the stops reversed paint the same.
-        gradient = QRadialGradient(QPointF(start_.x, start_.y), startRadius_, QPointF(end_.x, end_.y), endRadius_);
-        qstops = Reversed(qstops);
-    } else {
-        gradient = QRadialGradient(QPointF(end_.x, end_.y), endRadius_, QPointF(start_.x, start_.y), startRadius_);
+        const bool reversed = StrictlyHolds(start_, startRadius_, end_, endRadius_);
+        const TPointF centre = reversed ? start_ : end_, focal = reversed ? end_ : start_;
+        QRadialGradient radial = stops_->QtRadial(linearRGB_, reversed);
+        radial.setCenter(centre.x, centre.y);
+        radial.setCenterRadius(reversed ? startRadius_ : endRadius_);
+        radial.setFocalPoint(focal.x, focal.y);
+        radial.setFocalRadius(reversed ? endRadius_ : startRadius_);
+        gradient = radial;
     }
-    gradient.setStops(qstops);
     gradient.setSpread(SpreadOf(repetition_));
     gradient.setInterpolationMode(QGradient::ComponentInterpolation);
     QBrush brush(gradient);

@@ -1,6 +1,6 @@
 """Crafted SVG drawings that once cost gigabytes or minutes: rules copied per selector and per
 element, a cascade that read every ancestor for every property, notifications to every listener,
-gradient stops read per shape, pictures inside pictures charged less than they hold, and a DOCTYPE
+gradient stops read and made per shape, pictures inside pictures charged less than they hold, and a DOCTYPE
 read once per entity declaration. `scale` multiplies what grows the cost; nesting stays within
 the reader's depth limit of 1024 levels."""
 
@@ -95,6 +95,17 @@ def _(scale):
             "".join(f"<circle id='c{i}' r='1'/>" for i in range(count)))
     data = drawing(body)
     assert data.count(b"url(#missing)") == count and data.count(b"<circle id=") == count
+    return data
+
+
+@case("svg-gradient-stops-per-shape", ".svg")
+def _(scale):
+    """One gradient of 1,000 stops painting 30,000 shapes."""
+    stops = "".join(f"<stop offset='{i / 1000:.4f}' stop-color='#{i % 256:02x}80c0'/>" for i in range(1000))
+    body = ("<defs><linearGradient id='g'>" + stops + "</linearGradient></defs>" +
+            rects(30000 * scale, " fill='url(#g)' stroke='url(#g)'"))
+    data = drawing(body)
+    assert data.count(b"<stop ") == 1000 and data.count(b"url(#g)") == 2 * 30000 * scale
     return data
 
 

@@ -502,6 +502,42 @@ TEST(Canvas2D, GradientIsFixedInTheTransformOfItsCreation)
     EXPECT_NEAR(Grey(stroked, 50, 5), 129, 1);
 }
 
+// Shapes of a drawing share the stops of the gradient they paint with: Qt's list of them is made
+// once for every gradient sharing them, and a stop added to one of those is its own.
+TEST(Canvas2D, GradientsSharingStopsMakeQtStopsOnce)
+{
+    auto shared = std::make_shared<CanvasColorStops>();
+    shared->Add(0, Black);
+    shared->Add(1, White);
+    const auto sharing = [&](float x0, float x1) {
+        return [&shared, x0, x1](Canvas2D &c) {
+            CanvasGradientPtr g = c.createLinearGradient({x0, 0}, {x1, 0});
+            g->setColorStops(shared);
+            return g;
+        };
+    };
+    const uint64_t made = CanvasColorStops::QtStopListsMade();
+    const TBGRABitmap whole = FillWithGradient(100, 1, sharing(0, 100)),
+                      half = FillWithGradient(100, 1, sharing(0, 50));
+    const TBGRABitmap added = FillWithGradient(100, 1, [&](Canvas2D &c) {
+        CanvasGradientPtr g = sharing(0, 100)(c);
+        g->addColorStop(0.5f, Red);
+        return g;
+    });
+    const TBGRABitmap again = FillWithGradient(100, 1, sharing(0, 100));
+    EXPECT_EQ(CanvasColorStops::QtStopListsMade() - made, 2u);
+
+    const TBGRABitmap own = FillWithGradient(100, 1, [](Canvas2D &c) { return BlackToWhite(c, 0, 100); });
+    for (int x = 0; x < 100; ++x) {
+        EXPECT_EQ(whole.GetPixelAt(x, 0), own.GetPixelAt(x, 0)) << x;
+        EXPECT_EQ(again.GetPixelAt(x, 0), own.GetPixelAt(x, 0)) << x;
+    }
+    EXPECT_NEAR(Grey(half, 25), 130, 1);
+    EXPECT_EQ(half.GetPixelAt(75, 0), White);
+    EXPECT_EQ(added.GetPixelAt(50, 0).red, 255);
+    EXPECT_LT(added.GetPixelAt(50, 0).green, 10);
+}
+
 TEST(Canvas2D, GradientStopsSortClampAndMakeHardEdges)
 {
     const TBGRABitmap reversed = FillWithGradient(100, 1, [](Canvas2D &c) {

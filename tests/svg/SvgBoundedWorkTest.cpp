@@ -209,6 +209,24 @@ TEST(SvgGradientStopWork, StopsAreReadOncePerPass)
     EXPECT_EQ(picture.GetPixelAt(5, 5), (TBGRAPixel{0, 0, 255, 255}));
 }
 
+// Every shape painting with a gradient made Qt's list of its stops again, at every painting.
+TEST(SvgGradientStopWork, ShapesShareQtStopsPerGradientAndOpacity)
+{
+    constexpr int Stops = 200, Shapes = 300;
+    std::string stops;
+    for (int i = 0; i < Stops; ++i)
+        stops += "<stop offset='" + std::to_string(i / double(Stops)) + "' stop-color='blue'/>";
+    auto svg = TBGRASVG::CreateWithText(
+        Drawing("<linearGradient id='g'>" + stops + "</linearGradient>" +
+                Repeated("<rect width='10' height='10' fill='url(#g)' stroke='url(#g)'/>", Shapes) +
+                Repeated("<rect x='20' width='10' height='10' fill='url(#g)' fill-opacity='0.5'/>", Shapes)));
+    TBGRABitmap picture;
+    EXPECT_EQ(Counted(&CanvasColorStops::QtStopListsMade, [&] { picture = svgtest::DrawWhole(*svg); }), uint64_t{2});
+    EXPECT_EQ(picture.GetPixelAt(5, 5), (TBGRAPixel{0, 0, 255, 255}));
+    EXPECT_EQ(picture.GetPixelAt(25, 5), (TBGRAPixel{0, 0, 255, 255}));
+    EXPECT_EQ(Counted(&CanvasColorStops::QtStopListsMade, [&] { svgtest::DrawWhole(*svg); }), uint64_t{2});
+}
+
 namespace {
 
 // Drawn at its width and height although its view box is a single unit: a reader that charged
