@@ -628,6 +628,8 @@ void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, fl
             painter.setOpacity(1);
             painter.resetTransform();
         },
+        // Drawn once over its whole layer: the painter's filter is not known to sample a
+        // transformed picture alike when it is drawn band by band.
         SIZE_MAX);
 }
 

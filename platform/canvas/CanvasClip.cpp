@@ -80,8 +80,10 @@ void MultiplyInto(QImage &product, const QRect &productArea, const QImage &cover
         uchar *row =
             product.scanLine(coverageArea.top() - productArea.top() + y) + (coverageArea.left() - productArea.left());
         const uchar *factor = coverage.constScanLine(y);
+        // Whole coverage leaves a value as it is.
         for (int x = 0; x < coverageArea.width(); ++x)
-            row[x] = MultiplyCoverage(row[x], factor[x]);
+            if (factor[x] != 255)
+                row[x] = MultiplyCoverage(row[x], factor[x]);
     }
 }
 
@@ -116,8 +118,9 @@ inline void LayOver(uint32_t source, uchar *rgba)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Replaces eight pixels at a time while all eight are opaque; returns how many it replaced.
-__attribute__((target("avx2"))) int ReplaceOpaqueEights(const uint32_t *source, uchar *rgba, int count)
+// Replaces eight pixels at a time while all eight are opaque, and passes over eight at a time
+// while all eight are transparent; returns how many it went past.
+__attribute__((target("avx2"))) int LayEightsOver(const uint32_t *source, uchar *rgba, int count)
 {
     // Each premultiplied ARGB word is B, G, R, A in memory: red and blue change places.
     const __m256i toRgba = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4,
@@ -126,6 +129,8 @@ __attribute__((target("avx2"))) int ReplaceOpaqueEights(const uint32_t *source, 
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(source + i));
+        if (_mm256_testz_si256(pixels, pixels))
+            continue;
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(pixels, alpha), alpha)) != -1)
             break;
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(rgba + 4 * i), _mm256_shuffle_epi8(pixels, toRgba));
@@ -134,8 +139,8 @@ __attribute__((target("avx2"))) int ReplaceOpaqueEights(const uint32_t *source, 
 }
 #endif
 
-// Lays the pixels over the picture's; the opaque ones of long runs eight at a time where the
-// processor can.
+// Lays the pixels over the picture's; long runs of opaque or transparent ones eight at a time
+// where the processor can.
 void LayRowOver(const uint32_t *source, uchar *rgba, int count)
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -146,7 +151,7 @@ void LayRowOver(const uint32_t *source, uchar *rgba, int count)
     for (int x = 0; x < count;) {
 #if defined(__x86_64__) || defined(__i386__)
         if (wide)
-            x += ReplaceOpaqueEights(source + x, rgba + 4 * x, count - x);
+            x += LayEightsOver(source + x, rgba + 4 * x, count - x);
 #endif
         for (const int end = wide ? std::min(count, x + 8) : count; x < end; ++x)
             if (source[x] != 0)
