@@ -1,6 +1,7 @@
 // Drawings that once cost the canvas far more than they show, drawn by our document and by librsvg:
 // curves far outside the picture, arcs of radius 10^9, a wide stroke with round joins, tiny pictures
-// enlarged a million times and a long font-family list.
+// enlarged a million times, a long font-family list, and nested clips on a picture too large for the
+// kept masks.
 
 #include "SvgBenchSupport.h"
 
@@ -62,6 +63,17 @@ std::string LongFontFamilyList()
                         Repeated("Lorem ipsum dolor sit amet ", 20) + "</text>");
 }
 
+std::string NestedClipsOnALargePicture()
+{
+    std::string clips, body = Repeated("<rect width=\"6000\" height=\"6000\" fill=\"#0a0\"/>", 20);
+    for (int i = 0; i < 10; ++i) {
+        clips += "<clipPath id=\"c" + std::to_string(i) + "\"><circle cx=\"" + std::to_string(3000 + i) +
+                 "\" cy=\"3000\" r=\"" + std::to_string(3000 - i) + "\"/></clipPath>";
+        body = "<g clip-path=\"url(#c" + std::to_string(i) + ")\">" + body + "</g>";
+    }
+    return Svg(6000, "<defs>" + clips + "</defs>" + body);
+}
+
 struct Drawing {
     const char *name;
     std::string (*make)();
@@ -74,6 +86,7 @@ const Drawing Drawings[] = {
     {"svg-wide-round-joins", WideRoundJoins, 100},
     {"svg-tiny-pictures-enlarged", TinyPicturesEnlarged, 200},
     {"svg-long-font-family-list", LongFontFamilyList, 400},
+    {"svg-nested-clips-6000px", NestedClipsOnALargePicture, 6000},
 };
 
 const bool registered = [] {

@@ -420,19 +420,22 @@ void Canvas2D::FillDevice(const QRectF &extent, const QBrush &brush, std::functi
 void Canvas2D::DrawClipped(const QRectF &extent, DevicePainting draw, size_t elements)
 {
     if (deferrals_ == 0) {
-        PaintClipped(state_.clip, extent, draw);
+        PaintClipped(state_.clip, extent, draw, elements);
         return;
     }
     // Batches of a few hundred paintings, or of a few megabytes of points, each cost one hand-over.
     constexpr size_t MaxQueuedPaintings = 256;
     constexpr size_t MaxQueuedElements = size_t{1} << 18;
-    queued_.push_back([this, clip = state_.clip, extent, draw = std::move(draw)] { PaintClipped(clip, extent, draw); });
+    queued_.push_back([this, clip = state_.clip, extent, draw = std::move(draw), elements] {
+        PaintClipped(clip, extent, draw, elements);
+    });
     queuedElements_ += elements;
     if (queued_.size() >= MaxQueuedPaintings || queuedElements_ >= MaxQueuedElements)
         PaintQueued();
 }
 
-void Canvas2D::PaintClipped(const CanvasClipChainPtr &chain, const QRectF &extent, const DevicePainting &draw)
+void Canvas2D::PaintClipped(const CanvasClipChainPtr &chain, const QRectF &extent, const DevicePainting &draw,
+                            size_t elements)
 {
     if (!chain) {
         draw(painter_, QTransform());
@@ -450,15 +453,18 @@ void Canvas2D::PaintClipped(const CanvasClipChainPtr &chain, const QRectF &exten
         painter_.setClipping(false);
         return;
     }
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(0);
-    {
-        QPainter painter(&layer);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        draw(painter, QTransform::fromTranslate(-area.left(), -area.top()));
+    const int rows = CanvasClipLayers::BandRows(area, elements);
+    for (int top = area.top(); top <= area.bottom(); top += rows) {
+        const QRect band(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top));
+        QImage layer = clipLayers_.Layer(band.size());
+        {
+            QPainter painter(&layer);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            draw(painter, QTransform::fromTranslate(-band.left(), -band.top()));
+        }
+        clipMasks_.Apply(chain, layer, band.topLeft(), area);
+        LayOverPicture(image_, layer, band.topLeft());
     }
-    clipMasks_.Apply(chain, layer, area.topLeft());
-    LayOverPicture(image_, layer, area.topLeft());
 }
 
 void Canvas2D::fill()
@@ -612,15 +618,19 @@ void Canvas2D::drawImage(const TBGRABitmap &image, float x, float y, float w, fl
                                      QTransform::fromScale(w / drawnSize.width(), h / drawnSize.height()) * placement;
     // The picture is only lent: it is painted at once, after what is queued.
     PaintQueued();
-    PaintClipped(state_.clip, imageToDevice.mapRect(QRectF(view.rect())),
-                 [&](QPainter &painter, const QTransform &deviceToPainter) {
-                     painter.setWorldTransform(imageToDevice * deviceToPainter);
-                     painter.setRenderHint(QPainter::SmoothPixmapTransform, filter != TResampleFilter::rfBox);
-                     painter.setOpacity(std::min(opacity, 1.0f));
-                     painter.drawImage(QPointF(0, 0), view);
-                     painter.setOpacity(1);
-                     painter.resetTransform();
-                 });
+    PaintClipped(
+        state_.clip, imageToDevice.mapRect(QRectF(view.rect())),
+        [&](QPainter &painter, const QTransform &deviceToPainter) {
+            painter.setWorldTransform(imageToDevice * deviceToPainter);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, filter != TResampleFilter::rfBox);
+            painter.setOpacity(std::min(opacity, 1.0f));
+            painter.drawImage(QPointF(0, 0), view);
+            painter.setOpacity(1);
+            painter.resetTransform();
+        },
+        // Drawn once over its whole layer: the painter's filter is not known to sample a
+        // transformed picture alike when it is drawn band by band.
+        SIZE_MAX);
 }
 
 QRect Canvas2D::SeenPart(const QTransform &pictureToDevice, QSize pictureSize) const

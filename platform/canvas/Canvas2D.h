@@ -170,6 +170,8 @@ public:
     uint64_t flattenedLineCount() const { return flattener_.LinesMade(); }
     // Pixels made by resampling pictures for drawImage so far, for tests.
     uint64_t resampledPixelCount() const { return resampledPixels_; }
+    // Pixels of layers allocated for one clipped painting alone so far, for tests.
+    uint64_t clipLayerPixelsAllocated() const { return clipLayers_.PixelsAllocated(); }
 
 private:
     // A font-family text, shared by the states saved while it is set: a state is saved for each
@@ -223,9 +225,11 @@ private:
     // Runs `draw` under the current clip now, or queues it while painting is deferred.
     void DrawClipped(const QRectF &extent, DevicePainting draw, size_t elements);
     // Runs `draw` for what it paints within `extent` (device pixels) under `clip`: on the
-    // picture's painter, or on a layer's, which maps device pixels to its own through
-    // `deviceToPainter`, multiplied by the clip's masks and laid onto the picture.
-    void PaintClipped(const CanvasClipChainPtr &clip, const QRectF &extent, const DevicePainting &draw);
+    // picture's painter, or on layers', which map device pixels to their own through
+    // `deviceToPainter`, multiplied by the clip's masks and laid onto the picture. A painting of
+    // few `elements` may run once for each band of a large layer.
+    void PaintClipped(const CanvasClipChainPtr &clip, const QRectF &extent, const DevicePainting &draw,
+                      size_t elements);
     void PaintQueued();
     bool TextUsable() const;
     const FontSet &Fonts() const;
@@ -238,6 +242,7 @@ private:
     QImage image_;
     QPainter painter_;
     CanvasClipMasks clipMasks_;
+    CanvasClipLayers clipLayers_;
     // Clips are prepared by const calls, which cut their curves too.
     mutable CurveFlattener flattener_;
     State state_;

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Each kept mask holds its outline, or its chain of clips, alive.
@@ -76,8 +80,10 @@ void MultiplyInto(QImage &product, const QRect &productArea, const QImage &cover
         uchar *row =
             product.scanLine(coverageArea.top() - productArea.top() + y) + (coverageArea.left() - productArea.left());
         const uchar *factor = coverage.constScanLine(y);
+        // Whole coverage leaves a value as it is.
         for (int x = 0; x < coverageArea.width(); ++x)
-            row[x] = MultiplyCoverage(row[x], factor[x]);
+            if (factor[x] != 255)
+                row[x] = MultiplyCoverage(row[x], factor[x]);
     }
 }
 
@@ -111,6 +117,48 @@ inline void LayOver(uint32_t source, uchar *rgba)
     rgba[3] = uchar(outAlpha);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Replaces eight pixels at a time while all eight are opaque, and passes over eight at a time
+// while all eight are transparent; returns how many it went past.
+__attribute__((target("avx2"))) int LayEightsOver(const uint32_t *source, uchar *rgba, int count)
+{
+    // Each premultiplied ARGB word is B, G, R, A in memory: red and blue change places.
+    const __m256i toRgba = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4,
+                                            7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(source + i));
+        if (_mm256_testz_si256(pixels, pixels))
+            continue;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(pixels, alpha), alpha)) != -1)
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(rgba + 4 * i), _mm256_shuffle_epi8(pixels, toRgba));
+    }
+    return i;
+}
+#endif
+
+// Lays the pixels over the picture's; long runs of opaque or transparent ones eight at a time
+// where the processor can.
+void LayRowOver(const uint32_t *source, uchar *rgba, int count)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool wide = false;
+#endif
+    for (int x = 0; x < count;) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide)
+            x += LayEightsOver(source + x, rgba + 4 * x, count - x);
+#endif
+        for (const int end = wide ? std::min(count, x + 8) : count; x < end; ++x)
+            if (source[x] != 0)
+                LayOver(source[x], rgba + 4 * x);
+    }
+}
+
 } // namespace
 
 void LayOverPicture(QImage &picture, const QImage &layer, QPoint origin)
@@ -118,10 +166,7 @@ void LayOverPicture(QImage &picture, const QImage &layer, QPoint origin)
     const QRect area = QRect(origin, layer.size()) & picture.rect();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto *source = reinterpret_cast<const uint32_t *>(layer.constScanLine(y - origin.y())) - origin.x();
-        uchar *target = picture.scanLine(y);
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (source[x] != 0)
-                LayOver(source[x], target + 4 * x);
+        LayRowOver(source + area.left(), picture.scanLine(y) + 4 * area.left(), area.width());
     }
 }
 
@@ -135,6 +180,34 @@ QRect PixelsReached(const QRectF &extent)
     return QRect(QPoint(held(left), held(top)), QPoint(held(right) - 1, held(bottom) - 1));
 }
 
+int CanvasClipLayers::BandRows(const QRect &area, size_t elements)
+{
+    const size_t pixels = Bytes(area);
+    if (pixels <= BandPixels)
+        return area.height();
+    const int rows = static_cast<int>(std::max<size_t>(1, BandPixels / size_t(area.width())));
+    const size_t bands = (size_t(area.height()) + size_t(rows) - 1) / size_t(rows);
+    // Drawn again for each band, a long path would cost more than its pixels.
+    return elements > pixels / bands ? area.height() : rows;
+}
+
+QImage CanvasClipLayers::Layer(QSize size)
+{
+    const size_t pixels = size_t(size.width()) * size_t(size.height());
+    QImage layer;
+    if (pixels <= BandPixels) {
+        if (!band_)
+            band_ = std::make_unique<uint32_t[]>(BandPixels);
+        layer = QImage(reinterpret_cast<uchar *>(band_.get()), size.width(), size.height(),
+                       static_cast<qsizetype>(size.width()) * 4, QImage::Format_ARGB32_Premultiplied);
+    } else {
+        pixelsAllocated_ += pixels;
+        layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    layer.fill(0);
+    return layer;
+}
+
 CanvasClipOutline::CanvasClipOutline(QPainterPath devicePath) : path_(std::move(devicePath))
 {
     path_.setFillRule(Qt::WindingFill);
@@ -144,7 +217,7 @@ CanvasClipOutline::CanvasClipOutline(QPainterPath devicePath) : path_(std::move(
     pixelRectangle_ = IsPixelRectangle(path_);
 }
 
-void CanvasClipMasks::Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoint origin)
+void CanvasClipMasks::Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoint origin, const QRect &painting)
 {
     const int width = layer.width(), height = layer.height();
     const auto multiply = [&](const Mask &mask) {
@@ -159,13 +232,23 @@ void CanvasClipMasks::Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoi
                 continue;
             }
             const uchar *coverage = mask.coverage.constScanLine(maskY) - maskLeft;
-            std::fill(row, row + from, 0u);
-            for (int x = from; x < to; ++x) {
-                const uint32_t a = coverage[x];
-                if (a != 255 && row[x] != 0)
-                    row[x] = MultiplyBytes(row[x], a);
-            }
-            std::fill(row + to, row + width, 0u);
+            const auto multiplyColumns = [&](int first, int end) {
+                for (int x = first; x < end; ++x) {
+                    const uint32_t a = coverage[x];
+                    if (a != 255 && row[x] != 0)
+                        row[x] = MultiplyBytes(row[x], a);
+                }
+            };
+            const auto [coveredLeft, coveredLength] = mask.coveredRuns[size_t(maskY)];
+            const auto [wholeLeft, wholeLength] = mask.wholeRuns[size_t(maskY)];
+            const int coveredFrom = std::clamp(maskLeft + coveredLeft, from, to);
+            const int coveredTo = std::clamp(maskLeft + coveredLeft + coveredLength, coveredFrom, to);
+            const int wholeFrom = std::clamp(maskLeft + wholeLeft, coveredFrom, coveredTo);
+            const int wholeTo = std::clamp(maskLeft + wholeLeft + wholeLength, wholeFrom, coveredTo);
+            std::fill(row, row + coveredFrom, 0u);
+            multiplyColumns(coveredFrom, wholeFrom);
+            multiplyColumns(wholeTo, coveredTo);
+            std::fill(row + coveredTo, row + width, 0u);
         }
     };
     if (!chain->masked)
@@ -178,13 +261,34 @@ void CanvasClipMasks::Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoi
         return;
     }
     const QRect layerArea(origin, layer.size());
-    if (const Mask *large = LargeChainMask(last, layerArea)) {
+    if (const Mask *large = LargeChainMask(last, layerArea, painting.isNull() ? layerArea : painting)) {
         multiply(*large);
         return;
     }
     for (const CanvasClipChain *link = last.get(); link; link = link->parent.get())
         if (!link->outline->isPixelRectangle())
             multiply(OutlineMask(link->outline, layerArea & link->outline->bounds()));
+}
+
+CanvasClipMasks::Mask::Mask(QImage coverageOfArea, QRect onCanvas) : coverage(std::move(coverageOfArea)), area(onCanvas)
+{
+    coveredRuns.resize(size_t(coverage.height()));
+    wholeRuns.resize(size_t(coverage.height()));
+    for (int y = 0; y < coverage.height(); ++y) {
+        const uchar *row = coverage.constScanLine(y);
+        int first = coverage.width(), end = 0;
+        std::pair<int, int> longest{0, 0};
+        for (int x = 0, runStart = 0; x < coverage.width(); ++x) {
+            if (row[x] != 0)
+                first = std::min(first, x), end = x + 1;
+            if (row[x] != 255)
+                runStart = x + 1;
+            else if (x + 1 - runStart > longest.second)
+                longest = {runStart, x + 1 - runStart};
+        }
+        coveredRuns[size_t(y)] = {first, std::max(0, end - first)};
+        wholeRuns[size_t(y)] = longest;
+    }
 }
 
 CanvasClipMasks::Mask CanvasClipMasks::OutlineMask(const CanvasClipOutlinePtr &outline, const QRect &area)
@@ -248,7 +352,8 @@ QImage CanvasClipMasks::Rasterise(const QPainterPath &path, const QRect &area)
     return coverage;
 }
 
-const CanvasClipMasks::Mask *CanvasClipMasks::LargeChainMask(const CanvasClipChainPtr &chain, const QRect &layerArea)
+const CanvasClipMasks::Mask *CanvasClipMasks::LargeChainMask(const CanvasClipChainPtr &chain, const QRect &layerArea,
+                                                             const QRect &painting)
 {
     const QRect area = chain->bounds & canvas_;
     // Outermost first, as the masks of a chain within the budget are multiplied.
@@ -259,13 +364,15 @@ const CanvasClipMasks::Mask *CanvasClipMasks::LargeChainMask(const CanvasClipCha
     std::reverse(outlines.begin(), outlines.end());
     if (area == largeArea_ && outlines == largeOutlines_)
         return &large_;
+    if (layerArea.top() != painting.top())
+        return nullptr;
     if (area != candidateArea_ || outlines != candidateOutlines_) {
         candidateOutlines_ = outlines;
         candidateArea_ = area;
         candidatePainted_ = 0;
     }
     // Until then, rasterising over each layer alone has cost less than the whole chain would.
-    candidatePainted_ += Bytes(layerArea & area);
+    candidatePainted_ += Bytes(painting & area);
     if (candidatePainted_ < Bytes(area))
         return nullptr;
     candidatePainted_ = 0;

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The whole pixels that something drawn within `extent` may touch; empty for an empty or non-finite
@@ -21,6 +22,30 @@ QRect PixelsReached(const QRectF &extent);
 // Lays `layer` (premultiplied ARGB) over `picture` (RGBA, not premultiplied), its top left at
 // `origin`: source over, as the painter would.
 void LayOverPicture(QImage &picture, const QImage &layer, QPoint origin);
+
+// The layers that clipped paintings are drawn into. A painting over many pixels is drawn again for
+// each band of rows of its area, into one buffer kept for the canvas, when drawing it that often
+// costs less than its pixels: each band is then cleared, drawn, multiplied by the masks and laid
+// onto the picture while it is still in the processor's cache, and no painting allocates (and has
+// the system clear) a layer of its whole area. A painting of more elements is drawn once, into a
+// layer of its own.
+class CanvasClipLayers {
+public:
+    // Four megabytes of layer.
+    static constexpr size_t BandPixels = size_t(1) << 20;
+
+    // The rows of each band for a painting of `elements` elements over `area`.
+    static int BandRows(const QRect &area, size_t elements);
+    // A transparent layer of `size`, in the kept buffer when it fits there.
+    QImage Layer(QSize size);
+    // Pixels of layers allocated for one painting alone: for tests, which show by it what clipped
+    // paintings cost.
+    uint64_t PixelsAllocated() const { return pixelsAllocated_; }
+
+private:
+    std::unique_ptr<uint32_t[]> band_;
+    uint64_t pixelsAllocated_ = 0;
+};
 
 // A clip outline in device pixels, curves cut into lines, filled under the non-zero rule.
 class CanvasClipOutline {
@@ -73,16 +98,24 @@ public:
 
     // Multiplies `layer` (premultiplied ARGB, its top left at `origin` on the canvas) by the
     // coverage of the chain; pixels outside the chain's bounds become transparent.
-    // The layer lies within the chain's bounds.
-    void Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoint origin);
+    // The layer lies within the chain's bounds. It may be one band of rows of a painting over
+    // `painting`, which holds it; by default it is the whole painting.
+    void Apply(const CanvasClipChainPtr &chain, QImage &layer, QPoint origin, const QRect &painting = {});
 
     // Outlines rasterised so far, whole or in part: for tests, which show by it what clipping cost.
     uint64_t Rasterisations() const { return rasterisations_; }
 
 private:
     struct Mask {
+        Mask() = default;
+        Mask(QImage coverage, QRect area);
+
         QImage coverage; // Alpha8
         QRect area;      // where it lies on the canvas
+        // For each row, the columns it covers at all, and the longest run of columns it covers
+        // whole, each as a first column and a count: the part of an element lying there is kept as
+        // it is, and all outside the first is cleared.
+        std::vector<std::pair<int, int>> coveredRuns, wholeRuns;
     };
     struct Entry {
         std::shared_ptr<const void> owner;
@@ -97,7 +130,8 @@ private:
     const Mask *Kept(const void *owner);
     const Mask *Keep(std::shared_ptr<const void> owner, Mask mask);
     // The product mask of a chain too large for the budget, once its elements have earned it.
-    const Mask *LargeChainMask(const CanvasClipChainPtr &chain, const QRect &layerArea);
+    // A painting counts when its first band is clipped, so that all its bands are clipped alike.
+    const Mask *LargeChainMask(const CanvasClipChainPtr &chain, const QRect &layerArea, const QRect &painting);
     QImage Rasterise(const QPainterPath &path, const QRect &area);
 
     QRect canvas_;

@@ -106,3 +106,18 @@ def _(scale):
     data = svg(400, 100, f'<text x="0" y="50" rotate="1" font-family="{families}">{text}</text>')
     assert len(families) > 1_000_000 * scale
     return data
+
+
+@case("svg-canvas-nested-clips-large-picture", ".svg", picture_budget=6000 * 6000 * 4 * 3)
+def _(scale):
+    """Ten nested circle clips on a 6000 x 6000 picture, painting 20 rectangles that fill it."""
+    depth = 10
+    clips = "".join(f'<clipPath id="c{i}"><circle cx="{3000 + i}" cy="3000" r="{3000 - i}"/></clipPath>'
+                    for i in range(depth))
+    rects = '<rect width="6000" height="6000" fill="#0a0"/>' * (20 * scale)
+    body = rects
+    for i in range(depth):
+        body = f'<g clip-path="url(#c{i})">{body}</g>'
+    data = svg(6000, 6000, f"<defs>{clips}</defs>{body}")
+    assert data.count(b"<clipPath") == depth
+    return data

@@ -1,5 +1,6 @@
 // What a drawing may cost the canvas: curves cut where they can be seen, pictures resampled where they
-// can be seen, font-family lists resolved once, clip chains rasterised once; a drawing past the bounds
+// can be seen, font-family lists resolved once, clip chains rasterised once, large clipped paintings
+// laid band by band through one kept layer; a drawing past the bounds
 // is refused with the reader's error. These tests also run under an allocation limit, where one
 // allocation of the sizes these drawings once made ends the program.
 #include "Canvas2D.h"
@@ -290,6 +291,55 @@ TEST(CanvasBounds, LargeClipChainsAreRasterisedOnce)
     }
     // Each element rasterised the six outlines over its own layer: 240.
     EXPECT_LE(tooLarge.Rasterisations(), 6u * 2);
+}
+
+// Elements filling a picture under nested clips are each drawn band by band into the one layer the
+// canvas keeps, and clipped as before: none allocates a layer of its whole area, which for a picture
+// of tens of millions of pixels cost more than everything else the element did.
+TEST(CanvasBounds, LargeClippedPaintingsShareOneBandLayer)
+{
+    constexpr int width = 1400, height = 1000, elements = 12;
+    const TBGRAPixel colours[] = {BGRA(200, 30, 60), BGRA(20, 160, 90, 120), BGRA(0, 40, 220)};
+    TBGRABitmap bitmap(width, height, White);
+    Canvas2D canvas(bitmap);
+    for (int i = 0; i < 4; ++i) {
+        canvas.beginPath();
+        canvas.ellipse(700.5f + float(i), 500, 690.25f - float(i), 495.5f - float(i));
+        canvas.clip();
+    }
+    for (int i = 0; i < elements; ++i) {
+        canvas.fillStyle(colours[i % 3]);
+        canvas.beginPath();
+        canvas.roundRect(0, 0, width, height, 0, 0);
+        canvas.fill();
+    }
+    ASSERT_GT(690 * 2 * 495 * 2, int(CanvasClipLayers::BandPixels));
+    // Each element allocated a layer of the clips' bounds: 12 x 1.36 million pixels.
+    EXPECT_EQ(canvas.clipLayerPixelsAllocated(), 0u);
+    EXPECT_EQ(bitmap.GetPixelAt(700, 500), colours[(elements - 1) % 3]);
+    EXPECT_EQ(bitmap.GetPixelAt(700, 999), White);
+    EXPECT_EQ(bitmap.GetPixelAt(5, 500), White);
+    const TBGRAPixel edge = bitmap.GetPixelAt(16, 500);
+    EXPECT_NE(edge, White);
+    EXPECT_NE(edge, colours[(elements - 1) % 3]);
+}
+
+// A large layer is laid in bands of rows when drawing its painting again for each band costs less
+// than its pixels; a small one, or one for a painting of more elements, is drawn whole.
+TEST(CanvasBounds, LayerBandsFollowPixelsAndElements)
+{
+    struct Case {
+        QRect area;
+        size_t elements;
+        int rows;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1000, 1000), 5, 1000},        {QRect(3, 7, 6000, 6000), 5, 174},
+        {QRect(0, 0, 6000, 6000), 1'000'000, 174}, {QRect(0, 0, 6000, 6000), 2'000'000, 6000},
+        {QRect(0, 0, 2'000'000, 3), 5, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CanvasClipLayers::BandRows(c.area, c.elements), c.rows) << c.area.width() << " x " << c.elements;
 }
 
 } // namespace

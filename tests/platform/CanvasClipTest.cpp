@@ -1,5 +1,5 @@
-// Clipping through coverage masks: what a clipped drawing leaves inside and outside its clip, and
-// masks made for each element when none may be kept.
+// Clipping through coverage masks: what a clipped drawing leaves inside and outside its clip, layers
+// laid over the picture, and masks made for each element when none may be kept.
 #include "CanvasClip.h"
 #include "Canvas2D.h"
 
@@ -223,4 +223,28 @@ TEST(CanvasClipMasks, MadeForEachLayerWhenNoneMayBeKept)
         EXPECT_EQ(kept, made);
         EXPECT_NE(kept.pixel(area.width() / 2, area.height() - 3), 0u);
     }
+}
+
+// A layer laid over the picture at once gives what its pixels laid one by one give, whatever the
+// runs of opaque, transparent and translucent pixels in its rows.
+TEST(CanvasClip, LayerLaidAtOnceAsPixelByPixel)
+{
+    constexpr int width = 203, height = 3;
+    QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(layer.scanLine(y));
+        for (int x = 0, run = 0; x < width; ++run) {
+            const uint32_t kinds[] = {0xff2050a0u, 0u, 0x80102040u, 0xffa0c0e0u};
+            for (int i = 0; i < (run * 7 + y * 3) % 19 + 1 && x < width; ++i, ++x)
+                row[x] = kinds[(run + y) % 4];
+        }
+    }
+    QImage atOnce(width + 4, height + 2, QImage::Format_RGBA8888);
+    atOnce.fill(QColor(30, 200, 90, 140));
+    QImage oneByOne = atOnce.copy();
+    LayOverPicture(atOnce, layer, QPoint(3, 1));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            LayOverPicture(oneByOne, layer.copy(x, y, 1, 1), QPoint(3 + x, 1 + y));
+    EXPECT_EQ(atOnce, oneByOne);
 }
