@@ -513,24 +513,23 @@ void TScriptWidgetHost::RegisterClassesImport(TScriptRegistry &registry)
             list(self)->SetItems(items);
         });
     // Each change pays for the bytes it takes in and the items it moves.
-    auto charge = [this, list](QObject *self, int index, const ScriptValue &piece) {
-        engine_.ChargeSteps(1 + list(self)->ChangeCost(index) +
-                            static_cast<int64_t>(piece.AsString().size()) / BytesPerStep);
+    auto charge = [this, list](QObject *self, int index, size_t pieceBytes) {
+        engine_.ChargeSteps(1 + list(self)->ChangeCost(index) + static_cast<int64_t>(pieceBytes) / BytesPerStep);
     };
     strings.AddMethod("function Add(const S: string): Integer;", [list, charge](QObject *self, ScriptArgs &args) {
         int index = list(self)->Count();
-        charge(self, index, args[0]);
+        charge(self, index, args[0].AsString().size());
         list(self)->Insert(index, Q(args[0]));
         return ScriptValue::Integer(index);
     });
     strings.AddMethod("procedure Insert(Index: Integer; const S: string);",
                       [list, charge](QObject *self, ScriptArgs &args) {
-                          charge(self, args[0].AsInteger(), args[1]);
+                          charge(self, args[0].AsInteger(), args[1].AsString().size());
                           list(self)->Insert(args[0].AsInteger(), Q(args[1]));
                           return ScriptValue();
                       });
     strings.AddMethod("procedure Delete(Index: Integer);", [list, charge](QObject *self, ScriptArgs &args) {
-        charge(self, args[0].AsInteger(), ScriptValue());
+        charge(self, args[0].AsInteger(), 0);
         list(self)->Delete(args[0].AsInteger());
         return ScriptValue();
     });

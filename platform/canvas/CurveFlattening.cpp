@@ -221,7 +221,10 @@ QPainterPath HeldWithin(const QPainterPath &lines, const QRectF &area)
         cutAt(from.x(), to.x(), right);
         cutAt(from.y(), to.y(), top);
         cutAt(from.y(), to.y(), bottom);
-        std::sort(cuts, cuts + count);
+        // At most four, put in order in place.
+        for (int k = 1; k < count; ++k)
+            for (int j = k; j > 0 && cuts[j] < cuts[j - 1]; --j)
+                std::swap(cuts[j], cuts[j - 1]);
         for (int k = 0; k < count; ++k)
             lineTo(from + cuts[k] * (to - from));
         lineTo(to);
