@@ -1,6 +1,7 @@
 #include "StrokeSections.h"
 
 #include <QPainterPathStroker>
+#include <cmath>
 
 namespace {
 
@@ -21,16 +22,22 @@ using OutlineSink = std::function<void(const QPainterPath &outline)>;
 class SectionCutter {
 public:
     SectionCutter(const StrokePen &pen, const OutlineSink &outline)
-        : outline_(outline), cap_(pen.cap), shortestCut_(pen.width * ShortestCutPerWidth)
+        : outline_(outline), cap_(pen.cap), halfWidth_(pen.width / 2), shortestCut_(pen.width * ShortestCutPerWidth)
     {
         StrokePen flat = pen;
         flat.cap = Qt::FlatCap;
         flat.ApplyTo(stroker_);
+        // The stroker walks every outline round the same way; a half disc laid on an end must
+        // too, or under the nonzero rule it would cancel what it overlaps.
+        QPainterPath segment;
+        segment.moveTo(0, 0);
+        segment.lineTo(1, 0);
+        outlineTurn_ = Turn(stroker_.createStroke(segment));
     }
 
     // Outlines the sub-path of the elements first to end - 1 in sections; false when it is left
-    // whole: when it is short, open with ends of its own, or closed without a segment long
-    // enough to cut.
+    // whole: when it is short, closed without a segment long enough to cut, or open with ends of
+    // its own on segments too short to tell their direction.
     bool Cut(const QPainterPath &lines, int first, int end)
     {
         const int count = end - first;
@@ -39,13 +46,61 @@ public:
         auto at = [&](int k) { return QPointF(lines.elementAt(first + k)); };
         if (at(0) == at(count - 1))
             return CutClosed(count, at);
-        if (cap_ != Qt::FlatCap)
+        if (cap_ == Qt::FlatCap) {
+            Follow(count, at);
+            return true;
+        }
+        const QPointF start = at(0), second = at(1), last = at(count - 1), beforeLast = at(count - 2);
+        if (!LongEnough(start, second) || !LongEnough(beforeLast, last))
             return false;
-        Follow(count, at);
+        if (cap_ == Qt::SquareCap) {
+            // A square end is the line going on flat for half the pen's width.
+            const QPointF newStart = start + Towards(second, start) * halfWidth_;
+            const QPointF newLast = last + Towards(beforeLast, last) * halfWidth_;
+            Follow(count, [&](int k) { return k == 0 ? newStart : k == count - 1 ? newLast : at(k); });
+        } else {
+            // A round end is a half disc laid on the flat one.
+            Follow(count, at);
+            outline_(RoundEnd(start, second));
+            outline_(RoundEnd(last, beforeLast));
+        }
         return true;
     }
 
 private:
+    // The direction from `from` to `to`, one unit long.
+    static QPointF Towards(const QPointF &from, const QPointF &to)
+    {
+        const QPointF step = to - from;
+        return step / std::hypot(step.x(), step.y());
+    }
+
+    // The half disc beyond `end`, on the side away from `inner`, the next point of the line.
+    QPainterPath RoundEnd(const QPointF &end, const QPointF &inner) const
+    {
+        const QPointF out = Towards(inner, end), side(-out.y(), out.x());
+        // The painter's angles are in degrees, counter-clockwise on a screen whose y grows down.
+        const auto angle = [](const QPointF &v) { return std::atan2(-v.y(), v.x()) * 180 / M_PI; };
+        const double from = angle(side), middle = angle(out);
+        const double sweep = std::remainder(middle - from, 360.0) > 0 ? 180 : -180;
+        QPainterPath cap;
+        cap.moveTo(end + side * halfWidth_);
+        cap.arcTo(QRectF(end.x() - halfWidth_, end.y() - halfWidth_, 2 * halfWidth_, 2 * halfWidth_), from, sweep);
+        cap.closeSubpath();
+        return Turn(cap) == outlineTurn_ ? cap : cap.toReversed();
+    }
+
+    // The way a closed path turns, by the sign of the area its points enclose.
+    static bool Turn(const QPainterPath &path)
+    {
+        double twiceArea = 0;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPointF a = path.elementAt(i), b = path.elementAt((i + 1) % path.elementCount());
+            twiceArea += a.x() * b.y() - b.x() * a.y();
+        }
+        return twiceArea > 0;
+    }
+
     template <typename PointAt> bool CutClosed(int count, PointAt &&at)
     {
         int cut = 0;
@@ -98,7 +153,9 @@ private:
 
     const OutlineSink &outline_;
     const Qt::PenCapStyle cap_;
+    const qreal halfWidth_;
     QPainterPathStroker stroker_;
+    bool outlineTurn_ = false;
     const qreal shortestCut_;
 };
 

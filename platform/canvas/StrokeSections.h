@@ -24,6 +24,7 @@ struct StrokePen {
 // A sub-path is cut in the middle of a segment, the sections on both sides ending flat there: both
 // ends lie on one line, crossed in opposite directions, so their edges cancel and every join
 // lies whole within one section. A closed sub-path is cut the same way all round. An open sub-path
-// whose ends are round or square is outlined whole, as its ends are its own.
+// with square ends goes on flat for half the pen's width at each; one with round ends gets a half
+// disc laid on each flat end.
 void StrokeInSections(const QPainterPath &lines, const StrokePen &pen,
                       const std::function<void(const QPainterPath &outline)> &outline);

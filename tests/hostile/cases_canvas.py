@@ -55,15 +55,25 @@ def _(scale):
     return arcs(scale)
 
 
-@case("svg-canvas-wide-round-joins", ".svg")
-def _(scale):
-    """A zigzag of 88,000 segments stroked 100,000 units wide with round joins."""
+def wide_zigzag(scale, ends):
     count = 44000 * scale
     d = "M10,50" + "l5,5 5,-5" * count
     data = svg(100, 100, f'<path d="{d}" fill="none" stroke="blue" stroke-width="100000" '
-                         f'stroke-linejoin="round"/>')
+                         f'stroke-linejoin="round" stroke-linecap="{ends}"/>')
     assert data.count(b"l5,5") == count
     return data
+
+
+@case("svg-canvas-wide-round-joins", ".svg")
+def _(scale):
+    """A zigzag of 88,000 segments stroked 100,000 units wide with round joins."""
+    return wide_zigzag(scale, "butt")
+
+
+@case("svg-canvas-wide-round-ends", ".svg")
+def _(scale):
+    """The same zigzag with round ends as well, which the stroker once outlined in one piece."""
+    return wide_zigzag(scale, "round")
 
 
 @case("svg-canvas-glyphs-at-one-point", ".svg")

@@ -1,6 +1,7 @@
 // A long solid line outlined section by section paints what the stroker's outline of the whole path
 // paints, for every join and end, open and closed.
 #include "StrokeSections.h"
+#include "CurveFlattening.h"
 #include "ImageOracle.h"
 
 #include <QImage>
@@ -23,10 +24,13 @@ QImage Filled(const std::vector<QPainterPath> &outlines)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
+    // Curves cut as finely as the canvas cuts them: the painter's own cutting is coarse enough
+    // that two arcs of one circle made apart fill a few levels apart.
+    CurveFlattener flattener;
     QPainterPath all;
     all.setFillRule(Qt::WindingFill);
     for (const QPainterPath &outline : outlines)
-        all.addPath(outline);
+        all.addPath(flattener.Flatten(outline, QRectF(0, 0, Side, Side)));
     painter.drawPath(all);
     return image;
 }
@@ -91,8 +95,8 @@ struct SectionCase {
     QPainterPath path;
     Qt::PenCapStyle cap;
     Qt::PenJoinStyle join;
-    // An open line with ends of its own is outlined whole.
-    bool cut = true;
+    // Alpha levels the sections may fill apart from the whole outline.
+    int tolerance = 1;
 };
 
 void PrintTo(const SectionCase &c, std::ostream *os)
@@ -113,17 +117,18 @@ TEST_P(StrokeInSectionsTest, PaintsWhatTheWholeOutlinePaints)
     QPainterPathStroker stroker;
     pen.ApplyTo(stroker);
     const QImage whole = Filled({stroker.createStroke(c.path)});
-    EXPECT_EQ(sections.size() > 1, c.cut);
-    EXPECT_LE(LargestAlphaDifference(Filled(sections), whole), 1);
+    EXPECT_GT(sections.size(), 1u);
+    EXPECT_LE(LargestAlphaDifference(Filled(sections), whole), c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, StrokeInSectionsTest,
                          testing::Values(SectionCase{"ZigzagMiter", Zigzag(), Qt::FlatCap, Qt::SvgMiterJoin},
                                          SectionCase{"ZigzagRound", Zigzag(), Qt::FlatCap, Qt::RoundJoin},
                                          SectionCase{"ZigzagBevel", Zigzag(), Qt::FlatCap, Qt::BevelJoin},
-                                         SectionCase{"ZigzagRoundEnds", Zigzag(), Qt::RoundCap, Qt::SvgMiterJoin,
-                                                     false},
-                                         SectionCase{"ZigzagSquareEnds", Zigzag(), Qt::SquareCap, Qt::BevelJoin, false},
+                                         SectionCase{"ZigzagRoundEnds", Zigzag(), Qt::RoundCap, Qt::SvgMiterJoin},
+                                         // The square ends have the stroker's corners, but the first edge of the
+                                         // flat outline is the stroker's two: they round a level or two apart.
+                                         SectionCase{"ZigzagSquareEnds", Zigzag(), Qt::SquareCap, Qt::BevelJoin, 2},
                                          SectionCase{"StarsMiter", Stars(), Qt::RoundCap, Qt::SvgMiterJoin},
                                          SectionCase{"StarsRound", Stars(), Qt::FlatCap, Qt::RoundJoin},
                                          SectionCase{"LapsMiter", Laps(), Qt::FlatCap, Qt::SvgMiterJoin},
