@@ -2,6 +2,7 @@
 // which a user would otherwise use, composed by the same disposal rules.
 #include "BGRAAnimatedGif.h"
 #include "BenchSupport.h"
+#include "CraftedStreams.h"
 #include "Exceptions.h"
 
 #include <algorithm>
@@ -127,31 +128,6 @@ Bytes EncodeAnimation()
     return encoder.Finish();
 }
 
-// Codes of the given widths packed least significant bit first and cut into sub-blocks, behind the
-// minimum code size and before the terminator.
-Bytes ImageData(int minimumCodeSize, const std::vector<std::pair<int, int>> &codes)
-{
-    Bytes packed;
-    uint32_t bits = 0;
-    int bitCount = 0;
-    for (const auto &[code, width] : codes) {
-        bits |= static_cast<uint32_t>(code) << bitCount;
-        for (bitCount += width; bitCount >= 8; bitCount -= 8, bits >>= 8)
-            packed.push_back(static_cast<uint8_t>(bits));
-    }
-    if (bitCount > 0)
-        packed.push_back(static_cast<uint8_t>(bits));
-    Bytes data{static_cast<uint8_t>(minimumCodeSize)};
-    for (size_t i = 0; i < packed.size(); i += 255) {
-        const size_t length = std::min<size_t>(255, packed.size() - i);
-        data.push_back(static_cast<uint8_t>(length));
-        data.insert(data.end(), packed.begin() + static_cast<ptrdiff_t>(i),
-                    packed.begin() + static_cast<ptrdiff_t>(i + length));
-    }
-    data.push_back(0);
-    return data;
-}
-
 Bytes GifFile(int width, int height, const std::vector<std::pair<uint8_t, Bytes>> &frames)
 {
     Bytes out{'G',
@@ -187,7 +163,7 @@ Bytes GifFile(int width, int height, const std::vector<std::pair<uint8_t, Bytes>
 Bytes EncodeFramesPastPixelLimit()
 {
     constexpr int Side = 4096;
-    std::vector<std::pair<int, int>> codes{{4, 3}, {0, 3}};
+    std::vector<LzwCode> codes{{4, 3}, {0, 3}};
     int64_t written = 1;
     int width = 3;
     for (int next = 6; next < 4096; ++next) {
@@ -199,20 +175,20 @@ Bytes EncodeFramesPastPixelLimit()
     for (; written < int64_t{Side} * Side; written += 4091)
         codes.push_back({4095, 12});
     codes.push_back({5, 12});
-    return GifFile(Side, Side, std::vector<std::pair<uint8_t, Bytes>>(20, {0, ImageData(2, codes)}));
+    return GifFile(Side, Side, std::vector<std::pair<uint8_t, Bytes>>(20, {0, GifImageData(2, codes)}));
 }
 
 // One interlaced pixel, then a megabyte of codes that each stand for a 2,047-index chain (code size 11:
 // the undefined code 4095 starts the chain, the next codes extend it, 4095 is defined last on a root).
 Bytes EncodeCodesAfterFullFrame()
 {
-    std::vector<std::pair<int, int>> codes{{2048, 12}, {4095, 12}};
+    std::vector<LzwCode> codes{{2048, 12}, {4095, 12}};
     for (int code = 2050; code <= 4093; ++code)
         codes.push_back({code, 12});
     codes.insert(codes.end(), {{0, 12}, {1, 12}});
     codes.insert(codes.end(), 700000, {4094, 12});
     codes.push_back({2049, 12});
-    return GifFile(1, 1, {{0x40, ImageData(11, codes)}});
+    return GifFile(1, 1, {{0x40, GifImageData(11, codes)}});
 }
 
 constexpr int CodesAfterFullFrame = 3;

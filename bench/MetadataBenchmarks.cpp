@@ -1,6 +1,7 @@
 // The metadata the explorer reads for a selected JPEG, from a 5 MB file of many segments: EXIF blocks with
 // thumbnails, IPTC keyword blocks and comments, as a file gathered by many programs may hold them. The file
 // is read through the path the explorer takes.
+#include "LittleEndianBytes.h"
 #include "fpeMetadata.h"
 
 #include <benchmark/benchmark.h>
@@ -21,18 +22,6 @@ void Append(Bytes &bytes, const Bytes &more)
     bytes.insert(bytes.end(), more.begin(), more.end());
 }
 
-void Put16LE(Bytes &bytes, uint32_t value)
-{
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32LE(Bytes &bytes, uint32_t value)
-{
-    Put16LE(bytes, value & 0xFFFF);
-    Put16LE(bytes, value >> 16);
-}
-
 Bytes Segment(uint8_t marker, const Bytes &payload)
 {
     const size_t length = payload.size() + 2;
@@ -49,19 +38,19 @@ Bytes ExifSegment()
     Bytes block{'I', 'I', 42, 0, 8, 0, 0, 0};
     const uint32_t ifd1 = 8 + 2 + 2 * 12 + 4;
     const uint32_t data = ifd1 + 2 + 2 * 12 + 4;
-    Put16LE(block, 2);
+    PutU16(block, 2);
     const Bytes entries[2] = {{0x10, 0x01, 2, 0, 8, 0, 0, 0}, {0x03, 0x90, 2, 0, 20, 0, 0, 0}};
     Append(block, entries[0]);
-    Put32LE(block, data);
+    PutU32(block, data);
     Append(block, entries[1]);
-    Put32LE(block, data + 8);
-    Put32LE(block, ifd1);
-    Put16LE(block, 2);
+    PutU32(block, data + 8);
+    PutU32(block, ifd1);
+    PutU16(block, 2);
     Append(block, {0x01, 0x02, 4, 0, 1, 0, 0, 0});
-    Put32LE(block, data + 28);
+    PutU32(block, data + 28);
     Append(block, {0x02, 0x02, 4, 0, 1, 0, 0, 0});
-    Put32LE(block, static_cast<uint32_t>(thumbnail.size()));
-    Put32LE(block, 0);
+    PutU32(block, static_cast<uint32_t>(thumbnail.size()));
+    PutU32(block, 0);
     const std::string texts = std::string("Cam X\0\0\0", 8) + std::string("2024:05:06 07:08:09\0", 20);
     block.insert(block.end(), texts.begin(), texts.end());
     Append(block, thumbnail);

@@ -3,6 +3,8 @@
 // plus a conversion (libtiff's RGBA interface does work of its own on top of decompressing).
 #include "BGRAReadTiff.h"
 #include "BenchSupport.h"
+#include "CraftedStreams.h"
+#include "LittleEndianBytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -236,18 +238,6 @@ void DecodeWithLibtiffChunks(benchmark::State &state, int index)
 // Files made to cost far more than their size: many directories naming one BitsPerSample array, one-row strips
 // all naming one chunk of PackBits no-ops, and tiles far wider than their one-pixel-wide picture, all naming one
 // zlib stream of 1 GiB of zeros.
-void PutU16(Bytes &out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutU32(Bytes &out, uint32_t value)
-{
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
-
 struct HostileEntry {
     uint16_t tag, type;
     uint32_t count, value;
@@ -258,7 +248,8 @@ struct HostileEntry {
 Bytes HostileTiff(const Bytes &shared, std::vector<HostileEntry> entries, uint32_t copies, uint32_t tableCount = 0,
                   uint16_t offsetsTag = 0)
 {
-    Bytes file = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    Bytes file = {'I', 'I', 42, 0};
+    PutU32(file, 0);
     file.insert(file.end(), shared.begin(), shared.end());
     if (tableCount != 0) {
         entries.push_back({offsetsTag, TIFF_LONG, tableCount, static_cast<uint32_t>(file.size())});
@@ -294,36 +285,6 @@ std::vector<HostileEntry> OnePixelWideGrey(uint32_t height, uint16_t compression
             {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, 1},   {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 1}};
 }
 
-// 1 GiB of zeros in zlib without a buffer of that size: after a full flush every further MiB compresses alike.
-Bytes GibibyteOfZerosInZlib()
-{
-    const Bytes mebibyte(1 << 20);
-    z_stream z{};
-    deflateInit(&z, 9);
-    const auto deflated = [&](int flush, bool withInput) {
-        Bytes out(64 << 10);
-        z.next_in = const_cast<Bytef *>(mebibyte.data());
-        z.avail_in = withInput ? static_cast<uInt>(mebibyte.size()) : 0;
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, flush);
-        out.resize(out.size() - z.avail_out);
-        return out;
-    };
-    Bytes stream = deflated(Z_FULL_FLUSH, true);
-    const Bytes repeated = deflated(Z_FULL_FLUSH, true);
-    Bytes ending = deflated(Z_FINISH, false);
-    deflateEnd(&z);
-    for (int i = 1; i < 1024; ++i)
-        stream.insert(stream.end(), repeated.begin(), repeated.end());
-    stream.insert(stream.end(), ending.begin(), ending.end() - 4);
-    // Adler-32 of 2^30 zeros: the low sum stays 1, the high one counts the bytes.
-    const uint32_t adler = static_cast<uint32_t>((uint64_t{1} << 30) % 65521) << 16 | 1;
-    for (int shift : {24, 16, 8, 0})
-        stream.push_back(static_cast<uint8_t>(adler >> shift));
-    return stream;
-}
-
 struct HostileCase {
     const char *name;
     Bytes (*make)();
@@ -346,7 +307,7 @@ const HostileCase HostileCases[] = {
          std::vector<HostileEntry> entries = OnePixelWideGrey(1024 * 200, COMPRESSION_ADOBE_DEFLATE);
          entries.push_back({TIFFTAG_TILEWIDTH, TIFF_LONG, 1, 1 << 20});
          entries.push_back({TIFFTAG_TILELENGTH, TIFF_LONG, 1, 1024});
-         return HostileTiff(GibibyteOfZerosInZlib(), entries, 1, 200, TIFFTAG_TILEOFFSETS);
+         return HostileTiff(ZerosInZlib(1024), entries, 1, 200, TIFFTAG_TILEOFFSETS);
      }},
 };
 constexpr int HostileCaseCount = static_cast<int>(std::size(HostileCases));

@@ -40,30 +40,6 @@ std::string Message(const std::function<void()> &action)
     return "no exception";
 }
 
-// Codes packed into as many sub-blocks as they need, behind the minimum code size and before the terminator.
-std::vector<uint8_t> PackedImageData(int minimumCodeSize, const std::vector<Code> &codes)
-{
-    std::vector<uint8_t> packed;
-    uint32_t bits = 0;
-    int bitCount = 0;
-    for (const Code &code : codes) {
-        bits |= static_cast<uint32_t>(code.value) << bitCount;
-        for (bitCount += code.width; bitCount >= 8; bitCount -= 8, bits >>= 8)
-            packed.push_back(static_cast<uint8_t>(bits));
-    }
-    if (bitCount > 0)
-        packed.push_back(static_cast<uint8_t>(bits));
-    std::vector<uint8_t> data{static_cast<uint8_t>(minimumCodeSize)};
-    for (size_t i = 0; i < packed.size(); i += 255) {
-        const size_t length = std::min<size_t>(255, packed.size() - i);
-        data.push_back(static_cast<uint8_t>(length));
-        data.insert(data.end(), packed.begin() + static_cast<ptrdiff_t>(i),
-                    packed.begin() + static_cast<ptrdiff_t>(i + length));
-    }
-    data.push_back(0);
-    return data;
-}
-
 std::vector<TBGRAPixel> Row(const TBGRABitmap &bitmap, int y)
 {
     return {bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width()};
@@ -198,7 +174,7 @@ TEST(GifLzw, FullTableKeepsTwelveBitCodesUntilTheNextClear)
     codes.push_back({2, 12});
     codes.push_back({5, 12});
     // Too long for one sub-block.
-    const std::vector<uint8_t> data = PackedImageData(2, codes);
+    const std::vector<uint8_t> data = GifImageData(2, codes);
     const TBGRABitmap bitmap = Decode(data, pixels + 2, 1);
     EXPECT_EQ(bitmap.GetPixelAt(pixels - 1, 0), Red);
     EXPECT_EQ(bitmap.GetPixelAt(pixels, 0), Green);
@@ -246,7 +222,7 @@ std::vector<uint8_t> LongChainImageData(int repeats)
     codes.push_back({1, 12});
     codes.insert(codes.end(), static_cast<size_t>(repeats), Code{4094, 12});
     codes.push_back({2049, 12});
-    return PackedImageData(11, codes);
+    return GifImageData(11, codes);
 }
 
 // Once every pixel has its index the strings that follow are not spelt out: the work of a frame

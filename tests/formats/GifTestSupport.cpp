@@ -73,17 +73,7 @@ std::vector<uint8_t> EncodedImageData(const std::vector<uint8_t> &indices, int w
 
 std::vector<uint8_t> HandCodedImageData(int minimumCodeSize, const std::vector<Code> &codes)
 {
-    std::vector<uint8_t> packed;
-    uint32_t bits = 0;
-    int bitCount = 0;
-    for (const Code &code : codes) {
-        bits |= static_cast<uint32_t>(code.value) << bitCount;
-        bitCount += code.width;
-        for (; bitCount >= 8; bitCount -= 8, bits >>= 8)
-            packed.push_back(static_cast<uint8_t>(bits));
-    }
-    if (bitCount > 0)
-        packed.push_back(static_cast<uint8_t>(bits));
+    const std::vector<uint8_t> packed = PackedLzwCodes(codes);
     if (packed.size() > 255)
         throw std::logic_error("hand-coded data must fit one sub-block");
     std::vector<uint8_t> data{static_cast<uint8_t>(minimumCodeSize), static_cast<uint8_t>(packed.size())};

@@ -2,6 +2,7 @@
 
 #include "BGRABitmap.h"
 #include "BGRAPalette.h"
+#include "CraftedStreams.h"
 
 #include <QString>
 #include <algorithm>
@@ -43,10 +44,7 @@ public:
 // Image data of the given indices made by the program's encoder.
 std::vector<uint8_t> EncodedImageData(const std::vector<uint8_t> &indices, int width, int height, int bitDepth);
 
-struct Code {
-    int value;
-    int width;
-};
+using Code = LzwCode;
 // Image data of hand-chosen codes: the minimum code size byte, one sub-block and the terminator.
 std::vector<uint8_t> HandCodedImageData(int minimumCodeSize, const std::vector<Code> &codes);
 

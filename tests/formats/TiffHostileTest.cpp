@@ -1,6 +1,7 @@
 // TIFF files whose directories or chunks name the same bytes many times over. Run also under an allocation limit.
 #include "BGRABitmap.h"
 #include "BGRAReadTiff.h"
+#include "CraftedStreams.h"
 #include "LittleEndianBytes.h"
 #include "Streams.h"
 
@@ -129,39 +130,6 @@ std::vector<Entry> GreyPicture(uint32_t width, uint32_t height, uint16_t compres
 {
     return {{256, LONG, 1, width},        {257, LONG, 1, height}, {258, SHORT, 1, 8},
             {259, SHORT, 1, compression}, {262, SHORT, 1, 1},     {277, SHORT, 1, 1}};
-}
-
-// A zlib stream of `mebibytes` MiB of zeros, made without a buffer of that size: after a full flush the
-// compressor starts afresh, so every further MiB compresses to the same bytes.
-std::vector<uint8_t> ZerosInZlib(uint32_t mebibytes)
-{
-    const std::vector<uint8_t> mebibyte(1 << 20);
-    z_stream z{};
-    deflateInit(&z, 9);
-    const auto deflated = [&](int flush, bool withInput) {
-        std::vector<uint8_t> out(64 << 10);
-        z.next_in = const_cast<Bytef *>(mebibyte.data());
-        z.avail_in = withInput ? static_cast<uInt>(mebibyte.size()) : 0;
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, flush);
-        out.resize(out.size() - z.avail_out);
-        return out;
-    };
-    std::vector<uint8_t> stream = deflated(Z_FULL_FLUSH, true);
-    const std::vector<uint8_t> repeated = deflated(Z_FULL_FLUSH, true);
-    EXPECT_EQ(deflated(Z_FULL_FLUSH, true), repeated);
-    std::vector<uint8_t> ending = deflated(Z_FINISH, false);
-    deflateEnd(&z);
-    for (uint32_t i = 1; i < mebibytes; ++i)
-        stream.insert(stream.end(), repeated.begin(), repeated.end());
-    ending.resize(ending.size() - 4);
-    stream.insert(stream.end(), ending.begin(), ending.end());
-    // Adler-32 of n zeros: the low sum stays 1, the high one counts the bytes.
-    const uint32_t adler = static_cast<uint32_t>((uint64_t{mebibytes} << 20) % 65521) << 16 | 1;
-    for (int shift : {24, 16, 8, 0})
-        stream.push_back(static_cast<uint8_t>(adler >> shift));
-    return stream;
 }
 
 // An empty zlib stream of `blocks` empty fixed-Huffman blocks, ten bits each.
