@@ -6,14 +6,18 @@
 #include <random>
 #include <vector>
 
+#include "SeededHash.h"
+
 // The first position in load order of every object id, in one open-addressed table: graphs hold
 // hundreds of thousands of small objects, and a node per entry would cost more than the objects.
 //
 // Ids come from the file, so slots are chosen by a hash keyed afresh for every table: ids picked
-// to crowd into a few slots of a fixed hash cannot know where this table puts them.
+// to crowd into a few slots of a fixed hash cannot know where this table puts them. The key goes
+// through a full mix rather than an affine map, whose top bits still cluster for some keys when
+// the ids form an arithmetic progression, as serialized object ids usually do.
 class ObjectIdIndex {
 public:
-    ObjectIdIndex() : multiplier_(RandomKey() | 1), increment_(RandomKey()) {}
+    ObjectIdIndex() : key_(RandomKey()) {}
 
     // Keeps the earlier position when the id is already there.
     void Add(uint32_t id, size_t position)
@@ -54,12 +58,11 @@ private:
         return uint64_t{source()} << 32 | source();
     }
 
-    // Multiply-add-shift: the top bits of a keyed affine map, a universal family over 32-bit ids.
     size_t Home(uint32_t id) const { return HomeIn(id, slots_.size()); }
     size_t HomeIn(uint32_t id, size_t capacity) const
     {
         const int bits = std::countr_zero(capacity);
-        return static_cast<size_t>((uint64_t{id} * multiplier_ + increment_) >> (64 - bits));
+        return static_cast<size_t>(MixBits(id ^ key_) >> (64 - bits));
     }
 
     bool Place(std::vector<Slot> &table, uint32_t id, uint64_t position) const
@@ -85,8 +88,7 @@ private:
         slots_ = std::move(larger);
     }
 
-    uint64_t multiplier_;
-    uint64_t increment_;
+    uint64_t key_;
     std::vector<Slot> slots_;
     size_t used_ = 0;
     mutable uint64_t probes_ = 0;
