@@ -4,7 +4,10 @@
 #include "BGRABitmap.h"
 #include "FormText.h"
 #include "IniHelpers.h"
+#include "PrintDialogPaper.h"
+#include "PrintPlacement.h"
 #include "PrintServiceAnswer.h"
+#include "PrintSpoolTrial.h"
 #include "PrinterAccess.h"
 #include "Qor.Button.h"
 #include "Qor.Panel.h"
@@ -12,15 +15,13 @@
 #include "WidgetLook.h"
 
 #include <QComboBox>
+#include <QFileDevice>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QSignalBlocker>
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -36,51 +37,12 @@ int ReadPrintSize()
     return GetIniInt("Printer", "PrintSize", DefaultPrintSize, CFGFile);
 }
 
-// Ratios are divided in double and kept in single precision, as are the products they scale.
-int Scaled(int side, float ratio)
-{
-    return static_cast<int>(std::nearbyint(static_cast<float>(side) * ratio));
-}
-
-float Ratio(int to, int from)
-{
-    return static_cast<float>(static_cast<double>(to) / from);
-}
-
 void WhiteText(QWidget *widget)
 {
     SetTextColor(widget, Qt::white);
 }
 
 } // namespace
-
-std::optional<QRect> PrintDrawingRect(int printSize, QSize picture, QSize area)
-{
-    if (picture.isEmpty())
-        return std::nullopt;
-    switch (printSize) {
-    case 0:
-        return QRect(QPoint(0, 0), area);
-    case 1: {
-        const float ratio = Ratio(area.height(), picture.height());
-        return QRect(0, 0, Scaled(picture.width(), ratio), Scaled(picture.height(), ratio));
-    }
-    case 2: {
-        // The smaller ratio keeps the whole picture on the area; the width ratio alone would cut a tall
-        // picture off at the bottom.
-        const float ratio = std::min(Ratio(area.width(), picture.width()), Ratio(area.height(), picture.height()));
-        return QRect(0, 0, Scaled(picture.width(), ratio), Scaled(picture.height(), ratio));
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-void DrawForPrintSize(QPainter &painter, const TBGRABitmap &picture, int printSize, QSize area)
-{
-    if (const std::optional<QRect> target = PrintDrawingRect(printSize, QSize(picture.Width(), picture.Height()), area))
-        painter.drawImage(*target, picture.AsQImage());
-}
 
 TPrintPreviewBox::TPrintPreviewBox(QWidget *parent) : QWidget(parent)
 {
@@ -105,6 +67,8 @@ TPrintingPage::TPrintingPage(PrintingPageContext context, QWidget *parent)
 {
     if (!context_.printServiceRefusal)
         context_.printServiceRefusal = PrintServiceRefusal;
+    if (!context_.spoolTrial)
+        context_.spoolTrial = TemporarySpoolTrial;
     setObjectName("PrintingPage");
     SetBackgroundColor(this, PageColor);
     BuildControls();
@@ -319,7 +283,7 @@ void TPrintingPage::UpdatePrintPreview()
     QImage preview(Printer_pnPreview->size(), QImage::Format_RGB32);
     preview.fill(Qt::white);
     QPainter painter(&preview);
-    DrawForPrintSize(painter, picture, ReadPrintSize(), preview.size());
+    TPrintDrawing(picture, ReadPrintSize(), preview.size(), PrintPixels::ScaledByPainter).Draw(painter);
     painter.end();
     Printer_pnPreview->SetPreview(std::move(preview));
 }
@@ -336,22 +300,26 @@ void TPrintingPage::Print_btnPrintClick()
     const QPageSize chosenPaper = device.pageLayout().pageSize();
     QPrintDialog PrintDialog1(&device, window());
     PrintDialog1.setObjectName("PrintDialog1");
+    const TPrintDialogPaper dialogPaper(PrintDialog1, chosenPaper);
     if (Prompts().RunModal(PrintDialog1) != QDialog::Accepted)
         return;
-    // The print service's dialog starts its page set-up from the printer's default paper, not the one the
-    // page chose, and hands that back when confirmed; the page's paper stands unless the dialog changed
-    // the printer.
-    if (Printer().PrinterName() == chosenPrinter)
+    // The page's paper stands unless the user chose another printer or a paper in the printer properties.
+    if (Printer().PrinterName() == chosenPrinter && !dialogPaper.ChosenInProperties())
         device.setPageSize(chosenPaper);
     // The painter's origin is the paper's corner, and the area is the whole sheet.
     device.setFullPage(true);
-    const QSize area = Printer().PaperRect().size();
+    const TPrintDrawing drawing(picture, ReadPrintSize(), Printer().PaperRect().size(), PrintPixels::ResampledToDots);
+    if (const std::unique_ptr<QFileDevice> trial = context_.spoolTrial(device))
+        if (const std::optional<QString> failure = SpoolTrialFailure(device, drawing, *trial)) {
+            Prompts().ShowMessage(*failure);
+            return;
+        }
     QPainter painter;
     if (!painter.begin(&device)) {
         Prompts().ShowMessage(FormText("The printer could not start the document."));
         return;
     }
-    DrawForPrintSize(painter, picture, ReadPrintSize(), area);
+    drawing.Draw(painter);
     painter.end();
     if (device.printerState() == QPrinter::Error) {
         Prompts().ShowMessage(FormText("The printer reported an error while printing."));

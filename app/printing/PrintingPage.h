@@ -1,30 +1,20 @@
 #pragma once
 
 #include <QImage>
-#include <QRect>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QComboBox;
+class QFileDevice;
 class QLabel;
-class QPainter;
 class QPrinter;
 class QRadioButton;
 class TBGRABitmap;
 class TPrinterAccess;
 class TQorButton;
 class TQorPanel;
-
-// Where a picture of `picture` size is drawn on an area of `area` size for the print size (the Tag of
-// the print-size buttons): 0 stretches it over the area, 1 scales both sides by the height ratio, 2 fits
-// the whole picture with its aspect kept. The top-left corner is the area's; nothing for another size.
-std::optional<QRect> PrintDrawingRect(int printSize, QSize picture, QSize area);
-
-// Draws `picture` for the print size onto a painter whose area is `area`, the rest left as it is.
-void DrawForPrintSize(QPainter &painter, const TBGRABitmap &picture, int printSize, QSize area);
 
 // The white box that shows the picture as the page will print it.
 class TPrintPreviewBox : public QWidget {
@@ -49,6 +39,8 @@ struct PrintingPageContext {
     std::function<TPrinterAccess &()> printer;
     // After a document has gone to the printer: the print service's reason when it refused the job, else empty.
     std::function<QString(const QPrinter &device)> printServiceRefusal;
+    // Where a document for the device is tried before it is printed; null for none.
+    std::function<std::unique_ptr<QFileDevice>(const QPrinter &device)> spoolTrial;
 };
 
 // The printing page of the image view's side bar: printer, paper, orientation and print size, a small

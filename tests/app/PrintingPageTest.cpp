@@ -2,6 +2,7 @@
 #include "BGRABitmap.h"
 #include "FakePrompts.h"
 #include "IniHelpers.h"
+#include "PrintPlacement.h"
 #include "PrinterAccess.h"
 #include "QtPrinters.h"
 #include "TemporaryConfig.h"
@@ -86,6 +87,7 @@ protected:
         context.picture = [this]() -> const TBGRABitmap & { return picture_; };
         context.printer = [this]() -> TPrinterAccess & { return *printer_; };
         context.printServiceRefusal = serviceAnswer_;
+        context.spoolTrial = spoolTrial_;
         page_ = std::make_unique<TPrintingPage>(std::move(context), nullptr);
         page_->resize(450, 500);
     }
@@ -125,33 +127,42 @@ protected:
     FakePrompts prompts_;
     // Stands in for the print service's answer to a job; unset, the page asks the real one.
     std::function<QString(const QPrinter &)> serviceAnswer_;
+    // Where the document is tried before it is printed; unset, the page's own choice (none for a PDF file).
+    std::function<std::unique_ptr<QFileDevice>(const QPrinter &)> spoolTrial_;
     TBGRABitmap picture_ = Quadrants(40, 30);
     std::unique_ptr<TPrinterAccess> printer_;
     std::unique_ptr<TPrintingPage> page_;
 };
 
-TEST(PrintDrawingRect, FollowsThePrintSizeTable)
+TEST(DrawingSizeForPrintSize, FollowsThePrintSizeTable)
 {
     const struct {
         int printSize;
         QSize picture;
         QSize area;
-        std::optional<QRect> expected;
+        std::optional<PrintDrawingSize> expected;
     } cases[] = {
-        {0, {4000, 3000}, {4960, 7016}, QRect(0, 0, 4960, 7016)},
+        {0, {4000, 3000}, {4960, 7016}, PrintDrawingSize{4960, 7016}},
         // The height ratio alone: wider than the paper, the right part is cut off.
-        {1, {4000, 3000}, {4960, 7016}, QRect(0, 0, 9355, 7016)},
-        {2, {4000, 3000}, {4960, 7016}, QRect(0, 0, 4960, 3720)},
+        {1, {4000, 3000}, {4960, 7016}, PrintDrawingSize{9355, 7016}},
+        {2, {4000, 3000}, {4960, 7016}, PrintDrawingSize{4960, 3720}},
         // A tall picture fits by its height, not by the width ratio that would cut it off.
-        {2, {3000, 8000}, {4960, 7016}, QRect(0, 0, 2631, 7016)},
+        {2, {3000, 8000}, {4960, 7016}, PrintDrawingSize{2631, 7016}},
         // 30 x 1.75 = 52.5 rounds to the even 52.
-        {2, {30, 60}, {149, 105}, QRect(0, 0, 52, 105)},
+        {2, {30, 60}, {149, 105}, PrintDrawingSize{52, 105}},
+        // A side scaled below half a dot keeps one dot.
+        {2, {20000, 10}, {48, 72}, PrintDrawingSize{48, 1}},
+        {1, {10, 20000}, {48, 72}, PrintDrawingSize{1, 72}},
+        {2, {1000000, 1}, {4960, 7016}, PrintDrawingSize{4960, 1}},
+        // Far wider than an int can count.
+        {1, {1000000, 1}, {4960, 7016}, PrintDrawingSize{7016000000, 7016}},
         {7, {4000, 3000}, {4960, 7016}, std::nullopt},
         {-1, {4000, 3000}, {4960, 7016}, std::nullopt},
         {2, {0, 0}, {4960, 7016}, std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PrintDrawingRect(c.printSize, c.picture, c.area), c.expected) << c.printSize;
+        EXPECT_EQ(DrawingSizeForPrintSize(c.printSize, c.picture, c.area), c.expected)
+            << c.printSize << " " << c.picture.width() << "x" << c.picture.height();
 }
 
 TEST_F(PrintingPageTest, PreparationListsPrintersAndPapersAndSetsTheButtonsWithoutStoringAnything)
@@ -500,6 +511,98 @@ TEST_F(PrintingPageTest, EveryPrintTakesThePagesCurrentPaperAndOrientation)
         EXPECT_NEAR(printed.points.height(), print.points.height(), 1) << print.name;
     }
     EXPECT_TRUE(prompts_.messages.empty());
+}
+
+// The sizes of the pictures a PDF holds, from pdfimages.
+std::vector<QSize> ImagesIn(const QString &pdf)
+{
+    QProcess list;
+    list.start("pdfimages", {"-list", pdf});
+    list.waitForFinished(60000);
+    std::vector<QSize> sizes;
+    for (const QString &line : QString::fromUtf8(list.readAllStandardOutput()).split('\n')) {
+        const QStringList words = line.simplified().split(' ');
+        if (words.size() > 4 && (words[2] == "image" || words[2] == "smask"))
+            sizes.emplace_back(words[3].toInt(), words[4].toInt());
+    }
+    return sizes;
+}
+
+// Pictures far wider or taller than the sheet, or than a printer document's pictures may be, and sides that
+// scale below a dot: each prints the part on the sheet, no thinner than a dot, from no more pixels than the
+// dots it covers.
+TEST_F(PrintingPageTest, ExtremeShapesPrintTheirPartOnTheSheetAtTheDotsTheyCover)
+{
+    const QPageSize a4(QPageSize::A4), small(QSizeF(36, 54), QPageSize::Point);
+    const struct {
+        QSize picture;
+        QPageSize paper;
+        int printSize;
+    } cases[] = {
+        {{70000, 4}, a4, 2},     {{70000, 4}, a4, 1},     {{1000000, 1}, a4, 2},
+        {{20000, 10}, small, 2}, {{10, 20000}, small, 1}, {{10, 20000}, small, 2},
+    };
+    for (const auto &c : cases) {
+        const std::string name = std::to_string(c.picture.width()) + "x" + std::to_string(c.picture.height()) + " " +
+                                 c.paper.name().toStdString() + " " + std::to_string(c.printSize);
+        picture_ = Quadrants(c.picture.width(), c.picture.height());
+        MakePage();
+        printer_->Device().setPageSize(c.paper);
+        SetIniInt("Printer", "PrintSize", c.printSize, CFGFile);
+        PrintAccepted();
+        EXPECT_TRUE(prompts_.messages.empty()) << name;
+
+        const QRect paper = printer_->Device().paperRect(QPrinter::DevicePixel).toRect();
+        const PrintDrawingSize drawn = *DrawingSizeForPrintSize(c.printSize, c.picture, paper.size());
+        const QSize shown(static_cast<int>(std::min<int64_t>(drawn.width, paper.width())),
+                          static_cast<int>(std::min<int64_t>(drawn.height, paper.height())));
+        for (const QSize &image : ImagesIn(OutputFile()))
+            EXPECT_TRUE(image.width() <= shown.width() && image.height() <= shown.height())
+                << name << ": a picture of " << image.width() << "x" << image.height() << " for " << shown.width()
+                << "x" << shown.height() << " dots";
+
+        const int dotsPerInch = 2 * printer_->Device().resolution();
+        const PrintedPage printed = ReadPrintedPage(OutputFile(), dotsPerInch);
+        EXPECT_EQ(printed.pages, 1) << name;
+        const QRect region = ColouredRegion(printed.rendering);
+        EXPECT_TRUE(Near(region, QRect(QPoint(0, 0), shown * 2), 2))
+            << name << ": " << region.width() << "x" << region.height() << " at " << region.x() << "," << region.y()
+            << ", expected " << shown.width() * 2 << "x" << shown.height() * 2;
+    }
+}
+
+// The document is tried where the print service's spool file goes before anything is printed: a folder
+// that cannot hold it is reported, naming the file and the reason, and no job is sent.
+TEST_F(PrintingPageTest, ADocumentThatCannotBeSpooledWholeIsReportedAndNotPrinted)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to stand for a full folder";
+    const struct {
+        QString trial;
+        std::vector<QString> messages;
+    } cases[] = {
+        {"/dev/full", {"The document for the printer could not be written to \"/dev/full\": No space left on device"}},
+        {config_.FilePath("trial.pdf"), {}},
+    };
+    for (const auto &c : cases) {
+        int asked = 0;
+        serviceAnswer_ = [&asked](const QPrinter &) {
+            ++asked;
+            return QString();
+        };
+        spoolTrial_ = [&c](const QPrinter &) {
+            auto trial = std::make_unique<QFile>(c.trial);
+            trial->open(QIODevice::WriteOnly);
+            return trial;
+        };
+        MakePage();
+        QFile::remove(OutputFile());
+        PrintAccepted();
+        EXPECT_EQ(prompts_.messages, c.messages) << c.trial.toStdString();
+        EXPECT_EQ(QFile::exists(OutputFile()), c.messages.empty()) << c.trial.toStdString();
+        EXPECT_EQ(asked, c.messages.empty() ? 1 : 0) << c.trial.toStdString();
+        prompts_.messages.clear();
+    }
 }
 
 TEST_F(PrintingPageTest, UnknownPrintSizePrintsABlankPage)

@@ -2,8 +2,9 @@
 # Printing through a real print service on a virtual display: a private CUPS scheduler with three queues whose
 # backend keeps every job's document. Prints from the print page, with printer, paper and orientation
 # changed between them: each job goes to the queue chosen on the page at that moment, on its paper and in its
-# orientation (read from the kept documents with pdfinfo). The third queue refuses jobs: the page says so and
-# the program goes on.
+# orientation (read from the kept documents with pdfinfo). The print dialog's printer properties open on the
+# page's paper, and a paper chosen there is the one printed. The third queue refuses jobs: the page says so
+# and the program goes on.
 set -euo pipefail
 source "$(dirname "$0")/x11session.bash"
 source "$(dirname "$0")/widgets.bash"
@@ -92,7 +93,32 @@ choose() {
   dump PrintingPage
 }
 
-# submit QUEUE PAPER ORIENTATION: chooses them on the print page, prints and confirms the print dialog.
+# choose_in_properties PAPER: opens the print dialog's printer properties and confirms them, with the paper
+# whose name starts with PAPER chosen there first unless PAPER is "-".
+choose_in_properties() {
+  dump PrintDialog1
+  click_at "$(centre properties)"
+  local at=
+  for ((i = 0; i < 50; i++)); do
+    dump pageSizeCombo
+    at=$(centre pageSizeCombo)
+    [ -n "$at" ] && break
+    sleep 0.1
+  done
+  [ -n "$at" ] || fail "the printer properties showed no paper list"
+  if [ "$1" != - ]; then
+    click_at "$at"
+    xdotool type --delay 50 "$1"
+    xdotool key Return
+    sleep 0.7
+  fi
+  # Their OK is the default button.
+  xdotool key Return
+  sleep 1
+}
+
+# submit QUEUE PAPER ORIENTATION [PROPERTIES]: chooses them on the print page, prints and confirms the print
+# dialog; with PROPERTIES, after choose_in_properties PROPERTIES.
 submit() {
   choose cbPrinterLst "$1"
   choose cbPrinterPaperLst "$2"
@@ -108,6 +134,7 @@ submit() {
   done
   [ "$(grep -ac '^map .* Print$' "$work/events" || true)" -gt "$dialogs" ] || fail "no print dialog appeared"
   sleep 1
+  [ $# -lt 4 ] || choose_in_properties "$4"
   dump PrintDialog1
   local button
   button=$(caption_centre '&Print')
@@ -115,7 +142,7 @@ submit() {
   click_at "$button"
 }
 
-# print_as QUEUE PAPER ORIENTATION: submits a job and waits for it; sets `job` to its kept document.
+# print_as QUEUE PAPER ORIENTATION [PROPERTIES]: submits a job and waits for it; sets `job` to its kept document.
 print_as() {
   local before
   before=$(ls "$cups/jobs" | wc -l)
@@ -152,6 +179,11 @@ print_as KeepA A4 Portrait
 expect_job KeepA 595 842 Portrait
 print_as KeepB A5 Portrait
 expect_job KeepB 420 595 Portrait
+# The properties open on the page's paper, not the printer's default, and what is chosen there is printed.
+print_as KeepA A5 Portrait -
+expect_job KeepA 420 595 Portrait
+print_as KeepA A5 Portrait US
+expect_job KeepA 612 792 Portrait
 
 jobs=$(ls "$cups/jobs" | wc -l)
 submit Refuse A4 Portrait
@@ -172,4 +204,4 @@ sleep 0.5
 "$probe" close "Qor :: Ferolux2" || fail "could not send the close request"
 expect_clean_exit "the close request"
 no_sanitizer_report
-echo "printing: every job carries the queue, paper and orientation chosen on the print page; a refused one is reported"
+echo "printing: every job carries the queue, paper and orientation chosen on the print page or in the printer properties; a refused one is reported"
