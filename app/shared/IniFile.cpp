@@ -124,8 +124,6 @@ enum class LineKind { Other, Section, Key };
 
 struct ParsedLine {
     LineKind kind = LineKind::Other;
-    // As the line holds it, and as it reads.
-    QByteArray storedName;
     QByteArray name;
     // As the line holds it.
     QByteArray storedValue;
@@ -138,7 +136,7 @@ ParsedLine ParseLine(const QByteArray &line)
         return {};
     if (text.startsWith('[') && text.endsWith(']')) {
         const QByteArray stored = text.mid(1, text.size() - 2).trimmed();
-        return {LineKind::Section, stored, TextOfStored(stored), {}};
+        return {LineKind::Section, TextOfStored(stored), {}};
     }
     const qsizetype equals = KeyEnd(text);
     if (equals <= 0)
@@ -146,7 +144,7 @@ ParsedLine ParseLine(const QByteArray &line)
     const QByteArray stored = text.left(equals).trimmed();
     if (stored.isEmpty())
         return {};
-    return {LineKind::Key, stored, TextOfStored(stored), text.mid(equals + 1).trimmed()};
+    return {LineKind::Key, TextOfStored(stored), text.mid(equals + 1).trimmed()};
 }
 
 QString Folded(const QByteArray &name)
@@ -363,7 +361,8 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const Section *found = FindSection(section);
     const qsizetype index = FindKey(found, key);
     if (index >= 0) {
-        lines_[index] = ParseLine(lines_[index]).storedName + '=' + value;
+        // The name as the file spells it, stored again so that no value can change what the line is.
+        lines_[index] = StoredKey(ParseLine(lines_[index]).name) + '=' + value;
     } else if (found) {
         // New keys go after the section's last line of content, ahead of the blank lines that part sections.
         qsizetype position = found->end;

@@ -326,7 +326,8 @@ TEST(IniFile, TextsReadBackAsWrittenAndChangeNothingElse)
     }
 }
 
-// Files written before texts were escaped, or by hand, read as they always did.
+// Files written before texts were escaped, or by hand, read as they always did; a key written there again
+// stays a key whatever its new value.
 TEST(IniFile, LinesWithoutEscapesReadAsTheyStand)
 {
     QTemporaryDir dir;
@@ -336,13 +337,20 @@ TEST(IniFile, LinesWithoutEscapesReadAsTheyStand)
                    "Path=C:\\dir\\\n"
                    "Pair=a=b\n"
                    "Note=\\|note\\n[Printer]\\nPrintSize=7\n"
-                   "Back\\slash=1\n");
+                   "Back\\slash=1\n"
+                   "[Bracket=1\n"
+                   "Last=1\n");
     const TIniFile ini(path);
     EXPECT_EQ(ini.ReadString("S", "Spaced", ""), "value");
     EXPECT_EQ(ini.ReadString("S", "Path", ""), "C:\\dir\\");
     EXPECT_EQ(ini.ReadString("S", "Pair", ""), "a=b");
     EXPECT_EQ(ini.ReadString("S", "Note", ""), "note\n[Printer]\nPrintSize=7");
     EXPECT_EQ(ini.ReadString("S", "Back\\slash", ""), "1");
+    EXPECT_EQ(ini.ReadString("S", "[Bracket", ""), "1");
+
+    SetIniString("S", "[Bracket", "2]", path);
+    EXPECT_EQ(GetIniString("S", "[Bracket", "", path), "2]");
+    EXPECT_EQ(GetIniString("S", "Last", "", path), "1");
 }
 
 // The paths page and the format table read many keys of one file: however many, the file's lines are
