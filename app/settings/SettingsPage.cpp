@@ -212,9 +212,12 @@ void TSettingsPage::ShowStartPageChoice(int entry)
 void TSettingsPage::LoadPathsPage()
 {
     LV_Paths->clear();
+    // One object serves every read, so the file is parsed once however many entries it holds.
     const TIniFile config(CFGFile);
+    QList<QTreeWidgetItem *> rows;
     for (const QString &name : config.ReadSection("Paths"))
-        LV_Paths->addTopLevelItem(new QTreeWidgetItem({name, config.ReadString("Paths", name, "")}));
+        rows.append(new QTreeWidgetItem({name, config.ReadString("Paths", name, "")}));
+    LV_Paths->addTopLevelItems(rows);
 }
 
 // When the choice cannot be stored the list goes back to the start page the file still holds.

@@ -1,5 +1,7 @@
 #include "AppConfig.h"
 
+#include "FileHelpers.h"
+
 bool DebugMode = false;
 QString CfgDir;
 QString CFGFile;
@@ -11,15 +13,26 @@ QString IncludeTrailingSeparator(const QString &path)
     return path + u'/';
 }
 
+namespace {
+
+// The variable's bytes, kept where they are no UTF-8 as file names keep theirs, so that the settings are
+// read from and written to the folder the variable names.
+QString PathFromEnvironment(const char *name)
+{
+    return FileNameFromBytes(qgetenv(name));
+}
+
+} // namespace
+
 QString GetHomeDir()
 {
-    const QString home = qEnvironmentVariable("HOME");
+    const QString home = PathFromEnvironment("HOME");
     return home.isEmpty() ? QString() : IncludeTrailingSeparator(home);
 }
 
 QString GetXdgConfigHome()
 {
-    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString configHome = PathFromEnvironment("XDG_CONFIG_HOME");
     if (!configHome.isEmpty())
         return IncludeTrailingSeparator(configHome);
     return GetHomeDir() + ".config/";

@@ -3,7 +3,6 @@
 #include "UserPrompts.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -190,7 +189,16 @@ void DeleteFileConfirmed(const QString &fileName)
 
 void ForceDirectories(const QString &folder)
 {
-    if (folder.isEmpty() || QDir().mkpath(folder))
+    if (folder.isEmpty())
+        return;
+    // By the name's own bytes, also where they are no UTF-8; a folder on the way that is there already,
+    // or that may not be made, decides nothing: only whether the whole path ends as a folder does.
+    const QByteArray path = LocalName(folder);
+    for (qsizetype slash = path.indexOf('/', 1); slash >= 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0777);
+    ::mkdir(path.constData(), 0777);
+    struct stat info {};
+    if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return;
     throw EInOutError(QString("Could not create directory \"%1\"").arg(folder).toStdString());
 }

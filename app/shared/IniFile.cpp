@@ -2,22 +2,131 @@
 
 #include "FileHelpers.h"
 #include "SafeFileWriter.h"
+#include "Streams.h"
+#include "UserPrompts.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QApplication>
 #include <QSet>
+#include <algorithm>
+#include <atomic>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
 const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+
+std::atomic<qint64> lineWalks{0};
+
+// Text that would not read back as itself is stored on one line behind this marker, escaped; so is
+// text that begins with the marker itself. Values, keys and section names share the one escaping.
+// Every other text is stored as it stands, byte for byte.
+const QByteArray EscapedTextMarker = "\\|";
+
+// What follows the backslash for each character escaped. Line breaks would end the line, a backslash
+// would read as an escape and "=" would end a key, wherever they stand; blanks are escaped only at
+// either end of the text, where reading trims them.
+constexpr struct {
+    char plain;
+    char code;
+    bool onlyAtEnds;
+} Escapes[] = {{'\\', '\\', false}, {'\n', 'n', false}, {'\r', 'r', false}, {'=', '=', false},
+               {' ', 's', true},    {'\t', 't', true},  {'\v', 'v', true},  {'\f', 'f', true}};
+
+// What QByteArray::trimmed takes off either end of a line.
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Values and section names are read trimmed, up to the end of the line or to the closing bracket.
+bool TextStoresAsItStands(const QByteArray &text)
+{
+    return !text.contains('\n') && !text.contains('\r') && !text.startsWith(EscapedTextMarker) &&
+           (text.isEmpty() || (!IsBlank(text.front()) && !IsBlank(text.back())));
+}
+
+// A key also ends at its first "=", and a line that starts like a comment or a section holds none.
+bool KeyStoresAsItStands(const QByteArray &key)
+{
+    return TextStoresAsItStands(key) && !key.isEmpty() && !key.contains('=') && !key.startsWith(';') &&
+           !key.startsWith('#') && !key.startsWith('[');
+}
+
+QByteArray EscapedText(const QByteArray &text)
+{
+    qsizetype inner = 0;
+    while (inner < text.size() && IsBlank(text[inner]))
+        ++inner;
+    qsizetype innerEnd = text.size();
+    while (innerEnd > inner && IsBlank(text[innerEnd - 1]))
+        --innerEnd;
+    QByteArray stored = EscapedTextMarker;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool atAnEnd = i < inner || i >= innerEnd;
+        const auto *escape = std::find_if(std::begin(Escapes), std::end(Escapes),
+                                          [&](const auto &entry) { return entry.plain == text[i]; });
+        if (escape != std::end(Escapes) && (atAnEnd || !escape->onlyAtEnds)) {
+            stored += '\\';
+            stored += escape->code;
+        } else {
+            stored += text[i];
+        }
+    }
+    return stored;
+}
+
+QByteArray StoredText(const QByteArray &text)
+{
+    return TextStoresAsItStands(text) ? text : EscapedText(text);
+}
+
+QByteArray StoredKey(const QByteArray &key)
+{
+    return KeyStoresAsItStands(key) ? key : EscapedText(key);
+}
+
+// A backslash before a character that is no escape code stands for that character.
+QByteArray TextOfStored(const QByteArray &stored)
+{
+    if (!stored.startsWith(EscapedTextMarker))
+        return stored;
+    QByteArray text;
+    for (qsizetype i = EscapedTextMarker.size(); i < stored.size(); ++i) {
+        const char c = stored[i];
+        if (c != '\\' || i + 1 == stored.size()) {
+            text += c;
+            continue;
+        }
+        const char code = stored[++i];
+        const auto *escape =
+            std::find_if(std::begin(Escapes), std::end(Escapes), [&](const auto &entry) { return entry.code == code; });
+        text += escape != std::end(Escapes) ? escape->plain : code;
+    }
+    return text;
+}
+
+// Where the "=" after the key is: the first one, or in an escaped key the first that is not escaped.
+qsizetype KeyEnd(const QByteArray &text)
+{
+    if (!text.startsWith(EscapedTextMarker))
+        return text.indexOf('=');
+    for (qsizetype i = EscapedTextMarker.size(); i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '=')
+            return i;
+    }
+    return -1;
+}
 
 enum class LineKind { Other, Section, Key };
 
 struct ParsedLine {
     LineKind kind = LineKind::Other;
     QByteArray name;
-    QByteArray value;
+    // As the line holds it.
+    QByteArray storedValue;
 };
 
 ParsedLine ParseLine(const QByteArray &line)
@@ -25,60 +134,45 @@ ParsedLine ParseLine(const QByteArray &line)
     const QByteArray text = line.trimmed();
     if (text.isEmpty() || text.startsWith(';') || text.startsWith('#'))
         return {};
-    if (text.startsWith('[') && text.endsWith(']'))
-        return {LineKind::Section, text.mid(1, text.size() - 2).trimmed(), {}};
-    const qsizetype equals = text.indexOf('=');
+    if (text.startsWith('[') && text.endsWith(']')) {
+        const QByteArray stored = text.mid(1, text.size() - 2).trimmed();
+        return {LineKind::Section, TextOfStored(stored), {}};
+    }
+    const qsizetype equals = KeyEnd(text);
     if (equals <= 0)
         return {};
-    const QByteArray name = text.left(equals).trimmed();
-    if (name.isEmpty())
+    const QByteArray stored = text.left(equals).trimmed();
+    if (stored.isEmpty())
         return {};
-    return {LineKind::Key, name, text.mid(equals + 1).trimmed()};
+    return {LineKind::Key, TextOfStored(stored), text.mid(equals + 1).trimmed()};
 }
 
-// A value holding a line break is stored on one line behind this marker, its breaks and backslashes
-// escaped, so it can never start a section or a key of its own; so is a value that begins with the
-// marker itself. Every other value is stored as it stands, byte for byte.
-const QByteArray EscapedValueMarker = "\\|";
-
-QByteArray StoredValue(const QByteArray &value)
+QString Folded(const QByteArray &name)
 {
-    if (!value.contains('\n') && !value.contains('\r') && !value.startsWith(EscapedValueMarker))
-        return value;
-    QByteArray stored = EscapedValueMarker;
-    for (const char c : value) {
-        if (c == '\\')
-            stored += "\\\\";
-        else if (c == '\n')
-            stored += "\\n";
-        else if (c == '\r')
-            stored += "\\r";
-        else
-            stored += c;
-    }
-    return stored;
+    return QString::fromUtf8(name).toCaseFolded();
 }
 
-QByteArray ValueOfStored(const QByteArray &stored)
+QString TooLargeText(const QString &fileName)
 {
-    if (!stored.startsWith(EscapedValueMarker))
-        return stored;
-    QByteArray value;
-    for (qsizetype i = EscapedValueMarker.size(); i < stored.size(); ++i) {
-        const char c = stored[i];
-        if (c != '\\' || i + 1 == stored.size()) {
-            value += c;
-            continue;
-        }
-        const char next = stored[++i];
-        value += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-    }
-    return value;
+    return QCoreApplication::translate("TIniFile", "\"%1\" is larger than %2 MiB and is not used.")
+        .arg(DisplayedFileName(fileName))
+        .arg(TIniFile::MaxIniFileSize >> 20);
 }
 
-bool SameName(const QByteArray &stored, const QString &wanted)
+// Every read of such a file meets the same refusal, so the user is told once per file. The box waits for
+// the event loop: a reader may run in the middle of a paint or a layout.
+void ReportTooLarge(const QString &fileName)
 {
-    return QString::fromUtf8(stored).compare(wanted, Qt::CaseInsensitive) == 0;
+    static QSet<QString> reported;
+    if (reported.contains(fileName))
+        return;
+    reported.insert(fileName);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text = TooLargeText(fileName)] {
+            Prompts().MessageDlg(QApplication::applicationDisplayName(), text, QMessageBox::Warning, QMessageBox::Ok);
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<int> ParseDecimal(const QByteArray &text)
@@ -109,21 +203,36 @@ std::optional<int> ParseDecimal(const QByteArray &text)
 TIniFile::TIniFile(const QString &fileName) : fileName_(fileName)
 {
     Load();
+    Parse();
+}
+
+qint64 TIniFile::LineWalks()
+{
+    return lineWalks;
 }
 
 void TIniFile::Load()
 {
-    QFile file(fileName_);
-    if (!file.exists())
+    // The name's own bytes, also where they are no UTF-8.
+    const std::string path = FileNameOnDisk(fileName_);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
         return;
-    // Opening a pipe would wait for a writer, and a device or a huge file may never end.
-    const QFileInfo info(fileName_);
-    if (!info.isFile() || info.size() > MaxIniFileSize || !file.open(QIODevice::ReadOnly)) {
-        unreadable_ = true;
-        return;
-    }
-    QByteArray content = file.read(MaxIniFileSize + 1);
-    if (file.error() != QFileDevice::NoError || content.size() > MaxIniFileSize) {
+    QByteArray content;
+    try {
+        // Opens regular files only: a pipe would wait for a writer, and a device may never end.
+        TFileStream file(path, TFileMode::fmOpenRead);
+        const int64_t size = file.Size();
+        if (size > MaxIniFileSize) {
+            RefuseAsTooLarge();
+            return;
+        }
+        content.resize(size);
+        if (file.Read(content.data(), size) != size) {
+            unreadable_ = true;
+            return;
+        }
+    } catch (const EFOpenError &) {
         unreadable_ = true;
         return;
     }
@@ -144,44 +253,63 @@ void TIniFile::Load()
     }
 }
 
+void TIniFile::RefuseAsTooLarge()
+{
+    unreadable_ = true;
+    tooLarge_ = true;
+    ReportTooLarge(fileName_);
+}
+
+void TIniFile::Parse()
+{
+    ++lineWalks;
+    sections_.clear();
+    Section *current = nullptr;
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const ParsedLine line = ParseLine(lines_[i]);
+        if (line.kind == LineKind::Section) {
+            if (current)
+                current->end = i;
+            const QString name = Folded(line.name);
+            current = sections_.contains(name) ? nullptr : &sections_[name];
+            if (current)
+                current->header = i;
+        } else if (line.kind == LineKind::Key && current) {
+            const QString name = QString::fromUtf8(line.name);
+            const QString folded = name.toCaseFolded();
+            if (!current->keyLines.contains(folded)) {
+                current->keyLines.insert(folded, i);
+                current->keyNames.append(name);
+            }
+        }
+    }
+    if (current)
+        current->end = lines_.size();
+}
+
 void TIniFile::Save() const
 {
+    if (tooLarge_)
+        throw EFOpenError(TooLargeText(fileName_).toStdString());
     if (unreadable_)
-        throw EFOpenError(QString("Unable to open file \"%1\"").arg(fileName_).toStdString());
+        throw EFOpenError(QString("Unable to open file \"%1\"").arg(DisplayedFileName(fileName_)).toStdString());
     QByteArray content = byteOrderMark_ ? ByteOrderMark : QByteArray();
     for (const QByteArray &line : lines_)
         content += line + lineBreak_;
     ForceDirectories(ExtractFilePath(fileName_));
-    WriteFileAtomically(QFile::encodeName(fileName_).toStdString(),
+    WriteFileAtomically(FileNameOnDisk(fileName_),
                         [&content](TStream &stream) { stream.WriteBuffer(content.constData(), content.size()); });
 }
 
-TIniFile::Range TIniFile::FindSection(const QString &section) const
+const TIniFile::Section *TIniFile::FindSection(const QString &section) const
 {
-    Range range;
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const ParsedLine line = ParseLine(lines_[i]);
-        if (line.kind != LineKind::Section)
-            continue;
-        if (range.header >= 0) {
-            range.end = i;
-            return range;
-        }
-        if (SameName(line.name, section))
-            range.header = i;
-    }
-    range.end = lines_.size();
-    return range;
+    const auto found = sections_.constFind(section.toCaseFolded());
+    return found == sections_.cend() ? nullptr : &*found;
 }
 
-qsizetype TIniFile::FindKey(const Range &range, const QString &key) const
+qsizetype TIniFile::FindKey(const Section *section, const QString &key) const
 {
-    for (qsizetype i = range.header + 1; range.header >= 0 && i < range.end; ++i) {
-        const ParsedLine line = ParseLine(lines_[i]);
-        if (line.kind == LineKind::Key && SameName(line.name, key))
-            return i;
-    }
-    return -1;
+    return section ? section->keyLines.value(key.toCaseFolded(), -1) : -1;
 }
 
 bool TIniFile::ReadRaw(const QString &section, const QString &key, QByteArray &value) const
@@ -189,7 +317,7 @@ bool TIniFile::ReadRaw(const QString &section, const QString &key, QByteArray &v
     const qsizetype index = FindKey(FindSection(section), key);
     if (index < 0)
         return false;
-    value = ValueOfStored(ParseLine(lines_[index]).value);
+    value = TextOfStored(ParseLine(lines_[index]).storedValue);
     return true;
 }
 
@@ -223,41 +351,31 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
 
 QStringList TIniFile::ReadSection(const QString &section) const
 {
-    const Range range = FindSection(section);
-    QStringList keys;
-    QSet<QString> seen;
-    for (qsizetype i = range.header + 1; range.header >= 0 && i < range.end; ++i) {
-        const ParsedLine line = ParseLine(lines_[i]);
-        if (line.kind != LineKind::Key)
-            continue;
-        const QString name = QString::fromUtf8(line.name);
-        if (!seen.contains(name.toCaseFolded())) {
-            seen.insert(name.toCaseFolded());
-            keys.append(name);
-        }
-    }
-    return keys;
+    const Section *found = FindSection(section);
+    return found ? found->keyNames : QStringList();
 }
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &text)
 {
-    const QByteArray value = StoredValue(text.toUtf8());
-    const Range range = FindSection(section);
-    const qsizetype index = FindKey(range, key);
+    const QByteArray value = StoredText(text.toUtf8());
+    const Section *found = FindSection(section);
+    const qsizetype index = FindKey(found, key);
     if (index >= 0) {
-        lines_[index] = ParseLine(lines_[index]).name + '=' + value;
-    } else if (range.header >= 0) {
+        // The name as the file spells it, stored again so that no value can change what the line is.
+        lines_[index] = StoredKey(ParseLine(lines_[index]).name) + '=' + value;
+    } else if (found) {
         // New keys go after the section's last line of content, ahead of the blank lines that part sections.
-        qsizetype position = range.end;
-        while (position > range.header + 1 && lines_[position - 1].trimmed().isEmpty())
+        qsizetype position = found->end;
+        while (position > found->header + 1 && lines_[position - 1].trimmed().isEmpty())
             --position;
-        lines_.insert(position, key.toUtf8() + '=' + value);
+        lines_.insert(position, StoredKey(key.toUtf8()) + '=' + value);
     } else {
         if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty())
             lines_.append(QByteArray());
-        lines_.append('[' + section.toUtf8() + ']');
-        lines_.append(key.toUtf8() + '=' + value);
+        lines_.append('[' + StoredText(section.toUtf8()) + ']');
+        lines_.append(StoredKey(key.toUtf8()) + '=' + value);
     }
+    Parse();
     Save();
 }
 

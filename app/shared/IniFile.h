@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,11 @@
 // returns, through a temporary file renamed over the old one, creating missing folders first.
 // A missing or unreadable file reads as empty; writing over an unreadable one is refused, so
 // its content is never replaced by the few keys this object knows. Only a regular file of at most
-// MaxIniFileSize bytes is read: a pipe, a device or anything larger counts as unreadable.
+// MaxIniFileSize bytes is read: a pipe, a device or anything larger counts as unreadable, and the
+// user is told once about a file that is too large.
+// The file is parsed once when read and once after each write, so any number of reads costs one
+// walk over its lines. A value, key or section name that would not read back as itself is stored
+// escaped on one line, so it can never start a section or a key of its own.
 class TIniFile {
 public:
     static constexpr qint64 MaxIniFileSize = 16 << 20;
@@ -36,21 +41,36 @@ public:
     void WriteInteger(const QString &section, const QString &key, int value);
     void WriteBool(const QString &section, const QString &key, bool value);
 
+    // How often objects of this class have walked all their lines to parse them, in this process: the
+    // work that tests count.
+    static qint64 LineWalks();
+
 private:
-    struct Range {
+    // Only the first section of a name counts, up to the next section of any name; in it, only
+    // the first line of each key.
+    struct Section {
         qsizetype header = -1;
         qsizetype end = 0;
+        // By case-folded name.
+        QHash<QString, qsizetype> keyLines;
+        // As first written, in file order.
+        QStringList keyNames;
     };
 
     void Load();
+    void RefuseAsTooLarge();
+    void Parse();
     void Save() const;
-    Range FindSection(const QString &section) const;
-    qsizetype FindKey(const Range &range, const QString &key) const;
+    const Section *FindSection(const QString &section) const;
+    qsizetype FindKey(const Section *section, const QString &key) const;
     bool ReadRaw(const QString &section, const QString &key, QByteArray &value) const;
 
     QString fileName_;
     QList<QByteArray> lines_;
+    // By case-folded name.
+    QHash<QString, Section> sections_;
     QByteArray lineBreak_ = "\n";
     bool byteOrderMark_ = false;
     bool unreadable_ = false;
+    bool tooLarge_ = false;
 };

@@ -3,13 +3,12 @@
 #include "AppConfig.h"
 #include "FileHelpers.h"
 
-#include <QDir>
+#include <sys/stat.h>
 
 void CreateTempDirIfConfigExists()
 {
-    const QString folder = CfgDir + "Temp";
-    if (!QDir(folder).exists())
-        QDir().mkdir(folder);
+    // One level only, by the name's own bytes; a failure is of no consequence.
+    ::mkdir(FileNameBytes(CfgDir + "Temp").constData(), 0777);
 }
 
 QString ForceTempDir()

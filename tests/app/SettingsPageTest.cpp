@@ -4,6 +4,7 @@
 #include "EventLoopWaits.h"
 #include "FakePrompts.h"
 #include "FileHelpers.h"
+#include "IniFile.h"
 #include "IniHelpers.h"
 #include "MainForm.h"
 #include "SpeedButton.h"
@@ -12,6 +13,7 @@
 #include "fl_plugin.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -213,6 +215,53 @@ TEST_F(SettingsPageTest, ThePathsPageListsThePathsSectionInFileOrder)
         page_->ShowPage(SettingsPage::Paths);
         EXPECT_EQ(PathRows(), c.rows) << c.name;
     }
+}
+
+// However many paths the file holds, showing the page parses it once.
+TEST_F(SettingsPageTest, ThePathsPageParsesTheFileOnce)
+{
+    constexpr int Entries = 10000;
+    QByteArray config = "[Paths]\n";
+    QStringList rows;
+    for (int i = 0; i < Entries; ++i) {
+        config += "tool" + QByteArray::number(i) + "=/opt/tool" + QByteArray::number(i) + "\n";
+        rows.append(QString("tool%1=/opt/tool%1").arg(i));
+    }
+    ForceDirectories(CfgDir);
+    WriteFile(CFGFile, config);
+
+    const qint64 walksBefore = TIniFile::LineWalks();
+    page_->ShowPage(SettingsPage::Paths);
+    EXPECT_EQ(TIniFile::LineWalks() - walksBefore, 1);
+    EXPECT_EQ(PathRows(), rows);
+}
+
+// A settings file over the size limit is kept as it is: a start page chosen is refused for that reason, and
+// the user is told once that the file is not used.
+TEST_F(SettingsPageTest, AStartPageChoiceOverASettingsFileTooLargeIsRefusedForThatReason)
+{
+    ForceDirectories(CfgDir);
+    {
+        QFile file(CFGFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\nStartup=Image\n");
+        ASSERT_TRUE(file.resize(17'000'000));
+    }
+    const QString reason = "\"" + CFGFile + "\" is larger than 16 MiB and is not used.";
+    for (int choice : {1, 0}) {
+        page_->ComboBox2->setCurrentIndex(choice);
+        emit page_->ComboBox2->activated(choice);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page_->ComboBox2->currentIndex(), -1);
+    }
+
+    std::vector<QString> texts;
+    for (const auto &question : prompts_.questions)
+        texts.push_back(question.text);
+    const QString refused = "\"" + CFGFile + "\" could not be written:\n" + reason;
+    EXPECT_EQ(texts, (std::vector<QString>{refused, reason, refused}));
+    EXPECT_EQ(QFileInfo(CFGFile).size(), 17'000'000);
+    EXPECT_TRUE(FileBytes(CFGFile).startsWith("[Settings]\nStartup=Image\n"));
 }
 
 TEST_F(SettingsPageTest, ConfigureNeedsExactlyOneRowAndASettingsKind)

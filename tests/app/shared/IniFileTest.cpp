@@ -1,9 +1,12 @@
 #include "IniFile.h"
+#include "Exceptions.h"
+#include "FakePrompts.h"
 #include "FileHelpers.h"
 #include "FileSizeLimit.h"
 #include "IniHelpers.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,22 +213,15 @@ TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
 } // namespace
 
 // Settings and descriptions are read only from regular files of a bounded size: a pipe would wait for a
-// writer, /dev/zero and a huge file would never end. Such a file reads as empty and is never written over.
-TEST(IniFile, PipesDevicesAndHugeFilesReadAsUnreadable)
+// writer, /dev/zero would never end. Such a file reads as empty and is never written over.
+TEST(IniFile, PipesAndDevicesReadAsUnreadable)
 {
     QTemporaryDir dir;
     const QString pipe = dir.filePath("pipe.ini");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString zero = dir.filePath("zero.ini");
     ASSERT_TRUE(QFile::link("/dev/zero", zero));
-    const QString huge = dir.filePath("huge.ini");
-    {
-        QFile file(huge);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Config]\nDisplayName=Huge\n");
-        ASSERT_TRUE(file.resize(TIniFile::MaxIniFileSize + 1));
-    }
-    for (const QString &path : {pipe, zero, huge}) {
+    for (const QString &path : {pipe, zero}) {
         TIniFile ini(path);
         EXPECT_FALSE(ini.Readable()) << path.toStdString();
         EXPECT_EQ(ini.ReadString("Config", "DisplayName", "default"), "default") << path.toStdString();
@@ -235,31 +231,146 @@ TEST(IniFile, PipesDevicesAndHugeFilesReadAsUnreadable)
     EXPECT_TRUE(QFileInfo(zero).isSymLink());
 }
 
-// A value read back is the value written, whatever it holds: a note with line breaks cannot start a
-// section or a key of its own, and plain values stay in the file byte for byte.
-TEST(IniFile, ValuesWithLineBreaksReadBackAsWrittenAndStartNothing)
+// A file over the limit reads as empty, however often it is read the user is told once that it is not
+// used, and a write is refused for that reason, leaving the file as it was.
+TEST(IniFile, AFileOverTheLimitIsReportedOnceAndKept)
+{
+    FakePrompts prompts;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Ferolux2.cfg");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\nStartup=Image\n");
+        ASSERT_TRUE(file.resize(TIniFile::MaxIniFileSize + 1));
+    }
+    const QString reason = "\"" + path + "\" is larger than 16 MiB and is not used.";
+    for (int read = 0; read < 3; ++read) {
+        const TIniFile ini(path);
+        EXPECT_FALSE(ini.Readable());
+        EXPECT_EQ(ini.ReadString("Settings", "Startup", "Explorer"), "Explorer");
+    }
+    try {
+        SetIniString("Printer", "PrintSize", "2", path);
+        ADD_FAILURE() << "the write was not refused";
+    } catch (const EFOpenError &error) {
+        EXPECT_EQ(QString::fromStdString(error.what()), reason);
+    }
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.questions[0].text, reason);
+    EXPECT_EQ(prompts.questions[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(QFileInfo(path).size(), TIniFile::MaxIniFileSize + 1);
+    EXPECT_TRUE(ReadAll(path).startsWith("[Settings]\nStartup=Image\n"));
+}
+
+// A value, key or section name read back is the one written, whatever it holds: line breaks, "=", blanks at
+// either end, or the look of a comment, a section or an escape start nothing of their own, and every line
+// the file held before stays as it was.
+TEST(IniFile, TextsReadBackAsWrittenAndChangeNothingElse)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("settings.cfg");
+    const QByteArray original = "[Printer]\nPrintSize=1\n\n[Plug]\na=v1\n";
     const struct {
+        QString section;
+        QString key;
         QString value;
-        QByteArray line;
+        // What the write adds at the end of the file.
+        QByteArray added;
     } cases[] = {
-        {"note\n[Printer]\nPrintSize=7", "Note=\\|note\\n[Printer]\\nPrintSize=7"},
-        {"windows\r\nbreak", "Note=\\|windows\\r\\nbreak"},
-        {"\\|looks escaped\\n", "Note=\\|\\\\|looks escaped\\\\n"},
-        {"C:\\path\\", "Note=C:\\path\\"},
-        {"[Printer]", "Note=[Printer]"},
-        {"a=b", "Note=a=b"},
+        // Values
+        {"Plug", "Note", "note\n[Printer]\nPrintSize=7", "Note=\\|note\\n[Printer]\\nPrintSize\\=7\n"},
+        {"Plug", "Note", "windows\r\nbreak", "Note=\\|windows\\r\\nbreak\n"},
+        {"Plug", "Note", "\\|looks escaped\\n", "Note=\\|\\\\|looks escaped\\\\n\n"},
+        {"Plug", "Folder", "/home/u/photos ", "Folder=\\|/home/u/photos\\s\n"},
+        {"Plug", "Text", " \tFerolux 2\t ", "Text=\\|\\s\\tFerolux 2\\t\\s\n"},
+        {"Plug", "Text", "\v\f", "Text=\\|\\v\\f\n"},
+        {"Plug", "Text", " ", "Text=\\|\\s\n"},
+        {"Plug", "Note", "C:\\path\\", "Note=C:\\path\\\n"},
+        {"Plug", "Note", "[Printer]", "Note=[Printer]\n"},
+        {"Plug", "Note", "a=b ;c #d", "Note=a=b ;c #d\n"},
+        // Keys
+        {"Plug", "Note\n[Printer]\nPrintSize", "8", "\\|Note\\n[Printer]\\nPrintSize=8\n"},
+        {"Plug", "k\n[Injected]\nevil", "v", "\\|k\\n[Injected]\\nevil=v\n"},
+        {"Plug", "a=b", "v3", "\\|a\\=b=v3\n"},
+        {"Plug", " k\t", "v", "\\|\\sk\\t=v\n"},
+        {"Plug", "; not a comment", "v", "\\|; not a comment=v\n"},
+        {"Plug", "[Printer", "x]", "\\|[Printer=x]\n"},
+        {"Plug", "\\|k", "v", "\\|\\\\|k=v\n"},
+        {"Plug", "", "v", "\\|=v\n"},
+        {"Plug", "C:\\dir", " v ", "C:\\dir=\\|\\sv\\s\n"},
+        // Sections
+        {"S\n[Printer]", "PrintSize", "9", "\n[\\|S\\n[Printer]]\nPrintSize=9\n"},
+        {" Plug ", "a", "v4", "\n[\\|\\sPlug\\s]\na=v4\n"},
+        {"[Injected]", "k", "v", "\n[[Injected]]\nk=v\n"},
     };
     for (const auto &c : cases) {
-        TIniFile(path).WriteString("Memo", "Note", c.value);
+        const std::string name = (c.section + "/" + c.key + "=" + c.value).toStdString();
+        WriteAll(path, original);
+        SetIniString(c.section, c.key, c.value, path);
+        EXPECT_EQ(ReadAll(path), original + c.added) << name;
         const TIniFile ini(path);
-        EXPECT_EQ(ini.ReadString("Memo", "Note", ""), c.value) << c.value.toStdString();
-        EXPECT_EQ(ini.ReadInteger("Printer", "PrintSize", 2), 2) << c.value.toStdString();
-        EXPECT_EQ(ini.ReadSection("Memo"), QStringList{"Note"}) << c.value.toStdString();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().split('\n').contains(c.line)) << c.value.toStdString();
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "absent"), c.value) << name;
+        EXPECT_EQ(ini.ReadSection(c.section).count(c.key), 1) << name;
+        EXPECT_EQ(ini.ReadSection("Printer"), QStringList{"PrintSize"}) << name;
+        EXPECT_EQ(ini.ReadInteger("Printer", "PrintSize", 0), 1) << name;
+        EXPECT_EQ(ini.ReadString("Plug", "a", ""), "v1") << name;
+        EXPECT_TRUE(ini.ReadSection("Injected").isEmpty()) << name;
+        // Written again, the key is found: its line changes and no line is added.
+        SetIniString(c.section, c.key, "again", path);
+        EXPECT_EQ(GetIniString(c.section, c.key, "", path), "again") << name;
+        EXPECT_TRUE(ReadAll(path).startsWith(original)) << name;
+        EXPECT_EQ(ReadAll(path).count('\n'), (original + c.added).count('\n')) << name;
     }
+}
+
+// Files written before texts were escaped, or by hand, read as they always did; a key written there again
+// stays a key whatever its new value.
+TEST(IniFile, LinesWithoutEscapesReadAsTheyStand)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.cfg");
+    WriteAll(path, "[S]\n"
+                   "Spaced = value \n"
+                   "Path=C:\\dir\\\n"
+                   "Pair=a=b\n"
+                   "Note=\\|note\\n[Printer]\\nPrintSize=7\n"
+                   "Back\\slash=1\n"
+                   "[Bracket=1\n"
+                   "Last=1\n");
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "Spaced", ""), "value");
+    EXPECT_EQ(ini.ReadString("S", "Path", ""), "C:\\dir\\");
+    EXPECT_EQ(ini.ReadString("S", "Pair", ""), "a=b");
+    EXPECT_EQ(ini.ReadString("S", "Note", ""), "note\n[Printer]\nPrintSize=7");
+    EXPECT_EQ(ini.ReadString("S", "Back\\slash", ""), "1");
+    EXPECT_EQ(ini.ReadString("S", "[Bracket", ""), "1");
+
+    SetIniString("S", "[Bracket", "2]", path);
+    EXPECT_EQ(GetIniString("S", "[Bracket", "", path), "2]");
+    EXPECT_EQ(GetIniString("S", "Last", "", path), "1");
+}
+
+// The paths page and the format table read many keys of one file: however many, the file's lines are
+// walked once.
+TEST(IniFile, ReadingAnyNumberOfKeysWalksTheLinesOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("paths.cfg");
+    constexpr int Entries = 5000;
+    QByteArray content = "[Paths]\n";
+    for (int i = 0; i < Entries; ++i)
+        content += "tool" + QByteArray::number(i) + "=/usr/bin/tool" + QByteArray::number(i) + "\n";
+    WriteAll(path, content + "[Other]\nx=1\n");
+
+    const qint64 walksBefore = TIniFile::LineWalks();
+    const TIniFile ini(path);
+    const QStringList keys = ini.ReadSection("Paths");
+    ASSERT_EQ(keys.size(), Entries);
+    for (int i = 0; i < Entries; ++i)
+        ASSERT_EQ(ini.ReadString("Paths", keys[i], ""), "/usr/bin/tool" + QString::number(i));
+    EXPECT_EQ(ini.ReadInteger("Other", "x", 0), 1);
+    EXPECT_EQ(TIniFile::LineWalks() - walksBefore, 1);
 }
