@@ -42,6 +42,10 @@ constexpr uint64_t MaxReferenceElements = uint64_t{1} << 24;
 
 constexpr int64_t HeaderSize = 17;
 
+// A failure deep inside nested records names this many levels one by one; past them, the outermost and the
+// innermost and how many lie between, so that its message stays short enough to read.
+constexpr size_t MaxContextsInFull = 8;
+
 [[noreturn]] void RaiseArrayTooLarge(uint64_t count)
 {
     throw Exception("Array too large (" + std::to_string(count) + " elements)");
@@ -134,9 +138,7 @@ void NrbfRecordReader::Load()
             std::string text = "Error while loading serialized data at position " + std::to_string(stream_.Position()) +
                                " (block starting at " + std::to_string(blockStart) + ", previous block at " +
                                std::to_string(previousBlock) + "). ";
-            for (const FailureContext &context : contexts_)
-                text += ContextText(context);
-            throw Exception(text + e.Message());
+            throw Exception(text + ContextsText() + e.Message());
         }
     }
 }
@@ -494,6 +496,18 @@ std::string NrbfRecordReader::ReadUtf8Char()
     character[0] = static_cast<char>(first);
     stream_.ReadBuffer(character.data() + 1, static_cast<int64_t>(length - 1));
     return character;
+}
+
+std::string NrbfRecordReader::ContextsText() const
+{
+    if (contexts_.size() <= MaxContextsInFull) {
+        std::string text;
+        for (const FailureContext &context : contexts_)
+            text += ContextText(context);
+        return text;
+    }
+    return ContextText(contexts_.front()) + "(" + std::to_string(contexts_.size() - 2) + " levels between) " +
+           ContextText(contexts_.back());
 }
 
 std::string NrbfRecordReader::ContextText(const FailureContext &context) const

@@ -43,6 +43,8 @@ private:
     uint8_t ReadUInt8();
     int32_t ReadInt32();
     std::string ContextText(const FailureContext &context) const;
+    // The levels a failure passed, outermost first, for its message.
+    std::string ContextsText() const;
 
     TDotNetDeserialization &container_;
     TStream &stream_;

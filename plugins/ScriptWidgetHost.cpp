@@ -88,6 +88,30 @@ ScriptEvents *EventsOf(QObject *widget)
     return events ? events : new ScriptEvents(widget);
 }
 
+// What a control's TFont stands for: the control it is a child of. Found by its class, since a script may
+// give its own controls any name.
+class ScriptFont : public QObject {
+public:
+    using QObject::QObject;
+};
+
+ScriptFont *FontOf(QObject *widget)
+{
+    auto *font = HelperOf<ScriptFont>(widget);
+    return font ? font : new ScriptFont(widget);
+}
+
+// The control whose font a TFont handle changes; once the control is gone, a script error.
+QWidget *FontOwner(QObject *self)
+{
+    auto *font = dynamic_cast<ScriptFont *>(self);
+    QWidget *owner = font ? qobject_cast<QWidget *>(font->parent()) : nullptr;
+    if (!owner) {
+        throw Exception(ScriptMessages::Text(ScriptMessages::ObjectWasFreed));
+    }
+    return owner;
+}
+
 // Labels and plain widgets have no click signal: a release of the left button inside is a click.
 class ClickFilter : public QObject {
 public:
@@ -379,8 +403,11 @@ void TScriptWidgetHost::FreeObject(QObject *object)
         Refuse("Invalid operation");
     }
     // The object may be sending the signal that runs this script: it goes once control is back in
-    // the event loop, and scripts see it as freed at once.
+    // the event loop, and scripts see it as freed at once, and its font with it.
     Wrap(object).AsObject()->MarkFreed();
+    if (auto *font = HelperOf<ScriptFont>(object)) {
+        Wrap(font).AsObject()->MarkFreed();
+    }
     if (object->isWidgetType()) {
         W(object)->hide();
         W(object)->setParent(nullptr);
@@ -583,31 +610,30 @@ ScriptType RegisterFontClass(TScriptRegistry &registry)
     const ScriptType integer = registry.Type("Integer");
     const ScriptType text = registry.Type("String");
     ScriptClass &font = registry.AddClass("TFont", "TPersistent");
-    auto owner = [](QObject *self) { return W(self->parent()); };
     font.AddProperty(
-        "Name", text, [owner](QObject *self) { return S(owner(self)->font().family()); },
-        [owner](QObject *self, const ScriptValue &value) {
-            QFont changed = owner(self)->font();
+        "Name", text, [](QObject *self) { return S(FontOwner(self)->font().family()); },
+        [](QObject *self, const ScriptValue &value) {
+            QFont changed = FontOwner(self)->font();
             changed.setFamily(Q(value));
-            owner(self)->setFont(changed);
+            FontOwner(self)->setFont(changed);
         });
     font.AddProperty(
-        "Size", integer, [owner](QObject *self) { return ScriptValue::Integer(owner(self)->font().pointSize()); },
-        [owner](QObject *self, const ScriptValue &value) {
-            QFont changed = owner(self)->font();
+        "Size", integer, [](QObject *self) { return ScriptValue::Integer(FontOwner(self)->font().pointSize()); },
+        [](QObject *self, const ScriptValue &value) {
+            QFont changed = FontOwner(self)->font();
             if (value.AsInteger() > 0 && value.AsInteger() <= 1000) {
                 changed.setPointSize(value.AsInteger());
-                owner(self)->setFont(changed);
+                FontOwner(self)->setFont(changed);
             }
         });
     font.AddProperty(
         "Color", integer,
-        [owner](QObject *self) {
+        [](QObject *self) {
             return ScriptValue::Integer(
-                static_cast<int32_t>(BgrOf(owner(self)->palette().color(QPalette::WindowText))));
+                static_cast<int32_t>(BgrOf(FontOwner(self)->palette().color(QPalette::WindowText))));
         },
-        [owner](QObject *self, const ScriptValue &value) {
-            QWidget *widget = owner(self);
+        [](QObject *self, const ScriptValue &value) {
+            QWidget *widget = FontOwner(self);
             QColor color = ColorFromBGR(static_cast<uint32_t>(value.AsInteger()));
             if (auto *control = qobject_cast<QorControl *>(widget)) {
                 control->SetFontColor(color);
@@ -640,7 +666,7 @@ void AddControlLook(TScriptRegistry &registry, ScriptClass &control, const Scrip
         [](QObject *self, const ScriptValue &value) { W(self)->setEnabled(value.AsBoolean()); });
     control.AddProperty(
         "Hint", text, [](QObject *self) { return S(W(self)->toolTip()); },
-        [](QObject *self, const ScriptValue &value) { W(self)->setToolTip(Q(value)); });
+        [](QObject *self, const ScriptValue &value) { W(self)->setToolTip(ShownText(Q(value))); });
     control.AddProperty(
         "ShowHint", boolean, [](QObject *self) { return ScriptValue::Boolean(self->property("ShowHint").toBool()); },
         [](QObject *self, const ScriptValue &value) { self->setProperty("ShowHint", value.AsBoolean()); });
@@ -723,14 +749,7 @@ void TScriptWidgetHost::AddControlLinks(TScriptRegistry &registry, ScriptClass &
                                         const ScriptType &winControl)
 {
     const ScriptType event = registry.Type("TNotifyEvent");
-    control.AddProperty("Font", font, [this](QObject *self) {
-        auto *view = self->findChild<QObject *>(QStringLiteral("scriptFont"), Qt::FindDirectChildrenOnly);
-        if (!view) {
-            view = new QObject(self);
-            view->setObjectName(QStringLiteral("scriptFont"));
-        }
-        return WrapAs(view, "TFont");
-    });
+    control.AddProperty("Font", font, [this](QObject *self) { return WrapAs(FontOf(self), "TFont"); });
     control.AddProperty(
         "Parent", winControl, [this](QObject *self) { return ParentOf(W(self)); },
         [this](QObject *self, const ScriptValue &value) {

@@ -7,16 +7,62 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <new>
 
 namespace {
+
 UserPrompts *installedPrompts = nullptr;
-}
+
+// Room for any message the program words itself, a long path included, in a box that fits a screen.
+constexpr qsizetype MaxShownCharacters = 2000;
+constexpr qsizetype MaxShownLines = 25;
+
+// Hands the texts of boxes cut to the prompts in force, and everything else as it is.
+class ShownTextPrompts : public UserPrompts {
+public:
+    UserPrompts *inForce = nullptr;
+
+    void ShowMessage(const QString &text) override { inForce->ShowMessage(ShownText(text)); }
+    QMessageBox::StandardButton MessageDlg(const QString &caption, const QString &text, QMessageBox::Icon icon,
+                                           QMessageBox::StandardButtons buttons) override
+    {
+        return inForce->MessageDlg(ShownText(caption), ShownText(text), icon, buttons);
+    }
+    FileDialogAnswer FileDialog(FileDialogKind kind, const FileDialogRequest &request) override
+    {
+        return inForce->FileDialog(kind, request);
+    }
+    int RunModal(QDialog &dialog) override { return inForce->RunModal(dialog); }
+    std::optional<QFont> FontDialog(const QFont &initial) override { return inForce->FontDialog(initial); }
+    std::optional<QColor> ColorDialog(const QColor &initial) override { return inForce->ColorDialog(initial); }
+};
+
+} // namespace
 
 UserPrompts &Prompts()
 {
     static QtUserPrompts realDialogs;
-    return installedPrompts ? *installedPrompts : realDialogs;
+    static ShownTextPrompts cutting;
+    cutting.inForce = installedPrompts ? installedPrompts : &realDialogs;
+    return cutting;
+}
+
+QString ShownText(const QString &text)
+{
+    qsizetype end = std::min(text.size(), MaxShownCharacters);
+    qsizetype lines = 1;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] == QLatin1Char('\n') && ++lines > MaxShownLines) {
+            end = i;
+            break;
+        }
+    }
+    if (end == text.size())
+        return text;
+    if (text[end - 1].isHighSurrogate())
+        --end;
+    return text.left(end) + QStringLiteral("…");
 }
 
 void SetPrompts(UserPrompts *prompts)

@@ -68,10 +68,15 @@ public:
     QString FolderName(const FileDialogRequest &request) { return FileDialog(FileDialogKind::Folder, request).First(); }
 };
 
-// The prompts in force: the real dialogs unless a test has installed its own.
+// The prompts in force: the real dialogs unless a test has installed its own. Every text a box shows
+// reaches them cut by ShownText.
 UserPrompts &Prompts();
 // Installs `prompts` (not owned); nullptr goes back to the real dialogs.
 void SetPrompts(UserPrompts *prompts);
+
+// A text as a message box or tooltip shows it: at most a few dozen lines and a few thousand characters, with
+// "…" where it was cut, so that laying it out costs little whatever made it (a script, a file's contents).
+QString ShownText(const QString &text);
 
 // Runs `action` for a GUI handler: an error it raises (a loader's, a metadata reader's) is shown to the
 // user instead of leaving the handler. True when the action ran to its end.

@@ -83,14 +83,16 @@ struct GlobalSymbol {
     enum Kind { Variable, Constant, Routine } kind = Variable;
     int32_t slot = 0;
     ScriptType type;
-    ScriptValue value;
+    std::shared_ptr<const ScriptValue> value;
     bool singleCharacter = false;
     const ScriptRoutine *routine = nullptr;
 };
 
 class Compiler {
 public:
-    Compiler(std::string_view text, std::shared_ptr<TScriptRegistry> registry) : tokenizer_(text), registry_(*registry)
+    // `constants` evaluates the constant expressions; null for a routine header alone, which has none.
+    Compiler(std::string_view text, std::shared_ptr<TScriptRegistry> registry, ScriptRuntime *constants)
+        : tokenizer_(text), registry_(*registry), constants_(constants)
     {
         program_ = std::make_shared<ScriptProgram>();
         program_->registry = std::move(registry);
@@ -300,13 +302,17 @@ private:
         } while (Peek().kind == ScriptTokenKind::Identifier);
     }
 
-    ScriptValue Constant(const ScriptExpr &expr) const
+    // A literal or a constant's name gives the value it already has, shared.
+    std::shared_ptr<const ScriptValue> Constant(const ScriptExpr &expr) const
     {
-        if (!IsConstantTree(expr)) {
+        if (!IsConstantTree(expr) || !constants_) {
             Fail(expr.position, ScriptMessages::Text(ScriptMessages::ConstantExpected));
         }
+        if (expr.kind == ScriptExprKind::Literal) {
+            return expr.value;
+        }
         try {
-            return EvaluateScriptConstant(expr);
+            return std::make_shared<const ScriptValue>(constants_->EvaluateConstant(expr));
         } catch (const ScriptRuntimeError &error) {
             Fail(error.position, error.message);
         }
@@ -734,7 +740,7 @@ private:
     int32_t CaseLabel(const ScriptType &selector)
     {
         ExprPtr label = Coerce(ParseSimpleExpression(), selector);
-        return Constant(*label).AsInteger();
+        return Constant(*label)->AsInteger();
     }
 
     StmtPtr ParseFor()
@@ -843,12 +849,16 @@ private:
         return Finish(std::move(expr));
     }
 
-    ExprPtr Literal(ScriptPosition at, ScriptType type, ScriptValue value)
+    ExprPtr Literal(ScriptPosition at, ScriptType type, std::shared_ptr<const ScriptValue> value)
     {
         auto expr = NewExpr(ScriptExprKind::Literal, at);
         expr->type = type;
         expr->value = std::move(value);
         return expr;
+    }
+    ExprPtr Literal(ScriptPosition at, ScriptType type, ScriptValue value)
+    {
+        return Literal(at, type, std::make_shared<const ScriptValue>(std::move(value)));
     }
 
     // Brings an expression to the type a place expects, or refuses it.
@@ -866,12 +876,12 @@ private:
         }
         if (expr->singleCharacter && target.kind == ScriptKind::Char) {
             return Literal(expr->position, target,
-                           ScriptValue::Char(static_cast<unsigned char>(expr->value.AsString()[0])));
+                           ScriptValue::Char(static_cast<unsigned char>(expr->value->AsString()[0])));
         }
         if (source.kind == ScriptKind::Nil && (target.kind == ScriptKind::Object || target.kind == ScriptKind::Event)) {
             expr->type = target;
             if (target.kind == ScriptKind::Event) {
-                expr->value = ScriptValue::Event({});
+                expr->value = std::make_shared<const ScriptValue>(ScriptValue::Event({}));
             }
             return expr;
         }
@@ -1532,6 +1542,7 @@ private:
     mutable std::deque<ScriptToken> tokens_;
     size_t pos_ = 0;
     TScriptRegistry &registry_;
+    ScriptRuntime *constants_;
     std::shared_ptr<ScriptProgram> program_;
     std::map<std::string, GlobalSymbol> globals_;
     std::map<std::string, LocalSymbol> locals_;
@@ -1573,12 +1584,13 @@ const ScriptRoutine *ScriptProgram::FindRoutine(std::string_view name) const
     return nullptr;
 }
 
-std::shared_ptr<ScriptProgram> CompileScript(std::string_view text, std::shared_ptr<TScriptRegistry> registry)
+std::shared_ptr<ScriptProgram> CompileScript(std::string_view text, std::shared_ptr<TScriptRegistry> registry,
+                                             ScriptRuntime &constants)
 {
     if (text.size() > MaxScriptBytes) {
         throw ScriptCompileError{{}, ScriptMessages::Text(ScriptMessages::ScriptTooLarge)};
     }
-    return Compiler(text, std::move(registry)).CompileProgram();
+    return Compiler(text, std::move(registry), &constants).CompileProgram();
 }
 
 ScriptSignature ParseScriptDeclaration(std::string_view declaration, const TScriptRegistry &registry)
@@ -1587,7 +1599,7 @@ ScriptSignature ParseScriptDeclaration(std::string_view declaration, const TScri
         // The compiler only reads the registry for type names.
         auto view =
             std::shared_ptr<TScriptRegistry>(const_cast<TScriptRegistry *>(&registry), [](TScriptRegistry *) {});
-        return Compiler(declaration, view).CompileDeclaration();
+        return Compiler(declaration, view, nullptr).CompileDeclaration();
     } catch (const ScriptCompileError &error) {
         throw Exception(ScriptMessages::Text(ScriptMessages::CompilerMessage, std::to_string(error.position.line),
                                              std::to_string(error.position.column), error.message) +

@@ -47,6 +47,8 @@ bool TScriptEngine::Compile()
     compilerMessage_.clear();
     program_.reset();
     handles_->Clear();
+    // Constant expressions cost what a run's expressions cost, so a compile has the limits of a run.
+    ScriptRuntime constants(nullptr, nullptr, limits_);
     try {
         auto registry = std::make_shared<TScriptRegistry>();
         for (const ImportModule &module : modules_) {
@@ -55,14 +57,14 @@ bool TScriptEngine::Compile()
         if (compileHandler_) {
             compileHandler_(*registry);
         }
-        program_ = CompileScript(script_, std::move(registry));
-        return true;
+        program_ = CompileScript(script_, std::move(registry), constants);
     } catch (const ScriptCompileError &error) {
         compilerMessage_ = Positioned(ScriptMessages::CompilerMessage, error.position, error.message);
     } catch (const std::exception &error) {
         compilerMessage_ = error.what();
     }
-    return false;
+    stepsTaken_ = constants.StepsTaken();
+    return program_ != nullptr;
 }
 
 template <typename Entry> bool TScriptEngine::RunEntry(Entry &&entry)

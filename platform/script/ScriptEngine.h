@@ -54,7 +54,8 @@ public:
     const std::string &Script() const { return script_; }
 
     // Compiles the script; the program compiled before is dropped whatever the outcome. On
-    // failure CompilerMessage() holds the first message ("Line L, column C: text").
+    // failure CompilerMessage() holds the first message ("Line L, column C: text"). Its constant
+    // expressions are evaluated under the limits of an entry, which the whole compile shares.
     bool Compile();
     bool IsCompiled() const { return program_ != nullptr; }
     const std::string &CompilerMessage() const { return compilerMessage_; }
@@ -80,7 +81,7 @@ public:
     void SetPromptLimit(int prompts) { limits_.prompts = prompts; }
     // Tells the bytes the host keeps for the script (lists, control texts).
     void SetHostHoldings(std::function<int64_t()> holdings) { limits_.hostHoldings = std::move(holdings); }
-    // The steps the running entry (or the last one) has taken.
+    // The steps the running entry has taken, else those of the last entry or compile.
     int64_t StepsTaken() const { return stepsTaken_; }
     // Host work paid from the running entry's budget before it is done; past the budget the
     // entry stops. Does nothing while no entry runs.

@@ -93,7 +93,8 @@ struct ScriptExpr {
     bool singleCharacter = false; // a one-byte string literal, usable as a Char
     bool constant = false;        // a const parameter: read like a local, never assigned
     std::string name;             // of a variable, for messages
-    ScriptValue value;            // of a literal
+    // Of a literal; every reference to a constant shares the constant's one value.
+    std::shared_ptr<const ScriptValue> value;
     const ScriptRoutine *routine = nullptr;
     const ScriptHostRoutine *hostRoutine = nullptr;
     ScriptHostVariable *hostVariable = nullptr;
@@ -164,5 +165,10 @@ struct ScriptProgram {
 // The value a variable of this type starts with.
 ScriptValue DefaultScriptValue(const ScriptType &type);
 
-// Compiles a script against the host's names. Raises ScriptCompileError with the first message.
-std::shared_ptr<ScriptProgram> CompileScript(std::string_view text, std::shared_ptr<TScriptRegistry> registry);
+class ScriptRuntime;
+
+// Compiles a script against the host's names. Its constant expressions are evaluated by `constants`, a
+// runtime without a program: the whole compile spends its steps, clock and memory. Raises ScriptCompileError
+// with the first message, a limit passed included.
+std::shared_ptr<ScriptProgram> CompileScript(std::string_view text, std::shared_ptr<TScriptRegistry> registry,
+                                             ScriptRuntime &constants);

@@ -194,7 +194,7 @@ ScriptType TScriptRegistry::AddEnum(std::string name, std::vector<std::string> v
 void TScriptRegistry::AddConstant(std::string name, ScriptType type, ScriptValue value)
 {
     AddSymbol(name, SymbolKind::Constant, constants_.size());
-    constants_.push_back(ScriptConstant{std::move(name), type, std::move(value)});
+    constants_.push_back(ScriptConstant{std::move(name), type, std::make_shared<const ScriptValue>(std::move(value))});
 }
 
 void TScriptRegistry::AddRoutine(std::string_view declaration, ScriptNative call)

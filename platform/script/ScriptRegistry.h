@@ -136,7 +136,7 @@ struct ScriptHostVariable {
 struct ScriptConstant {
     std::string name;
     ScriptType type;
-    ScriptValue value;
+    std::shared_ptr<const ScriptValue> value;
 };
 
 class TScriptRegistry {

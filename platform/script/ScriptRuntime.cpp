@@ -223,7 +223,7 @@ void ScriptRuntime::NoteHandedToHost(int64_t bytes)
 
 void ScriptRuntime::CountHeld(ScriptPosition at)
 {
-    int64_t held = inFlight_;
+    int64_t held = inFlight_ + keptConstants_;
     size_t values = 0;
     auto add = [&](const std::vector<ScriptValue> &cells) {
         for (const ScriptValue &cell : cells) {
@@ -543,7 +543,7 @@ bool IsPlainOperand(const ScriptExpr &expr)
 const ScriptValue &ScriptRuntime::Operand(const ScriptExpr &expr, ScriptValue &temporary)
 {
     if (expr.kind == ScriptExprKind::Literal) {
-        return expr.value;
+        return *expr.value;
     }
     if (IsPlainOperand(expr)) {
         return *Address(expr);
@@ -574,7 +574,7 @@ ScriptValue ScriptRuntime::Evaluate(const ScriptExpr &expr)
 {
     switch (expr.kind) {
     case ScriptExprKind::Literal:
-        return expr.value;
+        return CopyOf(*expr.value, expr.position);
     case ScriptExprKind::Local:
     case ScriptExprKind::VarParam:
     case ScriptExprKind::Global:
@@ -1074,13 +1074,14 @@ ScriptValue ScriptRuntime::Cast(const ScriptExpr &expr)
     return value;
 }
 
-ScriptValue EvaluateScriptConstant(const ScriptExpr &expr)
+ScriptValue ScriptRuntime::EvaluateConstant(const ScriptExpr &expr)
 {
-    ScriptRunLimits unlimited;
-    unlimited.steps = std::numeric_limits<int64_t>::max();
-    ScriptRuntime runtime(nullptr, nullptr, unlimited);
     try {
-        return runtime.Evaluate(expr);
+        ScriptValue value = Evaluate(expr);
+        const size_t bytes = value.AsString().size();
+        keptConstants_ += static_cast<int64_t>(bytes);
+        NoteStored(bytes, expr.position);
+        return value;
     } catch (const ScriptStop &stop) {
         throw ScriptRuntimeError{stop.position, stop.message};
     }

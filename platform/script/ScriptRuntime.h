@@ -37,7 +37,8 @@ private:
 };
 
 // Runs one entry into a compiled program (its main block, a routine called by name or an event
-// handler) under a step budget; event handlers fired while it runs run inside it.
+// handler) under a step budget; event handlers fired while it runs run inside it. Made without a
+// program, it evaluates the constant expressions of one compile under the same limits.
 class ScriptRuntime {
 public:
     static constexpr int MaxCallDepth = 200;
@@ -72,6 +73,9 @@ public:
     const std::shared_ptr<ScriptProgram> &Program() const { return program_; }
 
     ScriptValue Evaluate(const ScriptExpr &expr);
+    // The value of an expression the compiler found constant; the compile keeps it, so it counts as held
+    // from then on. Raises ScriptRuntimeError, for a limit passed too.
+    ScriptValue EvaluateConstant(const ScriptExpr &expr);
 
 private:
     enum class Flow { Normal, Break, Continue, Exit };
@@ -149,6 +153,7 @@ private:
     int pauses_ = 0;
     int64_t storedSinceCount_ = 0;
     int64_t inFlight_ = 0;
+    int64_t keptConstants_ = 0;
     int prompts_ = 0;
     int callDepth_ = 0;
     Frame *frame_ = nullptr;
@@ -156,6 +161,3 @@ private:
     uintptr_t stackLimit_ = 0;
     std::optional<std::variant<ScriptRuntimeError, ScriptStop>> pending_;
 };
-
-// The value of an expression the compiler found constant; raises ScriptRuntimeError.
-ScriptValue EvaluateScriptConstant(const ScriptExpr &expr);

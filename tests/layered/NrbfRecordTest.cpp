@@ -347,7 +347,11 @@ TEST(NrbfRecords, NestingUpTo1000LevelsLoads)
     };
     // The innermost null is one level below the last array.
     EXPECT_EQ(nestedArrays(999), "(no exception)");
-    EXPECT_TRUE(nestedArrays(1000).ends_with("Error while reading array of object. Serialized data nested too deeply"));
+    // Past a few levels the message names the outermost and the innermost and counts those between.
+    const std::string message = nestedArrays(1000);
+    EXPECT_TRUE(message.ends_with("). Error while reading array of object. (998 levels between) Error while reading "
+                                  "array of object. Serialized data nested too deeply"))
+        << message.substr(0, 400);
 }
 
 } // namespace

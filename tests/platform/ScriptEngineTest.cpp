@@ -303,6 +303,17 @@ TEST(ScriptEngine, StringWorkIsChargedToTheDefaultBudget)
     EXPECT_TRUE(EndsWith(error, "Script stopped after 10000000 steps")) << error;
 }
 
+// Constants C0 to C`last`, one a line: C0 is 64 bytes, each next one the one before twice over, so Ck holds
+// 64 x 2^k bytes and building it costs 2^k steps.
+std::string DoublingConstants(int last)
+{
+    std::string text = "const C0 = '" + std::string(64, 'a') + "';\n";
+    for (int k = 1; k <= last; ++k) {
+        text += "C" + std::to_string(k) + " = C" + std::to_string(k - 1) + " + C" + std::to_string(k - 1) + ";\n";
+    }
+    return text;
+}
+
 struct CompileCase {
     std::string script;
     std::string message;
@@ -360,7 +371,9 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"var o: TOther; begin o := TFake.Create; end.", "Line 1, column 27: Type mismatch"},
         CompileCase{"var c: Char; begin c := 'ab'; end.", "Line 1, column 25: Type mismatch"},
         CompileCase{"var i: Integer; begin i := 1.5; end.", "Line 1, column 28: Type mismatch"},
-        CompileCase{std::string(1024 * 1024 + 1, ' '), "Line 1, column 1: Script too large"}));
+        CompileCase{std::string(1024 * 1024 + 1, ' '), "Line 1, column 1: Script too large"},
+        // Building C1 to C16 takes 2^17 - 2 steps, past the budget of 100000.
+        CompileCase{DoublingConstants(16) + "begin end.", "Line 17, column 11: Script stopped after 100000 steps"}));
 
 std::string Repeated(const std::string &piece, size_t count)
 {
@@ -391,6 +404,27 @@ TEST(ScriptEngine, HostileNestingEndsWithAMessage)
         EXPECT_TRUE(EndsWith(host.engine.CompilerMessage(), ": Nesting too deep"))
             << host.engine.CompilerMessage().substr(0, 200);
     }
+}
+
+// A compile pays for its constant expressions from the budgets of a run; references to a constant share its
+// value, so they cost neither steps nor bytes however large it is.
+TEST(ScriptEngine, ConstantsArePaidOnceWhateverTheirReferences)
+{
+    for (size_t references : {1, 1000}) {
+        ScriptTestHost host(TScriptEngine::DefaultStepBudget);
+        host.engine.SetMemoryLimit(int64_t{40} << 20);
+        host.engine.SetScript(DoublingConstants(18) + "var n: Integer; begin" +
+                              Repeated(" n := n + Length(C18);", references) + " end.");
+        ASSERT_TRUE(host.engine.Compile()) << host.engine.CompilerMessage();
+        // Building C1 to C18 costs 2^19 - 2 steps.
+        EXPECT_EQ(host.engine.StepsTaken(), (int64_t{1} << 19) - 2) << references;
+        EXPECT_TRUE(host.engine.Execute()) << host.engine.LastError();
+    }
+    // C0 to C18 hold 32 MiB less 64 bytes.
+    ScriptTestHost host(TScriptEngine::DefaultStepBudget);
+    host.engine.SetMemoryLimit(int64_t{24} << 20);
+    EXPECT_EQ(host.Run(DoublingConstants(18) + "begin end."),
+              "Line 19, column 11: Script stopped: it holds more than 24 MiB");
 }
 
 TEST(ScriptEngine, DeepNestingInsideRecursionStopsBeforeTheStackRunsOut)

@@ -334,6 +334,19 @@ TEST_F(PluginScriptHostTest, HandlersMayFreeTheirSenderOrItsGroup)
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
+// A script's long text reaches the message box and the tooltip cut, so that laying it out costs little.
+TEST_F(PluginScriptHostTest, LongTextsReachTheBoxAndTheHintCut)
+{
+    Show("var s: string; l: TLabel; begin s := 'word '; while Length(s) < 2500000 do s := s + s; "
+         "l := FLP_CreateLabel('x', 0, 0, CfgPanel); l.Hint := s; ShowMessage(s); end.");
+    const QString shown = QString("word ").repeated(400) + "…";
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0], shown);
+    auto *label = Content()->findChild<QLabel *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->toolTip(), shown);
+}
+
 TEST_F(PluginScriptHostTest, ParentlessControlsOpenNoWindow)
 {
     auto visibleWindows = [] {
@@ -446,12 +459,27 @@ TEST_F(ExamplePluginTest, OptionsPageUsesTheOtherRoutines)
     EXPECT_TRUE(prompts_.messages[0].endsWith("<config>/")) << prompts_.messages[0].toStdString();
 }
 
+// Constants C0 to C`last`, one a line: C0 is 64 bytes, each next one the one before twice over, so Ck holds
+// 64 x 2^k bytes.
+QByteArray DoublingConstants(int last)
+{
+    QByteArray text = "const C0 = '" + QByteArray(64, 'a') + "';\n";
+    for (int k = 1; k <= last; ++k) {
+        text += QStringLiteral("C%1 = C%2 + C%2;\n").arg(k).arg(k - 1).toUtf8();
+    }
+    return text;
+}
+
 // Scripts that would crash the program, freeze it or take all its memory end with a script error at the limit
 // set for them, and the program goes on: the next page still builds.
 TEST_F(PluginScriptHostTest, HostileScriptsEndWithAScriptError)
 {
     using namespace std::chrono_literals;
     const QByteArray longText = "s := 'a'; while Length(s) < 16777216 do s := s + s;";
+    QByteArray lengths;
+    for (int i = 1; i <= 40; ++i) {
+        lengths += "L" + QByteArray::number(i) + " = Length(C17 + C17);\n";
+    }
     struct Case {
         const char *name;
         QByteArray script;
@@ -460,6 +488,8 @@ TEST_F(PluginScriptHostTest, HostileScriptsEndWithAScriptError)
         // Messages the script shows before.
         size_t shown;
         std::function<void(TScriptEngine &)> limits;
+        // The error is the compiler's, not the run's.
+        bool compiling = false;
     };
     const Case cases[] = {
         {"parent is the control itself",
@@ -517,6 +547,32 @@ TEST_F(PluginScriptHostTest, HostileScriptsEndWithAScriptError)
          "begin s := 'a'; while Length(s) < 4194304 do s := s + s; n := Deeper(s, 150); end.",
          "Script stopped: it holds more than 32 MiB", 0,
          [](TScriptEngine &engine) { engine.SetMemoryLimit(32 << 20); }},
+        {"a control named like the font's helper, then moved out",
+         "var G: TGroupBox; E: TEdit; F: TFont; begin G := TGroupBox.Create(CfgPanel); E := TEdit.Create(G); "
+         "E.Name := 'scriptFont'; F := G.Font; E.Parent := nil; F.Size := 12; end.",
+         "",
+         0,
+         {}},
+        {"the font of a freed control",
+         "var G: TGroupBox; F: TFont; begin G := TGroupBox.Create(CfgPanel); F := G.Font; G.Free; F.Size := 12; end.",
+         "Object was freed",
+         0,
+         {}},
+        {"a 16 MiB constant referenced 1,000 times",
+         DoublingConstants(18) + "var n: Integer; begin" + QByteArray(" n := n + Length(C18);").repeated(1000) +
+             " end.",
+         "",
+         0,
+         {}},
+        {"constants held past the memory limit", DoublingConstants(18) + "begin end.",
+         "Script stopped: it holds more than 24 MiB", 0, [](TScriptEngine &engine) { engine.SetMemoryLimit(24 << 20); },
+         true},
+        {"constant expressions past the step budget",
+         DoublingConstants(17) + lengths + "begin end.",
+         "Script stopped after 10000000 steps",
+         0,
+         {},
+         true},
         {"an INI file rewritten as it grows",
          "var s: string; i: Integer; begin s := 'a'; while Length(s) < 1024 do s := s + s; "
          "for i := 1 to 100000 do SetIniString('Grow', 'Key' + IntToStr(i), s, CFGFile); end.",
@@ -540,7 +596,7 @@ TEST_F(PluginScriptHostTest, HostileScriptsEndWithAScriptError)
             continue;
         }
         ASSERT_EQ(prompts_.messages.size(), c.shown + 1);
-        EXPECT_TRUE(prompts_.messages.back().startsWith("Runtime error in line "))
+        EXPECT_TRUE(prompts_.messages.back().startsWith(c.compiling ? "Line " : "Runtime error in line "))
             << prompts_.messages.back().toStdString();
         EXPECT_TRUE(prompts_.messages.back().endsWith(c.error)) << prompts_.messages.back().toStdString();
     }
