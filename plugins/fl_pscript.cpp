@@ -43,6 +43,25 @@ ScriptValue S(const QString &text)
     return ScriptValue::String(text.toStdString());
 }
 
+// File names reach scripts as the bytes the file system holds, so that a name that is no UTF-8 leads
+// back to the file it names.
+QString FileNameArgument(const ScriptValue &value)
+{
+    return FileNameFromBytes(QByteArray::fromStdString(value.AsString()));
+}
+
+ScriptValue FileNameValue(const QString &name)
+{
+    return ScriptValue::String(FileNameBytes(name).toStdString());
+}
+
+void BindFileName(TScriptEngine &engine, std::string_view variable, QString &name)
+{
+    engine.BindVariable(
+        variable, [&name] { return FileNameValue(name); },
+        [&name](const ScriptValue &value) { name = FileNameArgument(value); });
+}
+
 int32_t InRange(int64_t value)
 {
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
@@ -249,37 +268,40 @@ void TPluginScriptHost::RegisterScriptRoutines(TScriptRegistry &registry)
     registry.AddRoutine("function GetIniString(const Section, Key, Default, Filename: String): String;",
                         [this](ScriptArgs &args) {
                             ChargeIniFile(args[3]);
-                            return S(GetIniString(Q(args[0]), Q(args[1]), Q(args[2]), Q(args[3])));
+                            return S(GetIniString(Q(args[0]), Q(args[1]), Q(args[2]), FileNameArgument(args[3])));
                         });
     registry.AddRoutine("procedure SetIniString(const Section, Key, Value, Filename: String);",
                         none([this](ScriptArgs &args) {
                             ChargeIniFile(args[3]);
                             engine_.ChargeSteps(Bytes(args[2]) / BytesPerStep);
-                            SetIniString(Q(args[0]), Q(args[1]), Q(args[2]), Q(args[3]));
+                            SetIniString(Q(args[0]), Q(args[1]), Q(args[2]), FileNameArgument(args[3]));
                         }));
     registry.AddRoutine(
         "function GetIniInt(const Section, Key: String; const Default: Integer; const Filename: String): Integer;",
         [this](ScriptArgs &args) {
             ChargeIniFile(args[3]);
-            return ScriptValue::Integer(GetIniInt(Q(args[0]), Q(args[1]), args[2].AsInteger(), Q(args[3])));
+            return ScriptValue::Integer(
+                GetIniInt(Q(args[0]), Q(args[1]), args[2].AsInteger(), FileNameArgument(args[3])));
         });
     registry.AddRoutine(
         "procedure SetIniInt(const Section, Key: String; const Value: Integer; const Filename: String);",
         none([this](ScriptArgs &args) {
             ChargeIniFile(args[3]);
-            SetIniInt(Q(args[0]), Q(args[1]), args[2].AsInteger(), Q(args[3]));
+            SetIniInt(Q(args[0]), Q(args[1]), args[2].AsInteger(), FileNameArgument(args[3]));
         }));
     registry.AddRoutine(
         "function GetIniBool(const Section, Key: string; const Default: boolean; const Filename: String): boolean;",
         [this](ScriptArgs &args) {
             ChargeIniFile(args[3]);
-            return ScriptValue::Boolean(GetIniBool(Q(args[0]), Q(args[1]), args[2].AsBoolean(), Q(args[3])));
+            return ScriptValue::Boolean(
+                GetIniBool(Q(args[0]), Q(args[1]), args[2].AsBoolean(), FileNameArgument(args[3])));
         });
     registry.AddRoutine("function FileExists(const FileName: string):boolean;",
-                        [](ScriptArgs &args) { return ScriptValue::Boolean(FileExists(Q(args[0]))); });
+                        [](ScriptArgs &args) { return ScriptValue::Boolean(FileExists(FileNameArgument(args[0]))); });
     registry.AddRoutine("function ExtractFilePath ( const FullFileName : String ) : String;",
-                        [](ScriptArgs &args) { return S(ExtractFilePath(Q(args[0]))); });
-    registry.AddRoutine("function GetAppDirectory():String;", [](ScriptArgs &) { return S(GetAppDirectory()); });
+                        [](ScriptArgs &args) { return FileNameValue(ExtractFilePath(FileNameArgument(args[0]))); });
+    registry.AddRoutine("function GetAppDirectory():String;",
+                        [](ScriptArgs &) { return FileNameValue(GetAppDirectory()); });
     registry.AddVariable("CFGFile", "String");
     registry.AddVariable("CfgDir", "String");
     registry.AddVariable("ExifToolPath", "String");
@@ -287,7 +309,7 @@ void TPluginScriptHost::RegisterScriptRoutines(TScriptRegistry &registry)
     registry.AddRoutine(
         "function TranslatePluginUI(const default_text:string;const id: string;const TranslateFile: String):string;",
         [this](ScriptArgs &args) {
-            return S(TranslatePluginUI(Q(args[0]), Q(args[1]), Q(args[2]), targets_.pluginFolder));
+            return S(TranslatePluginUI(Q(args[0]), Q(args[1]), FileNameArgument(args[2]), targets_.pluginFolder));
         });
     registry.AddRoutine("function SetScaledSize(AValue:integer):integer;", [this](ScriptArgs &args) {
         int pixelsPerInch = targets_.pixelsPerInch ? targets_.pixelsPerInch() : 96;
@@ -297,8 +319,8 @@ void TPluginScriptHost::RegisterScriptRoutines(TScriptRegistry &registry)
 
 void TPluginScriptHost::BindScriptVariables(TScriptEngine &engine)
 {
-    engine.BindVariable("CFGFile", CFGFile);
-    engine.BindVariable("CfgDir", CfgDir);
+    BindFileName(engine, "CFGFile", CFGFile);
+    BindFileName(engine, "CfgDir", CfgDir);
     if (targets_.exifToolPath) {
         engine.BindVariable("ExifToolPath", *targets_.exifToolPath);
     }

@@ -1,6 +1,8 @@
 #include "AppConfig.h"
+#include "ByteNamedFolder.h"
 #include "Exceptions.h"
 #include "FakePrompts.h"
+#include "FileHelpers.h"
 #include "IniHelpers.h"
 #include "PluginArguments.h"
 #include "Qor.Panel.h"
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -189,6 +192,27 @@ TEST_F(PluginScriptHostTest, PageBuildsSavesAndReads)
     // Four changes by the user and four by the script's own reads (two at start, two now), none refused as busy.
     EXPECT_TRUE(prompts_.messages[0].startsWith("Example plugin ")) << prompts_.messages[0].toStdString();
     EXPECT_GE(prompts_.messages[0].mid(15).toInt(), 4);
+}
+
+// A settings folder whose name is no UTF-8: the script's settings land in it, not in a folder named with the
+// replacement character.
+TEST_F(PluginScriptHostTest, ScriptsReachASettingsFileWhoseNameIsNoUtf8)
+{
+    testsupport::TByteNamedTemporaryDir scratch;
+    const QByteArray folder = QFile::encodeName(scratch.path()) + "/cfg\xE9/";
+    CfgDir = FileNameFromBytes(folder);
+    ForceDirectories(CfgDir);
+    CFGFile = FileNameFromBytes(folder + "test.cfg");
+    SetIniString("Paths", "Tool", "old", CFGFile);
+    Show(R"(
+begin
+  if FileExists(CFGFile) and (ExtractFilePath(CFGFile) = CfgDir) then
+    SetIniString('Paths', 'Tool', GetIniString('Paths', 'Tool', '', CFGFile) + ' new', CFGFile);
+end.
+)");
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_EQ(GetIniString("Paths", "Tool", "", CFGFile), "old new");
+    EXPECT_FALSE(QFileInfo::exists(scratch.path() + "/cfg\uFFFD"));
 }
 
 TEST_F(PluginScriptHostTest, SecondPageReplacesTheFirst)
