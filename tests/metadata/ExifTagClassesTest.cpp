@@ -8,6 +8,7 @@
 #include <QTranslator>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -70,6 +71,21 @@ TEST_P(ExifTagClasses, DateTimes)
     tag->AdjustDateTime(0, -1, 0, -61);
     EXPECT_EQ(tag->GetAsString(), "2024-03-01 23:59:59");
     EXPECT_THROW(tag->SetAsString("29.02.2024"), EConvertError);
+
+    // Moves keep to the time line across 1899-12-30 as anywhere else.
+    const std::tuple<const char *, int, int, int, int, const char *> moves[] = {
+        {"1850-06-15 10:00:00", 1, 1, 0, 0, "1850-06-16 11:00:00"},
+        {"1850-06-15 00:00:00", 0, 0, 0, -1, "1850-06-14 23:59:59"},
+        {"1899-12-29 23:00:00", 0, 2, 0, 0, "1899-12-30 01:00:00"},
+        {"1899-12-30 01:00:00", 0, -2, 0, 0, "1899-12-29 23:00:00"},
+        {"1899-12-31 12:00:00", -2, 0, 0, 0, "1899-12-29 12:00:00"},
+        {"1899-12-29 12:00:00", 0, 0, 1440, 0, "1899-12-30 12:00:00"},
+    };
+    for (const auto &[from, days, hours, minutes, seconds, expected] : moves) {
+        tag->SetAsString(from);
+        tag->AdjustDateTime(days, hours, minutes, seconds);
+        EXPECT_EQ(tag->GetAsString(), expected) << from;
+    }
 
     TTagDef german = definition;
     german.FormatString = "dd.mm.yyyy";
