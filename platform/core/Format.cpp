@@ -17,12 +17,11 @@ struct Specifier {
 // Walks a pattern: the literal text between specifiers and each specifier with the argument it takes.
 class PatternWalker {
 public:
-    enum class Step { Specifier, End, Invalid };
-
     explicit PatternWalker(std::string_view pattern) : pattern_(pattern) {}
 
-    // Appends the literal text up to the next specifier to `literal` and reads that specifier.
-    Step Next(std::string &literal, Specifier &spec)
+    // Appends the literal text up to the next specifier to `literal` and reads that specifier; false at the end
+    // of the pattern or at a specifier that cannot be read.
+    bool Next(std::string &literal, Specifier &spec)
     {
         for (;;) {
             const size_t percent = pattern_.find('%', i_);
@@ -30,7 +29,7 @@ public:
                 pattern_.substr(i_, percent == std::string_view::npos ? std::string_view::npos : percent - i_));
             if (percent == std::string_view::npos) {
                 i_ = pattern_.size();
-                return Step::End;
+                return false;
             }
             i_ = percent + 1;
             if (i_ < pattern_.size() && pattern_[i_] == '%') {
@@ -38,9 +37,12 @@ public:
                 ++i_;
                 continue;
             }
-            return Read(spec) ? Step::Specifier : Step::Invalid;
+            failed_ = !Read(spec);
+            return !failed_;
         }
     }
+    // Whether the walk stopped at a specifier that cannot be read.
+    bool Failed() const { return failed_; }
 
 private:
     // False for a number past 100000.
@@ -98,6 +100,7 @@ private:
     std::string_view pattern_;
     size_t i_ = 0;
     size_t nextArgument_ = 0;
+    bool failed_ = false;
 };
 
 constexpr std::string_view SpecifierTypes = "dxsfg";
@@ -114,19 +117,14 @@ public:
         std::string result;
         PatternWalker walker(pattern_);
         Specifier spec;
-        for (;;) {
-            switch (walker.Next(result, spec)) {
-            case PatternWalker::Step::End:
-                return result;
-            case PatternWalker::Step::Invalid:
-                Invalid();
-            case PatternWalker::Step::Specifier:
-                if (spec.argument >= args_.size())
-                    throw EConvertError("Invalid argument index in format \"" + std::string(pattern_) + "\"");
-                result += Pad(Convert(spec, args_.begin()[spec.argument]), spec);
-                break;
-            }
+        while (walker.Next(result, spec)) {
+            if (spec.argument >= args_.size())
+                throw EConvertError("Invalid argument index in format \"" + std::string(pattern_) + "\"");
+            result += Pad(Convert(spec, args_.begin()[spec.argument]), spec);
         }
+        if (walker.Failed())
+            Invalid();
+        return result;
     }
 
 private:
@@ -227,17 +225,12 @@ std::optional<std::set<FormatArgumentUse>> FormatArgumentUses(std::string_view p
     PatternWalker walker(pattern);
     std::string literal;
     Specifier spec;
-    for (;;) {
-        switch (walker.Next(literal, spec)) {
-        case PatternWalker::Step::End:
-            return uses;
-        case PatternWalker::Step::Invalid:
+    while (walker.Next(literal, spec)) {
+        if (SpecifierTypes.find(spec.type) == std::string_view::npos)
             return std::nullopt;
-        case PatternWalker::Step::Specifier:
-            if (SpecifierTypes.find(spec.type) == std::string_view::npos)
-                return std::nullopt;
-            uses.insert({spec.argument, spec.type});
-            break;
-        }
+        uses.insert({spec.argument, spec.type});
     }
+    if (walker.Failed())
+        return std::nullopt;
+    return uses;
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,12 +67,21 @@ msgstr[0] "Eine Datei"
 msgstr[1] "%n Dateien"
 )";
 
+struct TranslationCase {
+    const char *context, *source, *expected;
+};
+
+void ExpectTranslations(const PoCatalog &catalog, std::span<const TranslationCase> cases)
+{
+    for (const TranslationCase &c : cases)
+        EXPECT_EQ(catalog.Translate(c.context, QString::fromUtf8(c.source)), QString::fromUtf8(c.expected)) << c.source;
+}
+
 TEST(PoCatalog, ReadsEntriesAndLeavesOutFuzzyUntranslatedAndHeaderOnes)
 {
-    struct Case {
-        const char *context, *source, *expected;
-    };
-    const Case cases[] = {
+    PoCatalog catalog;
+    catalog.Parse(SampleCatalog);
+    const TranslationCase cases[] = {
         {"FileHelpers", "Remove File?", "Datei entfernen?"},
         {"TAppFrm", "Open", "Öffnen"},
         {"TQRForm", "Open", "Aufmachen"},
@@ -82,10 +92,7 @@ TEST(PoCatalog, ReadsEntriesAndLeavesOutFuzzyUntranslatedAndHeaderOnes)
         {"", "", ""},
         {"", "%n files", ""},
     };
-    PoCatalog catalog;
-    catalog.Parse(SampleCatalog);
-    for (const Case &c : cases)
-        EXPECT_EQ(catalog.Translate(c.context, c.source), QString(c.expected)) << c.source;
+    ExpectTranslations(catalog, cases);
 }
 
 TEST(PoCatalog, DamagedEntriesDoNotSpoilTheNextOnes)
@@ -118,10 +125,9 @@ const QString MismatchedCatalog = QString::fromStdString(testsupport::DataPath("
 // the arguments in the wrong places: the source is shown instead.
 TEST(PoCatalog, LeavesOutTranslationsWhosePlaceholdersDifferFromTheSource)
 {
-    struct Case {
-        const char *context, *source, *expected;
-    };
-    const Case cases[] = {
+    PoCatalog catalog;
+    catalog.LoadFromFile(MismatchedCatalog);
+    const TranslationCase cases[] = {
         {"fpestrconsts", "Data of tag $%.4x at stream position %d runs past the end; skipped.", ""},
         {"fpestrconsts", "Tag \"%s\" does not return a float value", ""},
         {"fpestrconsts", "Value %d out of range for tag \"%s\"", "Tag \"%1:s\": Wert %0:d außerhalb des Bereichs"},
@@ -132,10 +138,7 @@ TEST(PoCatalog, LeavesOutTranslationsWhosePlaceholdersDifferFromTheSource)
         {"UserPrompts", "\"%1\" already exists. Do you want to replace it?", "\"%1\" gibt es schon (100%). Ersetzen?"},
         {"FileHelpers", "Remove File?", "Datei entfernen?"},
     };
-    PoCatalog catalog;
-    catalog.LoadFromFile(MismatchedCatalog);
-    for (const Case &c : cases)
-        EXPECT_EQ(catalog.Translate(c.context, QString::fromUtf8(c.source)), QString::fromUtf8(c.expected)) << c.source;
+    ExpectTranslations(catalog, cases);
 
     // The plural marker counts as a placeholder too.
     PoCatalog plural;

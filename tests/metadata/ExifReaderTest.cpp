@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
-#include <QTranslator>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -519,26 +518,14 @@ TEST(ExifReaderHostile, DataPastTheEndIsSkipped)
     EXPECT_EQ(info->Warnings().size(), 3u);
 }
 
-// A translation, here one installed without the catalogue's checks, that writes %s where the message takes a
-// number.
-class WrongPlaceholderTexts : public QTranslator {
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (QLatin1String(context) == QLatin1String("fpestrconsts") && QString(sourceText).startsWith("Data of tag"))
-            return "Daten des Tags %s laufen über das Ende hinaus";
-        return {};
-    }
-    bool isEmpty() const override { return false; }
-};
-
 TEST(ExifReaderHostile, AWarningThatCannotBeFormattedDoesNotEndTheRead)
 {
     TiffBlockBuilder block(false);
     const int ifd0 = block.AddDirectory();
     block.Add(ifd0, 0x0110, ttString, 6, TiffBlockBuilder::Ascii("Model"));
     block.AddRaw(ifd0, 0x010E, ttString, 100, 0x7FFFFFF0);
-    WrongPlaceholderTexts translation;
+    // Installed without the catalogue's checks, it writes %s where the message takes a number.
+    OneMetadataTranslation translation("Data of tag", "Daten des Tags %s laufen über das Ende hinaus");
     QCoreApplication::installTranslator(&translation);
     TImgInfo info;
     EXPECT_NO_THROW(LoadBytes(info, JpegWith({ExifApp1(block.Build())})));

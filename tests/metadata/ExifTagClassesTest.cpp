@@ -5,7 +5,6 @@
 #include "fpestrconsts.h"
 
 #include <QCoreApplication>
-#include <QTranslator>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -279,20 +278,9 @@ TEST_P(ExifTagClasses, MakerNoteTags)
 }
 
 // A catalogue that knows one text of the context the metadata texts use.
-class GermanFlashTexts : public QTranslator {
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (QLatin1String(context) == QLatin1String("fpestrconsts") && QString(sourceText).startsWith("0:No flash,"))
-            return "0:Kein Blitz,48:Aus, keine Blitzfunktion";
-        return {};
-    }
-    bool isEmpty() const override { return false; }
-};
-
 TEST(MetadataTexts, LookupListsFollowTheInstalledTranslation)
 {
-    GermanFlashTexts german;
+    OneMetadataTranslation german("0:No flash,", "0:Kein Blitz,48:Aus, keine Blitzfunktion");
     QCoreApplication::installTranslator(&german);
     TTagDef definition = Definition("Flash", ttUInt16);
     definition.LookupList = fpestrconsts::rsflashlkup();
