@@ -1,5 +1,6 @@
 #include "BGRAReadTiff.h"
 
+#include "AsciiCase.h"
 #include "BGRABitmap.h"
 #include "ByteReader.h"
 #include "CheckedSize.h"
@@ -10,7 +11,6 @@
 #include "TiffPixels.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 // The values of one directory entry, cut to the whole values the stream holds.
@@ -24,10 +24,7 @@ namespace {
 
 bool StartsWithTiff(const std::string &key)
 {
-    static const std::string prefix = "tiff";
-    return key.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), key.begin(), [](char p, char k) {
-               return p == std::tolower(static_cast<unsigned char>(k));
-           });
+    return EqualIgnoringAsciiCase(std::string_view(key).substr(0, 4), "tiff");
 }
 
 std::string FractionText(const TiffFraction &f)

@@ -1,5 +1,6 @@
 #include "FPReadXPM.h"
 
+#include "AsciiCase.h"
 #include "CheckedSize.h"
 #include "Exceptions.h"
 #include "X11ColorNames.h"
@@ -89,13 +90,6 @@ XpmValues ParseValues(std::string_view line)
     return values;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // "#" and 3, 6, 9 or 12 hexadecimal digits; shorter channels are scaled to the full 16 bits.
 TFPColor HexColor(std::string_view digits)
 {
@@ -119,7 +113,7 @@ TFPColor ParseColor(const std::string &value)
 {
     if (!value.empty() && value[0] == '#')
         return HexColor(std::string_view(value).substr(1));
-    if (EqualsIgnoringCase(value, "none") || EqualsIgnoringCase(value, "transparent"))
+    if (EqualIgnoringAsciiCase(value, "none") || EqualIgnoringAsciiCase(value, "transparent"))
         return colTransparent;
     const auto rgb = LookupX11Color(value);
     if (!rgb)

@@ -1,5 +1,7 @@
 #include "X11ColorNames.h"
 
+#include "AsciiCase.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -162,7 +164,7 @@ std::string NormalizedName(std::string_view name)
     std::string key;
     for (char c : name)
         if (!std::isspace(static_cast<unsigned char>(c)))
-            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            key += AsciiLower(c);
     for (size_t at = key.find("grey"); at != std::string::npos; at = key.find("grey", at))
         key[at + 2] = 'a';
     return key;

@@ -146,7 +146,7 @@ TDateTime TDateTimeTag::DateTimeValue() const
     if (!TryEncodeDate(fields[0], fields[1], fields[2], date) ||
         !TryEncodeTime(fields[3], fields[4], fields[5], 0, time))
         return 0;
-    return date + time;
+    return ComposeDateTime(date, time);
 }
 
 std::string TDateTimeTag::DisplayPattern() const
@@ -180,7 +180,8 @@ void TDateTimeTag::SetDateTime(TDateTime value)
 
 void TDateTimeTag::AdjustDateTime(int days, int hours, int minutes, int seconds)
 {
-    SetDateTime(DateTimeValue() + days + hours / 24.0 + minutes / 1440.0 + seconds / 86400.0);
+    const int64_t totalSeconds = ((int64_t{days} * 24 + hours) * 60 + minutes) * 60 + seconds;
+    SetDateTime(IncMilliseconds(DateTimeValue(), totalSeconds * 1000));
 }
 
 // ---------------------------------------------------------------------------- TGPSPositionTag

@@ -150,11 +150,11 @@ bool TBasicExifReader::MayEnterDirectory(int64_t position, uint32_t parent, cons
     if (!isNew) {
         // The same directory read again as the same group would only repeat its tags.
         if (read->second != parent)
-            AddWarning(Format(rsDirectoryAlreadyRead(), {position}));
+            AddWarning(rsDirectoryAlreadyRead(), {position});
         return false;
     }
     if (depth_ >= MaxDirectoryDepth) {
-        AddWarning(Format(rsDirectoriesNestedTooDeeply(), {position}));
+        AddWarning(rsDirectoriesNestedTooDeeply(), {position});
         return false;
     }
     return true;
@@ -206,7 +206,7 @@ bool TBasicExifReader::ReadEntryData(TStream &stream, TIFDEntry &entry, int64_t 
     }
     const int64_t position = startPosition_ + BlockDWord(entry.ValueField);
     if (position + size > BlockEnd(stream)) {
-        AddWarning(Format(rsTagDataPastEnd(), {entry.TagNumber, position}));
+        AddWarning(rsTagDataPastEnd(), {entry.TagNumber, position});
         return false;
     }
     if (!TakeDataBytes(size, stream)) {
@@ -255,7 +255,7 @@ bool TBasicExifReader::ReadDirectoryEntries(TStream &stream, uint32_t parent)
         std::memcpy(entry.ValueField, raw + 8, 4);
         // One tag the program cannot read costs that tag, not the block.
         if (IsUnreadableUnknownTag(entry, parent)) {
-            AddWarning(Format(rsUnknownTagSkipped(), {entry.TagNumber, entry.TagType}));
+            AddWarning(rsUnknownTagSkipped(), {entry.TagNumber, entry.TagType});
             p += 12;
             continue;
         }
@@ -372,14 +372,14 @@ void TExifReader::ReadIFD(TStream &stream, uint32_t parent)
 void TExifReader::ReadThumbnail(TStream &stream)
 {
     if (thumbPos_ + thumbSize_ > BlockEnd(stream)) {
-        AddWarning(Format(rsTagDataPastEnd(), {0x0201, thumbPos_}));
+        AddWarning(rsTagDataPastEnd(), {0x0201, thumbPos_});
         return;
     }
     stream.SetPosition(thumbPos_);
     try {
         ExifData().LoadThumbnailFromStream(stream, thumbSize_, false);
     } catch (const EFpExif &e) {
-        AddWarning(Format(rsThumbnailSkipped(), {e.what()}));
+        AddWarning(rsThumbnailSkipped(), {e.what()});
     }
 }
 
@@ -451,7 +451,7 @@ void TExifReader::ReadIptcFromTiffTag(const TTag &tag)
         TIPTCReader(ImgInfo()).ReadIPTCData(tag.RawData());
     } catch (const EFpExif &e) {
         ImgInfo().RemoveIptcData();
-        AddWarning(Format(rsIptcTagSkipped(), {e.what()}));
+        AddWarning(rsIptcTagSkipped(), {e.what()});
     }
 }
 

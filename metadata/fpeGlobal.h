@@ -116,9 +116,10 @@ using TMetaDataKinds = TSmallSet<TMetaDataKind>;
 // Scoped: the picture format enumeration uses the same value names.
 enum class TImgFormat : uint8_t { ifUnknown, ifJpeg, ifTiff };
 
+// 64-bit parts: a RATIONAL's unsigned parts reach 2^32 - 1, an SRATIONAL's signed ones go down to -2^31.
 struct TExifRational {
-    int32_t Numerator = 0;
-    int32_t Denominator = 0;
+    int64_t Numerator = 0;
+    int64_t Denominator = 0;
     bool operator==(const TExifRational &) const = default;
 };
 using PExifRational = TExifRational *;

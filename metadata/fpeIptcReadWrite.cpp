@@ -136,7 +136,7 @@ bool TIPTCReader::ReadImageResourceBlock(TStream &stream, uint16_t &id, std::str
         return false;
     const uint32_t size = LoadU32BE(sizeBytes);
     if (size > static_cast<uint64_t>(stream.Remaining())) {
-        AddWarning(Format(rsImageResourceBlockTooLarge(), {blockID}));
+        AddWarning(rsImageResourceBlockTooLarge(), {blockID});
         return false;
     }
     std::vector<uint8_t> blockData(size);
@@ -209,7 +209,7 @@ std::unique_ptr<TTag> TIPTCReader::ReadIptcDataset(std::span<const uint8_t> byte
         tag->SetAsInteger((data.size() > 0 ? data[0] << 8 : 0) | (data.size() > 1 ? data[1] : 0));
         break;
     default:
-        AddWarning(Format(rsIptcDatatypeNotSupported(), {definition->Name}));
+        AddWarning(rsIptcDatatypeNotSupported(), {definition->Name});
     }
     return tag;
 }
@@ -270,7 +270,7 @@ void TIPTCWriter::WriteImageResourceHeader(TStream &stream, uint16_t id, const s
     std::string field = name;
     if (field.size() > MaxResourceNameLength) {
         field.resize(MaxResourceNameLength);
-        AddWarning(Format(rsImageResourceNameTooLong(), {name}));
+        AddWarning(rsImageResourceNameTooLong(), {name});
     }
     // The length byte and the name take an even number of bytes.
     if (field.size() % 2 == 0)

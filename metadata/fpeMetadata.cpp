@@ -50,12 +50,21 @@ TDateTime ToDateTime(const QDateTime &moment)
     if (!TryEncodeDate(date.year(), date.month(), date.day(), day) ||
         !TryEncodeTime(time.hour(), time.minute(), time.second(), time.msec(), timeOfDay))
         return 0;
-    return day + timeOfDay;
+    return ComposeDateTime(day, timeOfDay);
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------- reader and writer bases
+
+void TBasicMetadataReaderWriter::AddWarning(std::string_view pattern, std::initializer_list<FormatArg> args)
+{
+    try {
+        AddWarning(Format(pattern, args));
+    } catch (const EConvertError &) {
+        AddWarning(std::string(pattern));
+    }
+}
 
 void TBasicMetadataReader::Error(const std::string &message) const
 {

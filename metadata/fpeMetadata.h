@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateTime.h"
+#include "Format.h"
 #include "JpegSegmentLayout.h"
 #include "Streams.h"
 #include "fpeExifData.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What reading the EXIF blocks of one file may cost, all its segments together, so that a file of many
@@ -153,6 +155,9 @@ public:
     TBasicMetadataReaderWriter &operator=(const TBasicMetadataReaderWriter &) = delete;
 
     void AddWarning(const std::string &text) { imgInfo_.AddWarning(text); }
+    // A warning from a message pattern and its arguments. A pattern they do not fit (a translation gone
+    // wrong) is kept as it stands: a warning never ends a read.
+    void AddWarning(std::string_view pattern, std::initializer_list<FormatArg> args);
     TImgInfo &ImgInfo() const { return imgInfo_; }
 
 private:

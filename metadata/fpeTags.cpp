@@ -1,5 +1,6 @@
 #include "fpeTags.h"
 
+#include "Exceptions.h"
 #include "Format.h"
 #include "NumberText.h"
 #include "fpeUtils.h"
@@ -419,9 +420,11 @@ bool TFloatTag::GetRational(int index, TExifRational &value) const
         return false;
     switch (TagType()) {
     case ttUInt32:
-        value = {static_cast<int32_t>(ReadUnsigned(offset, 4)), 1};
+        value = {ReadUnsigned(offset, 4), 1};
         return true;
     case ttURational:
+        value = {ReadUnsigned(offset, 4), ReadUnsigned(offset + 4, 4)};
+        return true;
     case ttSRational:
         value = {static_cast<int32_t>(ReadUnsigned(offset, 4)), static_cast<int32_t>(ReadUnsigned(offset + 4, 4))};
         return true;
@@ -443,6 +446,10 @@ void TFloatTag::WriteRational(int index, const TExifRational &value)
 {
     if (TagType() != ttURational && TagType() != ttSRational)
         RaiseWithName(rsTagTypeNotAllowedForFloatTagNamed());
+    // A part past 32 bits, signed or unsigned, would be cut.
+    for (const int64_t part : {value.Numerator, value.Denominator})
+        if (part < std::numeric_limits<int32_t>::min() || part > std::numeric_limits<uint32_t>::max())
+            throw ERangeError("Range check error.");
     const size_t offset = static_cast<size_t>(index) * 8;
     WriteUnsigned(offset, static_cast<uint32_t>(value.Numerator), 4);
     WriteUnsigned(offset + 4, static_cast<uint32_t>(value.Denominator), 4);
@@ -521,7 +528,7 @@ std::string TFloatTag::GetAsString() const
         else if (r.Numerator == 0)
             result += "0";
         else if (r.Denominator == 1 || r.Denominator == -1)
-            result += std::to_string(int64_t{r.Numerator} * r.Denominator);
+            result += std::to_string(r.Numerator * r.Denominator);
         else
             result += FloatToStr(value, MetadataFormatSettings());
     }

@@ -323,11 +323,12 @@ bool TryStrToRational(const std::string &text, TExifRational &rational)
     }
     const std::string_view numeratorText = Trim(std::string_view(text).substr(0, slash));
     const std::string_view denominatorText = Trim(std::string_view(text).substr(slash + 1));
-    TExifRational parsed;
-    if (numeratorText.empty() || denominatorText.empty() || !TryStrToInt(numeratorText, parsed.Numerator) ||
-        !TryStrToInt(denominatorText, parsed.Denominator))
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+    if (numeratorText.empty() || denominatorText.empty() || !TryStrToInt(numeratorText, numerator) ||
+        !TryStrToInt(denominatorText, denominator))
         return false;
-    rational = parsed;
+    rational = {numerator, denominator};
     return true;
 }
 

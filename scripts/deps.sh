@@ -56,11 +56,23 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Tests check that metadata texts do not depend on the user's locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+# Tests check that numbers, dates and names read alike in the user's locale: German and French
+# write "1,5", Turkish lower-cases "I" to a dotless i (in UTF-8 and in ISO-8859-9), Catalan and
+# Persian write a time without a marker for its half of the day.
+LOCALES=("de_DE.UTF-8 UTF-8" "fr_FR.UTF-8 UTF-8" "tr_TR.UTF-8 UTF-8" "tr_TR ISO-8859-9" "ca_ES.UTF-8 UTF-8"
+  "fa_IR UTF-8")
+available=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-')
+wanted=()
+for entry in "${LOCALES[@]}"; do
+  name=$(echo "${entry%% *}" | tr 'A-Z' 'a-z' | tr -d '-')
+  grep -qx "$name" <<<"$available" || wanted+=("$entry")
+done
+if ((${#wanted[@]})); then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  for entry in "${wanted[@]}"; do
+    $SUDO sed -i "s/^# *$entry\$/$entry/" /etc/locale.gen
+    grep -qx "$entry" /etc/locale.gen || echo "$entry" | $SUDO tee -a /etc/locale.gen >/dev/null
+  done
   $SUDO locale-gen >/dev/null
 fi

@@ -32,10 +32,11 @@ QString CaptureDate(const TExifData &exif)
     return value == 0 ? QString() : CaptureDateText(value, QLocale::system());
 }
 
-// The locale's long time format names the time zone; a capture time from EXIF has none.
+// The locale's long time format names the time zone; a capture time from EXIF has none. The zone goes with
+// the brackets around it ("(t)" in Catalan and Persian, "[t]" in Cantonese) and the comma before it.
 QString TimeFormatWithoutZone(const QLocale &locale)
 {
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    static const QRegularExpression zone(QStringLiteral("[\\s,]*(\\(\\s*t+\\s*\\)|\\[\\s*t+\\s*\\]|\\bt+\\b)"));
     return locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
 }
 

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <exception>
+
 namespace {
 
 // "de_DE.UTF-8@euro" gives "de_DE" and then "de".
@@ -52,12 +55,25 @@ QString FindPoCatalog(const QString &appDirectory, const QString &programName, c
     return {};
 }
 
+PoTranslator *InstallCatalogTranslation(const QString &path)
+{
+    PoCatalog catalog;
+    try {
+        catalog.LoadFromFile(path);
+    } catch (const std::exception &error) {
+        // No window can say it yet, and nothing is translated yet.
+        std::fprintf(stderr, "The translation was skipped: %s\n", error.what());
+        return nullptr;
+    }
+    auto *translator = new PoTranslator(std::move(catalog), QCoreApplication::instance());
+    QCoreApplication::installTranslator(translator);
+    return translator;
+}
+
 void InstallInterfaceTranslation(const QString &commandLineLanguage)
 {
     const QString path =
         FindPoCatalog(GetAppDirectory(), QCoreApplication::applicationName(), InterfaceLanguage(commandLineLanguage));
-    PoCatalog catalog;
-    if (path.isEmpty() || !catalog.LoadFromFile(path))
-        return;
-    QCoreApplication::installTranslator(new PoTranslator(std::move(catalog), QCoreApplication::instance()));
+    if (!path.isEmpty())
+        InstallCatalogTranslation(path);
 }

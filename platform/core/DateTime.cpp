@@ -1,9 +1,9 @@
 #include "DateTime.h"
 
+#include "AsciiCase.h"
 #include "Exceptions.h"
 #include "Format.h"
 
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -38,11 +38,34 @@ void CivilFromDays(int64_t days, int &year, int &month, int &day)
     year = static_cast<int>(yearOfEra + era * 400 + (month <= 2));
 }
 
+// Milliseconds since 1899-12-30 00:00 along the time line. Before that day the whole days of a value count
+// down while its time of day still counts up; non-finite values and those beyond year 9999 count as 0.
+int64_t TimeLineMilliseconds(TDateTime value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > LargestDateTime)
+        return 0;
+    if (value >= 0)
+        return std::llround(value * MillisecondsPerDay);
+    const double days = std::trunc(value);
+    return static_cast<int64_t>(days) * MillisecondsPerDay + std::llround(std::fabs(value - days) * MillisecondsPerDay);
+}
+
+int64_t FloorDivide(int64_t value, int64_t divisor)
+{
+    const int64_t quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
+bool IsAsciiLetter(char c)
+{
+    return AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z';
+}
+
 size_t RunLength(std::string_view pattern, size_t i)
 {
-    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
+    const char letter = AsciiLower(pattern[i]);
     size_t n = 1;
-    while (i + n < pattern.size() && std::tolower(static_cast<unsigned char>(pattern[i + n])) == letter)
+    while (i + n < pattern.size() && AsciiLower(pattern[i + n]) == letter)
         ++n;
     return n;
 }
@@ -50,16 +73,6 @@ size_t RunLength(std::string_view pattern, size_t i)
 bool IsQuote(char c)
 {
     return c == '\'' || c == '"';
-}
-
-bool EqualIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 class DateTimeScanner {
@@ -74,7 +87,7 @@ public:
         size_t i = 0;
         while (i < pattern_.size()) {
             const char c = pattern_[i];
-            const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const char letter = AsciiLower(c);
             if (c == ' ') {
                 SkipBlanks();
                 ++i;
@@ -120,8 +133,7 @@ private:
 
     void Expect(char c)
     {
-        if (pos_ >= text_.size() ||
-            std::tolower(static_cast<unsigned char>(text_[pos_])) != std::tolower(static_cast<unsigned char>(c)))
+        if (pos_ >= text_.size() || AsciiLower(text_[pos_]) != AsciiLower(c))
             Fail();
         ++pos_;
     }
@@ -130,7 +142,7 @@ private:
     {
         int value = 0;
         size_t digits = 0;
-        while (digits < maxDigits && pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
+        while (digits < maxDigits && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
             value = value * 10 + (text_[pos_++] - '0');
             ++digits;
         }
@@ -144,7 +156,7 @@ private:
         for (const auto *names : {&settings_.LongMonthNames, &settings_.ShortMonthNames})
             for (size_t m = 0; m < names->size(); ++m) {
                 const std::string &name = (*names)[m];
-                if (EqualIgnoreCase(text_.substr(pos_, name.size()), name)) {
+                if (EqualIgnoringAsciiCase(text_.substr(pos_, name.size()), name)) {
                     pos_ += name.size();
                     return static_cast<int>(m) + 1;
                 }
@@ -168,7 +180,7 @@ private:
         case 'd':
             if (count >= 3) {
                 // A day name says nothing the date does not.
-                while (pos_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[pos_])))
+                while (pos_ < text_.size() && IsAsciiLetter(text_[pos_]))
                     ++pos_;
             } else {
                 day_ = Number(2);
@@ -198,7 +210,7 @@ private:
             Fail();
         if (!TryEncodeTime(hour_, minute_, second_, millisecond_, time))
             Fail();
-        return date >= 0 ? date + time : date - time;
+        return ComposeDateTime(date, time);
     }
 
     std::string_view pattern_;
@@ -259,25 +271,24 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond)
     return time;
 }
 
+TDateTime ComposeDateTime(TDateTime date, TDateTime time)
+{
+    return date >= 0 ? date + time : date - time;
+}
+
+TDateTime IncMilliseconds(TDateTime value, int64_t milliseconds)
+{
+    const int64_t moment = TimeLineMilliseconds(value) + milliseconds;
+    const int64_t days = FloorDivide(moment, MillisecondsPerDay);
+    return ComposeDateTime(static_cast<double>(days),
+                           static_cast<double>(moment - days * MillisecondsPerDay) / MillisecondsPerDay);
+}
+
 TDateTimeParts DecodeDateTime(TDateTime value)
 {
-    if (!std::isfinite(value) || std::fabs(value) > LargestDateTime)
-        value = 0;
-    int64_t days = 0;
-    int64_t milliseconds = 0;
-    if (value >= 0) {
-        const int64_t total = std::llround(value * MillisecondsPerDay);
-        days = total / MillisecondsPerDay;
-        milliseconds = total % MillisecondsPerDay;
-    } else {
-        // Before the epoch the whole days count down while the time of day still counts up.
-        days = static_cast<int64_t>(std::trunc(value));
-        milliseconds = std::llround(std::fabs(value - static_cast<double>(days)) * MillisecondsPerDay);
-        if (milliseconds >= MillisecondsPerDay) {
-            milliseconds -= MillisecondsPerDay;
-            --days;
-        }
-    }
+    const int64_t moment = TimeLineMilliseconds(value);
+    const int64_t days = FloorDivide(moment, MillisecondsPerDay);
+    const int64_t milliseconds = moment - days * MillisecondsPerDay;
     TDateTimeParts parts;
     CivilFromDays(days - DateDelta, parts.year, parts.month, parts.day);
     parts.dayOfWeek = static_cast<int>(((days % 7) + 7 + 6) % 7);
@@ -295,7 +306,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFor
     size_t i = 0;
     while (i < pattern.size()) {
         const char c = pattern[i];
-        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char letter = AsciiLower(c);
         if (IsQuote(c)) {
             const size_t close = pattern.find(c, i + 1);
             const size_t end = close == std::string_view::npos ? pattern.size() : close;

@@ -2,6 +2,7 @@
 
 #include "FormatSettings.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime 
 // The same, raising EConvertError.
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
+
+// The date-time of a day from EncodeDate and a time of day from EncodeTime. Before 1899-12-30 the whole
+// days count down while the time of day still counts up, so there the time is taken off the day.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
+// `value` moved by a span of milliseconds along the time line, on either side of 1899-12-30.
+TDateTime IncMilliseconds(TDateTime value, int64_t milliseconds);
 
 // The parts of a date-time, its time rounded to the millisecond.
 struct TDateTimeParts {

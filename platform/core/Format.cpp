@@ -1,11 +1,8 @@
 #include "Format.h"
 
+#include "AsciiCase.h"
 #include "Exceptions.h"
 #include "NumberText.h"
-
-#include <cctype>
-#include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -14,7 +11,99 @@ struct Specifier {
     int width = -1;
     int precision = -1;
     char type = 0;
+    size_t argument = 0;
 };
+
+// Walks a pattern: the literal text between specifiers and each specifier with the argument it takes.
+class PatternWalker {
+public:
+    explicit PatternWalker(std::string_view pattern) : pattern_(pattern) {}
+
+    // Appends the literal text up to the next specifier to `literal` and reads that specifier; false at the end
+    // of the pattern or at a specifier that cannot be read.
+    bool Next(std::string &literal, Specifier &spec)
+    {
+        for (;;) {
+            const size_t percent = pattern_.find('%', i_);
+            literal.append(
+                pattern_.substr(i_, percent == std::string_view::npos ? std::string_view::npos : percent - i_));
+            if (percent == std::string_view::npos) {
+                i_ = pattern_.size();
+                return false;
+            }
+            i_ = percent + 1;
+            if (i_ < pattern_.size() && pattern_[i_] == '%') {
+                literal += '%';
+                ++i_;
+                continue;
+            }
+            failed_ = !Read(spec);
+            return !failed_;
+        }
+    }
+    // Whether the walk stopped at a specifier that cannot be read.
+    bool Failed() const { return failed_; }
+
+private:
+    // False for a number past 100000.
+    bool ReadNumber(int &value)
+    {
+        value = 0;
+        while (i_ < pattern_.size() && pattern_[i_] >= '0' && pattern_[i_] <= '9') {
+            value = value * 10 + (pattern_[i_] - '0');
+            if (value > 100000)
+                return false;
+            ++i_;
+        }
+        return true;
+    }
+
+    // Reads one specifier starting after its "%".
+    bool Read(Specifier &spec)
+    {
+        spec = Specifier();
+        size_t digitsStart = i_;
+        int number = 0;
+        if (!ReadNumber(number))
+            return false;
+        if (i_ < pattern_.size() && pattern_[i_] == ':') {
+            if (i_ == digitsStart)
+                return false;
+            nextArgument_ = static_cast<size_t>(number);
+            ++i_;
+            digitsStart = i_;
+            number = -1;
+        }
+        if (i_ < pattern_.size() && pattern_[i_] == '-' && i_ == digitsStart) {
+            spec.leftAlign = true;
+            ++i_;
+            digitsStart = i_;
+            if (!ReadNumber(number))
+                return false;
+        } else if (number < 0 && !ReadNumber(number)) {
+            return false;
+        }
+        if (i_ > digitsStart)
+            spec.width = number;
+        if (i_ < pattern_.size() && pattern_[i_] == '.') {
+            ++i_;
+            if (!ReadNumber(spec.precision))
+                return false;
+        }
+        if (i_ >= pattern_.size())
+            return false;
+        spec.type = AsciiLower(pattern_[i_++]);
+        spec.argument = nextArgument_++;
+        return true;
+    }
+
+    std::string_view pattern_;
+    size_t i_ = 0;
+    size_t nextArgument_ = 0;
+    bool failed_ = false;
+};
+
+constexpr std::string_view SpecifierTypes = "dxsfg";
 
 class Formatter {
 public:
@@ -26,20 +115,15 @@ public:
     std::string Run()
     {
         std::string result;
-        size_t i = 0;
-        while (i < pattern_.size()) {
-            const size_t percent = pattern_.find('%', i);
-            result.append(pattern_.substr(i, percent == std::string_view::npos ? std::string_view::npos : percent - i));
-            if (percent == std::string_view::npos)
-                break;
-            i = percent + 1;
-            if (i < pattern_.size() && pattern_[i] == '%') {
-                result += '%';
-                ++i;
-                continue;
-            }
-            result += Expand(i);
+        PatternWalker walker(pattern_);
+        Specifier spec;
+        while (walker.Next(result, spec)) {
+            if (spec.argument >= args_.size())
+                throw EConvertError("Invalid argument index in format \"" + std::string(pattern_) + "\"");
+            result += Pad(Convert(spec, args_.begin()[spec.argument]), spec);
         }
+        if (walker.Failed())
+            Invalid();
         return result;
     }
 
@@ -47,55 +131,6 @@ private:
     [[noreturn]] void Invalid() const
     {
         throw EConvertError("Format \"" + std::string(pattern_) + "\" invalid or incompatible with argument");
-    }
-
-    int ReadNumber(size_t &i) const
-    {
-        int value = 0;
-        while (i < pattern_.size() && std::isdigit(static_cast<unsigned char>(pattern_[i]))) {
-            value = value * 10 + (pattern_[i] - '0');
-            if (value > 100000)
-                Invalid();
-            ++i;
-        }
-        return value;
-    }
-
-    // Reads one specifier starting after its "%" and returns its text.
-    std::string Expand(size_t &i)
-    {
-        Specifier spec;
-        size_t digitsStart = i;
-        int number = ReadNumber(i);
-        if (i < pattern_.size() && pattern_[i] == ':') {
-            if (i == digitsStart)
-                Invalid();
-            nextArg_ = static_cast<size_t>(number);
-            ++i;
-            digitsStart = i;
-            number = -1;
-        }
-        if (i < pattern_.size() && pattern_[i] == '-' && i == digitsStart) {
-            spec.leftAlign = true;
-            ++i;
-            digitsStart = i;
-            number = ReadNumber(i);
-        } else if (number < 0) {
-            number = ReadNumber(i);
-        }
-        if (i > digitsStart)
-            spec.width = number;
-        if (i < pattern_.size() && pattern_[i] == '.') {
-            ++i;
-            spec.precision = ReadNumber(i);
-        }
-        if (i >= pattern_.size())
-            Invalid();
-        spec.type = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern_[i++])));
-        if (nextArg_ >= args_.size())
-            throw EConvertError("Invalid argument index in format \"" + std::string(pattern_) + "\"");
-        const FormatArg &arg = args_.begin()[nextArg_++];
-        return Pad(Convert(spec, arg), spec);
     }
 
     std::string Convert(const Specifier &spec, const FormatArg &arg) const
@@ -175,7 +210,6 @@ private:
     std::string_view pattern_;
     std::initializer_list<FormatArg> args_;
     const TFormatSettings &settings_;
-    size_t nextArg_ = 0;
 };
 
 } // namespace
@@ -183,4 +217,20 @@ private:
 std::string Format(std::string_view pattern, std::initializer_list<FormatArg> args, const TFormatSettings &settings)
 {
     return Formatter(pattern, args, settings).Run();
+}
+
+std::optional<std::set<FormatArgumentUse>> FormatArgumentUses(std::string_view pattern)
+{
+    std::set<FormatArgumentUse> uses;
+    PatternWalker walker(pattern);
+    std::string literal;
+    Specifier spec;
+    while (walker.Next(literal, spec)) {
+        if (SpecifierTypes.find(spec.type) == std::string_view::npos)
+            return std::nullopt;
+        uses.insert({spec.argument, spec.type});
+    }
+    if (walker.Failed())
+        return std::nullopt;
+    return uses;
 }

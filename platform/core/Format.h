@@ -5,8 +5,11 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // One argument of Format: an integer, a floating-point number or a text.
 class FormatArg {
@@ -49,3 +52,8 @@ private:
 // raises EConvertError.
 std::string Format(std::string_view pattern, std::initializer_list<FormatArg> args,
                    const TFormatSettings &settings = DefaultFormatSettings());
+
+// An argument a pattern takes: its index and the type letter (lower case) of a specifier that takes it.
+using FormatArgumentUse = std::pair<size_t, char>;
+// Every argument use of a pattern, or nothing when Format would refuse the pattern whatever its arguments.
+std::optional<std::set<FormatArgumentUse>> FormatArgumentUses(std::string_view pattern);

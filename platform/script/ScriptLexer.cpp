@@ -5,9 +5,10 @@
 #include "TextConversion.h"
 #include "Utf8Boundaries.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdlib>
+#include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -88,6 +89,32 @@ bool IsDigit(char c)
 bool IsHexDigit(char c)
 {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// from_chars refuses a real beyond the range of a double at either end without saying which; the
+// decimal exponent of its first significant digit tells, since the too large are above 10^308 and the
+// too small below 10^-307.
+bool ExceedsDouble(std::string_view literal)
+{
+    const size_t e = std::min(literal.find_first_of("eE"), literal.size());
+    const std::string_view mantissa = literal.substr(0, e);
+    const auto point = static_cast<int64_t>(std::min(mantissa.find('.'), mantissa.size()));
+    const auto significant = static_cast<int64_t>(mantissa.find_first_of("123456789"));
+    const int64_t magnitude = significant < point ? point - significant - 1 : point - significant;
+    if (e == literal.size()) {
+        return magnitude > 0;
+    }
+    std::string_view exponent = literal.substr(e + 1);
+    const bool negative = exponent.front() == '-';
+    if (exponent.front() == '+' || negative) {
+        exponent.remove_prefix(1);
+    }
+    int64_t value = 0;
+    if (std::from_chars(exponent.data(), exponent.data() + exponent.size(), value).ec != std::errc()) {
+        return !negative;
+    }
+    // magnitude plus or minus value above zero, compared without a sum that could overflow
+    return negative ? value < magnitude : value > -magnitude;
 }
 
 [[noreturn]] void Fail(ScriptPosition at, const char *message)
@@ -254,11 +281,13 @@ void ScriptTokenizer::ReadNumber(ScriptToken &token)
     if (IsIdentifierStart(Peek())) {
         Fail(start, ScriptMessages::InvalidNumber);
     }
-    std::string digits(text_.substr(first, pos_ - first));
+    const std::string_view digits = text_.substr(first, pos_ - first);
     if (real) {
+        // Read alike in every locale: the C library's number reading follows the user's decimal separator.
         token.kind = ScriptTokenKind::Real;
-        token.real = std::strtod(digits.c_str(), nullptr);
-        if (!std::isfinite(token.real)) {
+        token.real = 0;
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), token.real).ec != std::errc() &&
+            ExceedsDouble(digits)) {
             Fail(start, ScriptMessages::ValueOutOfRange);
         }
         return;

@@ -128,6 +128,12 @@ TEST(ExplorerQuickPanel, CaptureDateFollowsTheLocale)
         {QLocale::c(), midnight, "1 Jun 2024"},
         {QLocale("de_DE"), afternoon, "01.06.24 14:30:00"},
         {QLocale("de_DE"), midnight, "01.06.24"},
+        // Time formats whose zone stands in brackets or after a comma leave neither behind.
+        {QLocale("ca_ES"), afternoon, "1/6/24 14:30:00"},
+        {QLocale("fa_IR"), afternoon, QString::fromUtf8("۲۰۲۴/۶/۱ ۱۴:۳۰:۰۰")},
+        {QLocale("yue_HK"), afternoon, QString::fromUtf8("2024/6/1 下午2:30:00")},
+        {QLocale("sq_AL"), afternoon, "1.6.24 2:30:00 E PASDITES"},
+        {QLocale::c(), ComposeDateTime(EncodeDate(1850, 6, 15), EncodeTime(10, 0, 0, 0)), "15 Jun 1850 10:00:00"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CaptureDateText(c.value, c.locale), c.expected) << c.locale.name().toStdString();

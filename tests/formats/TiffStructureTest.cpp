@@ -1,5 +1,6 @@
 #include "BGRAReadTiff.h"
 #include "ImageFormatRegistry.h"
+#include "PerLocale.h"
 #include "RegisterFormats.h"
 #include "TiffTestSupport.h"
 
@@ -66,6 +67,19 @@ TEST(TiffStructure, ExtrasReplaceEarlierTiffKeysAndFollowTheirOrder)
     };
     EXPECT_EQ(bitmap.ExtraValues(), expected);
     EXPECT_EQ(bitmap.ResolutionUnit, TResolutionUnit::ruPixelsPerCentimeter);
+}
+
+class TiffExtrasInTurkish : public PerLocale {};
+RUN_IN_TURKISH_LOCALES(TiffExtrasInTurkish);
+
+TEST_P(TiffExtrasInTurkish, EarlierKeysInCapitalsAreReplaced)
+{
+    TMemoryStream stream(RedBlue().Build());
+    TBGRABitmap bitmap;
+    bitmap.SetExtra("TIFFOld", "gone");
+    TBGRAReaderTiff().ReadImage(&stream, &bitmap);
+    EXPECT_EQ(bitmap.Extra("TIFFOld"), "");
+    EXPECT_EQ(bitmap.Extra("TiffPhotoMetricInterpretation"), "2");
 }
 
 TEST(TiffStructure, FirstDirectoryOffsetZeroIsNotATiff)

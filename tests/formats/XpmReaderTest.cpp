@@ -2,6 +2,7 @@
 #include "BGRAReadXPM.h"
 #include "MessageOf.h"
 #include "OracleImages.h"
+#include "PerLocale.h"
 #include "X11ColorNames.h"
 
 #include <QTemporaryDir>
@@ -121,6 +122,16 @@ TEST(XpmReader, ReadsTheColourTable)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Pixels(Decode(Xpm3(c.strings))), c.expected) << c.name;
+}
+
+class XpmReaderInTurkish : public PerLocale {};
+RUN_IN_TURKISH_LOCALES(XpmReaderInTurkish);
+
+TEST_P(XpmReaderInTurkish, ReadsNamesWithACapitalI)
+{
+    EXPECT_EQ(
+        Pixels(Decode(Xpm3({"4 1 4 1", "a c IndianRed", "b c Ivory", "c c WHITE", "d c NONE", "abcd"}))),
+        (std::vector<TBGRAPixel>{BGRA(205, 92, 92), BGRA(255, 255, 240), BGRA(255, 255, 255), BGRAPixelTransparent}));
 }
 
 TEST(XpmReader, FillsThePaletteOfImagesThatUseOne)

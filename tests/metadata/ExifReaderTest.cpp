@@ -3,6 +3,7 @@
 #include "fpeExifReadWrite.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -169,6 +170,69 @@ TEST(ExifReader, ReaderMessages)
     TImgInfo info;
     EXPECT_THROW(LoadBytes(info, bytes), EFpExifReader);
     EXPECT_EQ(info.ExifData(), nullptr);
+}
+
+// RATIONAL and LONG are unsigned, SRATIONAL signed: parts of 2^31 and more are large, not negative.
+TEST(ExifReader, UnsignedValuesKeepTheirWholeRange)
+{
+    for (bool bigEndian : {false, true}) {
+        TiffBlockBuilder block(bigEndian);
+        const int ifd0 = block.AddDirectory();
+        const int exif = block.AddDirectory();
+        const int gps = block.AddDirectory();
+        block.Add(ifd0, 0x011A, ttUInt32, 1, block.U32s({3000000000})); // XResolution stored as a LONG
+        block.AddPointer(ifd0, 0x8769, exif);
+        block.AddPointer(ifd0, 0x8825, gps);
+        block.Add(exif, 0x829A, ttURational, 1, block.Rationals({{1000000, 4000000000}}));
+        block.Add(exif, 0x829D, ttURational, 1, block.Rationals({{2800000000, 1000000000}}));
+        block.Add(exif, 0x9204, ttSRational, 1, block.Rationals({{0xFFFFFFFE, 3}}));
+        block.Add(exif, 0x9202, ttURational, 1, block.Rationals({{2970000000, 1000000000}}));
+        block.Add(exif, 0x9206, ttURational, 1, block.Rationals({{0xFFFFFFFF, 1}}));
+        block.Add(exif, 0x920A, ttURational, 1, block.Rationals({{2400000000, 100000000}}));
+        block.Add(gps, 0x0002, ttURational, 3, block.Rationals({{48, 1}, {51, 1}, {2412000000, 100000000}}));
+        TImgInfo info;
+        LoadBytes(info, JpegWith({ExifApp1(block.Build())}));
+        ASSERT_TRUE(info.ContainsExif());
+        const TExifData &data = *info.ExifData();
+        const std::pair<const char *, const char *> cases[] = {
+            {"XResolution", "3000000000"},
+            {"ExposureTime", "1/4000s"},
+            {"FNumber", "2.8"},
+            {"ExposureBiasValue", "-0.666666666666667"},
+            {"ApertureValue", "F/2.8"},
+            {"SubjectDistance", "4294967295"},
+            {"FocalLength", "24.0 mm"},
+            {"GPSLatitude", "48° 51' 24.120\""},
+        };
+        for (const auto &[name, expected] : cases)
+            EXPECT_EQ(data.TagNamed(name)->GetAsString(), expected) << name;
+        EXPECT_EQ(data.TagNamed("ExposureTime")->GetAsRational(), (TExifRational{1000000, 4000000000}));
+        EXPECT_DOUBLE_EQ(data.TagNamed("SubjectDistance")->GetAsFloat(), 4294967295.0);
+        EXPECT_NEAR(data.TagNamed("GPSLatitude")->GetAsFloat(), 48 + 51 / 60.0 + 24.12 / 3600, 1E-12);
+    }
+}
+
+// Scans of old photographs carry dates before 1899-12-30, where the days of a date-time count down while its
+// time of day counts up.
+TEST(ExifReader, CaptureDatesOnBothSidesOf1899)
+{
+    for (const char *date :
+         {"0001:01:01 00:00:01", "1850:06:15 10:00:00", "1899:12:29 06:00:00", "1899:12:29 23:59:59",
+          "1899:12:30 06:00:00", "1900:01:01 12:00:00", "2100:02:28 18:30:00", "9999:12:31 23:59:59"}) {
+        TiffBlockBuilder block(false);
+        const int ifd0 = block.AddDirectory();
+        const int exif = block.AddDirectory();
+        block.AddPointer(ifd0, 0x8769, exif);
+        block.Add(exif, 0x9003, ttString, 20, TiffBlockBuilder::Ascii(date));
+        TImgInfo info;
+        LoadBytes(info, JpegWith({ExifApp1(block.Build())}));
+        const auto *tag = dynamic_cast<const TDateTimeTag *>(info.ExifData()->TagNamed("DateTimeOriginal"));
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(FormatDateTime("yyyy:mm:dd hh:nn:ss", tag->DateTimeValue()), date);
+        std::string shown = date;
+        shown[4] = shown[7] = '-';
+        EXPECT_EQ(tag->GetAsString(), shown);
+    }
 }
 
 // Counts what a reader asks of its stream.
@@ -452,6 +516,23 @@ TEST(ExifReaderHostile, DataPastTheEndIsSkipped)
     EXPECT_EQ(info->ExifData()->TagNamed("Model")->GetAsString(), "Model");
     EXPECT_EQ(info->ExifData()->TagNamed("ImageDescription"), nullptr);
     EXPECT_EQ(info->Warnings().size(), 3u);
+}
+
+TEST(ExifReaderHostile, AWarningThatCannotBeFormattedDoesNotEndTheRead)
+{
+    TiffBlockBuilder block(false);
+    const int ifd0 = block.AddDirectory();
+    block.Add(ifd0, 0x0110, ttString, 6, TiffBlockBuilder::Ascii("Model"));
+    block.AddRaw(ifd0, 0x010E, ttString, 100, 0x7FFFFFF0);
+    // Installed without the catalogue's checks, it writes %s where the message takes a number.
+    OneMetadataTranslation translation("Data of tag", "Daten des Tags %s laufen über das Ende hinaus");
+    QCoreApplication::installTranslator(&translation);
+    TImgInfo info;
+    EXPECT_NO_THROW(LoadBytes(info, JpegWith({ExifApp1(block.Build())})));
+    QCoreApplication::removeTranslator(&translation);
+    ASSERT_TRUE(info.ContainsExif());
+    EXPECT_EQ(info.ExifData()->TagNamed("Model")->GetAsString(), "Model");
+    EXPECT_EQ(info.Warnings(), (std::vector<std::string>{"Daten des Tags %s laufen über das Ende hinaus"}));
 }
 
 TEST(ExifReaderHostile, DirectoryOf65535Entries)

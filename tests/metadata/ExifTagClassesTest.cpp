@@ -5,9 +5,9 @@
 #include "fpestrconsts.h"
 
 #include <QCoreApplication>
-#include <QTranslator>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -70,6 +70,21 @@ TEST_P(ExifTagClasses, DateTimes)
     tag->AdjustDateTime(0, -1, 0, -61);
     EXPECT_EQ(tag->GetAsString(), "2024-03-01 23:59:59");
     EXPECT_THROW(tag->SetAsString("29.02.2024"), EConvertError);
+
+    // Moves keep to the time line across 1899-12-30 as anywhere else.
+    const std::tuple<const char *, int, int, int, int, const char *> moves[] = {
+        {"1850-06-15 10:00:00", 1, 1, 0, 0, "1850-06-16 11:00:00"},
+        {"1850-06-15 00:00:00", 0, 0, 0, -1, "1850-06-14 23:59:59"},
+        {"1899-12-29 23:00:00", 0, 2, 0, 0, "1899-12-30 01:00:00"},
+        {"1899-12-30 01:00:00", 0, -2, 0, 0, "1899-12-29 23:00:00"},
+        {"1899-12-31 12:00:00", -2, 0, 0, 0, "1899-12-29 12:00:00"},
+        {"1899-12-29 12:00:00", 0, 0, 1440, 0, "1899-12-30 12:00:00"},
+    };
+    for (const auto &[from, days, hours, minutes, seconds, expected] : moves) {
+        tag->SetAsString(from);
+        tag->AdjustDateTime(days, hours, minutes, seconds);
+        EXPECT_EQ(tag->GetAsString(), expected) << from;
+    }
 
     TTagDef german = definition;
     german.FormatString = "dd.mm.yyyy";
@@ -263,20 +278,9 @@ TEST_P(ExifTagClasses, MakerNoteTags)
 }
 
 // A catalogue that knows one text of the context the metadata texts use.
-class GermanFlashTexts : public QTranslator {
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (QLatin1String(context) == QLatin1String("fpestrconsts") && QString(sourceText).startsWith("0:No flash,"))
-            return "0:Kein Blitz,48:Aus, keine Blitzfunktion";
-        return {};
-    }
-    bool isEmpty() const override { return false; }
-};
-
 TEST(MetadataTexts, LookupListsFollowTheInstalledTranslation)
 {
-    GermanFlashTexts german;
+    OneMetadataTranslation german("0:No flash,", "0:Kein Blitz,48:Aus, keine Blitzfunktion");
     QCoreApplication::installTranslator(&german);
     TTagDef definition = Definition("Flash", ttUInt16);
     definition.LookupList = fpestrconsts::rsflashlkup();

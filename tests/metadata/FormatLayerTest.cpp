@@ -3,10 +3,14 @@
 #include "Format.h"
 #include "LocaleFixture.h"
 #include "NumberText.h"
+#include "PerLocale.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -58,6 +62,24 @@ TEST_P(FormatLayer, FormatRejectsPatternsThatDoNotFitTheArguments)
     EXPECT_THROW(Format("%d %d", {1}), EConvertError);
     EXPECT_THROW(Format("%q", {1}), EConvertError);
     EXPECT_THROW(Format("%", {1}), EConvertError);
+}
+
+TEST_P(FormatLayer, ArgumentUsesOfAPattern)
+{
+    using Uses = std::set<FormatArgumentUse>;
+    const std::pair<const char *, std::optional<Uses>> cases[] = {
+        {"Tag \"%s\"", Uses{{0, 's'}}},
+        {"Data of tag $%.4x at stream position %d runs past the end; skipped.", Uses{{0, 'x'}, {1, 'd'}}},
+        {"%1:s %0:S %s", Uses{{0, 's'}, {1, 's'}}},
+        {"%-5d|%2:.1f", Uses{{0, 'd'}, {2, 'f'}}},
+        {"100%% plain", Uses{}},
+        {"", Uses{}},
+        {"%q", std::nullopt},
+        {"ends in %", std::nullopt},
+        {"%1 files", std::nullopt},
+    };
+    for (const auto &[pattern, expected] : cases)
+        EXPECT_EQ(FormatArgumentUses(pattern), expected) << pattern;
 }
 
 TEST_P(FormatLayer, GeneralFloatTextHasFifteenDigits)
@@ -144,6 +166,42 @@ TEST_P(FormatLayer, DateZeroIsTheLastDayBut1899)
     EXPECT_EQ(before.hour, 6);
 }
 
+// Before 1899-12-30 the whole days count down while the time of day counts up: the composition, the
+// reading of the parts, the scanner and moves along the time line all follow that one rule.
+TEST_P(FormatLayer, DateTimesOnBothSidesOf1899)
+{
+    const char *pattern = "yyyy-mm-dd hh:nn:ss.zzz";
+    for (const char *text :
+         {"0001-01-01 00:00:00.001", "1850-06-15 10:00:00.000", "1899-12-29 06:00:00.000", "1899-12-29 23:59:59.999",
+          "1899-12-30 06:00:00.000", "1900-01-01 23:59:59.000", "2100-02-28 12:00:00.000", "9999-12-31 23:59:59.999"}) {
+        const TDateTime value = ScanDateTime(pattern, text);
+        EXPECT_EQ(FormatDateTime(pattern, value), text);
+        const TDateTimeParts p = DecodeDateTime(value);
+        EXPECT_EQ(value, ComposeDateTime(EncodeDate(p.year, p.month, p.day),
+                                         EncodeTime(p.hour, p.minute, p.second, p.millisecond)))
+            << text;
+    }
+    EXPECT_EQ(ComposeDateTime(EncodeDate(1899, 12, 29), EncodeTime(6, 0, 0, 0)), -1.25);
+
+    // A time a hair before midnight rounds up into the next day, on either side.
+    for (const int year : {1850, 2024}) {
+        const TDateTime late = ComposeDateTime(EncodeDate(year, 6, 15), 1 - 1E-10);
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", late), std::to_string(year) + "-06-16 00:00:00");
+    }
+
+    const std::tuple<const char *, int64_t, const char *> moves[] = {
+        {"1899-12-29 23:59:59.999", 1, "1899-12-30 00:00:00.000"},
+        {"1899-12-30 00:00:00.000", -1, "1899-12-29 23:59:59.999"},
+        {"1850-06-15 10:00:00.000", 90000000, "1850-06-16 11:00:00.000"},
+        {"1850-06-15 10:00:00.000", -36000001, "1850-06-14 23:59:59.999"},
+        {"2024-03-01 00:00:00.000", -1, "2024-02-29 23:59:59.999"},
+        {"1899-12-31 00:00:00.000", -2 * 86400000LL - 1, "1899-12-28 23:59:59.999"},
+    };
+    for (const auto &[from, milliseconds, expected] : moves)
+        EXPECT_EQ(FormatDateTime(pattern, IncMilliseconds(ScanDateTime(pattern, from), milliseconds)), expected)
+            << from << " " << milliseconds;
+}
+
 TEST_P(FormatLayer, DateTimesFormatByPattern)
 {
     const TDateTime value = EncodeDate(2023, 7, 14) + EncodeTime(18, 5, 9, 42);
@@ -190,6 +248,16 @@ TEST_P(FormatLayer, DateTimesScanByPattern)
 
     for (const char *text : {"2023-02-30 00:00:00", "2023-07-14", "2023-07-14 18:05:09x", "", "2023-07-14 25:00:00"})
         EXPECT_THROW(ScanDateTime("yyyy-mm-dd hh:nn:ss", text), EConvertError) << text;
+}
+
+class DateTextsInTurkish : public PerLocale {};
+RUN_IN_TURKISH_LOCALES(DateTextsInTurkish);
+
+// Month names and quoted pattern text are compared letter for letter.
+TEST_P(DateTextsInTurkish, ScanAsInEveryOtherLocale)
+{
+    EXPECT_EQ(ScanDateTime("d mmmm yyyy", "14 APRIL 2023"), EncodeDate(2023, 4, 14));
+    EXPECT_EQ(ScanDateTime("'IN' d mmm yyyy", "in 1 Jul 2024"), EncodeDate(2024, 7, 1));
 }
 
 } // namespace

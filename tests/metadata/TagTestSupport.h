@@ -2,9 +2,31 @@
 
 #include "fpeTags.h"
 
+#include <QString>
+#include <QTranslator>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Translates the one metadata text whose source starts with `sourceStart`, and no other.
+class OneMetadataTranslation : public QTranslator {
+public:
+    OneMetadataTranslation(const QString &sourceStart, const QString &translation)
+        : sourceStart_(sourceStart), translation_(translation)
+    {
+    }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (QLatin1String(context) == QLatin1String("fpestrconsts") && QString(sourceText).startsWith(sourceStart_))
+            return translation_;
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    QString sourceStart_;
+    QString translation_;
+};
 
 // A definition of a tag in the EXIF sub-directory.
 inline TTagDef Definition(const std::string &name, TTagType type, uint16_t count = 1, const std::string &format = "",

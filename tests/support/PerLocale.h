@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ScopedLocale.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+#include <string>
+
+// A suite run once in each locale its parameter names, the C library switched to it for the test and put back
+// after it. Where the system lacks a locale, its tests are skipped with a message; scripts/deps.sh generates
+// the locales the tests name.
+class PerLocale : public testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        if (std::setlocale(LC_ALL, GetParam()) == nullptr)
+            GTEST_SKIP() << "the locale " << GetParam() << " is not installed here";
+    }
+
+private:
+    const ScopedLocale locale_;
+};
+
+// "tr_TR.UTF-8" is named "tr_TR".
+inline std::string LocaleTestName(const testing::TestParamInfo<const char *> &info)
+{
+    std::string name = info.param;
+    name = name.substr(0, name.find('.'));
+    return std::string(info.param).find("8859") == std::string::npos ? name : name + "_Iso8859";
+}
+
+// Turkish lower-cases "I" to a dotless i: in UTF-8, and in ISO-8859-9 to the byte 0xFD.
+#define RUN_IN_TURKISH_LOCALES(Suite)                                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Turkish, Suite, testing::Values("tr_TR.UTF-8", "tr_TR.ISO-8859-9"), LocaleTestName)
