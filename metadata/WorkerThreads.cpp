@@ -11,16 +11,16 @@
 #include <pthread.h>
 #include <set>
 
+struct TWorker {
+    // Written on the GUI thread only, so a GUI-side action can test it without a race.
+    std::atomic<bool> stopping{false};
+};
+
 namespace {
 
 constexpr size_t WorkerStackSize = 4194304;
 // Workers notice a stop within one output poll; this only bounds a worker stuck elsewhere.
 constexpr auto ShutdownPatience = std::chrono::seconds(3);
-
-struct TWorker {
-    // Written on the GUI thread only, so a GUI-side action can test it without a race.
-    std::atomic<bool> stopping{false};
-};
 
 struct TGuiCall {
     bool finished = false;
@@ -70,7 +70,7 @@ void *RunWorker(void *argument)
 
 } // namespace
 
-void StartWorkerThread(std::function<void()> body)
+TWorkerHandle StartWorkerThread(std::function<void()> body)
 {
     auto start = std::make_unique<TThreadStart>(TThreadStart{std::make_shared<TWorker>(), std::move(body)});
     auto &registry = Registry();
@@ -88,10 +88,24 @@ void StartWorkerThread(std::function<void()> body)
     pthread_attr_destroy(&attributes);
     if (error == 0) {
         start.release();
-        return;
+        return TWorkerHandle(worker);
     }
     std::lock_guard lock(registry.mutex);
     registry.running.erase(worker);
+    return {};
+}
+
+void TWorkerHandle::Stop()
+{
+    if (!worker_)
+        return;
+    auto &registry = Registry();
+    {
+        // Under the lock, so that a worker about to wait for the GUI thread sees the stop.
+        std::lock_guard lock(registry.mutex);
+        worker_->stopping = true;
+    }
+    registry.changed.notify_all();
 }
 
 bool Synchronize(const std::function<void()> &action)
