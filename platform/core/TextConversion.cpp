@@ -25,6 +25,23 @@ constexpr char16_t Windows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
+// UTF-8 as UTF-16 code units; each byte of a malformed sequence becomes the unit `unitOfByte` gives it.
+template <class TUnitOfByte> std::u16string DecodeToUtf16(std::string_view bytes, TUnitOfByte unitOfByte)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t c = 0;
+        if (const size_t length = DecodeUtf8(bytes, i, c)) {
+            AppendUtf16(out, c);
+            i += length;
+        } else {
+            out += unitOfByte(static_cast<uint8_t>(bytes[i++]));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 size_t DecodeUtf8(std::string_view bytes, size_t i, char32_t &c)
@@ -131,36 +148,12 @@ std::string Utf16ToUtf8(std::u16string_view units)
 
 std::u16string Utf8ToUtf16(std::string_view text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t c = 0;
-        const size_t length = DecodeUtf8(text, i, c);
-        if (length == 0) {
-            out += static_cast<char16_t>(ReplacementCharacter);
-            ++i;
-            continue;
-        }
-        i += length;
-        AppendUtf16(out, c);
-    }
-    return out;
+    return DecodeToUtf16(text, [](uint8_t) { return static_cast<char16_t>(ReplacementCharacter); });
 }
 
 std::u16string FileNameBytesToUtf16(std::string_view bytes)
 {
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        char32_t c = 0;
-        if (const size_t length = DecodeUtf8(bytes, i, c)) {
-            AppendUtf16(out, c);
-            i += length;
-        } else {
-            out += static_cast<char16_t>(EscapedByteBase + static_cast<uint8_t>(bytes[i++]));
-        }
-    }
-    return out;
+    return DecodeToUtf16(bytes, [](uint8_t byte) { return static_cast<char16_t>(EscapedByteBase + byte); });
 }
 
 bool IsEscapedFileNameByte(std::u16string_view units, size_t i)
