@@ -228,7 +228,7 @@ QString MemoTextToAppend(qsizetype lastLineLength, QStringView text)
             shown += piece;
             lineLength += piece.size();
         } else if (room >= 0) {
-            // A line already longer than the limit has its mark.
+            // The line is cut here, once: past the limit (room < 0) it has its mark and takes nothing more.
             const qsizetype kept = room > 0 && piece[room - 1].isHighSurrogate() ? room - 1 : room;
             shown += piece.first(kept);
             shown += QLatin1String(MemoLineCutMark);
