@@ -150,14 +150,12 @@ size_t TChildProcess::ReadAvailable(char *buffer, size_t size)
     return 0;
 }
 
-void TChildProcess::WaitForOutput(int milliseconds)
+void TChildProcess::WaitForOutput(int milliseconds, int wakeDescriptor)
 {
-    if (outputPipe_ < 0 || outputAtEnd_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        return;
-    }
-    pollfd watch{outputPipe_, POLLIN, 0};
-    poll(&watch, 1, milliseconds);
+    // poll passes over a negative descriptor, so a pipe at its end leaves only the wake-up to wait for.
+    const bool outputOpen = outputPipe_ >= 0 && !outputAtEnd_;
+    pollfd watch[2] = {{outputOpen ? outputPipe_ : -1, POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
+    poll(watch, 2, milliseconds);
 }
 
 void TChildProcess::End()

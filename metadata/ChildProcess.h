@@ -45,8 +45,9 @@ public:
     // Reads what the pipe holds now, at most `size` bytes: the count read, or 0 when nothing is
     // waiting or the pipe is at its end.
     size_t ReadAvailable(char *buffer, size_t size);
-    // Waits at most `milliseconds` for output to arrive.
-    void WaitForOutput(int milliseconds);
+    // Waits at most `milliseconds` for output to arrive, or for `wakeDescriptor` (when not -1)
+    // to become readable.
+    void WaitForOutput(int milliseconds, int wakeDescriptor = -1);
     // Asks the child and everything it started to end; does not wait.
     void End();
 

@@ -71,7 +71,7 @@ private:
 
 // Hands each block of the child's output to `deliver` while it runs (waiting up to 100 ms
 // when nothing is there), then drains what it left in the pipe. A stopped worker ends the
-// child instead and returns.
+// child instead and returns, at once even while it waits.
 void ReadChildOutput(TChildProcess &child, const std::function<void(const QByteArray &)> &deliver)
 {
     QByteArray block(OutputBlockSize, Qt::Uninitialized);
@@ -84,7 +84,7 @@ void ReadChildOutput(TChildProcess &child, const std::function<void(const QByteA
         if (count > 0)
             deliver(block.first(static_cast<qsizetype>(count)));
         else
-            child.WaitForOutput(IdlePollMilliseconds);
+            child.WaitForOutput(IdlePollMilliseconds, WorkerWakeDescriptor());
     }
     // What is still waiting now was written before the child ended; a grandchild that keeps
     // the pipe open is not waited for.

@@ -6,20 +6,42 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <set>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 struct TWorker {
+    TWorker() = default;
+    ~TWorker()
+    {
+        if (wakeDescriptor >= 0)
+            close(wakeDescriptor);
+    }
+    TWorker(const TWorker &) = delete;
+    TWorker &operator=(const TWorker &) = delete;
+
+    // Called with `stopping` set: a wait for the program's output ends at once.
+    void Wake() const
+    {
+        const uint64_t one = 1;
+        if (wakeDescriptor >= 0 && write(wakeDescriptor, &one, sizeof one) < 0) {
+            // Already readable: the counter only overflows after 2^64 wake-ups.
+        }
+    }
+
     // Written on the GUI thread only, so a GUI-side action can test it without a race.
     std::atomic<bool> stopping{false};
+    const int wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 };
 
 namespace {
 
 constexpr size_t WorkerStackSize = 4194304;
-// Workers notice a stop within one output poll; this only bounds a worker stuck elsewhere.
+// Workers notice a stop at once while they wait for output; this only bounds a worker stuck elsewhere.
 constexpr auto ShutdownPatience = std::chrono::seconds(3);
 
 struct TGuiCall {
@@ -106,6 +128,7 @@ void TWorkerHandle::Stop()
         worker_->stopping = true;
     }
     registry.changed.notify_all();
+    worker_->Wake();
 }
 
 bool Synchronize(const std::function<void()> &action)
@@ -149,12 +172,19 @@ bool WorkerStopping()
     return CurrentWorker && CurrentWorker->stopping;
 }
 
+int WorkerWakeDescriptor()
+{
+    return CurrentWorker ? CurrentWorker->wakeDescriptor : -1;
+}
+
 void ShutdownWorkerThreads()
 {
     auto &registry = Registry();
     std::unique_lock lock(registry.mutex);
-    for (const auto &worker : registry.running)
+    for (const auto &worker : registry.running) {
         worker->stopping = true;
+        worker->Wake();
+    }
     registry.changed.notify_all();
     registry.changed.wait_for(lock, ShutdownPatience, [&] { return registry.running.empty(); });
 }

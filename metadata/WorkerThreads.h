@@ -33,6 +33,9 @@ bool Synchronize(const std::function<void()> &action);
 
 // True on a worker thread that has been asked to stop.
 bool WorkerStopping();
+// On a worker thread: a descriptor that becomes readable when the worker is asked to stop, for
+// waits to include; -1 elsewhere.
+int WorkerWakeDescriptor();
 
 // The close path of the main window calls this on the GUI thread before any window goes
 // away: every running worker is asked to stop, stops touching widgets at once and ends the
