@@ -29,7 +29,7 @@ struct TWorker {
     {
         const uint64_t one = 1;
         if (wakeDescriptor >= 0 && write(wakeDescriptor, &one, sizeof one) < 0) {
-            // Already readable: the counter only overflows after 2^64 wake-ups.
+            // Only a full counter refuses the write, and a full counter is readable already.
         }
     }
 
