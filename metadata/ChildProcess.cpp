@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
-#include <QFile>
+#include "TextConversion.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -52,6 +53,15 @@ public:
     short flags;
 };
 
+// Every word of the command line, the working folder included, reaches the system as its own bytes: text as
+// UTF-8, and a byte of a file name that is no UTF-8 (which travels in the text as U+DC80..U+DCFF) as that
+// byte, so that the program opens the very file it was given.
+QByteArray ProgramWordBytes(const QString &word)
+{
+    return QByteArray::fromStdString(
+        FileNameUtf16ToBytes({QStringView(word).utf16(), static_cast<size_t>(word.size())}));
+}
+
 [[noreturn]] void ThrowStartError(const QString &executable, int error)
 {
     throw EProcessStartError("Failed to execute \"" + executable.toStdString() + "\": " + std::strerror(error), error);
@@ -63,9 +73,9 @@ TChildProcess::TChildProcess(const QString &executable, const QStringList &argum
                              TOutput output)
 {
     std::vector<QByteArray> words;
-    words.push_back(QFile::encodeName(executable));
+    words.push_back(ProgramWordBytes(executable));
     for (const auto &argument : arguments)
-        words.push_back(QFile::encodeName(argument));
+        words.push_back(ProgramWordBytes(argument));
     std::vector<char *> argv;
     for (auto &word : words)
         argv.push_back(word.data());
@@ -77,12 +87,13 @@ TChildProcess::TChildProcess(const QString &executable, const QStringList &argum
     if (output == TOutput::Piped) {
         if (pipe2(pipeEnds, O_CLOEXEC) != 0)
             ThrowStartError(executable, errno);
+        // Both streams on one pipe: warnings and errors arrive in the order they were written among the output.
         posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], STDERR_FILENO);
         posix_spawnattr_setpgroup(&setup.attributes, 0);
         setup.flags |= POSIX_SPAWN_SETPGROUP;
     }
-    const QByteArray folder = QFile::encodeName(workingFolder);
+    const QByteArray folder = ProgramWordBytes(workingFolder);
     if (!folder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&setup.actions, folder.constData());
     posix_spawnattr_setflags(&setup.attributes, setup.flags);
@@ -139,14 +150,12 @@ size_t TChildProcess::ReadAvailable(char *buffer, size_t size)
     return 0;
 }
 
-void TChildProcess::WaitForOutput(int milliseconds)
+void TChildProcess::WaitForOutput(int milliseconds, int wakeDescriptor)
 {
-    if (outputPipe_ < 0 || outputAtEnd_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        return;
-    }
-    pollfd watch{outputPipe_, POLLIN, 0};
-    poll(&watch, 1, milliseconds);
+    // poll passes over a negative descriptor, so a pipe at its end leaves only the wake-up to wait for.
+    const bool outputOpen = outputPipe_ >= 0 && !outputAtEnd_;
+    pollfd watch[2] = {{outputOpen ? outputPipe_ : -1, POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
+    poll(watch, 2, milliseconds);
 }
 
 void TChildProcess::End()

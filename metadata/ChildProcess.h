@@ -18,10 +18,12 @@ private:
     int errorCode_;
 };
 
-// One outside program started with an argument list (never through a shell). Standard input
-// reads from /dev/null. With piped output its standard output is read here, its standard error
-// is discarded so that it cannot block, and it leads a process group of its own so that End
-// reaches whatever it started; otherwise it writes to this program's own output streams.
+// One outside program started with an argument list (never through a shell); the program, its
+// arguments and its working folder reach it as their own bytes, names that are no UTF-8 included
+// (see FileNameUtf16ToBytes). Standard input reads from /dev/null. With piped output its standard
+// output and standard error are read here together, in the order it wrote them, and it leads a
+// process group of its own so that End reaches whatever it started; otherwise it writes to this
+// program's own output streams.
 class TChildProcess {
 public:
     enum class TOutput { Inherited, Piped };
@@ -43,8 +45,9 @@ public:
     // Reads what the pipe holds now, at most `size` bytes: the count read, or 0 when nothing is
     // waiting or the pipe is at its end.
     size_t ReadAvailable(char *buffer, size_t size);
-    // Waits at most `milliseconds` for output to arrive.
-    void WaitForOutput(int milliseconds);
+    // Waits at most `milliseconds` for output to arrive, or for `wakeDescriptor` (when not -1)
+    // to become readable.
+    void WaitForOutput(int milliseconds, int wakeDescriptor = -1);
     // Asks the child and everything it started to end; does not wait.
     void End();
 

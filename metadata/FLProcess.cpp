@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <functional>
 
@@ -35,9 +36,12 @@ public:
         Synchronize([this, &text] {
             if (!memo_)
                 return;
+            const QString shown = MemoTextToAppend(LastLineLength(), text);
+            if (shown.isEmpty())
+                return;
             QTextCursor end(memo_->document());
             end.movePosition(QTextCursor::End);
-            end.insertText(text);
+            end.insertText(shown);
         });
     }
 
@@ -49,7 +53,7 @@ public:
                 return;
             QTextCursor end(memo_->document());
             end.movePosition(QTextCursor::End);
-            if (!memo_->document()->isEmpty() && !memo_->toPlainText().endsWith('\n'))
+            if (LastLineLength() > 0)
                 end.insertText("\n");
             end.insertText(line + '\n');
         });
@@ -58,6 +62,8 @@ public:
     const QString &RunText() const { return runText_; }
 
 private:
+    qsizetype LastLineLength() const { return memo_->document()->lastBlock().length() - 1; }
+
     QPointer<QPlainTextEdit> memo_;
     QStringDecoder decoder_{QStringDecoder::Utf8};
     QString runText_;
@@ -65,7 +71,7 @@ private:
 
 // Hands each block of the child's output to `deliver` while it runs (waiting up to 100 ms
 // when nothing is there), then drains what it left in the pipe. A stopped worker ends the
-// child instead and returns.
+// child instead and returns, at once even while it waits.
 void ReadChildOutput(TChildProcess &child, const std::function<void(const QByteArray &)> &deliver)
 {
     QByteArray block(OutputBlockSize, Qt::Uninitialized);
@@ -78,7 +84,7 @@ void ReadChildOutput(TChildProcess &child, const std::function<void(const QByteA
         if (count > 0)
             deliver(block.first(static_cast<qsizetype>(count)));
         else
-            child.WaitForOutput(IdlePollMilliseconds);
+            child.WaitForOutput(IdlePollMilliseconds, WorkerWakeDescriptor());
     }
     // What is still waiting now was written before the child ended; a grandchild that keeps
     // the pipe open is not waited for.
@@ -170,8 +176,7 @@ public:
             if (debugMode_)
                 EchoArgumentList(run.executable, run.arguments);
             try {
-                // Standard error stays unread, so without this line a failed program would leave the same
-                // log as one that did its work.
+                // A program that fails without a word would otherwise leave the same log as one that did its work.
                 const int status = RunPipedToMemo(run.executable, run.arguments, run.workingFolder, output, debugMode_);
                 if (status > 0)
                     output.AppendLine(QStringLiteral("Error: %1 ended with exit status %2")
@@ -202,7 +207,41 @@ QString ShellTreeFolder(const TExifTargets &targets)
     return folder;
 }
 
+bool IsLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
 } // namespace
+
+QString MemoTextToAppend(qsizetype lastLineLength, QStringView text)
+{
+    QString shown;
+    qsizetype lineLength = lastLineLength;
+    while (!text.isEmpty()) {
+        qsizetype pieceEnd = 0;
+        while (pieceEnd < text.size() && !IsLineBreak(text[pieceEnd]))
+            ++pieceEnd;
+        const QStringView piece = text.first(pieceEnd);
+        const qsizetype room = MemoLineLimit - lineLength;
+        if (piece.size() <= room) {
+            shown += piece;
+            lineLength += piece.size();
+        } else if (room >= 0) {
+            // The line is cut here, once: past the limit (room < 0) it has its mark and takes nothing more.
+            const qsizetype kept = room > 0 && piece[room - 1].isHighSurrogate() ? room - 1 : room;
+            shown += piece.first(kept);
+            shown += QLatin1String(MemoLineCutMark);
+            lineLength = MemoLineLimit + 1;
+        }
+        if (pieceEnd == text.size())
+            break;
+        shown += text[pieceEnd];
+        lineLength = 0;
+        text = text.sliced(pieceEnd + 1);
+    }
+    return shown;
+}
 
 void StartProcessThread(const QString &executable, const QString &workingFolder, const QStringList &arguments,
                         QPlainTextEdit *outputMemo)

@@ -7,10 +7,18 @@
 #include <functional>
 #include <vector>
 
-// Running outside programs and bringing their standard output into a memo. Arguments are
-// always handed to the program one by one, never through a shell. Memos are only touched on
-// the GUI thread; output is read in blocks of at most 2048 bytes and appended as UTF-8 text,
-// a character split between two blocks arriving whole.
+// Running outside programs and bringing their output (standard output and standard error, in
+// the order written) into a memo. Arguments are always handed to the program one by one, never
+// through a shell. Memos are only touched on the GUI thread; output is read in blocks of at most
+// 2048 bytes and appended as UTF-8 text, a character split between two blocks arriving whole. A
+// memo lays out its last line again with every block, so a line reaches a memo cut at
+// MemoLineLimit characters, followed by MemoLineCutMark; the runs' own results keep whole lines.
+constexpr qsizetype MemoLineLimit = 10000;
+constexpr const char *MemoLineCutMark = " [line cut]";
+
+// What to append to a memo whose last line is `lastLineLength` characters long so that it shows
+// `text` with every line cut as said above (a line cut already takes nothing more).
+QString MemoTextToAppend(qsizetype lastLineLength, QStringView text);
 
 // Starts the program on a worker thread and returns at once. With a memo, the memo is
 // cleared and receives the output while the program runs; a program that cannot be started

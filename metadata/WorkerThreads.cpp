@@ -6,21 +6,43 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <set>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+struct TWorker {
+    TWorker() = default;
+    ~TWorker()
+    {
+        if (wakeDescriptor >= 0)
+            close(wakeDescriptor);
+    }
+    TWorker(const TWorker &) = delete;
+    TWorker &operator=(const TWorker &) = delete;
+
+    // Called with `stopping` set: a wait for the program's output ends at once.
+    void Wake() const
+    {
+        const uint64_t one = 1;
+        if (wakeDescriptor >= 0 && write(wakeDescriptor, &one, sizeof one) < 0) {
+            // Only a full counter refuses the write, and a full counter is readable already.
+        }
+    }
+
+    // Written on the GUI thread only, so a GUI-side action can test it without a race.
+    std::atomic<bool> stopping{false};
+    const int wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+};
 
 namespace {
 
 constexpr size_t WorkerStackSize = 4194304;
-// Workers notice a stop within one output poll; this only bounds a worker stuck elsewhere.
+// Workers notice a stop at once while they wait for output; this only bounds a worker stuck elsewhere.
 constexpr auto ShutdownPatience = std::chrono::seconds(3);
-
-struct TWorker {
-    // Written on the GUI thread only, so a GUI-side action can test it without a race.
-    std::atomic<bool> stopping{false};
-};
 
 struct TGuiCall {
     bool finished = false;
@@ -70,7 +92,7 @@ void *RunWorker(void *argument)
 
 } // namespace
 
-void StartWorkerThread(std::function<void()> body)
+TWorkerHandle StartWorkerThread(std::function<void()> body)
 {
     auto start = std::make_unique<TThreadStart>(TThreadStart{std::make_shared<TWorker>(), std::move(body)});
     auto &registry = Registry();
@@ -88,10 +110,25 @@ void StartWorkerThread(std::function<void()> body)
     pthread_attr_destroy(&attributes);
     if (error == 0) {
         start.release();
-        return;
+        return TWorkerHandle(worker);
     }
     std::lock_guard lock(registry.mutex);
     registry.running.erase(worker);
+    return {};
+}
+
+void TWorkerHandle::Stop()
+{
+    if (!worker_)
+        return;
+    auto &registry = Registry();
+    {
+        // Under the lock, so that a worker about to wait for the GUI thread sees the stop.
+        std::lock_guard lock(registry.mutex);
+        worker_->stopping = true;
+    }
+    registry.changed.notify_all();
+    worker_->Wake();
 }
 
 bool Synchronize(const std::function<void()> &action)
@@ -135,12 +172,19 @@ bool WorkerStopping()
     return CurrentWorker && CurrentWorker->stopping;
 }
 
+int WorkerWakeDescriptor()
+{
+    return CurrentWorker ? CurrentWorker->wakeDescriptor : -1;
+}
+
 void ShutdownWorkerThreads()
 {
     auto &registry = Registry();
     std::unique_lock lock(registry.mutex);
-    for (const auto &worker : registry.running)
+    for (const auto &worker : registry.running) {
         worker->stopping = true;
+        worker->Wake();
+    }
     registry.changed.notify_all();
     registry.changed.wait_for(lock, ShutdownPatience, [&] { return registry.running.empty(); });
 }

@@ -120,9 +120,27 @@ using TExifProcess_SL = TExifListingRun<QStringList>;
 using TExifToolCmdProcess = TExifToolCommandRun<QString>;
 using TExifToolCmdProcess_SL = TExifToolCommandRun<QStringList>;
 
-template <class TRun, class... TArguments> void StartRun(TArguments &&...arguments)
+template <class TRun, class... TArguments> TWorkerHandle StartRun(TArguments &&...arguments)
 {
-    StartWorkerThread([run = std::make_shared<TRun>(std::forward<TArguments>(arguments)...)] { run->Execute(); });
+    return StartWorkerThread(
+        [run = std::make_shared<TRun>(std::forward<TArguments>(arguments)...)] { run->Execute(); });
+}
+
+// The listing that may still fill the list and the quick panel. One for the window is enough: every listing
+// writes to the same list and panel.
+TWorkerHandle &RunningListing()
+{
+    static TWorkerHandle listing;
+    return listing;
+}
+
+// The panel is emptied at once: until the run delivers, it must not show the previous file's values.
+template <class TRun, class TArguments>
+void StartListing(const QString &executable, const TArguments &arguments, bool switchPage)
+{
+    EndRunningListing();
+    ClearQuickPanel(ExifTargets().QuickPanel);
+    RunningListing() = StartRun<TRun>(executable, arguments, switchPage);
 }
 
 QString Text(const QLabel *label)
@@ -169,17 +187,20 @@ void ClearQuickPanel(const TQuickPanelControls &panel)
 
 } // namespace
 
-// The panel is emptied at once: until the run delivers, it must not show the previous file's values.
 void StartExifThread(const QString &executable, const QString &argumentString, bool switchPage)
 {
-    ClearQuickPanel(ExifTargets().QuickPanel);
-    StartRun<TExifProcess>(executable, argumentString, switchPage);
+    StartListing<TExifProcess>(executable, argumentString, switchPage);
 }
 
 void StartExifListThread(const QString &executable, const QStringList &arguments, bool switchPage)
 {
-    ClearQuickPanel(ExifTargets().QuickPanel);
-    StartRun<TExifProcess_SL>(executable, arguments, switchPage);
+    StartListing<TExifProcess_SL>(executable, arguments, switchPage);
+}
+
+void EndRunningListing()
+{
+    RunningListing().Stop();
+    RunningListing() = {};
 }
 
 void StartExifCmdThread(const QString &executable, const QString &argumentString, QPlainTextEdit *memo)

@@ -11,10 +11,14 @@
 // run's own output, brings the metadata page to front when asked, and fills the quick panel.
 // Each run works with the targets and arguments it was started with. A listing empties the quick
 // panel when it starts; when the tool cannot be started, the runner's message goes to Memo1, to
-// LV_ExifInfo as its only row and to the panel's camera field.
+// LV_ExifInfo as its only row and to the panel's camera field. A listing ends the one still under
+// way, so that only the file asked for last is shown and one tool at a time runs for the window.
 
 void StartExifThread(const QString &executable, const QString &argumentString, bool switchPage);
 void StartExifListThread(const QString &executable, const QStringList &arguments, bool switchPage);
+// Ends the listing under way, if any: its tool is ended and it changes nothing more. Whatever else
+// fills LV_ExifInfo or the quick panel calls this first.
+void EndRunningListing();
 // Only run the tool into the given memo.
 void StartExifCmdThread(const QString &executable, const QString &argumentString, QPlainTextEdit *memo);
 void StartExifCmdListThread(const QString &executable, const QStringList &arguments, QPlainTextEdit *memo);

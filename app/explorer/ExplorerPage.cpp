@@ -274,12 +274,14 @@ void TExplorerPage::ShellListView1SelectItem()
     if (paths.size() != 1 || ShellListView1->IsFolder(paths.first()))
         return;
     const QString &path = paths.first();
+    // Another file is asked for: a listing of the one before must not fill the panel over it.
+    EndRunningListing();
     if (!ShowingLoadErrors(path, [&] { context_.showFile(path, ShowInPreview); }))
         return;
     if (ReadsOwnMetadata(path))
         FillQuickPanelFromFile(path);
     else
-        StartExifListThread(context_.exifToolPath(), QuickListingArguments(toolLinks_.Readable(path)), false);
+        StartExifListThread(context_.exifToolPath(), QuickListingArguments(path), false);
 }
 
 void TExplorerPage::FillQuickPanelFromFile(const QString &path)
@@ -364,7 +366,7 @@ bool TExplorerPage::ListMetadata()
     const QStringList paths = ShellListView1->SelectedPaths();
     if (paths.size() != 1)
         return false;
-    StartExifListThread(context_.exifToolPath(), {toolLinks_.Readable(paths.first())}, false);
+    StartExifListThread(context_.exifToolPath(), {paths.first()}, false);
     return true;
 }
 
@@ -374,9 +376,9 @@ bool TExplorerPage::ListMediaInfo()
     if (paths.size() != 1)
         return false;
     const QString &path = paths.first();
+    EndRunningListing();
     try {
-        // The library takes names as UTF-8 text, like the metadata tool: a name that is none reaches it as a link.
-        context_.showMediaInfo(toolLinks_.Readable(path));
+        context_.showMediaInfo(path);
     } catch (const std::exception &error) {
         Prompts().ShowMessage(FormText("The media information of \"%1\" could not be read:\n%2")
                                   .arg(DisplayedFileName(path), FailureText(error)));

@@ -5,7 +5,6 @@
 #include "ExplorerPreview.h"
 #include "MainWindowEntryPoints.h"
 #include "MediaInfoView.h"
-#include "ToolFileLinks.h"
 
 #include <QWidget>
 #include <functional>
@@ -102,6 +101,4 @@ private:
     void ShowActionPanel(const QPoint &point);
 
     ExplorerPageContext context_;
-    // The metadata runs reach files whose names are no UTF-8 through these.
-    TToolFileLinks toolLinks_;
 };

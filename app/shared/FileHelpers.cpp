@@ -1,5 +1,6 @@
 #include "FileHelpers.h"
 
+#include "TextConversion.h"
 #include "UserPrompts.h"
 
 #include <QCoreApplication>
@@ -15,41 +16,9 @@
 
 namespace {
 
-constexpr char16_t EscapedByteBase = 0xDC00; // + byte 0x80..0xFF
-
-bool IsEscapedByte(char16_t unit)
+std::u16string_view Utf16Of(const QString &text)
 {
-    return unit >= EscapedByteBase + 0x80 && unit <= EscapedByteBase + 0xFF;
-}
-
-// Length of the well-formed UTF-8 sequence starting at `at`, or 0.
-int Utf8SequenceLength(const QByteArray &bytes, qsizetype at)
-{
-    const auto byte = [&](qsizetype i) { return static_cast<uint8_t>(bytes[i]); };
-    const uint8_t lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    int length = 0;
-    uint8_t low = 0x80, high = 0xBF; // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size() || byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (int i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
-            return 0;
-    return length;
+    return {QStringView(text).utf16(), static_cast<size_t>(text.size())};
 }
 
 QByteArray LocalName(const QString &name)
@@ -67,48 +36,22 @@ bool IsRegularFile(const QByteArray &path)
 
 QString FileNameFromBytes(const QByteArray &bytes)
 {
-    QString name;
-    for (qsizetype at = 0; at < bytes.size();) {
-        if (const int length = Utf8SequenceLength(bytes, at)) {
-            name += QString::fromUtf8(bytes.constData() + at, length);
-            at += length;
-        } else {
-            name += QChar(static_cast<char16_t>(EscapedByteBase + static_cast<uint8_t>(bytes[at++])));
-        }
-    }
-    return name;
+    return QStringView(FileNameBytesToUtf16(std::string_view(bytes.constData(), bytes.size()))).toString();
 }
 
 QByteArray FileNameBytes(const QString &name)
 {
-    QByteArray bytes;
-    qsizetype runStart = 0;
-    const auto flushRun = [&](qsizetype end) { bytes += QStringView(name).mid(runStart, end - runStart).toUtf8(); };
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t unit = name[i].unicode();
-        // A low surrogate after a high one belongs to a character, not to an escaped byte.
-        if (!IsEscapedByte(unit) || (i > 0 && name[i - 1].isHighSurrogate()))
-            continue;
-        flushRun(i);
-        bytes += static_cast<char>(unit - EscapedByteBase);
-        runStart = i + 1;
-    }
-    flushRun(name.size());
-    return bytes;
+    return QByteArray::fromStdString(FileNameUtf16ToBytes(Utf16Of(name)));
 }
 
 std::string FileNameOnDisk(const QString &name)
 {
-    return FileNameBytes(name).toStdString();
+    return FileNameUtf16ToBytes(Utf16Of(name));
 }
 
 QString DisplayedFileName(const QString &name)
 {
-    QString shown = name;
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        if (IsEscapedByte(shown[i].unicode()) && (i == 0 || !shown[i - 1].isHighSurrogate()))
-            shown[i] = QChar::ReplacementCharacter;
-    return shown;
+    return QStringView(FileNameAsShown(Utf16Of(name))).toString();
 }
 
 QString StrReplace(const QString &s, const QString &oldPattern, const QString &newPattern)

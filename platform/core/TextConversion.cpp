@@ -5,6 +5,18 @@
 namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
+constexpr char16_t EscapedByteBase = 0xDC00; // + byte 0x80..0xFF
+
+void AppendUtf16(std::u16string &out, char32_t c)
+{
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
 
 // Windows-1252 characters of the bytes 80 to 9F; zero marks the bytes the code page leaves unassigned.
 constexpr char16_t Windows1252High[32] = {
@@ -12,6 +24,23 @@ constexpr char16_t Windows1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
+
+// UTF-8 as UTF-16 code units; each byte of a malformed sequence becomes the unit `unitOfByte` gives it.
+template <class TUnitOfByte> std::u16string DecodeToUtf16(std::string_view bytes, TUnitOfByte unitOfByte)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t c = 0;
+        if (const size_t length = DecodeUtf8(bytes, i, c)) {
+            AppendUtf16(out, c);
+            i += length;
+        } else {
+            out += unitOfByte(static_cast<uint8_t>(bytes[i++]));
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -119,24 +148,41 @@ std::string Utf16ToUtf8(std::u16string_view units)
 
 std::u16string Utf8ToUtf16(std::string_view text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t c = 0;
-        const size_t length = DecodeUtf8(text, i, c);
-        if (length == 0) {
-            out += static_cast<char16_t>(ReplacementCharacter);
-            ++i;
+    return DecodeToUtf16(text, [](uint8_t) { return static_cast<char16_t>(ReplacementCharacter); });
+}
+
+std::u16string FileNameBytesToUtf16(std::string_view bytes)
+{
+    return DecodeToUtf16(bytes, [](uint8_t byte) { return static_cast<char16_t>(EscapedByteBase + byte); });
+}
+
+bool IsEscapedFileNameByte(std::u16string_view units, size_t i)
+{
+    const char16_t unit = units[i];
+    const bool afterHighSurrogate = i > 0 && units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF;
+    return unit >= EscapedByteBase + 0x80 && unit <= EscapedByteBase + 0xFF && !afterHighSurrogate;
+}
+
+std::u16string FileNameAsShown(std::u16string_view units)
+{
+    std::u16string shown(units);
+    for (size_t i = 0; i < units.size(); ++i)
+        if (IsEscapedFileNameByte(units, i))
+            shown[i] = static_cast<char16_t>(ReplacementCharacter);
+    return shown;
+}
+
+std::string FileNameUtf16ToBytes(std::u16string_view units)
+{
+    std::string bytes;
+    size_t runStart = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (!IsEscapedFileNameByte(units, i))
             continue;
-        }
-        i += length;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
+        bytes += Utf16ToUtf8(units.substr(runStart, i - runStart));
+        bytes += static_cast<char>(units[i] - EscapedByteBase);
+        runStart = i + 1;
     }
-    return out;
+    bytes += Utf16ToUtf8(units.substr(runStart));
+    return bytes;
 }

@@ -25,3 +25,15 @@ std::string Utf16ToUtf8(std::u16string_view units);
 
 // UTF-8 text as UTF-16 code units; every byte of a malformed sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
+
+// File names as the file system holds them, as UTF-16 for the windows: what is UTF-8 decodes as text, and
+// each byte that is no UTF-8 travels as one unit U+DC80..U+DCFF, so that the name turns back into its own
+// bytes (names from archives of older systems).
+std::u16string FileNameBytesToUtf16(std::string_view bytes);
+// The name's own bytes again.
+std::string FileNameUtf16ToBytes(std::u16string_view units);
+// The name as the screen shows it: each unit that stands for a byte becomes U+FFFD.
+std::u16string FileNameAsShown(std::u16string_view units);
+// True when the unit at `i` stands for a byte of a name that is no UTF-8 (a low surrogate after a high
+// one belongs to a character instead).
+bool IsEscapedFileNameByte(std::u16string_view units, size_t i);

@@ -9,6 +9,7 @@
 #include "ProgramFormats.h"
 #include "QtPrinters.h"
 #include "RasterLoader.h"
+#include "ScopedEnvironment.h"
 #include "ScopedLocale.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
@@ -29,6 +30,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <clocale>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
@@ -336,17 +338,27 @@ TEST_F(ExplorerPageTest, NamesThatAreNoUtf8AreListedPreviewedRenamedAndDeleted)
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
-// exiftool gets its arguments as text: a name that is no UTF-8 reaches it all the same, and its answer fills
-// the camera panel.
-TEST_F(ExplorerPageTest, TheMetadataToolReadsNamesThatAreNoUtf8)
+// A name that is no UTF-8 reaches exiftool as its own bytes, and its listing names the file itself; the
+// media-information library, which takes names as UTF-8 text, reads it through a link that goes with its
+// listing, and its report names the file itself too.
+TEST_F(ExplorerPageTest, TheListingsReadNamesThatAreNoUtf8AndNameTheFileItself)
 {
     // In the EXIF group, for exiftool calls a PNG's own text chunk "Model", which the camera field does not read.
     MakePicture("plain.png", {"-EXIF:Model=Cam X"});
     const QByteArray odd = FileNameBytes(dir_.path()) + "/\xff\xfe.png";
     ASSERT_EQ(::rename(FileNameBytes(Path("plain.png")).constData(), odd.constData()), 0);
+    const QString caption = QString(2, QChar::ReplacementCharacter) + ".png";
+    QTemporaryDir temporary;
+    const ScopedEnvironment environment{{"TMPDIR", QFile::encodeName(temporary.path())}};
+    const auto value = [this](const QString &name) {
+        for (int i = 0; i < exifList_.topLevelItemCount(); ++i)
+            if (exifList_.topLevelItem(i)->text(0).trimmed() == name)
+                return exifList_.topLevelItem(i)->text(1);
+        return QString("(no row %1)").arg(name);
+    };
     ShowFolder(1);
     FillQuickPanelWith("old");
-    Select({QString(2, QChar::ReplacementCharacter) + ".png"});
+    Select({caption});
     ASSERT_TRUE(WorkersDone());
     EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Cam X");
     // The full listing fills the panel again from the same run.
@@ -354,27 +366,74 @@ TEST_F(ExplorerPageTest, TheMetadataToolReadsNamesThatAreNoUtf8)
     ASSERT_TRUE(page_->ListMetadata());
     ASSERT_TRUE(WorkersDone());
     EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Cam X");
+    EXPECT_EQ(value("File Name"), caption);
+    EXPECT_EQ(value("Directory"), dir_.path());
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(page_->ListMediaInfo());
+        EXPECT_EQ(exifList_.topLevelItem(0)->text(1), "OK");
+        EXPECT_EQ(value("Format"), "PNG");
+        EXPECT_EQ(value("Complete name"), dir_.path() + "/" + caption);
+    }
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        << "no link is left behind";
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
-// The media-information library was given the name's text with the replacement characters, found no file
-// and listed only its status and version.
-TEST_F(ExplorerPageTest, MediaInformationReadsNamesThatAreNoUtf8)
+// A slow listing must not fill the panel of a file selected after it: a newer selection, the Exif page and the
+// media-information listing each end the listing under way, tool and all, so one tool runs at a time.
+TEST_F(ExplorerPageTest, OnlyTheLatestListingFillsThePanelAndOneToolRunsAtATime)
 {
-    MakePicture("plain.png");
-    const QByteArray odd = FileNameBytes(dir_.path()) + "/\xff\xfe.png";
-    ASSERT_EQ(::rename(FileNameBytes(Path("plain.png")).constData(), odd.constData()), 0);
-    ShowFolder(1);
-    Select({QString(2, QChar::ReplacementCharacter) + ".png"});
-    ASSERT_TRUE(WorkersDone());
+    Touch("slow1.png");
+    Touch("slow2.png");
+    Touch("red.png");
+    TStubPrograms stubs;
+    // The slow files' tool waits for the gate and says which process it is.
+    stubs.Add("exiftool", QByteArray(R"(for last; do :; done
+case "$last" in
+*slow*) echo $$ >>"PIDS"
+        while [ ! -e "GATE" ]; do sleep 0.02; done
+        printf 'Camera Model Name               : Slow Cam\n';;
+*) printf 'Camera Model Name               : Red Cam\n';;
+esac)")
+                              .replace("PIDS", QFile::encodeName(stubs.PathOf("pids")))
+                              .replace("GATE", QFile::encodeName(stubs.PathOf("gate"))));
+    const auto pids = [&] { return ReadText(stubs.PathOf("pids")).split('\n', Qt::SkipEmptyParts); };
+    const auto allEnded = [&] {
+        for (const QString &pid : pids())
+            if (!ProcessEventsUntil([&] { return ::kill(pid.toInt(), 0) != 0; }))
+                return false;
+        return true;
+    };
+    ShowFolder(3);
+
+    Select({"slow1.png"});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pids().size() == 1; }));
+    Select({"slow2.png"});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pids().size() == 2; }));
+    Select({"red.png"});
+    EXPECT_TRUE(ProcessEventsUntil([&] { return FieldText("Exif_Lbl_Camera") == "Red Cam"; }));
+    EXPECT_TRUE(allEnded()) << "every superseded tool was ended";
+
+    // The Exif page ends the quick listing of the same file; the media-information listing ends the Exif page's.
+    Select({"slow1.png"});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pids().size() == 3; }));
+    ASSERT_TRUE(page_->ListMetadata());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pids().size() == 4; }));
+    mediaInfo_ = [this](const QString &) {
+        exifList_.clear();
+        exifList_.addTopLevelItem(new QTreeWidgetItem(QStringList{"Media", "listing"}));
+    };
     ASSERT_TRUE(page_->ListMediaInfo());
-    ASSERT_GT(exifList_.topLevelItemCount(), 2);
-    EXPECT_EQ(exifList_.topLevelItem(0)->text(1), "OK");
-    QStringList formats;
-    for (int i = 0; i < exifList_.topLevelItemCount(); ++i)
-        if (exifList_.topLevelItem(i)->text(0).trimmed() == "Format")
-            formats << exifList_.topLevelItem(i)->text(1);
-    EXPECT_EQ(formats.value(0), "PNG");
+    EXPECT_TRUE(allEnded());
+
+    // A tool that had not been ended would answer now.
+    ASSERT_TRUE(QFile(stubs.PathOf("gate")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(WorkersDone());
+    ProcessEventsFor(50);
+    ASSERT_EQ(exifList_.topLevelItemCount(), 1);
+    EXPECT_EQ(exifList_.topLevelItem(0)->text(0), "Media");
+    EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "");
 }
 
 TEST_F(ExplorerPageTest, HeightAloneGivesAnXAndAJpegWithoutExifEmptiesTheFields)

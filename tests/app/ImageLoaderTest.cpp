@@ -1,4 +1,5 @@
 #include "BmpBuilder.h"
+#include "EventLoopWaits.h"
 #include "Exceptions.h"
 #include "FileHelpers.h"
 #include "ImageLoaderFixture.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,6 +339,31 @@ TEST_F(ExternalProgramTest, MediaAndDocumentsStartTheirProgramOnlyForTheImageVie
     EXPECT_EQ(lines, QStringList({"mpv 1 " + Path("clip.mp4"), "xdg-open 1 " + Path("paper.pdf")}));
     EXPECT_TRUE(pagesShown_.empty());
     EXPECT_TRUE(current_->Empty());
+}
+
+// The player and the desktop's opener take the file by its own bytes, not by the text the window shows.
+TEST_F(ExternalProgramTest, NamesThatAreNoUtf8ReachTheProgramsAsTheirOwnBytes)
+{
+    WriteTable({".MP4=10", ".PDF=11"});
+    const ScopedEnvironment path{{"PATH", (stubs_.path() + ":" + qgetenv("PATH")).toUtf8()}};
+    const QByteArray folder = FileNameBytes(dir_.path()) + "/";
+    for (const QByteArray &name : {QByteArray("v\xff.mp4"), QByteArray("d\xff.pdf")}) {
+        const int file = ::open((folder + name).constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(file, 0);
+        ::close(file);
+        loader_->ShowFile(FileNameFromBytes(folder + name), ShowInImageView);
+    }
+    QList<QByteArray> lines;
+    const bool logged = ProcessEventsUntil([&] {
+        QFile log(LogPath());
+        lines = log.open(QIODevice::ReadOnly) ? log.readAll().split('\n') : QList<QByteArray>();
+        lines.removeAll(QByteArray());
+        return lines.size() >= 2;
+    });
+    EXPECT_TRUE(logged);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, QList<QByteArray>({"mpv 1 " + folder + "v\xff.mp4", "xdg-open 1 " + folder + "d\xff.pdf"}));
+    EXPECT_TRUE(prompts_.messages.empty());
 }
 
 TEST_F(ExternalProgramTest, AProgramThatCannotStartIsReported)

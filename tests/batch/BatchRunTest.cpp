@@ -1,4 +1,5 @@
 #include "BatchWindowFixture.h"
+#include "FileHelpers.h"
 #include "IniHelpers.h"
 #include "PluginTestFolder.h"
 #include "Qor.ToogleButton.h"
@@ -249,6 +250,19 @@ TEST_F(PluginToolRunTest, ModeOneRunsOnceWithTheQuotedListAsOneArgument)
     window.Btn_StartBatch->click();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(ReadAll(plugins_.RecordPath()), "-q\n\"/a/x.png\" \"/a/y.png\"\n");
+}
+
+// A name that is no UTF-8 reaches the tool as its own bytes, alone and in the quoted list.
+TEST_F(PluginToolRunTest, NamesThatAreNoUtf8ReachTheToolsAsTheirOwnBytes)
+{
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({FileNameFromBytes("/a/v\xff.png")});
+    for (const int tool : {0, 1}) {
+        window.CB_PluginList->setCurrentIndex(tool);
+        window.Btn_StartBatch->click();
+        ASSERT_TRUE(WaitForRunEnd());
+    }
+    EXPECT_EQ(ReadAll(plugins_.RecordPath()), "/a/v\xff.png\n-o\n/out/\n-q\n\"/a/v\xff.png\"\n");
 }
 
 TEST_F(PluginToolRunTest, AToolThatFailsOrCannotStartLeavesALine)

@@ -1,13 +1,17 @@
+#include "ByteNamedFolder.h"
 #include "ChildProcess.h"
 #include "FLProcess.h"
 #include "RunnerTestSupport.h"
+#include "TextConversion.h"
 #include "WorkerThreads.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QThread>
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -81,10 +85,22 @@ TEST_F(ProcessRunnerTest, CharacterSplitBetweenTwoReadsArrivesWhole)
     EXPECT_EQ(memo.toPlainText(), expected);
 }
 
-TEST_F(ProcessRunnerTest, StandardErrorNeitherShowsNorBlocks)
+// A program's warnings and errors are what tells a failed move from a done one.
+TEST_F(ProcessRunnerTest, StandardErrorArrivesInOrderWithTheOutputAndNeverBlocks)
 {
-    stubs.Add("noisy", "head -c 1000000 /dev/zero >&2; echo done");
-    EXPECT_EQ(RunAsynchronously("noisy", {}), "done\n");
+    // More on standard error than a pipe holds, so an unread stream would stop the program.
+    stubs.Add("noisy", "echo out1; echo err1 >&2; echo out2; yes e | head -n 100000 >&2; echo done");
+    QString expected = "out1\nerr1\nout2\n";
+    for (int i = 0; i < 100000; ++i)
+        expected += "e\n";
+    expected += "done\n";
+    EXPECT_EQ(RunAsynchronously("noisy", {}), expected);
+    RunExifToolListToMemo("noisy", {}, &memo);
+    EXPECT_EQ(memo.toPlainText(), expected);
+    memo.clear();
+    StartProgramSequence({{"noisy", {}, {}}}, &memo, {});
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(memo.toPlainText(), expected);
 }
 
 TEST_F(ProcessRunnerTest, ArgumentsReachTheProgramOneByOne)
@@ -95,6 +111,42 @@ TEST_F(ProcessRunnerTest, ArgumentsReachTheProgramOneByOne)
     // The whole argument string is one argument, blanks and all.
     RunExifToolToMemo("print_arguments", "-model two words", &memo);
     EXPECT_EQ(memo.toPlainText(), "1\n-model two words\n");
+}
+
+// A name that is no UTF-8 travels in the text as U+DC80..U+DCFF, one unit per byte; every way of starting a program
+// hands it over as the name's own bytes, in the arguments and as the working folder.
+TEST_F(ProcessRunnerTest, NamesThatAreNoUtf8ReachEveryProgramAsTheirOwnBytes)
+{
+    testsupport::TByteNamedTemporaryDir scratch;
+    const QByteArray scratchPath = QFile::encodeName(QDir(scratch.path()).canonicalPath());
+    const QByteArray folder = scratchPath + "/w\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray file = scratchPath + "/a\xff\xfe.jpg";
+    const auto text = [](const QByteArray &bytes) {
+        return QStringView(FileNameBytesToUtf16({bytes.constData(), static_cast<size_t>(bytes.size())})).toString();
+    };
+    const QString record = stubs.PathOf("record");
+    stubs.Add("record_run", "{ pwd -P; printf '%s\\n' \"$@\"; } >\"" + QFile::encodeName(record) + ".part\"; mv \"" +
+                                QFile::encodeName(record) + ".part\" \"" + QFile::encodeName(record) + "\"");
+    const QByteArray current = QFile::encodeName(QDir::current().canonicalPath());
+    const auto recorded = [&] {
+        EXPECT_TRUE(ProcessEventsUntil([&] { return QFile::exists(record); }));
+        QFile recordFile(record);
+        EXPECT_TRUE(recordFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = recordFile.readAll();
+        QFile::remove(record);
+        return bytes;
+    };
+
+    RunExifToolListToMemo("record_run", {text(file), "-plain"}, &memo);
+    EXPECT_EQ(recorded(), current + "\n" + file + "\n-plain\n");
+    StartProcessThread("record_run", text(folder), {text(file)}, nullptr);
+    EXPECT_EQ(recorded(), folder + "\n" + file + "\n");
+    StartProcessThread("record_run", text(folder), {text(file)}, &memo);
+    EXPECT_EQ(recorded(), folder + "\n" + file + "\n");
+    StartProgramSequence({{"record_run", {text(file)}, text(folder)}}, &memo, {});
+    EXPECT_EQ(recorded(), folder + "\n" + file + "\n");
+    EXPECT_TRUE(WaitForWorkers());
 }
 
 TEST_F(ProcessRunnerTest, EachRunStartsInItsFolder)
@@ -177,6 +229,71 @@ TEST_F(ProcessRunnerTest, RunWithoutMemoIsOnlyStarted)
     EXPECT_TRUE(ProcessEventsUntil([&] { return QFile::exists(marker); }));
     // The program wrote to this program's own output; nothing was echoed around it.
     EXPECT_EQ(capture.Text(), "from-child\n");
+}
+
+} // namespace
+
+namespace {
+
+struct MemoCutCase {
+    qsizetype lastLineLength;
+    QString text;
+    QString shown;
+};
+
+const QString Mark = QString::fromLatin1(MemoLineCutMark);
+
+QString Letters(qsizetype count)
+{
+    return QString(count, u'a');
+}
+
+TEST(MemoLineCut, LinesAreCutAtTheLimitWithOneMark)
+{
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const MemoCutCase cases[] = {
+        {0, "abc\ndef", "abc\ndef"},
+        {0, Letters(MemoLineLimit), Letters(MemoLineLimit)},
+        {0, Letters(MemoLineLimit + 1) + "\nnext", Letters(MemoLineLimit) + Mark + "\nnext"},
+        {MemoLineLimit - 2, "abcd\nxy", "ab" + Mark + "\nxy"},
+        {MemoLineLimit, "x", Mark},
+        {MemoLineLimit, "\n", "\n"},
+        // A line cut already takes nothing more, up to its end.
+        {MemoLineLimit + Mark.size(), "more\nnext", "\nnext"},
+        {MemoLineLimit - 1, "ab\rcd", "a" + Mark + "\rcd"},
+        // A character of two units is not split.
+        {MemoLineLimit - 1, smiley, Mark},
+    };
+    for (const MemoCutCase &c : cases) {
+        SCOPED_TRACE(c.lastLineLength);
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        EXPECT_EQ(MemoTextToAppend(c.lastLineLength, c.text), c.shown);
+    }
+}
+
+// The memo lays out the line that receives text again at each change; a line cut at the limit keeps that
+// work bounded however long the program's line is, while the run's own text keeps the whole line.
+TEST_F(ProcessRunnerTest, OneLongLineCostsTheMemoWorkBoundedByTheLimit)
+{
+    constexpr int LineLength = 1'000'000;
+    stubs.Add("long_line", "head -c " + QByteArray::number(LineLength) + " /dev/zero | tr '\\0' a; printf '\\nend\\n'");
+    qint64 laidOut = 0;
+    QObject::connect(memo.document(), &QTextDocument::contentsChange, [&](int position, int, int added) {
+        laidOut += memo.document()->findBlock(position).length() + added;
+    });
+    const QString shown = Letters(MemoLineLimit) + Mark + "\nend\n";
+
+    const QString runText = RunArgumentListToMemo(TExifTargets(), "long_line", {}, &memo);
+    EXPECT_EQ(runText.size(), LineLength + 5);
+    EXPECT_EQ(memo.toPlainText(), shown);
+    EXPECT_LT(laidOut, 10 * MemoLineLimit);
+
+    memo.clear();
+    laidOut = 0;
+    StartProgramSequence({{"long_line", {}, {}}}, &memo, {});
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(memo.toPlainText(), shown);
+    EXPECT_LT(laidOut, 10 * MemoLineLimit);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "FLProcess.h"
 #include "MediaInfoView.h"
 #include "RunnerTestSupport.h"
 #include "TestSupport.h"
@@ -5,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 namespace {
@@ -71,6 +73,23 @@ TEST_F(ExiftoolQuickListingTest, QuickListingOfTaggedPngFillsThePanel)
     EXPECT_EQ(copyright.text(), "(c) Ann");
     EXPECT_EQ(flash.text(), "No Flash");
     EXPECT_EQ(ev.text(), "");
+}
+
+// exiftool tells what it could not do on standard error (and a move whose originals stay, from a read-only
+// folder, still ends with status 0): its words must reach the log.
+TEST_F(ExiftoolQuickListingTest, ExiftoolsErrorsReachTheLogAmongItsOutput)
+{
+    ASSERT_TRUE(HaveProgram("exiftool"));
+    QTemporaryDir folder;
+    const QString first = MakePng(folder, "a.png", "4x3");
+    MakePng(folder, "b.png", "4x3");
+    QPlainTextEdit log;
+    StartProgramSequence({{"exiftool", {"-filename=b.png", first}, {}}}, &log, {});
+    ASSERT_TRUE(WaitForWorkers(30000));
+    EXPECT_EQ(
+        log.toPlainText().split('\n', Qt::SkipEmptyParts),
+        (QStringList{"Error: '" + folder.filePath("b.png") + "' already exists - " + first, "    0 image files updated",
+                     "    1 files weren't updated due to errors", "Error: exiftool ended with exit status 1"}));
 }
 
 class MediaInfoTest : public ::testing::Test {

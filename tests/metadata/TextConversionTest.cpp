@@ -49,4 +49,31 @@ TEST(TextConversion, Utf8ToUtf16RoundTripsAndReplacesMalformedBytes)
     EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), (std::u16string{0xFFFD, 0xFFFD}));
 }
 
+// Names from archives of older systems: what is no UTF-8 travels one unit per byte and comes back as that byte.
+TEST(TextConversion, FileNamesKeepTheirBytesThroughUtf16)
+{
+    struct Case {
+        std::string bytes;
+        std::u16string units;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        {"plain.jpg", u"plain.jpg", u"plain.jpg"},
+        {"\xc3\xa9t\xc3\xa9", u"\u00e9t\u00e9", u"\u00e9t\u00e9"},
+        {"a\xff\xfe.jpg", u"a\xdcff\xdcfe.jpg", u"a\ufffd\ufffd.jpg"},
+        // A truncated sequence, an overlong form and an encoded surrogate are bytes too.
+        {"\xc3.\xc0\xaf\xed\xa0\x80", u"\xdcc3.\xdcc0\xdcaf\xdced\xdca0\xdc80",
+         u"\ufffd.\ufffd\ufffd\ufffd\ufffd\ufffd"},
+        {"\xf0\x9f\x98\x80", u"\xd83d\xde00", u"\xd83d\xde00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(FileNameBytesToUtf16(c.bytes), c.units);
+        EXPECT_EQ(FileNameUtf16ToBytes(c.units), c.bytes);
+        EXPECT_EQ(FileNameAsShown(c.units), c.shown);
+    }
+    // A low surrogate in that range after a high one is part of a character, not a byte.
+    EXPECT_EQ(FileNameUtf16ToBytes(u"\xd83f\xdcff"), "\xf0\x9f\xb3\xbf");
+}
+
 } // namespace
