@@ -116,6 +116,7 @@ void TBatchFileList::SetMask(const QString &mask)
     if (mask == mask_)
         return;
     mask_ = mask;
+    compiledMask_ = TFileMask::FromText(mask);
     Reread();
 }
 
@@ -127,7 +128,7 @@ void TBatchFileList::Reread()
     const QString folder = QDir(root_).absolutePath();
     for (const TListedFile &file : FilesOf(folder)) {
         const QString shownName = DisplayedFileName(file.name);
-        if (!MatchesFileMask(mask_, shownName))
+        if (!compiledMask_.Matches(shownName))
             continue;
         auto *item = new QTreeWidgetItem(this);
         item->setText(NameColumn, shownName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileMask.h"
+
 #include <QFrame>
 #include <QRadioButton>
 #include <QTreeView>
@@ -70,6 +72,7 @@ protected:
 private:
     QString root_;
     QString mask_ = QStringLiteral("*");
+    TFileMask compiledMask_ = TFileMask::FromText(mask_);
 };
 
 // A panel showing one colour with a caption over it; a click asks for another.

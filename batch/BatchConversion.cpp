@@ -172,8 +172,9 @@ QString BatchOutputPath(const QString &entry, const QString &outputFolder, const
 }
 
 std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QString &outputFolder,
-                                           const QString &extension)
+                                           const QString &extension, const QString &watermarkPicture)
 {
+    const auto watermark = watermarkPicture.isEmpty() ? std::nullopt : FileIdentity(watermarkPicture);
     std::set<std::pair<dev_t, ino_t>> inputs;
     for (const QString &entry : entries)
         if (const auto identity = FileIdentity(entry))
@@ -186,6 +187,8 @@ std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QSt
         const QString cleaned = QDir::cleanPath(QFileInfo(file.output).absoluteFilePath());
         if (identity && inputs.count(*identity))
             file.skipReason = QStringLiteral("the output would replace an input file");
+        else if (identity && identity == watermark)
+            file.skipReason = QStringLiteral("the output would replace the watermark picture");
         else if (!outputs.insert(cleaned).second)
             file.skipReason = file.output + " is written from another file of this run";
         plan.push_back(file);
@@ -208,13 +211,13 @@ void ReadConversionSettings(const TIniFile &config, TBatchConversionSettings &se
     settings.basePosition = config.ReadInteger(section, "ImageBasePosition", 0);
     settings.pictureOffset = {config.ReadInteger(section, "ImagePositionX", 5),
                               config.ReadInteger(section, "ImagePositionY", 5)};
-    settings.formatIndex = config.ReadInteger("BatchConverter", "ImageFormat_Save", 1);
     settings.writer = ReadWriterOptions(config);
 }
 
 TBatchConversion::TBatchConversion(TBatchConversionSettings settings, std::function<void(const QString &)> log)
     : settings_(std::move(settings)), log_(std::move(log)),
-      plan_(PlanBatchOutputs(settings_.entries, settings_.outputFolder, BatchOutputExtension(settings_.formatIndex)))
+      plan_(PlanBatchOutputs(settings_.entries, settings_.outputFolder, BatchOutputExtension(settings_.formatIndex),
+                             settings_.pictureWatermarkOn ? settings_.picturePath : QString()))
 {
 }
 

@@ -77,10 +77,11 @@ struct TPlannedFile {
     QString skipReason;
 };
 
-// Plans every output before the first file is written: an output that is the same file as any entry (links
-// resolved) is skipped, so no input is ever replaced, and so is an output an earlier entry already writes.
+// Plans every output before the first file is written: an output that is the same file as any entry or as
+// the watermark picture (links resolved) is skipped, so no input is ever replaced, and so is an output an
+// earlier entry already writes.
 std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QString &outputFolder,
-                                           const QString &extension);
+                                           const QString &extension, const QString &watermarkPicture = {});
 
 // Everything a run reads, taken once at the click.
 struct TBatchConversionSettings {
@@ -98,7 +99,8 @@ struct TBatchConversionSettings {
     TWriterOptions writer;
 };
 
-// The keys of `Watermark` with the run's own defaults, the output format and the writer options.
+// The keys of `Watermark` with the run's own defaults and the writer options; the output format is the
+// window's choice.
 void ReadConversionSettings(const TIniFile &config, TBatchConversionSettings &settings);
 
 // One run. Each file's outcome is one log line; a file that fails is logged and the run goes on.

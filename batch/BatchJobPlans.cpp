@@ -3,14 +3,19 @@
 #include "AppConfig.h"
 #include "FileHelpers.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <array>
+#include <sys/stat.h>
 
 namespace {
 
 struct RenameScheme {
     const char *caption;
     const char *arguments;
+    CarriedName carries = CarriedName::WholeName;
 };
 
 // exiftool takes the last assignment that has a value, so the capture date wins over the file's own dates.
@@ -27,11 +32,30 @@ const std::array<RenameScheme, 9> RenameSchemes{{
                                         "-filename<createdate -filename<DateTimeOriginal"},
     {"YYYY-MM-DD_[oryginal_name]",
      "-d %Y-%m-%d%%-c_%%f.%%e -filename<filemodifydate -filename<createdate -filename<DateTimeOriginal"},
-    {"YYYYMMDD_HHMMSS", "-d %Y%m%d_%H%M%S%%-c.%%e -filename<filemodifydate -filename<createdate "
-                        "-filename<DateTimeOriginal"},
+    {"YYYYMMDD_HHMMSS",
+     "-d %Y%m%d_%H%M%S%%-c.%%e -filename<filemodifydate -filename<createdate -filename<DateTimeOriginal",
+     CarriedName::Extension},
     {"[Oryginal_name]_Width_Height", "-filename<%f_$imagesize.%e"},
-    {"Width_Height_[Oryginal_Name]", "-filename<$imagesize_%f.%e"},
+    // The braces end the tag's name: without them exiftool reads a tag "imagesize_", which does not exist, and
+    // renames nothing.
+    {"Width_Height_[Oryginal_Name]", "-filename<${imagesize}_%f.%e"},
 }};
+
+// The copy-number codes as exiftool finds them in a new name, in Perl's and in QRegularExpression's syntax
+// alike; a little wider than the codes exiftool replaces, so that no variant slips through.
+const char *const CopyNumberCode = "%[-+.\\d]*n?c";
+
+bool IsFolder(const QString &path)
+{
+    struct stat status {};
+    return ::stat(FileNameBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+QString ExtensionOf(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf('.');
+    return dot < 0 ? QString() : fileName.mid(dot + 1);
+}
 
 } // namespace
 
@@ -50,12 +74,49 @@ QStringList RenameSchemeArguments(int scheme)
     return QString::fromLatin1(RenameSchemes[static_cast<size_t>(scheme)].arguments).split(' ');
 }
 
+CarriedName RenameSchemeCarries(int scheme)
+{
+    if (scheme < 0 || static_cast<size_t>(scheme) >= RenameSchemes.size())
+        return CarriedName::WholeName;
+    return RenameSchemes[static_cast<size_t>(scheme)].carries;
+}
+
+bool CarriesCopyNumberCode(const QString &fileName, CarriedName part)
+{
+    static const QRegularExpression Code(QString::fromLatin1(CopyNumberCode),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return (part == CarriedName::WholeName ? fileName : ExtensionOf(fileName)).contains(Code);
+}
+
+QStringList CopyNumberCodeGuard(CarriedName part)
+{
+    const QString code = QString::fromLatin1(CopyNumberCode);
+    // The extension is what follows the last dot. Its end is "\z": exiftool reads "$/" as a line break.
+    const QString pattern = part == CarriedName::WholeName ? code : "\\.[^.]*" + code + "[^.]*\\z";
+    return {"-if", "$filename !~ /" + pattern + "/i"};
+}
+
+QStringList FilesCarryingCopyNumberCode(const QString &folder, bool includeSubfolders, CarriedName part)
+{
+    QStringList files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System,
+                         includeSubfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (entries.hasNext()) {
+        entries.next();
+        if (CarriesCopyNumberCode(entries.fileName(), part))
+            files << entries.filePath();
+    }
+    files.sort();
+    return files;
+}
+
 QStringList RenameArguments(int scheme, const QString &listFilePath)
 {
     const QStringList schemeArguments = RenameSchemeArguments(scheme);
     if (schemeArguments.isEmpty())
         return {};
-    return QStringList{"-progress"} + schemeArguments + QStringList{"-@", listFilePath};
+    return QStringList{"-progress"} + schemeArguments + CopyNumberCodeGuard(RenameSchemeCarries(scheme)) +
+           QStringList{"-@", listFilePath};
 }
 
 QStringList OrganizeArguments(const OrganizeRequest &request)
@@ -73,16 +134,22 @@ QStringList OrganizeArguments(const OrganizeRequest &request)
     arguments << "-d" << outputDir + "%Y/%m/%d"
               << "-directory<filemodifydate"
               << "-directory<createdate"
-              << "-directory<datetimeoriginal" << input;
-    return arguments;
+              << "-directory<datetimeoriginal";
+    return arguments + CopyNumberCodeGuard(CarriedName::WholeName) + QStringList{input};
 }
 
-ListFileContent BatchListFileContent(const QStringList &entries)
+ListFileContent BatchListFileContent(const QStringList &entries, CarriedName carried)
 {
     ListFileContent content;
     for (const QString &entry : entries) {
         if (entry.contains('\n') || entry.contains('\r')) {
-            content.skipped << entry;
+            content.lineBreaks << entry;
+            continue;
+        }
+        if (IsFolder(entry)) {
+            content.copyNumberCodes << FilesCarryingCopyNumberCode(entry, false, carried);
+        } else if (CarriesCopyNumberCode(QFileInfo(entry).fileName(), carried)) {
+            content.copyNumberCodes << entry;
             continue;
         }
         content.bytes += FileNameBytes(entry);

@@ -5,7 +5,6 @@
 #include "ProductLinks.h"
 
 #include <QFontInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -19,17 +18,6 @@ QString BatchBrowserMask(bool conversionMode)
     if (!conversionMode)
         return QStringLiteral("*");
     return GetIniString("BatchConverter", "Conversion", "*.JPG;*.PNG", FormatTablePath());
-}
-
-bool MatchesFileMask(const QString &mask, const QString &fileName)
-{
-    for (const QString &pattern : mask.split(';', Qt::SkipEmptyParts)) {
-        const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
-                                          QRegularExpression::CaseInsensitiveOption);
-        if (wildcard.match(fileName).hasMatch())
-            return true;
-    }
-    return false;
 }
 
 namespace {

@@ -10,9 +10,6 @@
 // ("*.JPG;*.PNG" without one), otherwise every file.
 QString BatchBrowserMask(bool conversionMode);
 
-// Whether a file name matches one of the mask's ";"-separated patterns, without regard to case.
-bool MatchesFileMask(const QString &mask, const QString &fileName);
-
 // The product's name line, the watermark text until the user gives another.
 QString WatermarkNameLine();
 

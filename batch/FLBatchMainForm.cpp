@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <functional>
 
 TFLBatchFrm *FLBatchFrm = nullptr;
@@ -71,16 +72,12 @@ int CheckedTag(const QList<TBGRAThemeRadioButton *> &group)
     return -1;
 }
 
-// Mode and list choices are stored the moment they change, also while a show restores them. A
-// configuration that cannot be written must not end the program over that: the choice stays on screen and
-// is stored again at its next change.
-void StoreChoice(const std::function<void(TIniFile &)> &write)
+// The log line of a photo left alone because exiftool would take a part of its name for a copy number.
+QString NotKeptForCopyNumberCode(const QString &action, const QString &path)
 {
-    try {
-        TIniFile config(CFGFile);
-        write(config);
-    } catch (const Exception &) {
-    }
+    return QCoreApplication::translate("TFLBatchFrm", "%1, exiftool would take a part of the name for a copy "
+                                                      "number: %2")
+        .arg(action, DisplayedFileName(path));
 }
 
 QString HomeFolderWithSeparator()
@@ -136,6 +133,23 @@ void TFLBatchFrm::ConnectModeButtons()
         connect(button, &QRadioButton::toggled, this, [this, button] { BRB_BatchMode_ConversionChange(button); });
     connect(CB_PluginList, &QComboBox::currentIndexChanged, this,
             [this] { BRB_BatchMode_ConversionChange(CB_PluginList); });
+}
+
+void TFLBatchFrm::StoreChoice(const std::function<void(TIniFile &)> &write)
+{
+    const auto store = [&write] {
+        TIniFile config(CFGFile);
+        write(config);
+    };
+    if (!unstoredChoiceReported_) {
+        unstoredChoiceReported_ = !ShowingWriteErrors(CFGFile, store);
+        return;
+    }
+    try {
+        store();
+        unstoredChoiceReported_ = false;
+    } catch (const std::exception &) {
+    }
 }
 
 void TFLBatchFrm::ConnectMainWindow(QTreeWidget *pluginList, const QString &exifToolPath, const QString &pluginFolder)
@@ -539,6 +553,7 @@ void TFLBatchFrm::StartConversion()
 
     TBatchConversionSettings settings;
     ReadConversionSettings(TIniFile(CFGFile), settings);
+    settings.formatIndex = ComboBox2->currentIndex();
     settings.entries = BatchFiles();
     settings.outputFolder = Edt_OutputDir->text();
     settings.resize = ResizeRequest();
@@ -580,7 +595,7 @@ void TFLBatchFrm::StartRename()
     const int scheme = CB_BatchMode_Rename_Scheme->currentIndex();
     if (RenameSchemeArguments(scheme).isEmpty())
         return;
-    const ListFileContent content = BatchListFileContent(BatchFiles());
+    const ListFileContent content = BatchListFileContent(BatchFiles(), RenameSchemeCarries(scheme));
     QString listFile;
     if (!ShowingErrors([&] {
             listFile = ForceTempDir() + ListFileName;
@@ -588,9 +603,11 @@ void TFLBatchFrm::StartRename()
         }))
         return;
     Memo_Batch_Output->clear();
-    for (QString skipped : content.skipped)
+    for (QString skipped : content.lineBreaks)
         AppendLog(
             tr("Not renamed, the name holds a line break: %1").arg(skipped.replace('\n', "\\n").replace('\r', "\\r")));
+    for (const QString &skipped : content.copyNumberCodes)
+        AppendLog(NotKeptForCopyNumberCode(tr("Not renamed"), skipped));
     StartRuns({{exifToolPath_, RenameArguments(scheme, listFile), ShellListView1->Root()}}, TRunEnd::RereadFolder);
 }
 
@@ -610,6 +627,13 @@ void TFLBatchFrm::StartOrganize()
         return;
     }
     Memo_Batch_Output->clear();
+    // exiftool runs in the file list's folder, where a relative input folder starts.
+    if (!request.inputFolder.isEmpty()) {
+        const QString inputFolder = QDir(ShellListView1->Root()).filePath(request.inputFolder);
+        for (const QString &skipped :
+             FilesCarryingCopyNumberCode(inputFolder, request.includeSubfolders, CarriedName::WholeName))
+            AppendLog(NotKeptForCopyNumberCode(tr("Not moved"), skipped));
+    }
     StartRuns({{exifToolPath_, OrganizeArguments(request), ShellListView1->Root()}}, TRunEnd::RereadFolder);
 }
 
@@ -620,18 +644,25 @@ void TFLBatchFrm::StartPluginTools()
         tool >= BatchExecuteModes.size())
         return;
     const BatchToolInput input{BatchFiles(), Edt_OutputDir->text(), QCoreApplication::applicationFilePath()};
+    const BatchToolPlan plan = PlanBatchToolRuns(BatchParamTemplates[tool], BatchExecuteModes[tool], input);
     std::vector<TProgramRun> runs;
-    for (const QStringList &arguments : PlanBatchToolRuns(BatchParamTemplates[tool], BatchExecuteModes[tool], input))
+    for (const QStringList &arguments : plan.runs)
         runs.push_back({BatchExecPaths[tool], arguments, QString()});
     if (runs.empty())
         return;
     Memo_Batch_Output->clear();
+    for (const QString &skipped : plan.quoteHolders)
+        AppendLog(tr("Not handed to the tool, the name holds a double quote that would split the list of files: %1")
+                      .arg(DisplayedFileName(skipped)));
     StartRuns(std::move(runs), TRunEnd::KeepFolder);
 }
 
 void TFLBatchFrm::StartRuns(std::vector<TProgramRun> runs, TRunEnd end)
 {
     PageControl1->setCurrentWidget(TS_Batch_Output);
+    // The programs' output goes on at the very end of the log: lines logged before them end there first.
+    if (!Memo_Batch_Output->document()->isEmpty())
+        Memo_Batch_Output->appendPlainText(QString());
     Btn_StartBatch->setEnabled(false);
     StartProgramSequence(std::move(runs), Memo_Batch_Output, [window = QPointer<TFLBatchFrm>(this), end] {
         if (!window)

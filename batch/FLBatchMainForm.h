@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -152,6 +153,10 @@ private:
     QSpinBox *StoredSpinEdit(const char *name, int tag, QWidget *parent);
     void ConnectModeButtons();
 
+    // Mode and list choices are stored the moment they change, also while a show restores them. A
+    // configuration that cannot be written does not stop the window: the run takes every choice from the
+    // window, and the failure is reported once, until a choice can be stored again.
+    void StoreChoice(const std::function<void(TIniFile &)> &write);
     void StoreConverterSettings();
     // Appends entries to the batch list.
     void AddBatchEntries(const QStringList &paths);
@@ -175,6 +180,7 @@ private:
     QString pluginFolder_;
     // Stops a conversion between files once the program is closing.
     bool closing_ = false;
+    bool unstoredChoiceReported_ = false;
 };
 
 extern TFLBatchFrm *FLBatchFrm;

@@ -2,8 +2,11 @@
 
 #include "UniversalDrawer.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <random>
 
 Bytes MakePhotoPixels(int width, int height, int channels)
@@ -43,4 +46,16 @@ void LoadThroughUniversalDrawer(benchmark::State &state, const Bytes &file)
         TUniversalDrawer::LoadFromStream(bitmap, stream);
         benchmark::DoNotOptimize(bitmap.Data());
     });
+}
+
+void StartBenchApplication()
+{
+    static const std::unique_ptr<QApplication> application = [] {
+        setenv("FONTCONFIG_FILE", FEROLUX_BENCH_FONTS, 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "benchmarks";
+        static char *argv[] = {name, nullptr};
+        return std::make_unique<QApplication>(argc, argv);
+    }();
 }

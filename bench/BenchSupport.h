@@ -49,6 +49,11 @@ void DecodeWithOurReader(benchmark::State &state, const Bytes &file,
 // The whole load of the viewer: format guessed from the content, reader, transparent pixels cleared.
 void LoadThroughUniversalDrawer(benchmark::State &state, const Bytes &file);
 
+// The application that text and widgets need, made on first use: offscreen, and with the tests' pinned
+// fonts, so ours and librsvg shape the same faces (fontconfig reads its file once, so it is set before
+// either renderer starts).
+void StartBenchApplication();
+
 // Benchmarks are named "picture/decoder"; decoders whose name starts with "ours" are the program's.
 void RegisterPngAndJpegBenchmarks();
 void RegisterGifBenchmarks();

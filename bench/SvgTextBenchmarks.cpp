@@ -3,33 +3,17 @@
 // under a rotate list, alone, since librsvg does not rotate characters. Both renderers see only the
 // DejaVu faces of the tests' fontconfig file.
 
+#include "BenchSupport.h"
 #include "SvgBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace {
 
 constexpr int PictureSize = 1024;
-
-// Text needs Qt's font database, which comes with a GUI application; fontconfig reads its file
-// once, so the pinned one is set before either renderer starts.
-void PrepareFonts()
-{
-    static const std::unique_ptr<QGuiApplication> application = [] {
-        setenv("FONTCONFIG_FILE", FEROLUX_BENCH_FONTS, 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "benchmarks";
-        static char *argv[] = {name, nullptr};
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
-}
 
 std::string Header()
 {
@@ -98,7 +82,7 @@ bool HasInk(const TBGRABitmap &picture)
 
 void DrawTextOurs(benchmark::State &state, const std::string &drawing)
 {
-    PrepareFonts();
+    StartBenchApplication();
     // Without fonts the text would measure nothing and draw nothing: timing that would flatter us.
     if (!HasInk(DrawWithOurs(drawing, PictureSize))) {
         state.SkipWithError("the text drew no ink");
@@ -109,7 +93,7 @@ void DrawTextOurs(benchmark::State &state, const std::string &drawing)
 
 void DrawTextLibrsvg(benchmark::State &state, const std::string &drawing)
 {
-    PrepareFonts();
+    StartBenchApplication();
     DrawLibrsvg(state, drawing, PictureSize);
 }
 

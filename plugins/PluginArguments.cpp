@@ -44,6 +44,15 @@ QString QuotedAndJoined(const QStringList &entries)
     return quoted.join(' ');
 }
 
+// The entries that can stand in double quotes, and the others in `quoteHolders`.
+QStringList QuotableEntries(const QStringList &entries, QStringList &quoteHolders)
+{
+    QStringList quotable;
+    for (const QString &entry : entries)
+        (entry.contains('"') ? quoteHolders : quotable).append(entry);
+    return quotable;
+}
+
 } // namespace
 
 QStringList OpenWithArguments(const QString &paramTemplate, const QString &fileName)
@@ -76,18 +85,18 @@ bool EngineTypeHas(const QString &engineType, int position)
     return position >= 1 && position <= engineType.size() && engineType[position - 1] == '1';
 }
 
-std::vector<QStringList> PlanBatchToolRuns(const QString &paramTemplate, int executeMode, const BatchToolInput &input)
+BatchToolPlan PlanBatchToolRuns(const QString &paramTemplate, int executeMode, const BatchToolInput &input)
 {
     static const QRegularExpression Separators(QStringLiteral("[/#]"));
     const QStringList pieces = paramTemplate.split(Separators, Qt::SkipEmptyParts);
-    std::vector<QStringList> runs;
+    BatchToolPlan plan;
     if (executeMode == 0) {
         for (const QString &entry : input.entries)
-            runs.push_back(ApplyTokens(pieces, {{"{OutputDir}", input.outputDir}, {"{FILES}", entry}}));
+            plan.runs.push_back(ApplyTokens(pieces, {{"{OutputDir}", input.outputDir}, {"{FILES}", entry}}));
     } else if (executeMode == 1) {
-        runs.push_back(ApplyTokens(pieces, {{"{OutputDir}", input.outputDir},
-                                            {"{FILES}", QuotedAndJoined(input.entries)},
-                                            {"{Ferolux}", input.programPath}}));
+        const QString files = QuotedAndJoined(QuotableEntries(input.entries, plan.quoteHolders));
+        plan.runs.push_back(ApplyTokens(
+            pieces, {{"{OutputDir}", input.outputDir}, {"{FILES}", files}, {"{Ferolux}", input.programPath}}));
     }
-    return runs;
+    return plan;
 }

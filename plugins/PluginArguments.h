@@ -27,9 +27,17 @@ struct BatchToolInput {
     QString programPath;
 };
 
-// The argument lists of a batch tool, one per run. The template is cut at every "/" and "#", empty pieces
-// dropped; then the tokens are replaced in one pass over each piece, without regard to case, so a
-// substituted path is never scanned again. Mode 0 gives one run per entry ("{OutputDir}", "{FILES}" = the
-// entry); mode 1 one run ("{OutputDir}", "{FILES}" = every entry in double quotes joined by single blanks,
+struct BatchToolPlan {
+    // The argument lists, one per run.
+    std::vector<QStringList> runs;
+    // Entries left out of mode 1's list: a double quote in a name would close its quotes early, and a tool
+    // splitting the list would read the rest as other files.
+    QStringList quoteHolders;
+};
+
+// The runs of a batch tool. The template is cut at every "/" and "#", empty pieces dropped; then the tokens
+// are replaced in one pass over each piece, without regard to case, so a substituted path is never scanned
+// again. Mode 0 gives one run per entry ("{OutputDir}", "{FILES}" = the entry); mode 1 one run
+// ("{OutputDir}", "{FILES}" = every entry without a double quote, in double quotes, joined by single blanks,
 // "{Ferolux}"); any other mode none.
-std::vector<QStringList> PlanBatchToolRuns(const QString &paramTemplate, int executeMode, const BatchToolInput &input);
+BatchToolPlan PlanBatchToolRuns(const QString &paramTemplate, int executeMode, const BatchToolInput &input);

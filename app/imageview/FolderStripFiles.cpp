@@ -4,7 +4,6 @@
 #include "FolderEntries.h"
 
 #include <QFileIconProvider>
-#include <algorithm>
 
 TFolderStripFiles::TFolderStripFiles(QObject *parent) : QSortFilterProxyModel(parent), files_(new TFolderEntries(this))
 {
@@ -26,10 +25,10 @@ QString TFolderStripFiles::Folder() const
 
 void TFolderStripFiles::SetNameFilters(const QStringList &patterns)
 {
-    patterns_.clear();
-    for (const QString &pattern : patterns)
-        patterns_.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
-                               QRegularExpression::CaseInsensitiveOption);
+    if (patterns == patterns_)
+        return;
+    patterns_ = patterns;
+    mask_ = TFileMask(patterns);
     invalidateFilter();
 }
 
@@ -50,11 +49,7 @@ bool TFolderStripFiles::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
     const QModelIndex entry = files_->index(sourceRow, NameColumn, sourceParent);
     if (files_->IsDir(entry))
         return false;
-    if (patterns_.empty())
-        return true;
-    const QString name = DisplayedFileName(files_->FileName(entry));
-    return std::any_of(patterns_.begin(), patterns_.end(),
-                       [&name](const QRegularExpression &pattern) { return pattern.match(name).hasMatch(); });
+    return mask_.IsEmpty() || mask_.Matches(DisplayedFileName(files_->FileName(entry)));
 }
 
 bool TFolderStripFiles::lessThan(const QModelIndex &left, const QModelIndex &right) const

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "FileMask.h"
+
 #include <QIcon>
-#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStringList>
-#include <vector>
 
 class TFolderEntries;
 
@@ -16,7 +16,7 @@ public:
 
     void SetFolder(const QString &folder);
     QString Folder() const;
-    // Patterns such as "*.JPG"; without any every file is listed.
+    // Patterns such as "*.JPG"; without any every file is listed. The patterns in force change nothing.
     void SetNameFilters(const QStringList &patterns);
     QString FilePath(const QModelIndex &index) const;
     // The folder's entries behind the strip, folders and unmatched files included.
@@ -30,6 +30,7 @@ protected:
 
 private:
     TFolderEntries *files_;
-    std::vector<QRegularExpression> patterns_;
+    QStringList patterns_;
+    TFileMask mask_;
     QIcon fileIcon_;
 };

@@ -1,4 +1,5 @@
 #include "ExplorerSortOrder.h"
+#include "FileMask.h"
 #include "FolderEntries.h"
 #include "FolderStripFiles.h"
 
@@ -100,6 +101,27 @@ TEST_F(FolderListingWorkTest, OneFileAddedOrRemovedUpdatesTheListWithoutReadingO
     entries.Refresh();
     EXPECT_EQ(entries.WorkDone().entriesRead, removed.entriesRead);
     EXPECT_EQ(entries.WorkDone().comparisons, removed.comparisons);
+}
+
+TEST_F(FolderListingWorkTest, AFormatFilterIsCompiledOncePerChangeHoweverManyExtensionsItHolds)
+{
+    QStringList patterns;
+    for (int i = 0; i < 200000; ++i)
+        patterns << QString("*.x%1").arg(i);
+    patterns << "*.png";
+    const int compiled = TFileMask::Compilations();
+    // Every press of the strip's button hands the table's patterns again.
+    strip_.SetNameFilters(patterns);
+    strip_.SetNameFilters(patterns);
+    EXPECT_EQ(TFileMask::Compilations(), compiled + 1);
+    EXPECT_EQ(strip_.rowCount(), fileCount / 3);
+
+    patterns.last() = "*.JPG";
+    strip_.SetNameFilters(patterns);
+    EXPECT_EQ(TFileMask::Compilations(), compiled + 2);
+    EXPECT_EQ(strip_.rowCount(), fileCount - fileCount / 3);
+    strip_.SetNameFilters({});
+    EXPECT_EQ(strip_.rowCount(), fileCount);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Format_JPEG.h"
 #include "MainForm.h"
 #include "SplashScreen.h"
+#include "TemporaryConfig.h"
 #include "format_avif.h"
 #include "format_pnm.h"
 #include "format_webp.h"
@@ -131,6 +132,8 @@ TEST(Startup, MainWindowSlowerThanTheSplashEndsTheWaitAtOnce)
 
 TEST(Startup, ClosingTheMainWindowEndsTheProgramWhileOtherWindowsAreOpen)
 {
+    // The batch window stores its choices as it shows them; without a settings file it would ask about that.
+    TemporaryConfig config;
     Log log;
     AppStartup startup(WatchedFactories(log, 10, 0));
     startup.CreateWindows();

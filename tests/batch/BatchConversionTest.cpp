@@ -230,6 +230,25 @@ TEST_F(BatchLogTest, InputsAreNeverReplacedAndOutputsNeverShared)
     EXPECT_EQ(Run({x}), QStringList({"Conversion File: x.png - Skipped: the output would replace an input file"}));
 }
 
+TEST_F(BatchLogTest, TheWatermarkPictureIsProtectedLikeAnInput)
+{
+    // The output folder holds the logo, and the photo "logo.jpg" would be written over it as PNG.
+    const QString logo = MakePicture("out/logo.png", 4, 4, true);
+    const std::vector<uint8_t> logoBytes = testsupport::ReadFileBytes(logo.toStdString());
+    const QString photo = MakePicture("in/logo.jpg");
+    const QString other = MakePicture("in/other.jpg");
+    settings_.pictureWatermarkOn = true;
+    settings_.picturePath = logo;
+    EXPECT_EQ(Run({photo, other}),
+              QStringList({"Conversion File: logo.jpg - Skipped: the output would replace the watermark picture",
+                           "Conversion File: other.jpg - OK"}));
+    EXPECT_EQ(testsupport::ReadFileBytes(logo.toStdString()), logoBytes);
+
+    // Off, the picture is no input of the run, and an output may replace it as before.
+    settings_.pictureWatermarkOn = false;
+    EXPECT_EQ(Run({photo}), QStringList({"Conversion File: logo.jpg - OK, replaced " + logo}));
+}
+
 TEST_F(BatchLogTest, BadFilesAreLoggedAndTheRunGoesOn)
 {
     const QString good1 = MakePicture("in/a.png");

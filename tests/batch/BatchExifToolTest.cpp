@@ -28,7 +28,10 @@ protected:
     {
         const QString path = pictures_.filePath(name);
         QDir().mkpath(QFileInfo(path).path());
-        EXPECT_TRUE(RunTool("convert", {"-size", size, "xc:red", path}));
+        // ImageMagick reads "%d" and "%%" in a name it writes as fields of its own.
+        const QString made = pictures_.filePath("made." + QFileInfo(path).suffix());
+        EXPECT_TRUE(RunTool("convert", {"-size", size, "xc:red", made}));
+        EXPECT_TRUE(QFile::rename(made, path));
         if (!captureDate.isEmpty()) {
             EXPECT_TRUE(RunTool("exiftool", {"-q", "-overwrite_original", "-DateTimeOriginal=" + captureDate, path}));
         }
@@ -78,6 +81,49 @@ TEST_F(RealExifToolTest, PicturesOfOneSecondGetACounterAndSizesNameFiles)
     const QString sized = MakePicture("a.jpg", "2020-01-02 03:04:05");
     Rename(7, {sized});
     EXPECT_TRUE(FilesIn(Pictures()).contains("a_64x48.jpg")) << Log().toStdString();
+    Rename(8, {Pictures("a_64x48.jpg")});
+    EXPECT_TRUE(FilesIn(Pictures()).contains("64x48_a_64x48.jpg")) << Log().toStdString();
+}
+
+// exiftool takes "%c" and its variants in a new name for a copy number, also where the photo's own name put
+// them: such photos keep their names and places, and the log names them. Other "%" codes in names are kept.
+TEST_F(RealExifToolTest, NamesHoldingACopyNumberCodeAreLeftAsTheyAreAndLogged)
+{
+    const QStringList coded{"x%c.jpg", "y%-c.jpg", "z%3c.jpg"};
+    QStringList entries;
+    for (const QString &name : coded + QStringList{"v%d%f%e.jpg"})
+        entries << MakePicture("ren/" + name, "2020-01-02 03:04:05", "2023:07:15 05:06:07");
+    Rename(2, entries);
+    EXPECT_EQ(FilesIn(Pictures("ren")), QStringList({"20230715_v%d%f%e.jpg", "x%c.jpg", "y%-c.jpg", "z%3c.jpg"}))
+        << Log().toStdString();
+    for (const QString &name : coded)
+        EXPECT_TRUE(Log().contains("Not renamed, exiftool would take a part of the name for a copy number: " +
+                                   Pictures("ren/" + name)))
+            << Log().toStdString();
+    // Renaming by date alone does not keep the name, so nothing is in its way.
+    Rename(6, {Pictures("ren/x%c.jpg")});
+    EXPECT_TRUE(FilesIn(Pictures("ren")).contains("20230715_050607.jpg")) << Log().toStdString();
+
+    // In a listed folder exiftool finds the files itself, and its guard leaves them.
+    MakePicture("dir/p%c.jpg", "2020-01-02 03:04:05", "2023:07:15 05:06:07");
+    MakePicture("dir/q.jpg", "2020-01-02 03:04:05", "2023:07:15 05:06:07");
+    Window().BRB_BatchMode_RenameDir->setChecked(true);
+    Rename(2, {Pictures("dir")});
+    EXPECT_EQ(FilesIn(Pictures("dir")), QStringList({"20230715_q.jpg", "p%c.jpg"})) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(Pictures("dir/p%c.jpg"))) << Log().toStdString();
+
+    MakePicture("in/x%c.jpg", "2020-01-02 03:04:05", "2023:07:15 05:06:07");
+    MakePicture("in/a%%.jpg", "2020-01-02 03:04:05", "2023:07:15 05:06:07");
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Organize->setChecked(true);
+    window.Edt_OutputDir->setText(Pictures("out/"));
+    window.Organize_Edt_InputPath->setText(Pictures("in"));
+    Start();
+    EXPECT_EQ(FilesIn(Pictures("out/2023/07/15")), QStringList({"a%%.jpg"})) << Log().toStdString();
+    EXPECT_EQ(FilesIn(Pictures("in")), QStringList({"x%c.jpg"}));
+    EXPECT_TRUE(Log().startsWith("Not moved, exiftool would take a part of the name for a copy number: " +
+                                 Pictures("in/x%c.jpg")))
+        << Log().toStdString();
 }
 
 TEST_F(RealExifToolTest, RenameDirRenamesTheFilesOfTheListedFolder)

@@ -1,23 +1,33 @@
 #include "BatchJobPlans.h"
 #include "BatchWindowRules.h"
 #include "FileHelpers.h"
+#include "FileMask.h"
 #include "TemporaryConfig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+const QStringList NameGuard{"-if", "$filename !~ /%[-+.\\d]*n?c/i"};
+const QStringList ExtensionGuard{"-if", "$filename !~ /\\.[^.]*%[-+.\\d]*n?c[^.]*\\z/i"};
 
 TEST(BatchRenamePlan, SchemesBecomeExifToolArgumentsAroundTheListFile)
 {
     EXPECT_EQ(RenameArguments(0, "/cfg/Temp/TempFileList.txt"),
               QStringList({"-progress", "-d", "%Y%m%d_%H%M%S%%-c_%%f.%%e", "-filename<filemodifydate",
-                           "-filename<createdate", "-filename<DateTimeOriginal", "-@", "/cfg/Temp/TempFileList.txt"}));
-    EXPECT_EQ(RenameArguments(7, "/l"), QStringList({"-progress", "-filename<%f_$imagesize.%e", "-@", "/l"}));
-    EXPECT_EQ(RenameArguments(8, "/l"), QStringList({"-progress", "-filename<$imagesize_%f.%e", "-@", "/l"}));
-    EXPECT_EQ(RenameArguments(6, "/l")[2], "%Y%m%d_%H%M%S%%-c.%%e");
+                           "-filename<createdate", "-filename<DateTimeOriginal"}) +
+                  NameGuard + QStringList({"-@", "/cfg/Temp/TempFileList.txt"}));
+    EXPECT_EQ(RenameArguments(7, "/l"),
+              QStringList({"-progress", "-filename<%f_$imagesize.%e"}) + NameGuard + QStringList({"-@", "/l"}));
+    EXPECT_EQ(RenameArguments(8, "/l"),
+              QStringList({"-progress", "-filename<${imagesize}_%f.%e"}) + NameGuard + QStringList({"-@", "/l"}));
+    EXPECT_EQ(RenameArguments(6, "/l").mid(2), QStringList({"%Y%m%d_%H%M%S%%-c.%%e", "-filename<filemodifydate",
+                                                            "-filename<createdate", "-filename<DateTimeOriginal"}) +
+                                                   ExtensionGuard + QStringList({"-@", "/l"}));
     EXPECT_EQ(RenameSchemeCaptions().size(), 9);
     for (int scheme : {-1, 9})
         EXPECT_TRUE(RenameArguments(scheme, "/l").isEmpty()) << scheme;
@@ -27,9 +37,9 @@ TEST(BatchOrganizePlan, TogglesComeFirstAndAnOptionLikeFolderIsMadeRelative)
 {
     const QStringList dates{"-directory<filemodifydate", "-directory<createdate", "-directory<datetimeoriginal"};
     EXPECT_EQ(OrganizeArguments({"/out/", "/in", false, false}),
-              QStringList({"-d", "/out/%Y/%m/%d"}) + dates + QStringList{"/in"});
+              QStringList({"-d", "/out/%Y/%m/%d"}) + dates + NameGuard + QStringList{"/in"});
     EXPECT_EQ(OrganizeArguments({"/out/", "/in", true, true}),
-              QStringList({"-r", "-o", ".", "-d", "/out/%Y/%m/%d"}) + dates + QStringList{"/in"});
+              QStringList({"-r", "-o", ".", "-d", "/out/%Y/%m/%d"}) + dates + NameGuard + QStringList{"/in"});
     EXPECT_EQ(OrganizeArguments({"out", "-x", false, false}).last(), "./-x");
 }
 
@@ -52,10 +62,48 @@ TEST(BatchOrganizePlan, DateFoldersGoInsideTheOutputFolderWithOrWithoutItsSepara
 
 TEST(BatchListFile, EntriesWithLineBreaksAreLeftOutAndReported)
 {
-    const ListFileContent content = BatchListFileContent({"/a/x.jpg", "/a/two\nlines.jpg", "/a/cr\r.jpg", "/a/é.png"});
+    const ListFileContent content =
+        BatchListFileContent({"/a/x.jpg", "/a/two\nlines.jpg", "/a/cr\r.jpg", "/a/é.png"}, CarriedName::WholeName);
     EXPECT_EQ(content.bytes, QByteArray("/a/x.jpg\n/a/\xc3\xa9.png\n"));
-    EXPECT_EQ(content.skipped, QStringList({"/a/two\nlines.jpg", "/a/cr\r.jpg"}));
-    EXPECT_TRUE(BatchListFileContent({}).bytes.isEmpty());
+    EXPECT_EQ(content.lineBreaks, QStringList({"/a/two\nlines.jpg", "/a/cr\r.jpg"}));
+    EXPECT_TRUE(content.copyNumberCodes.isEmpty());
+    EXPECT_TRUE(BatchListFileContent({}, CarriedName::WholeName).bytes.isEmpty());
+}
+
+TEST(BatchListFile, NamesHoldingACopyNumberCodeAreLeftOutWhereTheNewNameCarriesThem)
+{
+    const struct {
+        const char *name;
+        bool inName;
+        bool inExtension;
+    } cases[] = {
+        {"x%c.jpg", true, false},   {"y%-c.jpg", true, false},      {"z%3c.jpg", true, false},
+        {"w%+2C.jpg", true, false}, {"v%.2nc.jpg", true, false},    {"p.j%cpg", true, true},
+        {"q.%C", true, true},       {"%d%f%e%%.jpg", false, false}, {"50% cut.jpg", false, false},
+        {"a%:c.jpg", false, false}, {"plain.jpg", false, false},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(CarriesCopyNumberCode(name, CarriedName::WholeName), c.inName) << c.name;
+        EXPECT_EQ(CarriesCopyNumberCode(name, CarriedName::Extension), c.inExtension) << c.name;
+    }
+
+    // A folder entry stays in the list, its exiftool guard leaves such files alone, and the log names them.
+    QTemporaryDir folder;
+    for (const char *name : {"a%c.jpg", "b.jpg", "c%-c.png"})
+        ASSERT_TRUE(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("deeper%c"));
+    ASSERT_TRUE(QFile(folder.filePath("deeper%c/d%c.jpg")).open(QIODevice::WriteOnly));
+    const ListFileContent content =
+        BatchListFileContent({"/p/x%c.jpg", folder.path(), "/p/y.jpg", "/p/z%3c.jpg"}, CarriedName::WholeName);
+    EXPECT_EQ(content.bytes, FileNameBytes(folder.path()) + "\n/p/y.jpg\n");
+    EXPECT_EQ(content.copyNumberCodes,
+              QStringList({"/p/x%c.jpg", folder.filePath("a%c.jpg"), folder.filePath("c%-c.png"), "/p/z%3c.jpg"}));
+    // Renaming by date alone keeps only the extension.
+    EXPECT_EQ(BatchListFileContent({"/p/x%c.jpg"}, RenameSchemeCarries(6)).bytes, "/p/x%c.jpg\n");
+    EXPECT_EQ(
+        FilesCarryingCopyNumberCode(folder.path(), true, CarriedName::WholeName),
+        QStringList({folder.filePath("a%c.jpg"), folder.filePath("c%-c.png"), folder.filePath("deeper%c/d%c.jpg")}));
 }
 
 TEST(BatchListFile, AnUnwritableListIsAnError)
@@ -76,11 +124,44 @@ TEST(BatchBrowserRules, MasksMatchWithoutRegardToCase)
         const char *mask;
         const char *name;
         bool matches;
-    } cases[] = {{"*.JPG;*.PNG", "a.jpg", true},     {"*.JPG;*.PNG", "B.Png", true}, {"*.JPG;*.PNG", "c.gif", false},
-                 {"*.JPG;*.PNG", "jpg", false},      {"*", ".hidden", true},         {"*.JPG;", "x.JPG", true},
-                 {"*.JPG;*.PNG", "a.jpg.txt", false}};
+    } cases[] = {{"*.JPG;*.PNG", "a.jpg", true},
+                 {"*.JPG;*.PNG", "B.Png", true},
+                 {"*.JPG;*.PNG", "c.gif", false},
+                 {"*.JPG;*.PNG", "jpg", false},
+                 {"*", ".hidden", true},
+                 {"*.JPG;", "x.JPG", true},
+                 {"*.JPG;*.PNG", "a.jpg.txt", false},
+                 {"*.gz", "a.tar.gz", true},
+                 {"*.tar.gz", "a.TAR.gz", true},
+                 {"*.tar.gz", "a.gz", false},
+                 {" *.jpg ", "a.jpg", true},
+                 {"*.jp?", "a.JPE", true},
+                 {"a*.png;*.jpg", "ab.PNG", true},
+                 {"a*.png", "ba.png", false},
+                 {"*.jpg", ".jpg", true},
+                 {"", "a.jpg", false},
+                 {"*.", "a.", true},
+                 {"*.", "a.b", false}};
     for (const Case &c : cases)
-        EXPECT_EQ(MatchesFileMask(c.mask, c.name), c.matches) << c.mask << " " << c.name;
+        EXPECT_EQ(TFileMask::FromText(c.mask).Matches(c.name), c.matches) << c.mask << " " << c.name;
+}
+
+TEST(BatchBrowserRules, ExtensionPatternsAreLookedUpNotRunThrough)
+{
+    QStringList patterns;
+    for (int i = 0; i < 200000; ++i)
+        patterns << QString("*.x%1").arg(i);
+    patterns << "*.JPG"
+             << "photo*";
+    const int compiled = TFileMask::Compilations();
+    const TFileMask mask(patterns);
+    EXPECT_EQ(TFileMask::Compilations(), compiled + 1);
+    // Only the pattern that is no plain extension is a regular expression a name runs through.
+    EXPECT_EQ(mask.ExpressionCount(), 1u);
+    EXPECT_TRUE(mask.Matches("a.x199999"));
+    EXPECT_TRUE(mask.Matches("a.jpg"));
+    EXPECT_TRUE(mask.Matches("Photo.gif"));
+    EXPECT_FALSE(mask.Matches("a.x200000"));
 }
 
 TEST(BatchBrowserRules, UntypedEntriesFirstThenCaptionsAsciiCaseInsensitive)

@@ -1,3 +1,4 @@
+#include "BatchJobPlans.h"
 #include "BatchWindowFixture.h"
 #include "FileHelpers.h"
 #include "IniHelpers.h"
@@ -60,9 +61,9 @@ TEST_F(ExifToolRunTest, RenameHandsTheSchemeAndTheListFileToExifTool)
     window.FormDropFiles({"/photos/a.jpg", "/photos/b c.png"});
     window.CB_BatchMode_Rename_Scheme->setCurrentIndex(0);
     StartAndWait();
-    EXPECT_EQ(RecordedArguments(),
-              QStringList({"-progress", "-d", "%Y%m%d_%H%M%S%%-c_%%f.%%e", "-filename<filemodifydate",
-                           "-filename<createdate", "-filename<DateTimeOriginal", "-@", ListFile()}));
+    EXPECT_EQ(RecordedArguments(), RenameArguments(0, ListFile()));
+    EXPECT_EQ(RecordedArguments().mid(1, 5), QStringList({"-d", "%Y%m%d_%H%M%S%%-c_%%f.%%e", "-filename<filemodifydate",
+                                                          "-filename<createdate", "-filename<DateTimeOriginal"}));
     EXPECT_EQ(ReadAll(stubs_.PathOf("cwd")), QFile::encodeName(Home()) + "\n");
     EXPECT_EQ(ReadAll(ListFile()), "/photos/a.jpg\n/photos/b c.png\n");
     EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Output);
@@ -70,7 +71,7 @@ TEST_F(ExifToolRunTest, RenameHandsTheSchemeAndTheListFileToExifTool)
 
     window.CB_BatchMode_Rename_Scheme->setCurrentIndex(7);
     StartAndWait();
-    EXPECT_EQ(RecordedArguments(), QStringList({"-progress", "-filename<%f_$imagesize.%e", "-@", ListFile()}));
+    EXPECT_EQ(RecordedArguments(), RenameArguments(7, ListFile()));
 }
 
 TEST_F(ExifToolRunTest, AnEmptyListStillRunsAndLineBreaksAreLoggedAndLeftOut)
@@ -123,14 +124,15 @@ TEST_F(ExifToolRunTest, OrganizePassesTheFoldersAndToggles)
     window.Organize_Edt_InputPath->setText("/camera");
     StartAndWait();
     const QStringList dates{"-directory<filemodifydate", "-directory<createdate", "-directory<datetimeoriginal"};
-    EXPECT_EQ(RecordedArguments(), QStringList({"-d", "/sorted/%Y/%m/%d"}) + dates + QStringList{"/camera"});
+    const QStringList guard = CopyNumberCodeGuard(CarriedName::WholeName);
+    EXPECT_EQ(RecordedArguments(), QStringList({"-d", "/sorted/%Y/%m/%d"}) + dates + guard + QStringList{"/camera"});
 
     window.Organize_TB_SubDirs->SetChecked(true);
     window.Organize_TB_CopyFiles->SetChecked(true);
     window.Organize_Edt_InputPath->setText("-x");
     StartAndWait();
     EXPECT_EQ(RecordedArguments(),
-              QStringList({"-r", "-o", ".", "-d", "/sorted/%Y/%m/%d"}) + dates + QStringList{"./-x"});
+              QStringList({"-r", "-o", ".", "-d", "/sorted/%Y/%m/%d"}) + dates + guard + QStringList{"./-x"});
     // The output folder is left as it is.
     EXPECT_FALSE(QFileInfo::exists("/sorted"));
 }
@@ -263,6 +265,29 @@ TEST_F(PluginToolRunTest, NamesThatAreNoUtf8ReachTheToolsAsTheirOwnBytes)
         ASSERT_TRUE(WaitForRunEnd());
     }
     EXPECT_EQ(ReadAll(plugins_.RecordPath()), "/a/v\xff.png\n-o\n/out/\n-q\n\"/a/v\xff.png\"\n");
+}
+
+TEST_F(PluginToolRunTest, ModeOneLeavesOutNamesHoldingADoubleQuoteAndSaysSo)
+{
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({"/a/x.png", "/a/q\" \"-rf.jpg", "/a/y.png"});
+    window.CB_PluginList->setCurrentIndex(1);
+    window.Btn_StartBatch->click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(ReadAll(plugins_.RecordPath()), "-q\n\"/a/x.png\" \"/a/y.png\"\n");
+    EXPECT_EQ(Log(), "Not handed to the tool, the name holds a double quote that would split the list of files: "
+                     "/a/q\" \"-rf.jpg\n"
+                     "run: [-q] [\"/a/x.png\" \"/a/y.png\"]\n")
+        << Log().toStdString();
+
+    // One run per file takes the name as one argument, quotes and all.
+    QFile::remove(plugins_.RecordPath());
+    window.CB_PluginList->setCurrentIndex(0);
+    window.Btn_File_AddClick(4);
+    window.FormDropFiles({"/a/q\" \"-rf.jpg"});
+    window.Btn_StartBatch->click();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(ReadAll(plugins_.RecordPath()), "/a/q\" \"-rf.jpg\n-o\n/out/\n");
 }
 
 TEST_F(PluginToolRunTest, AToolThatFailsOrCannotStartLeavesALine)

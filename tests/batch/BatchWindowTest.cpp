@@ -6,6 +6,7 @@
 #include "FPWritePNG.h"
 #include "FakePrompts.h"
 #include "FileHelpers.h"
+#include "FileMask.h"
 #include "Format_JPEG.h"
 #include "ImageOracle.h"
 #include "IniFile.h"
@@ -236,6 +237,27 @@ TEST_F(BatchWindowTest, ConversionModeMasksTheBrowserWithTheFormatTable)
     QFile::copy(QStringLiteral(FEROLUX_TEST_DATA "/../../app/flformats.ini"), WorkingFolder() + "/flformats.ini");
     window.BRB_BatchMode_Conversion->setChecked(true);
     EXPECT_EQ(ListedNames(), QStringList({"a.JPG", "b.jpg", "c.Png", "d.gif", "e.tif"}));
+}
+
+TEST_F(BatchWindowTest, TheMaskIsCompiledOncePerChangeNotPerFileOrShow)
+{
+    for (int i = 0; i < 500; ++i)
+        WriteFile(Home(QString("p%1.%2").arg(i).arg(i % 2 ? "jpg" : "gif")));
+    QFile::copy(QStringLiteral(FEROLUX_TEST_DATA "/../../app/flformats.ini"), WorkingFolder() + "/flformats.ini");
+    TFLBatchFrm &window = Window();
+    const int compiled = TFileMask::Compilations();
+    window.BRB_BatchMode_Conversion->setChecked(true);
+    EXPECT_EQ(TFileMask::Compilations(), compiled + 1);
+    for (int show = 0; show < 3; ++show) {
+        window.hide();
+        window.show();
+    }
+    window.ShellListView1->Reread();
+    EXPECT_EQ(TFileMask::Compilations(), compiled + 1);
+    EXPECT_EQ(ListedNames().size(), 500);
+
+    window.BRB_BatchMode_Rename->setChecked(true);
+    EXPECT_EQ(TFileMask::Compilations(), compiled + 2);
 }
 
 TEST_F(BatchWindowTest, ModeChoicesAreStoredAtOnceAndRestoredAtTheNextShow)
@@ -568,6 +590,43 @@ TEST_F(BatchConversionWindowTest, ClosingTheProgramStopsTheRunAfterTheCurrentFil
     EXPECT_GE(written, 1);
     EXPECT_LT(written, 8);
     EXPECT_EQ(window.Memo_Batch_Output->toPlainText().count(" - OK"), written);
+}
+
+// A settings file that cannot be written: the run takes the format the window shows, and the failure to
+// store the choices is reported once, naming the file.
+TEST_F(BatchConversionWindowTest, AChoiceThatCannotBeStoredStillActsAndIsReportedOnce)
+{
+    const QString photo = Picture("photo.png");
+    ForceDirectories(CfgDir);
+    WriteFile(CfgDir + "plain");
+    for (const QString &path : {CfgDir + "folder.cfg", CfgDir + "plain/Ferolux2.cfg"}) {
+        SCOPED_TRACE(path.toStdString());
+        QDir(CfgDir).mkdir("folder.cfg");
+        CFGFile = path;
+        prompts_.questions.clear();
+        CloseWindow();
+        TFLBatchFrm &window = Window();
+        window.BRB_BatchMode_Conversion->setChecked(true);
+        window.ComboBox2->setCurrentIndex(2);
+        // A show restores what the file holds, here the defaults, and the choices are made again.
+        window.hide();
+        window.show();
+        window.BRB_BatchMode_Conversion->setChecked(true);
+        window.ComboBox2->setCurrentIndex(2);
+        ASSERT_EQ(prompts_.questions.size(), 1u);
+        EXPECT_EQ(prompts_.questions[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + path + "\" could not be written:\n"))
+            << prompts_.questions[0].text.toStdString();
+
+        window.FormDropFiles({photo});
+        window.Edt_OutputDir->setText(Home("out"));
+        window.Btn_StartBatch->click();
+        EXPECT_EQ(Log(), "Conversion File: photo.png - OK");
+        EXPECT_EQ(QDir(Home("out")).entryList(QDir::Files), QStringList{"photo.png"});
+        EXPECT_TRUE(ReadAll(Home("out/photo.png")).startsWith("\x89PNG\r\n"));
+        QFile::remove(Home("out/photo.png"));
+        EXPECT_EQ(prompts_.questions.size(), 1u);
+    }
 }
 
 TEST_F(BatchConversionWindowTest, OutputFolderProblemsStopTheRunBeforeTheFirstFile)

@@ -76,6 +76,7 @@ TEST(BatchToolPlanTest, TemplatesBecomeOneArgumentListPerRun)
         QStringList entries;
         const char *outputDir;
         std::vector<Strings> runs;
+        QStringList quoteHolders = {};
     } cases[] = {
         {"one run per file", "{FILES}/#/-o/#/{OutputDir}", 0, {"/a/x.png"}, "/out/", {{"/a/x.png", "-o", "/out/"}}},
         {"every file in mode 0", "-q#{FILES}", 0, two, "/out/", {{"-q", "/a/x.png"}, {"-q", "/a/y.png"}}},
@@ -96,13 +97,36 @@ TEST(BatchToolPlanTest, TemplatesBecomeOneArgumentListPerRun)
         {"mode 0 leaves the program token alone", "{Ferolux}", 0, {"/a/x.png"}, "/out/", {{"{Ferolux}"}}},
         {"mode 2 runs nothing", "{FILES}", 2, two, "/out/", {}},
         {"mode 0 without entries runs nothing", "{FILES}", 0, {}, "/out/", {}},
+        // A tool splitting the list would read `q" "-rf.jpg` as "/a/q" and "-rf.jpg".
+        {"mode 1 leaves out names holding a double quote",
+         "{FILES}",
+         1,
+         {"/a/x.png", "/a/q\" \"-rf.jpg", "/a/y.png", "/a/\""},
+         "/out/",
+         {{"\"/a/x.png\" \"/a/y.png\""}},
+         {"/a/q\" \"-rf.jpg", "/a/\""}},
+        {"mode 1 with every name left out still runs",
+         "-q#{FILES}",
+         1,
+         {"/a/\"b\".png"},
+         "/out/",
+         {{"-q", ""}},
+         {"/a/\"b\".png"}},
+        {"mode 0 keeps a double quote inside its one argument",
+         "{FILES}",
+         0,
+         {"/a/q\" \"-rf.jpg"},
+         "/out/",
+         {{"/a/q\" \"-rf.jpg"}}},
     };
     for (const auto &c : cases) {
         std::vector<Strings> runs;
-        for (const QStringList &run :
-             PlanBatchToolRuns(c.paramTemplate, c.mode, {c.entries, c.outputDir, "/usr/bin/ferolux2"}))
+        const BatchToolPlan plan =
+            PlanBatchToolRuns(c.paramTemplate, c.mode, {c.entries, c.outputDir, "/usr/bin/ferolux2"});
+        for (const QStringList &run : plan.runs)
             runs.push_back(Std(run));
         EXPECT_EQ(runs, c.runs) << c.name;
+        EXPECT_EQ(plan.quoteHolders, c.quoteHolders) << c.name;
     }
 }
 

@@ -422,7 +422,7 @@ TEST_F(ExamplePluginTest, ToolsPageSavesAndReadsPathsAndTemplate)
     EXPECT_EQ(converter->parentWidget(), programs);
     // The template a user starts from names the file and the output folder by the tokens the batch window
     // replaces.
-    EXPECT_EQ(PlanBatchToolRuns(templateEdit->text(), 0, {{"/a/x.png"}, "/out/", "/bin/ferolux2"}),
+    EXPECT_EQ(PlanBatchToolRuns(templateEdit->text(), 0, {{"/a/x.png"}, "/out/", "/bin/ferolux2"}).runs,
               std::vector<QStringList>{QStringList({"/a/x.png", "-o", "/out/"})});
 
     // The batch window lists only plugins whose program exists.
