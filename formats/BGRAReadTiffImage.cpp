@@ -21,6 +21,8 @@ bool IsSubsamplingFactor(uint16_t factor)
     return factor == 1 || factor == 2 || factor == 4;
 }
 
+constexpr uint16_t FloatingPointSampleFormat = 3;
+
 // Beyond a few times the file and the picture, room for a small picture kept in one large tile.
 constexpr uint64_t ChunkWalkAllowance = uint64_t{16} << 20;
 
@@ -49,6 +51,12 @@ TiffSampleLayout TBGRAReaderTiff::CheckSampleLayout(TTiffIFD &ifd)
             layout.Premultiplied = extras[i] == 1;
             ifd.AlphaBits = layout.Bits[layout.AlphaIndex];
         }
+    }
+    // Samples are read as unsigned integers; floating-point ones would come out as other colours.
+    if (ifd.SampleFormatPos != 0) {
+        const std::vector<uint16_t> formats = ReadShortArray(ifd.SampleFormatPos);
+        if (std::find(formats.begin(), formats.end(), FloatingPointSampleFormat) != formats.end())
+            RaiseTiffFailure("Floating-point samples (SampleFormat 3) not supported");
     }
     for (size_t i = 0; i < sampleCount; ++i) {
         const uint16_t bits = layout.Bits[i];
