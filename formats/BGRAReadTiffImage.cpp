@@ -366,7 +366,6 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
 {
     TiffPixelFormat format;
     format.Photometric = ifd.PhotometricInterpretation;
-    format.LeastSignificantBitFirst = ifd.FillOrder == 2;
     format.HorizontalPredictor = ifd.Predictor == 2;
     format.BigEndian = bigEndianFile_;
     format.Orientation = ifd.Orientation;
@@ -377,6 +376,7 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
     const char *const tooShort = chunks.Tiled ? "TBGRAReaderTiff.LoadImageFromStream Tile too short ByteCnt="
                                               : "TBGRAReaderTiff.LoadImageFromStream Strip too short ByteCnt=";
     std::vector<uint8_t> buffer;
+    std::vector<uint8_t> reversedBits;
     WholeChunkInflater inflater;
     // The picture's samples, at a byte a pixel at least; the size is checked already, so this cannot overflow.
     const uint64_t pictureBytes =
@@ -385,7 +385,9 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
     for (uint64_t k = 0; k < chunks.Count; ++k) {
         if (chunks.ByteCounts[k] == 0)
             continue;
-        const std::span<const uint8_t> stored = ReadChunk(chunks.Offsets[k], chunks.ByteCounts[k]);
+        std::span<const uint8_t> stored = ReadChunk(chunks.Offsets[k], chunks.ByteCounts[k]);
+        if (ifd.FillOrder == 2)
+            stored = ReverseBitsInto(stored, reversedBits);
         const ChunkGeometry chunk = chunks.Geometry(k);
         // What a whole chunk holds, and the most this one can use: the rows of the last strip or of a bottom
         // tile that lie past the picture are never decoded.
