@@ -24,6 +24,7 @@ struct TargaHeader {
     uint8_t idLength = 0;
     uint8_t colourMapType = 0;
     uint8_t imageType = 0;
+    uint16_t mapOrigin = 0;
     uint16_t mapLength = 0;
     uint8_t mapEntrySize = 0;
     uint16_t width = 0;
@@ -41,6 +42,7 @@ TargaHeader ParseHeader(const uint8_t *bytes)
     header.idLength = bytes[0];
     header.colourMapType = bytes[1];
     header.imageType = bytes[2];
+    header.mapOrigin = LoadU16LE(bytes + 3);
     header.mapLength = LoadU16LE(bytes + 5);
     header.mapEntrySize = bytes[7];
     header.width = LoadU16LE(bytes + 12);
@@ -90,7 +92,8 @@ TImageFormat PixelFormatOf(const TargaHeader &header)
 }
 
 // The colour map of a colour-mapped picture; any other picture's map is passed over, since the
-// pixels follow it.
+// pixels follow it. Pixels name entries by index, the map's first entry having the header's first-entry
+// index; palette entries outside the map stay transparent black.
 void ReadColourMap(TStream &stream, const TargaHeader &header, TImageData &image)
 {
     if (header.colourMapType != 1)
@@ -127,7 +130,8 @@ void ReadColourMap(TStream &stream, const TargaHeader &header, TImageData &image
         default:
             break;
         }
-        image.Palette[i] = colour;
+        if (header.mapOrigin + i < image.Palette.size())
+            image.Palette[header.mapOrigin + i] = colour;
     }
 }
 

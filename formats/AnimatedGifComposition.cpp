@@ -33,9 +33,11 @@ TBGRABitmap &TBGRAAnimatedGif::RenderComposition(int width, int height)
         requestedFrame_ = requested;
     }
     if (!compositionCanvas_) {
-        const bool fillBackground = frames_.empty() && BackgroundColor != clNone;
-        compositionCanvas_ = std::make_shared<TBGRABitmap>(
-            width_, height_, fillBackground ? ColorToBGRA(BackgroundColor) : BGRAPixelTransparent);
+        // A new bitmap is transparent already.
+        if (frames_.empty() && BackgroundColor != clNone)
+            compositionCanvas_ = std::make_shared<TBGRABitmap>(width_, height_, ColorToBGRA(BackgroundColor));
+        else
+            compositionCanvas_ = std::make_shared<TBGRABitmap>(width_, height_);
         imageChanged_ = true;
     }
     if (!frames_.empty()) {

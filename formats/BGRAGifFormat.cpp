@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -82,11 +83,12 @@ std::vector<TBGRAPixel> ReadColorTable(TStream &stream, uint8_t flags)
     return table;
 }
 
-// The graphic control settings; a frame without its own extension takes the last ones set.
+// A graphic control extension governs the one image that follows it: every image starts from these,
+// with its disposal left unspecified.
 struct FrameSettings {
     int transparentIndex = -1;
     int32_t delayMs = 100;
-    TDisposeMode disposal = TDisposeMode::dmErase;
+    TDisposeMode disposal = TDisposeMode::dmNone;
 };
 
 class GifDataReader {
@@ -207,6 +209,7 @@ private:
 
     void ReadImage()
     {
+        const FrameSettings settings = std::exchange(settings_, {});
         // A short descriptor keeps the previous frame's bytes.
         stream_.Read(descriptor_.data(), static_cast<int64_t>(descriptor_.size()));
         const int left = LoadU16LE(&descriptor_[0]);
@@ -231,18 +234,30 @@ private:
         CheckedSize::RequireAvailable((pixelCount + MaxPixelsPerDataByte - 1) / MaxPixelsPerDataByte, FrameDataSize(),
                                       "frame larger than its image data");
         auto bitmap = std::make_shared<TBGRABitmap>(width, height);
+        if (data_.Images.empty())
+            EnlargeEmptyScreen(left, top, width, height);
 
         TGifSubImage frame;
         frame.Image = bitmap;
         frame.Position = {left, top};
-        frame.DelayMs = settings_.delayMs;
-        frame.DisposeMode = settings_.disposal;
+        frame.DelayMs = settings.delayMs;
+        frame.DisposeMode = settings.disposal;
         frame.HasLocalPalette = hasLocalTable;
         frame.DrawMode = TDrawMode::dmSetExceptTransparent;
         data_.Images.push_back(std::move(frame));
 
-        DecodeGifLzw(stream_, *bitmap, hasLocalTable ? localTable : globalTable_, settings_.transparentIndex,
+        DecodeGifLzw(stream_, *bitmap, hasLocalTable ? localTable : globalTable_, settings.transparentIndex,
                      flags & InterlacedFlag);
+    }
+
+    // A logical screen without pixels would show nothing of any frame: it grows to hold the first frame
+    // where that frame stands.
+    void EnlargeEmptyScreen(int left, int top, int width, int height)
+    {
+        if (data_.Width != 0 && data_.Height != 0)
+            return;
+        data_.Width = std::max(data_.Width, left + width);
+        data_.Height = std::max(data_.Height, top + height);
     }
 
     // Whether the frames' descriptors announce more pixels together than the pixel limit, found by walking

@@ -94,6 +94,19 @@ uint8_t TBGRAReaderBMP::ChannelMask::Extract(uint32_t pixel) const
     return static_cast<uint8_t>((shift >= 0 ? value >> shift : value << -shift) & 255);
 }
 
+uint8_t TBGRAReaderBMP::ChannelMask::ExtractScaled(uint32_t pixel) const
+{
+    if (mask == 0)
+        return 0;
+    const int lowBit = std::countr_zero(mask);
+    const uint64_t range = mask >> lowBit;
+    const uint64_t value = (pixel & mask) >> lowBit;
+    if (range == 255)
+        return static_cast<uint8_t>(value);
+    // The field's bits are among the mask's, so the value never passes the range.
+    return static_cast<uint8_t>((value * 255 + range / 2) / range);
+}
+
 bool TBGRAReaderBMP::ProbeImageData(TStream &stream)
 {
     if (HeaderLayout != bsfWithFileHeader) {
@@ -324,7 +337,7 @@ TBGRAPixel TBGRAReaderBMP::MaskedPixel(uint32_t value)
 {
     if (!alphaStored_)
         return BGRA(masks_[0].Extract(value), masks_[1].Extract(value), masks_[2].Extract(value));
-    const uint8_t alpha = masks_[3].Extract(value);
+    const uint8_t alpha = masks_[3].ExtractScaled(value);
     nonZeroAlphaSeen_ |= alpha != 0;
     return BGRA(masks_[0].Extract(value), masks_[1].Extract(value), masks_[2].Extract(value), alpha);
 }

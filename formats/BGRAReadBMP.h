@@ -48,6 +48,8 @@ private:
         uint32_t mask = 0;
         int shift = 0;
         uint8_t Extract(uint32_t pixel) const;
+        // The field's value scaled from its mask's range to 0-255: a field of all ones gives 255 whatever its width.
+        uint8_t ExtractScaled(uint32_t pixel) const;
     };
     class RleInput;
 

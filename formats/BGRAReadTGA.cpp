@@ -37,7 +37,15 @@ void TBGRAReaderTarga::FillRowBuffer(int row, TStream &stream)
     input.GiveBack();
 }
 
-// An index beyond the map gives transparent black.
+// An index outside the map gives transparent black.
+TBGRAPixel TBGRAReaderTarga::MapEntry(uint32_t index) const
+{
+    if (index < header_.ColorMapOrigin)
+        return BGRAPixelTransparent;
+    return PaletteEntry(index - header_.ColorMapOrigin);
+}
+
+// An index beyond the palette gives transparent black.
 TBGRAPixel TBGRAReaderTarga::PaletteEntry(uint32_t index) const
 {
     return index < palette_.size() ? FPColorToBGRA(palette_[index]) : BGRAPixelTransparent;
@@ -54,7 +62,7 @@ bool TBGRAReaderTarga::DecodeRow(TBGRAPixel *out) const
             uint32_t index = 0;
             for (int i = pixelBytes_ - 1; i >= 0; --i)
                 index = index << 8 | in[i];
-            out[x] = PaletteEntry(index);
+            out[x] = MapEntry(index);
         }
     } else if (imageType_ == 2 && size == 32) {
         // Without 8 alpha bits the fourth byte carries no alpha.

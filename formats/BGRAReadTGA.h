@@ -17,6 +17,8 @@ protected:
 private:
     // False for combinations of image type and pixel size that store nothing.
     bool DecodeRow(TBGRAPixel *out) const;
+    // The colour-map entry a colour-mapped pixel names.
+    TBGRAPixel MapEntry(uint32_t index) const;
     TBGRAPixel PaletteEntry(uint32_t index) const;
 
     // Run-length state; packets run on from one row into the next.

@@ -351,6 +351,7 @@ const TBGRAReaderTiff::TagRow TBGRAReaderTiff::TagRows[] = {
     {324, [](TagEntry e) { e.ifd.TileOffsetsPos = e.position; }},
     {325, [](TagEntry e) { e.ifd.TileByteCountsPos = e.position; }},
     {338, [](TagEntry e) { e.ifd.ExtraSamplesPos = e.position; }},
+    {339, [](TagEntry e) { e.ifd.SampleFormatPos = e.position; }},
     {529, [](TagEntry e) { e.ifd.YCbCrCoefficientsPos = e.position; }},
     {530, [](TagEntry e) { e.ifd.YCbCrSubSamplingPos = e.position; }},
     {532, [](TagEntry e) { e.ifd.ReferenceBlackWhitePos = e.position; }},

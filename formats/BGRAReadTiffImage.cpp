@@ -21,6 +21,8 @@ bool IsSubsamplingFactor(uint16_t factor)
     return factor == 1 || factor == 2 || factor == 4;
 }
 
+constexpr uint16_t FloatingPointSampleFormat = 3;
+
 // Beyond a few times the file and the picture, room for a small picture kept in one large tile.
 constexpr uint64_t ChunkWalkAllowance = uint64_t{16} << 20;
 
@@ -49,6 +51,12 @@ TiffSampleLayout TBGRAReaderTiff::CheckSampleLayout(TTiffIFD &ifd)
             layout.Premultiplied = extras[i] == 1;
             ifd.AlphaBits = layout.Bits[layout.AlphaIndex];
         }
+    }
+    // Samples are read as unsigned integers; floating-point ones would come out as other colours.
+    if (ifd.SampleFormatPos != 0) {
+        const std::vector<uint16_t> formats = ReadShortArray(ifd.SampleFormatPos);
+        if (std::find(formats.begin(), formats.end(), FloatingPointSampleFormat) != formats.end())
+            RaiseTiffFailure("Floating-point samples (SampleFormat 3) not supported");
     }
     for (size_t i = 0; i < sampleCount; ++i) {
         const uint16_t bits = layout.Bits[i];
@@ -358,7 +366,6 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
 {
     TiffPixelFormat format;
     format.Photometric = ifd.PhotometricInterpretation;
-    format.LeastSignificantBitFirst = ifd.FillOrder == 2;
     format.HorizontalPredictor = ifd.Predictor == 2;
     format.BigEndian = bigEndianFile_;
     format.Orientation = ifd.Orientation;
@@ -369,6 +376,7 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
     const char *const tooShort = chunks.Tiled ? "TBGRAReaderTiff.LoadImageFromStream Tile too short ByteCnt="
                                               : "TBGRAReaderTiff.LoadImageFromStream Strip too short ByteCnt=";
     std::vector<uint8_t> buffer;
+    std::vector<uint8_t> reversedBits;
     WholeChunkInflater inflater;
     // The picture's samples, at a byte a pixel at least; the size is checked already, so this cannot overflow.
     const uint64_t pictureBytes =
@@ -377,7 +385,9 @@ void TBGRAReaderTiff::PaintChunks(const TTiffIFD &ifd, const ChunkTable &chunks,
     for (uint64_t k = 0; k < chunks.Count; ++k) {
         if (chunks.ByteCounts[k] == 0)
             continue;
-        const std::span<const uint8_t> stored = ReadChunk(chunks.Offsets[k], chunks.ByteCounts[k]);
+        std::span<const uint8_t> stored = ReadChunk(chunks.Offsets[k], chunks.ByteCounts[k]);
+        if (ifd.FillOrder == 2)
+            stored = ReverseBitsInto(stored, reversedBits);
         const ChunkGeometry chunk = chunks.Geometry(k);
         // What a whole chunk holds, and the most this one can use: the rows of the last strip or of a bottom
         // tile that lie past the picture are never decoded.

@@ -34,7 +34,7 @@ TFPReaderTarga::TargaHeader TFPReaderTarga::ReadHeader(TStream &stream)
     h.IdLength = in.readU8();
     h.ColorMapType = in.readU8();
     h.ImageType = in.readU8();
-    in.Skip(2); // first colour-map index, not used
+    h.ColorMapOrigin = in.readU16LE();
     h.ColorMapLength = in.readU16LE();
     h.ColorMapEntrySize = in.readU8();
     in.Skip(4); // origin

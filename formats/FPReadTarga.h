@@ -16,6 +16,8 @@ public:
         uint8_t IdLength = 0;
         uint8_t ColorMapType = 0;
         uint8_t ImageType = 0;
+        // The index of the colour map's first entry: pixels name entries by index, counted from 0.
+        uint16_t ColorMapOrigin = 0;
         uint16_t ColorMapLength = 0;
         uint8_t ColorMapEntrySize = 0;
         uint16_t Width = 0;

@@ -5,6 +5,7 @@
 #include "PictureMemory.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -23,14 +24,18 @@ constexpr InterlacePass InterlacePasses[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 // Indices equal to the transparent one or outside the palette leave their pixel.
 template <class Index> class GifIndexRows {
 public:
-    GifIndexRows(TBGRABitmap &bitmap, std::span<const TBGRAPixel> palette, int transparentIndex, bool interlaced)
+    // `rootCount`: the indices the data can give, those below its clear code.
+    GifIndexRows(TBGRABitmap &bitmap, std::span<const TBGRAPixel> palette, int transparentIndex, bool interlaced,
+                 size_t rootCount)
         : bitmap_(bitmap), interlaced_(interlaced), width_(static_cast<size_t>(bitmap.Width())),
           capacity_(width_ * static_cast<size_t>(bitmap.Height())),
-          indices_(AllocatePictureMemory<Index>(capacity_, false)), colorCount_(std::min(palette.size(), ColorSlots))
+          indices_(AllocatePictureMemory<Index>(capacity_ + CopyChunk, false)),
+          colorCount_(std::min(palette.size(), ColorSlots))
     {
         std::copy(palette.begin(), palette.begin() + static_cast<ptrdiff_t>(colorCount_), colors_.begin());
         if (transparentIndex >= 0 && static_cast<size_t>(transparentIndex) < colorCount_)
             transparent_ = static_cast<size_t>(transparentIndex);
+        everyIndexHasAColor_ = transparent_ == SIZE_MAX && rootCount <= colorCount_;
     }
 
     // Every pixel has its index: what follows can only be dropped.
@@ -51,16 +56,22 @@ public:
     // A string that arrives when every pixel already has its index.
     void Drop() { dropped_ = true; }
 
-    // Appends `length` indices found earlier at `start`. Copied forwards one by one, so a string
-    // may reach into the indices it is appending.
+    // Appends `length` indices found earlier at `start`. Copied forwards, so a string may reach into the
+    // indices it is appending: in whole chunks while the source lies a chunk or more behind, so that no chunk
+    // reads what it writes (the last chunk runs on into the room kept behind the indices), else one by one.
     void AppendCopy(size_t start, size_t length)
     {
         const size_t count = std::min(length, capacity_ - count_);
         dropped_ = dropped_ || count < length;
         Index *out = indices_.get() + count_;
         const Index *in = indices_.get() + start;
-        for (size_t i = 0; i < count; ++i)
-            out[i] = in[i];
+        if (count_ - start >= CopyChunk) {
+            for (size_t i = 0; i < count; i += CopyChunk)
+                std::memcpy(out + i, in + i, CopyChunk * sizeof(Index));
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                out[i] = in[i];
+        }
         count_ += count;
     }
 
@@ -89,6 +100,7 @@ public:
 
 private:
     static constexpr size_t ColorSlots = 256;
+    static constexpr size_t CopyChunk = 16 / sizeof(Index);
 
     TBGRAPixel *RowAt(int fileRow)
     {
@@ -106,6 +118,11 @@ private:
 
     void WriteRow(const Index *indices, TBGRAPixel *row, size_t count) const
     {
+        if (everyIndexHasAColor_) {
+            for (size_t x = 0; x < count; ++x)
+                row[x] = colors_[indices[x]];
+            return;
+        }
         for (size_t x = 0; x < count; ++x) {
             const size_t index = indices[x];
             if (index < colorCount_ && index != transparent_)
@@ -123,6 +140,8 @@ private:
     size_t written_ = 0;
     size_t colorCount_;
     size_t transparent_ = SIZE_MAX;
+    // No index is transparent or beyond the colours: every pixel takes its colour without a test.
+    bool everyIndexHasAColor_ = false;
     std::array<TBGRAPixel, ColorSlots> colors_{};
 };
 
@@ -373,7 +392,7 @@ template <class Index>
 void DecodeIndices(GifCodeReader &codes, int minimumCodeSize, TBGRABitmap &bitmap, std::span<const TBGRAPixel> palette,
                    int transparentIndex, bool interlaced)
 {
-    GifIndexRows<Index> rows(bitmap, palette, transparentIndex, interlaced);
+    GifIndexRows<Index> rows(bitmap, palette, transparentIndex, interlaced, size_t{1} << minimumCodeSize);
     // The rows that were decoded are written even when the data then turns out broken.
     struct WriteOnExit {
         GifIndexRows<Index> &rows;

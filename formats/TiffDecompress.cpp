@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <libdeflate.h>
@@ -18,6 +19,18 @@ constexpr unsigned FirstTableCode = 258;
 constexpr size_t MaxTableEntries = 4096 - FirstTableCode;
 // Each entry is one byte longer than an earlier string at most.
 constexpr size_t MaxStringLength = MaxTableEntries + 1;
+
+constexpr std::array<uint8_t, 256> ReversedBitsTable()
+{
+    std::array<uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned reversed = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            reversed |= ((byte >> bit) & 1) << (7 - bit);
+        table[byte] = static_cast<uint8_t>(reversed);
+    }
+    return table;
+}
 
 [[noreturn]] void LzwOutOfBounds()
 {
@@ -333,6 +346,15 @@ std::span<const uint8_t> DecodeLzwChunk(std::span<const uint8_t> input, std::vec
     if (input[0] == 0x80)
         return DecodeLzwCodes<LzwCodeReader<true>>(input, buffer, outputLimit);
     return DecodeLzwCodes<LzwCodeReader<false>>(input, buffer, outputLimit);
+}
+
+std::span<const uint8_t> ReverseBitsInto(std::span<const uint8_t> input, std::vector<uint8_t> &buffer)
+{
+    static constexpr std::array<uint8_t, 256> Reversed = ReversedBitsTable();
+    if (buffer.size() < input.size())
+        buffer.resize(input.size());
+    std::transform(input.begin(), input.end(), buffer.begin(), [](uint8_t byte) { return Reversed[byte]; });
+    return {buffer.data(), input.size()};
 }
 
 std::span<const uint8_t> DecodePackBitsInto(std::span<const uint8_t> input, std::vector<uint8_t> &buffer,

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// FillOrder 2 stores the bits of every byte of a chunk least significant first, compressed data as well: the chunk
+// with each byte's bits reversed, as the decompressors and sample readers take them, is written into `buffer`,
+// which a reader keeps from chunk to chunk. The result lies at the buffer's start.
+std::span<const uint8_t> ReverseBitsInto(std::span<const uint8_t> input, std::vector<uint8_t> &buffer);
+
 // The three decompressors of TIFF strips and tiles. Each works on one whole chunk;
 // an empty result tells the caller to skip the chunk.
 

@@ -65,6 +65,7 @@ public:
     uint32_t TileOffsetsPos = 0;
     uint32_t TileByteCountsPos = 0;
     uint32_t ExtraSamplesPos = 0;
+    uint32_t SampleFormatPos = 0;
     uint32_t YCbCrCoefficientsPos = 0;
     uint32_t YCbCrSubSamplingPos = 0;
     uint32_t ReferenceBlackWhitePos = 0;

@@ -64,7 +64,7 @@ public:
             const uint8_t byte = row_[bit_ >> 3];
             const unsigned b = bit_ & 7;
             ++bit_;
-            return format_.LeastSignificantBitFirst ? (byte >> b) & 1 : (byte >> (7 - b)) & 1;
+            return (byte >> (7 - b)) & 1;
         }
         if (bits == 16 && (bit_ & 7) == 0) {
             const uint8_t *p = row_ + (bit_ >> 3);

@@ -37,7 +37,6 @@ struct TiffSampleLayout {
 // The directory's settings that decide how samples become pixels.
 struct TiffPixelFormat {
     uint32_t Photometric = 1;
-    bool LeastSignificantBitFirst = false;
     bool HorizontalPredictor = false;
     bool BigEndian = false;
     uint32_t Orientation = 1;

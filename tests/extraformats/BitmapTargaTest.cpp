@@ -419,9 +419,10 @@ TEST(BitmapWriter, TheBitmapGraphicSavesAsBmp)
 // A Targa file from its header fields and the bytes after the header.
 std::vector<uint8_t> Targa(uint8_t imageType, uint8_t pixelSize, uint16_t width, uint16_t height, uint8_t descriptor,
                            const std::vector<uint8_t> &body, uint8_t mapType = 0, uint16_t mapLength = 0,
-                           uint8_t mapEntrySize = 0)
+                           uint8_t mapEntrySize = 0, uint16_t mapOrigin = 0)
 {
-    std::vector<uint8_t> file{0, mapType, imageType, 0, 0};
+    std::vector<uint8_t> file{0, mapType, imageType};
+    PutU16(file, mapOrigin);
     PutU16(file, mapLength);
     file.push_back(mapEntrySize);
     PutU32(file, 0);
@@ -452,6 +453,9 @@ TEST(TargaEdgeCases, FormatsOriginsColourMapsRunsAndTrailers)
         singles.insert(singles.end(), {0, static_cast<uint8_t>(i * 20)});
         greys.push_back(static_cast<uint8_t>(i * 20));
     }
+    // Entries 50 and 51; the ones before are not in the map.
+    std::vector<TColor32> mapFromEntry50(50, 0);
+    mapFromEntry50.insert(mapFromEntry50.end(), {0xFF030201, 0xFF060504, 0});
     struct Case {
         const char *what;
         std::vector<uint8_t> file;
@@ -483,6 +487,11 @@ TEST(TargaEdgeCases, FormatsOriginsColourMapsRunsAndTrailers)
          ifIndex8,
          {1, 1, 1},
          {0xFF030201, 0xFF060504, 0}},
+        {"a map from entry 50",
+         Targa(1, 8, 3, 1, 32, {1, 2, 3, 4, 5, 6, 51, 50, 0}, 1, 2, 24, 50),
+         ifIndex8,
+         {51, 50, 0},
+         mapFromEntry50},
         {"16-bit map entries without bit 15 are opaque",
          Targa(1, 8, 1, 1, 32, {0x1F, 0x00, 0}, 1, 1, 16),
          ifIndex8,

@@ -279,6 +279,21 @@ TEST(GifReader, DisposalToBackgroundClearsTheFramesRectangle)
     }
 }
 
+// A graphic control block governs the next frame only: the frame after it keeps its colours whole.
+TEST(GifReader, AFrameWithoutAControlBlockHasNoTransparentIndex)
+{
+    const auto file = GifFile(2, 1, {Red, Green})
+                          .Control(1, 0, 1)
+                          .Frame(0, 0, 2, 1, LiteralLzw({0, 1}, 2))
+                          .Frame(0, 0, 2, 1, LiteralLzw({1, 0}, 2))
+                          .Bytes();
+    const TDynImageDataArray pictures = Load(file, true);
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(PixelAt(pictures[0], 1, 0) >> 24, 0u);
+    EXPECT_EQ(PixelAt(pictures[1], 0, 0), Green);
+    EXPECT_EQ(PixelAt(pictures[1], 1, 0), Red);
+}
+
 TEST(GifReader, IndexedFramesCarryTheirPaletteWithTransparencyAndUnusedEntriesTransparentBlack)
 {
     // Index 5 lies beyond the two-entry table.

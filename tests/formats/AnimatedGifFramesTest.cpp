@@ -107,6 +107,82 @@ TEST(AnimatedGif, GifDisposalTwoClearsOnlyThePartialFramesArea)
     EXPECT_EQ(partial->TotalAnimationTime(), 300);
 }
 
+// A graphic control block governs the one image after it: an image without one keeps what lies beneath
+// it and has no transparent index, whatever the image before had.
+TEST(AnimatedGif, FramesWithoutAControlBlockKeepWhatIsBeneathThem)
+{
+    const TBGRAPixel White = giftest::White;
+    GifBytes gif;
+    gif.Screen(4, 2, 0x81).ColorTable(giftest::FourColors);
+    gif.Image(0, 0, 4, 2, 0, giftest::EncodedImageData({3, 3, 3, 3, 3, 3, 3, 3}, 4, 2, 2));
+    gif.GraphicControl(0x04 | 1, 10, 1).Image(1, 1, 2, 1, 0, giftest::EncodedImageData({0, 1}, 2, 1, 2));
+    gif.Image(0, 0, 2, 1, 0, giftest::EncodedImageData({1, 2}, 2, 1, 2));
+    const auto animation = Load(gif.Trailer().data);
+    ASSERT_EQ(animation->CountFrames(), 3);
+    const std::vector<std::vector<TBGRAPixel>> expected{
+        {White, White, White, White, White, White, White, White},
+        {White, White, White, White, White, Red, White, White},
+        {Green, Blue, White, White, White, Red, White, White},
+    };
+    for (int i = 0; i < 3; ++i) {
+        animation->SetCurrentFrame(i);
+        const TBGRABitmap &composed = animation->ComposedBitmap();
+        EXPECT_EQ(std::vector<TBGRAPixel>(composed.Data(), composed.Data() + composed.PixelCount()),
+                  expected[static_cast<size_t>(i)])
+            << "frame " << i;
+    }
+    EXPECT_EQ(animation->FrameDisposeMode(2), TDisposeMode::dmNone);
+    EXPECT_EQ(animation->FrameDelayMs(2), 100);
+}
+
+// A logical screen without pixels grows to hold the first frame where it stands.
+TEST(AnimatedGif, AnEmptyScreenGrowsToHoldTheFirstFrame)
+{
+    struct Case {
+        const char *name;
+        int screenWidth, screenHeight, left, top;
+        int width, height;
+        int shownWidth, shownHeight;
+        std::vector<TBGRAPixel> expected;
+    };
+    const Case cases[] = {
+        {"0 x 0", 0, 0, 0, 0, 3, 2, 3, 2, {Red, Green, Blue, Red, Green, Blue}},
+        {"0 x 0, frame at (1, 1)",
+         0,
+         0,
+         1,
+         1,
+         3,
+         2,
+         4,
+         3,
+         {BGRAPixelTransparent, BGRAPixelTransparent, BGRAPixelTransparent, BGRAPixelTransparent, BGRAPixelTransparent,
+          Red, Green, Blue, BGRAPixelTransparent, Red, Green, Blue}},
+        {"0 wide",
+         0,
+         3,
+         0,
+         0,
+         3,
+         2,
+         3,
+         3,
+         {Red, Green, Blue, Red, Green, Blue, BGRAPixelTransparent, BGRAPixelTransparent, BGRAPixelTransparent}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GifBytes gif;
+        gif.Screen(c.screenWidth, c.screenHeight, 0x81).ColorTable(giftest::FourColors);
+        gif.Image(c.left, c.top, c.width, c.height, 0,
+                  giftest::EncodedImageData({0, 1, 2, 0, 1, 2}, c.width, c.height, 2));
+        const auto animation = Load(gif.Trailer().data);
+        const TBGRABitmap &composed = animation->ComposedBitmap();
+        EXPECT_EQ(composed.Width(), c.shownWidth);
+        EXPECT_EQ(composed.Height(), c.shownHeight);
+        EXPECT_EQ(std::vector<TBGRAPixel>(composed.Data(), composed.Data() + composed.PixelCount()), c.expected);
+    }
+}
+
 TEST(AnimatedGif, AspectRatioIsKeptAsReadButClampedWhenSet)
 {
     const auto animation = Load(SmallGif(1, 255));

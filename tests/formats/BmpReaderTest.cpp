@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -203,7 +204,7 @@ TEST(BmpReader, BitFieldsTakeEachChannelsTopEightBits)
          {0x0F00, 0x00F0, 0x000F, 0xF000},
          true,
          {0x21, 0xF3, 0, 0},
-         BGRA(48, 32, 16, 240)},
+         BGRA(48, 32, 16, 255)},
         {"16-bit 5-6-5 masks", 16, 3, {0xF800, 0x07E0, 0x001F}, false, {0xFF, 0xFF, 0, 0}, BGRA(248, 252, 248)},
         {"32-bit 10-10-10 masks",
          32,
@@ -230,6 +231,43 @@ TEST(BmpReader, BitFieldsTakeEachChannelsTopEightBits)
         }
         b.pixels = c.pixel;
         EXPECT_EQ(Decode(b.Build()).GetPixelAt(0, 0), c.expected) << c.name;
+    }
+}
+
+// Alpha spans its mask's range whatever the mask's width, so that a fully opaque pixel of a narrow alpha
+// field stays opaque.
+TEST(BmpReader, AlphaIsScaledFromItsMasksRange)
+{
+    struct Case {
+        const char *name;
+        uint16_t bits;
+        std::vector<uint32_t> masks;
+        std::vector<uint8_t> pixels; // two pixels
+        std::array<uint8_t, 2> alphas;
+    };
+    const std::vector<Case> cases{
+        {"1-5-5-5", 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0xFF, 0xFF, 0xFF, 0x7F}, {255, 0}},
+        {"4-4-4-4", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0xFF, 0xFF, 0xFF, 0x8F}, {255, 136}},
+        {"2-10-10-10", 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, {0, 0, 0, 0xC0, 0, 0, 0, 0x40}, {255, 85}},
+        {"8-8-8-8", 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {0, 0, 0, 0xFF, 0, 0, 0, 0xC8}, {255, 200}},
+        {"alpha in the low bits",
+         32,
+         {0xFF000000, 0x00FF0000, 0x0000FF00, 0x00000003},
+         {3, 0, 0, 0, 2, 0, 0, 0},
+         {255, 170}},
+    };
+    for (const Case &c : cases) {
+        BmpBuilder b;
+        b.width = 2;
+        b.height = 1;
+        b.bits = c.bits;
+        b.compression = 3;
+        b.headerSize = 124;
+        b.headerMasks = c.masks;
+        b.pixels = c.pixels;
+        const TBGRABitmap decoded = Decode(b.Build());
+        EXPECT_EQ(decoded.GetPixelAt(0, 0).alpha, c.alphas[0]) << c.name;
+        EXPECT_EQ(decoded.GetPixelAt(1, 0).alpha, c.alphas[1]) << c.name;
     }
 }
 

@@ -104,7 +104,7 @@ TEST(GifCodecRead, PlainGif87aUsesTheDefaults)
     ASSERT_EQ(data.Images.size(), 2u);
     for (const TGifSubImage &frame : data.Images) {
         EXPECT_EQ(frame.DelayMs, 100);
-        EXPECT_EQ(frame.DisposeMode, TDisposeMode::dmErase);
+        EXPECT_EQ(frame.DisposeMode, TDisposeMode::dmNone);
         EXPECT_EQ(frame.DrawMode, TDrawMode::dmSetExceptTransparent);
     }
     EXPECT_FALSE(data.Images[0].HasLocalPalette);
@@ -116,22 +116,23 @@ TEST(GifCodecRead, PlainGif87aUsesTheDefaults)
     EXPECT_EQ(data.Images[1].Image->GetPixelAt(1, 0), Blue);
 }
 
-TEST(GifCodecRead, GraphicControlSettingsCarryOverToLaterFrames)
+// A graphic control extension governs the next image only; an image without one gets the defaults.
+TEST(GifCodecRead, GraphicControlSettingsApplyToTheNextImageOnly)
 {
     GifBytes gif = ScreenWithFourColors();
     gif.GraphicControl(0x0C | 1, 0, 1).Image(0, 0, 2, 1, 0, TwoPixels()); // restore, transparent 1, delay 0
     gif.Image(0, 0, 2, 1, 0, TwoPixels());                                // no extension of its own
     gif.GraphicControl(4 << 2, 7, 0).Image(0, 0, 2, 1, 0, TwoPixels());   // disposal 4, delay 70 ms
-    gif.GraphicControl(2 << 2, 0, 0).Image(0, 0, 2, 1, 0, TwoPixels());   // delay 0 keeps 70 ms
+    gif.GraphicControl(2 << 2, 0, 0).Image(0, 0, 2, 1, 0, TwoPixels());   // delay 0 is the default
     gif.Trailer();
 
     const TGIFData data = Load(gif.data);
     ASSERT_EQ(data.Images.size(), 4u);
     const std::vector<std::tuple<int, TDisposeMode, TBGRAPixel>> expected{
         {100, TDisposeMode::dmRestore, BGRAPixelTransparent},
-        {100, TDisposeMode::dmRestore, BGRAPixelTransparent},
+        {100, TDisposeMode::dmNone, Green},
         {70, TDisposeMode::dmEraseArea, Green},
-        {70, TDisposeMode::dmErase, Green},
+        {100, TDisposeMode::dmErase, Green},
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         const auto &[delay, dispose, secondPixel] = expected[i];

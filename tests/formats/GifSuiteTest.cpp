@@ -42,7 +42,6 @@ void ExpectRecordsAgree(const TGIFData &data, const GifsicleInfo &info, const st
     const int expectedLoops = info.loopCount < 0 ? 1 : (info.loopCount == 0 ? 0 : info.loopCount + 1);
     EXPECT_EQ(data.LoopCount, expectedLoops) << name;
     ASSERT_EQ(data.Images.size(), info.frames.size()) << name;
-    int32_t delayMs = 100;
     for (size_t i = 0; i < info.frames.size(); ++i) {
         const GifsicleFrame &expected = info.frames[i];
         const TGifSubImage &frame = data.Images[i];
@@ -52,9 +51,8 @@ void ExpectRecordsAgree(const TGIFData &data, const GifsicleInfo &info, const st
         EXPECT_EQ(frame.Position, (TPoint{expected.left, expected.top})) << where;
         EXPECT_EQ(frame.HasLocalPalette, expected.localTable) << where;
         EXPECT_EQ(frame.DisposeMode, ExpectedDisposal(expected.disposal)) << where;
-        if (expected.delayHundredths != 0)
-            delayMs = expected.delayHundredths * 10;
-        EXPECT_EQ(frame.DelayMs, delayMs) << where;
+        // A delay of 0, like a missing one, is the default delay.
+        EXPECT_EQ(frame.DelayMs, expected.delayHundredths != 0 ? expected.delayHundredths * 10 : 100) << where;
     }
 }
 

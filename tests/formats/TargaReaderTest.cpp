@@ -15,6 +15,7 @@ struct TgaBuilder {
     std::string id;
     uint8_t colorMapType = 0;
     uint8_t imageType = 2;
+    uint16_t colorMapOrigin = 0;
     uint16_t colorMapLength = 0;
     uint8_t colorMapEntrySize = 0;
     uint16_t width = 2;
@@ -29,8 +30,8 @@ struct TgaBuilder {
         std::vector<uint8_t> out{static_cast<uint8_t>(id.size()),
                                  colorMapType,
                                  imageType,
-                                 0,
-                                 0,
+                                 static_cast<uint8_t>(colorMapOrigin),
+                                 static_cast<uint8_t>(colorMapOrigin >> 8),
                                  static_cast<uint8_t>(colorMapLength),
                                  static_cast<uint8_t>(colorMapLength >> 8),
                                  colorMapEntrySize,
@@ -186,6 +187,7 @@ TEST(TargaReader, LooksColourMapEntriesUp)
         std::vector<uint8_t> map;
         std::vector<uint8_t> data;
         std::vector<TBGRAPixel> expected;
+        uint16_t origin = 0; // index of the map's first entry
     };
     const std::vector<Case> cases{
         {"24-bit entries", 24, 8, {1, 2, 3, 4, 5, 6}, {1, 0}, {BGRA(6, 5, 4), BGRA(3, 2, 1)}},
@@ -198,12 +200,28 @@ TEST(TargaReader, LooksColourMapEntriesUp)
         {"16-bit entries", 16, 8, {0x00, 0x7C, 0x1F, 0x00}, {0, 1}, {BGRA(248, 0, 0), BGRA(0, 0, 248)}},
         {"index beyond the map", 24, 8, {1, 2, 3, 4, 5, 6}, {2, 255}, {BGRAPixelTransparent, BGRAPixelTransparent}},
         {"16-bit indices", 24, 16, {1, 2, 3, 4, 5, 6}, {1, 0, 0, 1}, {BGRA(6, 5, 4), BGRAPixelTransparent}},
+        {"a map from entry 50", 24, 8, {1, 2, 3, 4, 5, 6}, {51, 50}, {BGRA(6, 5, 4), BGRA(3, 2, 1)}, 50},
+        {"indices before and after a map from entry 50",
+         24,
+         8,
+         {1, 2, 3, 4, 5, 6},
+         {49, 52},
+         {BGRAPixelTransparent, BGRAPixelTransparent},
+         50},
+        {"16-bit indices into a map from entry 300",
+         32,
+         16,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         {0x2C, 0x01, 0x2D, 0x01},
+         {BGRA(3, 2, 1, 4), BGRA(7, 6, 5, 8)},
+         300},
     };
     for (const Case &c : cases) {
         TgaBuilder b;
         b.colorMapType = 1;
         b.imageType = 1;
         b.colorMapEntrySize = c.entrySize;
+        b.colorMapOrigin = c.origin;
         b.colorMapLength = static_cast<uint16_t>(c.map.size() / ((c.entrySize + 7) / 8));
         b.colorMap = c.map;
         b.pixelSize = c.pixelSize;

@@ -316,3 +316,46 @@ TEST(TiffWholeChunkInflate, AnswersOnlyForWholeDataThatFits)
     EXPECT_FALSE(inflater.Inflate(packed, data.size(), SIZE_MAX, buffer)) << "checksum";
     EXPECT_FALSE(inflater.Inflate({}, 100, SIZE_MAX, buffer));
 }
+
+// Fill order 2 reverses the bits of every stored byte, compressed data included; decompressed, the samples
+// read most significant bit first.
+TEST(TiffFillOrder, ReversesTheStoredBytesBeforeDecompressing)
+{
+    const auto reversed = [](std::vector<uint8_t> bytes) {
+        for (uint8_t &byte : bytes) {
+            uint8_t bits = 0;
+            for (int i = 0; i < 8; ++i)
+                bits = static_cast<uint8_t>(bits | ((byte >> i) & 1) << (7 - i));
+            byte = bits;
+        }
+        return bytes;
+    };
+    // 12 x 2 pixels of one bit: 1011 0000 1111, then 0000 1111 0000.
+    const std::vector<uint8_t> oneBitRows{0xB0, 0xF0, 0x0F, 0x00};
+    const TBGRAPixel w = BGRA(255, 255, 255), b = BGRA(0, 0, 0);
+    const std::vector<TBGRAPixel> oneBitPicture{w, b, w, w, b, b, b, b, w, w, w, w, b, b, b, b, w, w, w, w, b, b, b, b};
+    const std::vector<uint8_t> greyRows{0x01, 0x80, 0x03, 0xFE};
+    const std::vector<TBGRAPixel> greyPicture{BGRA(0x01, 0x01, 0x01), BGRA(0x80, 0x80, 0x80), BGRA(0x03, 0x03, 0x03),
+                                              BGRA(0xFE, 0xFE, 0xFE)};
+    struct Case {
+        const char *name;
+        uint32_t compression;
+        uint32_t width, height, bits;
+        std::vector<uint8_t> compressed; // in the usual bit order
+        std::vector<TBGRAPixel> expected;
+    };
+    const Case cases[] = {
+        {"1-bit uncompressed", 1, 12, 2, 1, oneBitRows, oneBitPicture},
+        {"1-bit LZW", 5, 12, 2, 1, EncodeLzw(oneBitRows, true, true), oneBitPicture},
+        {"1-bit Deflate", 8, 12, 2, 1, Deflated(oneBitRows), oneBitPicture},
+        {"1-bit PackBits", 32773, 12, 2, 1, {1, 0xB0, 0xF0, 0, 0x0F, 0, 0x00}, oneBitPicture},
+        {"8-bit grey LZW", 5, 2, 2, 8, EncodeLzw(greyRows, true, true), greyPicture},
+    };
+    for (const Case &c : cases) {
+        TiffBuilder builder;
+        builder.Basic(c.width, c.height, {c.bits}, 1).Short(259, c.compression).Short(266, 2).Short(277, 1);
+        builder.Chunks({reversed(c.compressed)});
+        const TBGRABitmap bitmap = DecodeTiff(builder.Build());
+        EXPECT_EQ(std::vector<TBGRAPixel>(bitmap.Data(), bitmap.Data() + bitmap.PixelCount()), c.expected) << c.name;
+    }
+}

@@ -248,6 +248,7 @@ TEST(TiffImage, LayoutMessages)
         uint32_t photometric;
         std::vector<uint32_t> extraSamples;
         std::string message;
+        std::vector<uint32_t> sampleFormats = {};
     };
     const Case cases[] = {
         {{8, 8}, 1, {}, "gray images expect one sample per pixel, but found 2"},
@@ -266,6 +267,8 @@ TEST(TiffImage, LayoutMessages)
         {{2}, 1, {}, "Only samples of 1, 4, 8, 12 and 16 bit are supported"},
         {{1, 8, 8}, 2, {}, "Cannot mix 1 bit samples with other sample sizes"},
         {{8, 8}, 1, {2, 2}, "Samples=2 ExtraSampleCnt=2"},
+        {{16, 16, 16}, 2, {}, "Floating-point samples (SampleFormat 3) not supported", {3, 3, 3}},
+        {{32}, 1, {}, "Floating-point samples (SampleFormat 3) not supported", {3}},
     };
     for (const Case &c : cases) {
         TiffBuilder b;
@@ -273,6 +276,8 @@ TEST(TiffImage, LayoutMessages)
         b.Chunks({std::vector<uint8_t>(16, 0)});
         if (!c.extraSamples.empty())
             b.Entry(338, SHORT, c.extraSamples);
+        if (!c.sampleFormats.empty())
+            b.Entry(339, SHORT, c.sampleFormats);
         const std::string failure = DecodeFailure(b.Build());
         EXPECT_EQ(failure.rfind(c.message, 0), 0u) << failure;
     }
