@@ -1,6 +1,7 @@
 // Listing a folder of 50,000 entries in the explorer's order, as the explorer and the image view's strip do
-// on entering it, and bringing that list up to one file added and removed again, as they do while it is
-// shown. Nothing outside the program lists folders this way, so there is no peer.
+// on entering it, and bringing that list up to one file added and removed again, or to half of a folder of
+// 100,000 files removed at once, as they do while it is shown. Nothing outside the program lists folders
+// this way, so there is no peer.
 #include "FolderEntries.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace {
 
@@ -84,5 +86,34 @@ void BM_FolderOf50000EntriesGainsAndLosesAFile(benchmark::State &state)
         state.SkipWithError("the list lost count of the folder's entries");
 }
 BENCHMARK(BM_FolderOf50000EntriesGainsAndLosesAFile)->Unit(benchmark::kMillisecond);
+
+// Every other file of 100,000 removed at once, as `rm` of a pattern does, while the folder is listed.
+void BM_FolderOf100000FilesLosesHalfOfThem(benchmark::State &state)
+{
+    constexpr int FileCount = 100'000;
+    static QTemporaryDir dir;
+    const auto name = [](int i) { return dir.filePath(QString("photo%1.jpg").arg(i, 6, 10, QChar('0'))); };
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < FileCount; ++i)
+            if (!QFile::exists(name(i)))
+                QFile(name(i)).open(QIODevice::WriteOnly);
+        auto entries = std::make_unique<TFolderEntries>(nullptr);
+        auto sorted = std::make_unique<SortedEntries>(entries.get());
+        entries->SetFolder(dir.path());
+        sorted->sort(NameColumn, Qt::AscendingOrder);
+        for (int i = 0; i < FileCount; i += 2)
+            QFile::remove(name(i));
+        state.ResumeTiming();
+        entries->Refresh();
+        state.PauseTiming();
+        if (sorted->rowCount() != FileCount / 2)
+            state.SkipWithError("the list lost count of the folder's entries");
+        sorted.reset();
+        entries.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FolderOf100000FilesLosesHalfOfThem)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -5,33 +5,100 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QSet>
 #include <algorithm>
+#include <bit>
 #include <dirent.h>
 #include <iterator>
 #include <sys/stat.h>
 
+namespace {
+
+// The folders above `folder`, up to the top of the file system.
+QStringList FoldersAbove(const QString &folder)
+{
+    QStringList above;
+    for (QString path = QDir::cleanPath(QDir(folder).absolutePath()); path != QDir::rootPath();) {
+        path = QFileInfo(path).path();
+        above.append(path);
+    }
+    return above;
+}
+
+bool IsFolder(const QString &path)
+{
+    struct stat info {};
+    return ::stat(FileNameBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
 TFolderEntries::TFolderEntries(QObject *parent) : QAbstractTableModel(parent)
 {
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Refresh(); });
+    connect(&folderWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Refresh(); });
+    connect(&pathWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { FollowPath(); });
 }
 
 void TFolderEntries::SetFolder(const QString &folder)
 {
-    if (!watcher_.directories().isEmpty())
-        watcher_.removePaths(watcher_.directories());
     work_ = {};
     beginResetModel();
     folder_ = folder;
-    entries_.clear();
-    if (!folder.isEmpty()) {
-        watcher_.addPath(folder);
-        for (const QByteArray &name : ReadNames())
-            entries_.push_back(ReadEntry(name));
-    }
+    WatchFoldersAbove();
+    ReadFolder();
     endResetModel();
+}
+
+void TFolderEntries::FollowPath()
+{
+    // A folder above may have been moved away or made again as well; its watch would follow the old one.
+    WatchFoldersAbove();
+    if (IdentityOfPath() != identity_)
+        Reread();
+}
+
+void TFolderEntries::Reread()
+{
+    beginResetModel();
+    ReadFolder();
+    endResetModel();
+}
+
+// The folder is watched before it is read, so no change after the reading goes unnoticed.
+void TFolderEntries::ReadFolder()
+{
+    entries_.clear();
+    if (!folderWatcher_.directories().isEmpty())
+        folderWatcher_.removePaths(folderWatcher_.directories());
+    identity_ = IdentityOfPath();
+    if (!identity_)
+        return;
+    folderWatcher_.addPath(folder_);
+    for (const QByteArray &name : ReadNames())
+        entries_.push_back(ReadEntry(name));
+}
+
+void TFolderEntries::WatchFoldersAbove()
+{
+    if (!pathWatcher_.directories().isEmpty())
+        pathWatcher_.removePaths(pathWatcher_.directories());
+    if (folder_.isEmpty())
+        return;
+    QStringList existing = FoldersAbove(folder_);
+    existing.removeIf([](const QString &path) { return !IsFolder(path); });
+    if (!existing.isEmpty())
+        pathWatcher_.addPaths(existing);
+}
+
+std::optional<TFolderEntries::FolderIdentity> TFolderEntries::IdentityOfPath() const
+{
+    struct stat info {};
+    if (folder_.isEmpty() || ::stat(FileNameBytes(folder_).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return FolderIdentity{info.st_dev, info.st_ino};
 }
 
 QString TFolderEntries::FilePath(const QModelIndex &index) const
@@ -71,20 +138,14 @@ QVariant TFolderEntries::headerData(int section, Qt::Orientation orientation, in
 // the folder's order, as they would have been listed. Only those new entries are read.
 void TFolderEntries::Refresh()
 {
+    if (IdentityOfPath() != identity_)
+        return Reread();
     const std::vector<QByteArray> names = ReadNames();
     const QSet<QByteArray> present(names.begin(), names.end());
-    const auto gone = [&](int row) { return !present.contains(entries_[static_cast<size_t>(row)].bytes); };
-    for (int last = static_cast<int>(entries_.size()) - 1; last >= 0; --last) {
-        if (!gone(last))
-            continue;
-        int first = last;
-        while (first > 0 && gone(first - 1))
-            --first;
-        beginRemoveRows({}, first, last);
-        entries_.erase(entries_.begin() + first, entries_.begin() + last + 1);
-        endRemoveRows();
-        last = first;
-    }
+    std::vector<bool> gone(entries_.size());
+    for (size_t row = 0; row < entries_.size(); ++row)
+        gone[row] = !present.contains(entries_[row].bytes);
+    RemoveRows(gone);
 
     QSet<QByteArray> listed;
     listed.reserve(static_cast<qsizetype>(entries_.size()));
@@ -100,6 +161,53 @@ void TFolderEntries::Refresh()
     beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
     std::move(added.begin(), added.end(), std::back_inserter(entries_));
     endInsertRows();
+}
+
+// Rows removed run by run cost a sorting view above a pass over its whole list for each row, as the rows of
+// one run lie anywhere in its order. A few go that way; more change the list's layout once, which costs the
+// view one sort.
+void TFolderEntries::RemoveRows(const std::vector<bool> &gone)
+{
+    const auto goneCount = static_cast<size_t>(std::count(gone.begin(), gone.end(), true));
+    if (goneCount > static_cast<size_t>(std::bit_width(entries_.size())))
+        return RemoveRowsAtOnce(gone);
+    for (int last = static_cast<int>(entries_.size()) - 1; last >= 0; --last) {
+        if (!gone[static_cast<size_t>(last)])
+            continue;
+        int first = last;
+        while (first > 0 && gone[static_cast<size_t>(first - 1)])
+            --first;
+        beginRemoveRows({}, first, last);
+        entries_.erase(entries_.begin() + first, entries_.begin() + last + 1);
+        endRemoveRows();
+        last = first;
+    }
+}
+
+// Indexes kept by the views move with their rows, those of removed rows become invalid.
+void TFolderEntries::RemoveRowsAtOnce(const std::vector<bool> &gone)
+{
+    emit layoutAboutToBeChanged();
+    std::vector<int> newRows(entries_.size(), -1);
+    size_t kept = 0;
+    for (size_t row = 0; row < entries_.size(); ++row) {
+        if (gone[row])
+            continue;
+        newRows[row] = static_cast<int>(kept);
+        if (kept != row)
+            entries_[kept] = std::move(entries_[row]);
+        ++kept;
+    }
+    entries_.resize(kept);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before) {
+        const int row = newRows[static_cast<size_t>(index.row())];
+        after.append(row < 0 ? QModelIndex() : createIndex(row, index.column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 int TFolderEntries::CompareEntries(const QModelIndex &left, const QModelIndex &right) const

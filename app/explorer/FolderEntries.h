@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QFileSystemWatcher>
 #include <QString>
+#include <optional>
+#include <sys/types.h>
 #include <vector>
 
 enum FolderEntryColumn { NameColumn, SizeColumn, TypeColumn, ShownColumns };
@@ -10,7 +12,9 @@ enum FolderEntryColumn { NameColumn, SizeColumn, TypeColumn, ShownColumns };
 // The entries of one folder, read with their names' own bytes: Qt's file-system model leaves out names
 // that are no UTF-8, and those entries must still be listed, shown and acted on. The folder is watched, so
 // entries that come or go show at once. A change updates only the rows that came or went, so the views'
-// order and selection follow without sorting or reading the whole folder again.
+// order and selection follow without sorting or reading the whole folder again. The list follows the
+// folder's path, not the folder: when the folder is moved away or deleted the list empties, and when a
+// folder comes back under the path it is read.
 class TFolderEntries : public QAbstractTableModel {
 public:
     // The work done since the folder was set, for tests that check it grows with the folder and not with
@@ -24,8 +28,12 @@ public:
 
     void SetFolder(const QString &folder);
     QString Folder() const { return folder_; }
-    // Brings the list up to the folder's entries now; the folder's watcher calls it on every change.
+    // Brings the list up to the folder's entries now, reading them anew when the path names another folder
+    // or none; the folder's watcher calls it on every change.
     void Refresh();
+    // Reads the entries anew when the path now names another folder or none, as the watch over the folders
+    // above it does on every change there; a folder still under its path is left as it is.
+    void FollowPath();
     const Work &WorkDone() const { return work_; }
 
     QString FilePath(const QModelIndex &index) const;
@@ -50,12 +58,28 @@ private:
         QString type;
     };
 
+    // The folder a path names, told apart from one made again under the same name.
+    struct FolderIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FolderIdentity &) const = default;
+    };
+
     const Entry &At(const QModelIndex &index) const { return entries_[static_cast<size_t>(index.row())]; }
+    std::optional<FolderIdentity> IdentityOfPath() const;
+    void Reread();
+    void ReadFolder();
+    void WatchFoldersAbove();
     std::vector<QByteArray> ReadNames() const;
     Entry ReadEntry(const QByteArray &name);
+    void RemoveRows(const std::vector<bool> &gone);
+    void RemoveRowsAtOnce(const std::vector<bool> &gone);
 
     QString folder_;
+    std::optional<FolderIdentity> identity_;
     std::vector<Entry> entries_;
     mutable Work work_;
-    QFileSystemWatcher watcher_;
+    // The folder itself, and the folders above it, where it can be moved away, deleted or made again.
+    QFileSystemWatcher folderWatcher_;
+    QFileSystemWatcher pathWatcher_;
 };

@@ -1,10 +1,25 @@
 #include "ShellTreeView.h"
 
+#include "FileHelpers.h"
+
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <sys/stat.h>
 
-// Shows the tree's own folder pictures in place of the file system's.
+namespace {
+
+bool SameFolder(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+// Shows the tree's own folder pictures in place of the file system's, and keeps closed every folder link
+// that leads back to a folder above it (a bin folder linking to itself): the file-system model follows
+// links, so such a link would hold the same folders again below itself without end, and "*", which opens
+// everything below, would fill the memory.
 class TFolderTreeModel : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -16,6 +31,34 @@ public:
         if (role == Qt::DecorationRole && index.column() == 0 && !folderIcon.isNull())
             return folderIcon;
         return QIdentityProxyModel::data(index, role);
+    }
+
+    bool hasChildren(const QModelIndex &parent) const override
+    {
+        return QIdentityProxyModel::hasChildren(parent) && !LeadsToFolderAbove(parent);
+    }
+
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return QIdentityProxyModel::canFetchMore(parent) && !LeadsToFolderAbove(parent);
+    }
+
+private:
+    bool LeadsToFolderAbove(const QModelIndex &index) const
+    {
+        const auto *folders = static_cast<const QFileSystemModel *>(sourceModel());
+        const QModelIndex folder = mapToSource(index);
+        if (!folder.isValid() || !folders->fileInfo(folder).isSymLink())
+            return false;
+        struct stat target {};
+        if (::stat(FileNameBytes(folders->filePath(folder)).constData(), &target) != 0)
+            return false;
+        for (QModelIndex above = folder.parent(); above.isValid(); above = above.parent()) {
+            struct stat info {};
+            if (::stat(FileNameBytes(folders->filePath(above)).constData(), &info) == 0 && SameFolder(info, target))
+                return true;
+        }
+        return false;
     }
 };
 

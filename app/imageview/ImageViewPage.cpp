@@ -3,6 +3,7 @@
 #include "AppIcons.h"
 #include "BGRABitmap.h"
 #include "DispatchedButton.h"
+#include "FolderEntries.h"
 #include "FolderStripFiles.h"
 #include "FormText.h"
 #include "FormatTable.h"
@@ -263,9 +264,11 @@ void TImageViewPage::ApplyFolderStripMask()
 
 void TImageViewPage::RootFolderStrip(const QString &folder)
 {
-    if (stripFiles_->Folder() == folder)
-        return;
     const QSignalBlocker quiet(ShellListView2->selectionModel());
+    // The path may name another folder by now, one made again after the strip's was moved away, before
+    // the strip heard of it.
+    if (stripFiles_->Folder() == folder)
+        return stripFiles_->Entries().FollowPath();
     ShellListView2->clearSelection();
     stripFiles_->SetFolder(folder);
 }

@@ -19,9 +19,19 @@ constexpr uint32_t PlaceableKey = 0x9AC6CDD7;
 constexpr int MaxPageSide = 4096;
 // Metafiles are small; a bigger file is not read into memory at all.
 constexpr int64_t MaxFileSize = int64_t{64} << 20;
-// Pixels and edge steps the painter may spend on one page, a fraction of a second. A few bytes of
-// record can cover the whole page, so a file of many such records is drawn smaller instead.
+// What the painter may spend on one page, a fraction of a second, in units of about a pixel filled (about a
+// nanosecond). A few bytes of record can cover the whole page, so a file of many such records is drawn
+// smaller instead.
 constexpr double DrawingBudget = double(1 << 28);
+// The painter's costs in those units, as measured on Qt's raster engine. Every fill starts at a fixed cost
+// whatever its size, the cost of a record that does not shrink with the page. It then blends spans: a row's
+// run of the inside, and along a slanting edge, where the pixels are partly covered, each pixel may be a span
+// of its own. A fill of about a hundred spans or more is handed to Qt's fill threads in batches, which costs
+// every span many times more than blending it at once.
+constexpr double FillStart = 1024;
+constexpr double SpanCost = 32;
+constexpr double HandedSpans = 96;
+constexpr double HandedSpanCost = 512;
 
 enum WmfFunction : uint16_t {
     META_EOF = 0x0000,
@@ -330,9 +340,11 @@ private:
     QPointF position_;
 };
 
-// What the painter spends on a shape on the device: the pixels of its box it fills, the rows its
-// edges cross, and the pixels its outline strokes. An estimate from above, so a page within the budget
-// is drawn in about the budget's time.
+// What the painter spends on a shape on the device: a fill for its inside, whose spans are its rows and
+// the pixels its edges pass through, over the pixels of its box, and one for its stroke, the outline along
+// both sides of each segment, over the pixels the pen covers. An estimate from above, so a page within the
+// budget is drawn in about the budget's time. The fills' starts are kept apart: they do not shrink with
+// the page.
 class DrawingCost {
 public:
     DrawingCost(const QTransform &toDevice, const QSizeF &page)
@@ -345,37 +357,61 @@ public:
     {
         const bool filled = brush.style() != Qt::NoBrush;
         const bool stroked = pen.style() != Qt::NoPen;
+        fixed_ += FillStart * (int(filled) + int(stroked));
         const double penWidth = stroked ? (pen.isCosmetic() ? 1.0 : std::max(1.0, pen.widthF() * penScale_)) : 0.0;
         const QRectF reach =
             toDevice_.mapRect(path.controlPointRect()).adjusted(-penWidth, -penWidth, penWidth, penWidth) & page_;
         if (reach.isEmpty())
             return;
-        if (filled)
-            total_ += reach.width() * reach.height();
         // Curves count by their control polygons, which are never shorter than they are.
+        double edgeSpans = 0;
+        double length = 0;
+        int segments = 0;
         QPointF previous;
         for (int i = 0; i < path.elementCount(); ++i) {
             const QPainterPath::Element element = path.elementAt(i);
             const QPointF point = toDevice_.map(QPointF(element.x, element.y));
             if (!element.isMoveTo()) {
                 const QLineF edge(previous, point);
-                if (filled)
-                    total_ += std::min(std::abs(edge.dy()), page_.height());
-                if (stroked)
-                    total_ += std::min(edge.length(), diagonal_) * penWidth;
+                edgeSpans += EdgeSpans(edge);
+                length += std::min(edge.length(), diagonal_);
+                ++segments;
             }
             previous = point;
         }
+        if (filled)
+            AddFill(reach.height() + edgeSpans, reach.width() * reach.height());
+        if (stroked)
+            AddFill(reach.height() + 2 * (edgeSpans + segments * penWidth), length * penWidth);
     }
 
-    double Total() const { return total_; }
+    // The fills' starts, and the rest, which shrinks at least as fast as the page's side.
+    double Fixed() const { return fixed_; }
+    double Scaling() const { return scaling_; }
+    // The rest as it would be if no fill were handed to the threads, as on a page small enough.
+    double ScalingUnhanded() const { return unhanded_; }
 
 private:
+    // A level edge covers each pixel of its row alike, one span.
+    double EdgeSpans(const QLineF &edge) const
+    {
+        const double rows = std::min(std::abs(edge.dy()), page_.height());
+        return rows > 0 ? rows + std::min(std::abs(edge.dx()), page_.width()) : 0;
+    }
+
+    void AddFill(double spans, double pixels)
+    {
+        scaling_ += spans * (spans < HandedSpans ? SpanCost : HandedSpanCost) + pixels;
+        unhanded_ += spans * SpanCost + pixels;
+    }
+
     QTransform toDevice_;
     QRectF page_;
     double diagonal_;
     double penScale_;
-    double total_ = 0;
+    double fixed_ = 0;
+    double scaling_ = 0;
+    double unhanded_ = 0;
 };
 
 // The page's size in pixels, before any scaling down.
@@ -393,19 +429,24 @@ QTransform FrameToPage(const QRectF &frame, const QSizeF &page)
            QTransform::fromScale(page.width() / frame.width(), page.height() / frame.height());
 }
 
-double CostOfDrawing(std::span<const uint8_t> bytes, const QRectF &frame, const QSizeF &page)
+DrawingCost CostOfDrawing(std::span<const uint8_t> bytes, const QRectF &frame, const QSizeF &page)
 {
     DrawingCost cost(FrameToPage(frame, page), page);
     MetafilePlayer(bytes).Play(
         [&](const QPainterPath &path, const QPen &pen, const QBrush &brush) { cost.Add(path, pen, brush); });
-    return cost.Total();
+    return cost;
 }
 
 // The page as large as its frame asks, up to the largest side, and smaller where drawing its records at
-// that size would cost more than the budget. The painter's work shrinks at least as fast as the page's
-// side, so one correction after the first estimate is enough.
+// that size would cost more than the budget. What the fills' starts leave of the budget goes to the rest of
+// the painter's work, which shrinks at least as fast as the page's side. The first correction takes it as
+// shrinking with the page's area; the second, where it can, as if the smaller page handed no fill to the
+// threads, which would otherwise make it far too small; those after it with the side, up to a few for the
+// pens' least widths, which do not shrink. Records whose starts alone take the budget are drawn on the
+// smallest page.
 QSize DrawnPageSize(std::span<const uint8_t> bytes, const QRectF &frame, QSizeF size)
 {
+    constexpr int MaxCorrections = 4;
     if (size.width() > MaxPageSide || size.height() > MaxPageSide)
         size.scale(MaxPageSide, MaxPageSide, Qt::KeepAspectRatio);
     const auto rounded = [](const QSizeF &s) {
@@ -413,12 +454,17 @@ QSize DrawnPageSize(std::span<const uint8_t> bytes, const QRectF &frame, QSizeF 
     };
     if (rounded(size).isEmpty())
         return {};
-    double cost = CostOfDrawing(bytes, frame, size);
-    for (double shrink = std::sqrt(DrawingBudget / cost); cost > DrawingBudget; shrink = DrawingBudget / cost) {
-        const QSizeF smaller = size * shrink;
-        if (rounded(smaller).isEmpty())
-            return rounded(size.scaled(1, 1, Qt::KeepAspectRatioByExpanding));
-        size = smaller;
+    const QSize smallest = rounded(size.scaled(1, 1, Qt::KeepAspectRatioByExpanding));
+    DrawingCost cost = CostOfDrawing(bytes, frame, size);
+    const double budget = DrawingBudget - cost.Fixed();
+    for (int correction = 0; cost.Scaling() > budget; ++correction) {
+        if (budget <= 0 || correction == MaxCorrections)
+            return smallest;
+        const bool unhandedOver = correction == 1 && cost.ScalingUnhanded() > budget;
+        const double ratio = budget / (unhandedOver ? cost.ScalingUnhanded() : cost.Scaling());
+        size *= correction == 0 ? std::sqrt(ratio) : ratio;
+        if (rounded(size).isEmpty())
+            return smallest;
         cost = CostOfDrawing(bytes, frame, size);
     }
     return rounded(size);

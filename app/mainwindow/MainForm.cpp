@@ -6,6 +6,7 @@
 #include "BGRABitmap.h"
 #include "ExifTargets.h"
 #include "ExplorerPage.h"
+#include "FileHelpers.h"
 #include "FormText.h"
 #include "ImageLoader.h"
 #include "ImageViewPage.h"
@@ -68,6 +69,15 @@ TLinkLabel { color: rgb(0, 170, 212); }
 TLinkLabel:hover { text-decoration: underline; }
 )";
 
+// The name's own bytes, as the command line gives them: QUrl::toLocalFile decodes the path as UTF-8 and would
+// put U+FFFD in place of bytes that are none, naming no file.
+QString LocalFileName(const QUrl &url)
+{
+    if (!url.host().isEmpty())
+        return url.toLocalFile();
+    return FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 QStringList LocalFiles(const QMimeData *data)
 {
     QStringList files;
@@ -75,7 +85,7 @@ QStringList LocalFiles(const QMimeData *data)
         return files;
     for (const QUrl &url : data->urls())
         if (url.isLocalFile())
-            files.append(url.toLocalFile());
+            files.append(LocalFileName(url));
     return files;
 }
 

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -36,6 +39,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
+    QString Caption(int row) const { return strip_.index(row, NameColumn).data().toString(); }
     QStringList Captions() const
     {
         QStringList captions;
@@ -122,6 +126,45 @@ TEST_F(FolderListingWorkTest, AFormatFilterIsCompiledOncePerChangeHoweverManyExt
     EXPECT_EQ(strip_.rowCount(), fileCount - fileCount / 3);
     strip_.SetNameFilters({});
     EXPECT_EQ(strip_.rowCount(), fileCount);
+}
+
+// Each row removed on its own would cost the strip a pass over its whole list, as removed rows lie anywhere
+// in its order: half of a large folder removed would take the square of the folder. The strip is shown, so
+// its view lays out and paints what is left.
+TEST_F(FolderListingWorkTest, RemovingHalfTheFolderReworksTheListOnceAndKeepsTheSelectionOfWhatStays)
+{
+    TFolderEntries &entries = strip_.Entries();
+    QListView view;
+    view.setModel(&strip_);
+    view.show();
+    QItemSelectionModel &selection = *view.selectionModel();
+    ASSERT_EQ(Caption(0), "pic00000.PNG");
+    ASSERT_EQ(Caption(1), "Pic00001.jpg");
+    selection.select(strip_.index(0, NameColumn), QItemSelectionModel::Select);
+    selection.select(strip_.index(1, NameColumn), QItemSelectionModel::Select);
+    selection.setCurrentIndex(strip_.index(1, NameColumn), QItemSelectionModel::NoUpdate);
+    const TFolderEntries::Work before = entries.WorkDone();
+    QSignalSpy rowsRemoved(&strip_, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layoutsChanged(&strip_, &QAbstractItemModel::layoutChanged);
+
+    for (int i = 0; i < fileCount; i += 2)
+        ASSERT_TRUE(
+            QFile::remove(dir_.filePath(QString("pic%1.%2").arg(i, 5, 10, QChar('0')).arg(i % 3 ? "jpg" : "PNG"))));
+    entries.Refresh();
+
+    EXPECT_EQ(rowsRemoved.count() + layoutsChanged.count(), 1);
+    EXPECT_EQ(entries.WorkDone().entriesRead, before.entriesRead);
+    EXPECT_LE(entries.WorkDone().comparisons - before.comparisons, SortBound(fileCount));
+    const QStringList captions = Captions();
+    ASSERT_EQ(captions.size(), fileCount / 2);
+    ExpectInListingOrder(captions);
+    EXPECT_EQ(captions.first(), "Pic00001.jpg");
+    const QModelIndexList selected = selection.selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().data().toString(), "Pic00001.jpg");
+    EXPECT_EQ(selection.currentIndex().data().toString(), "Pic00001.jpg");
+    view.viewport()->repaint();
+    EXPECT_EQ(view.indexAt(view.visualRect(strip_.index(1, NameColumn)).center()).data().toString(), "Pic00003.PNG");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "MainWindowSpies.h"
 #include "SpeedButton.h"
 
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QScrollArea>
@@ -306,6 +307,24 @@ TEST_F(ImageViewPageTest, OneFileChosenInTheStripOpensItAndReRootingDoesNotReope
     strip->clearSelection();
     strip->selectionModel()->select(a, QItemSelectionModel::Select);
     EXPECT_EQ(log_, CallLog{"show file a.png in 1"});
+}
+
+// The view shows a file of a folder made again under the strip's path before any change is reported: the
+// strip lists that folder's files, not those of the one moved away.
+TEST_F(ImageViewPageTest, RootingTheStripInAFolderMadeAgainListsTheNewFolder)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("pics"));
+    WriteFile("pics/old.png");
+    page_->RootFolderStrip(dir_.filePath("pics"));
+    ASSERT_EQ(StripCaptions(1), QStringList{"old.png"});
+
+    ASSERT_TRUE(QDir(dir_.path()).rename("pics", "pics.old"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("pics"));
+    WriteFile("pics/new.png");
+    page_->RootFolderStrip(dir_.filePath("pics"));
+    const QAbstractItemModel *files = Find<QListView>("ShellListView2")->model();
+    ASSERT_EQ(files->rowCount(), 1);
+    EXPECT_EQ(files->index(0, 0).data().toString(), "new.png");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "BGRABitmap.h"
 #include "EventLoopWaits.h"
 #include "FakePrompts.h"
+#include "FileHelpers.h"
 #include "FormatTable.h"
 #include "MainForm.h"
 #include "MainWindowSpies.h"
@@ -23,6 +24,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,10 +70,11 @@ protected:
         broken.write("not a picture at all");
         return broken.fileName();
     }
-    void Drop(const QString &path)
+    void Drop(const QString &path) { Drop(QUrl::fromLocalFile(path)); }
+    void Drop(const QUrl &url)
     {
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
+        data.setUrls({url});
         QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window_.get(), &enter);
         QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -97,6 +100,21 @@ TEST_F(MainFormShowFileTest, ADroppedPngOpensInTheImageView)
     EXPECT_EQ(ViewPicture().Width(), 5);
     EXPECT_EQ(ActivePage(), "TS_ImgView");
     EXPECT_TRUE(prompts_.messages.empty());
+}
+
+// A file manager sends such a name's bytes percent-encoded; they are the name, not UTF-8 text.
+TEST_F(MainFormShowFileTest, ADroppedFileWhoseNameIsNoUtf8Opens)
+{
+    MakeWindow().show();
+    const QByteArray name = FileNameBytes(dir_.path()) + "/bad\xE9.png";
+    TBGRABitmap bitmap(5, 4, BGRA(200, 10, 10));
+    TUniversalDrawer::SaveToFile(bitmap, name.toStdString());
+    Drop(QUrl("file://" + QString::fromLatin1(name.toPercentEncoding("/"))));
+    EXPECT_TRUE(prompts_.questions.empty());
+    EXPECT_EQ(window_->CurrentImage->Width(), 5);
+    EXPECT_EQ(ActivePage(), "TS_ImgView");
+    // The scratch folder's own removal cannot name it.
+    ::unlink(name.constData());
 }
 
 TEST_F(MainFormShowFileTest, AFileGivenAtStartOpensOnceTheWindowShows)

@@ -86,13 +86,19 @@ TEST(WmfRenderer, DamagedOrEmptyFilesGiveNothing)
 
 namespace {
 
-// Full-page red rectangles on a 4096 x 4096 window.
+// Red rectangles on a 4096 x 4096 window, drawn with `pen` (a style and a width) or none.
+std::vector<uint8_t> Rectangles(int count, int16_t side, std::initializer_list<uint16_t> pen = {5, 0, 0, 0, 0})
+{
+    WmfBytes wmf =
+        WmfBytes::Plain().WindowExtent(4096, 4096).SolidBrush(255, 0, 0).Record(0x02FA, pen).Select(0).Select(1);
+    for (int i = 0; i < count; ++i)
+        wmf.Rectangle(0, 0, side, side);
+    return wmf.End().bytes;
+}
+
 std::vector<uint8_t> FullPageRectangles(int count)
 {
-    WmfBytes wmf = WmfBytes::Plain().WindowExtent(4096, 4096).SolidBrush(255, 0, 0).NullPen().Select(0).Select(1);
-    for (int i = 0; i < count; ++i)
-        wmf.Rectangle(0, 0, 4096, 4096);
-    return wmf.End().bytes;
+    return Rectangles(count, 4096);
 }
 
 } // namespace
@@ -109,10 +115,36 @@ TEST(WmfRenderer, ThePageShrinksWhenItsRecordsWouldCoverItTooOften)
     for (const auto &c : cases) {
         const std::optional<TBGRABitmap> page = RenderWmf(FullPageRectangles(c.rectangles));
         ASSERT_TRUE(page) << c.rectangles;
-        if (c.width)
+        if (c.width) {
             EXPECT_EQ(page->Width(), c.width) << c.rectangles;
+        }
         EXPECT_EQ(page->Width(), page->Height()) << c.rectangles;
         EXPECT_LE(page->PixelCount() * c.rectangles, PixelsPaintedAtMost) << c.rectangles;
         EXPECT_EQ(page->GetPixelAt(page->Width() / 2, page->Height() / 2), Red) << c.rectangles;
+    }
+}
+
+// Past about a hundred spans (rows and edge pixels) a fill is handed to Qt's fill threads, at a cost many
+// times that of its pixels: tens of thousands of page-covering records are drawn on a page where no fill is
+// handed over (three spans a row for a rectangle), as they took seconds at the size their pixels allowed.
+// Each record's fixed cost alone does not shrink a page whose records are small.
+TEST(WmfRenderer, EachRecordIsPricedWithItsFixedCostAndItsSpans)
+{
+    constexpr int UnhandedSide = 32;
+    const struct {
+        const char *file;
+        std::vector<uint8_t> bytes;
+        int widthAtLeast;
+        int widthBelow;
+    } cases[] = {
+        {"25,000 full-page rectangles", Rectangles(25000, 4096), 1, UnhandedSide},
+        {"40,000 of a pen 200 wide", Rectangles(40000, 4096, {0, 200, 0, 0, 0}), 1, UnhandedSide},
+        {"20,000 small rectangles", Rectangles(20000, 2), 4096, 4097},
+    };
+    for (const auto &c : cases) {
+        const std::optional<TBGRABitmap> page = RenderWmf(c.bytes);
+        ASSERT_TRUE(page) << c.file;
+        EXPECT_GE(page->Width(), c.widthAtLeast) << c.file;
+        EXPECT_LT(page->Width(), c.widthBelow) << c.file;
     }
 }
