@@ -368,11 +368,7 @@ void TFLBatchFrm::dragEnterEvent(QDragEnterEvent *event)
 
 void TFLBatchFrm::dropEvent(QDropEvent *event)
 {
-    QStringList fileNames;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            fileNames << url.toLocalFile();
-    FormDropFiles(fileNames);
+    FormDropFiles(DroppedLocalFiles(event->mimeData()));
     event->acceptProposedAction();
 }
 

@@ -69,26 +69,6 @@ TLinkLabel { color: rgb(0, 170, 212); }
 TLinkLabel:hover { text-decoration: underline; }
 )";
 
-// The name's own bytes, as the command line gives them: QUrl::toLocalFile decodes the path as UTF-8 and would
-// put U+FFFD in place of bytes that are none, naming no file.
-QString LocalFileName(const QUrl &url)
-{
-    if (!url.host().isEmpty())
-        return url.toLocalFile();
-    return FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-}
-
-QStringList LocalFiles(const QMimeData *data)
-{
-    QStringList files;
-    if (!data)
-        return files;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            files.append(LocalFileName(url));
-    return files;
-}
-
 } // namespace
 
 TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget *parent)
@@ -438,13 +418,13 @@ void TAppFrm::closeEvent(QCloseEvent *event)
 
 void TAppFrm::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!LocalFiles(event->mimeData()).isEmpty())
+    if (!DroppedLocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TAppFrm::dropEvent(QDropEvent *event)
 {
-    const QStringList files = LocalFiles(event->mimeData());
+    const QStringList files = DroppedLocalFiles(event->mimeData());
     if (files.isEmpty())
         return;
     event->acceptProposedAction();

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -144,4 +146,22 @@ void ForceDirectories(const QString &folder)
     if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return;
     throw EInOutError(QString("Could not create directory \"%1\"").arg(folder).toStdString());
+}
+
+// QUrl::toLocalFile decodes the path as UTF-8 and would put U+FFFD in place of bytes that are none, naming
+// no file.
+QStringList DroppedLocalFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        if (url.host().isEmpty())
+            files.append(FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
+        else
+            files.append(url.toLocalFile());
+    }
+    return files;
 }

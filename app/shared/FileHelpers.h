@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <string>
 
+class QMimeData;
+
 // A folder that could not be created.
 class EInOutError : public Exception {
 public:
@@ -21,6 +23,9 @@ QByteArray FileNameBytes(const QString &name);
 std::string FileNameOnDisk(const QString &name);
 // The name as the screen shows it: each byte that is no UTF-8 becomes the replacement character.
 QString DisplayedFileName(const QString &name);
+
+// The local files a drop carries, each by its name's own bytes, as the command line gives them.
+QStringList DroppedLocalFiles(const QMimeData *data);
 
 // Replaces every occurrence of oldPattern, ignoring case, scanning left to right without overlaps.
 QString StrReplace(const QString &s, const QString &oldPattern, const QString &newPattern);

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -77,6 +79,19 @@ TEST(FileHelpers, FileExistsOnlyForEntriesThatAreNotFolders)
     EXPECT_FALSE(FileExists(dir.filePath("dangling")));
     EXPECT_FALSE(FileExists(dir.filePath("missing")));
     EXPECT_FALSE(FileExists(""));
+}
+
+// Both windows take dropped files by their names' own bytes, as the command line does.
+TEST(FileHelpers, DroppedLocalFilesKeepTheirNamesBytes)
+{
+    QMimeData data;
+    data.setUrls(
+        {QUrl("file:///p/bad%E9.png"), QUrl("file:///p/caf%C3%A9%20x.png"), QUrl("https://example.org/a.png")});
+    const QStringList files = DroppedLocalFiles(&data);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(FileNameBytes(files[0]), QByteArray("/p/bad\xE9.png"));
+    EXPECT_EQ(files[1], QString::fromUtf8("/p/caf\xC3\xA9 x.png"));
+    EXPECT_TRUE(DroppedLocalFiles(nullptr).isEmpty());
 }
 
 TEST(FileHelpers, AppDirectoryIsTheFolderOfTheRunningProgram)
