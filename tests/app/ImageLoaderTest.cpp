@@ -107,6 +107,26 @@ TEST_F(ShowFileTest, APreviewShowsItsOwnPictureAndLeavesTheImageViewAlone)
     }
 }
 
+// A picture larger than the preview's box is kept at the size the box draws it, so it does not stay beside
+// the one the image view decodes; the image view gets it whole.
+TEST_F(ShowFileTest, APreviewKeepsItsPictureNoLargerThanItsBox)
+{
+    WriteTable({".PNG=0"});
+    image3_.resize(40, 30);
+    struct Case {
+        int width, height;
+        QSize kept;
+    };
+    for (const Case &c : {Case{400, 100, {40, 10}}, Case{60, 300, {6, 30}}, Case{40, 30, {40, 30}}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const QString path = WritePng("picture.png", c.width, c.height, Red);
+        loader_->ShowFile(path, ShowInPreview);
+        EXPECT_TRUE(SamePixels(image3_.Picture(), TBGRABitmap(c.kept.width(), c.kept.height(), Red)));
+        loader_->ShowFile(path, ShowInImageView);
+        EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(c.width, c.height, Red)));
+    }
+}
+
 // Most programs leave the fourth byte of 32-bit BMP pixels at 0; the viewer shows such pictures opaque.
 TEST_F(ShowFileTest, ThirtyTwoBitBmpWithoutAlphaShowsOpaque)
 {
