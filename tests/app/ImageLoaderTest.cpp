@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "FileHelpers.h"
 #include "ImageLoaderFixture.h"
+#include "ImagingLimits.h"
 #include "ImagingTestFormat.h"
 #include "PictureFormats.h"
 #include "ScopedEnvironment.h"
@@ -438,6 +439,22 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsClearOnlyAFail
             }
             ExpectImageViewAsBefore(shown, playing);
             ExpectPreviewAfterAFailure(target);
+        }
+    }
+}
+
+// The kit reads the file from memory; the message names the file, not that memory.
+TEST_F(ImagingKitShowFileTest, APictureBeyondTheKitsLimitsIsRefusedAsTooLargeByName)
+{
+    Write("huge.hdr", QByteArray("TST1G\xC8\x64", 7));
+    const testsupport::ScopedAllocationLimits limits({1000, 1000});
+    for (const int target : {ShowInPreview, ShowInImageView}) {
+        try {
+            loader_->ShowFile(Path("huge.hdr"), target);
+            ADD_FAILURE() << "no error raised";
+        } catch (const Exception &error) {
+            EXPECT_EQ(error.Message(), "The picture in \"" + Path("huge.hdr").toStdString() +
+                                           "\" is too large to open: 200 x 100 pixels.");
         }
     }
 }
