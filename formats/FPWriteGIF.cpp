@@ -76,7 +76,7 @@ public:
     explicit KeyIndexer(const ColorTable &table) : table_(table)
     {
         if (!table.exactIndexOf)
-            nearest_.emplace(table_.colors.data(), table_.opaqueCount);
+            nearest_ = std::make_unique<TruncatedColorLookup>(table_.colors.data(), table_.opaqueCount);
     }
 
     uint8_t operator()(uint32_t key)
@@ -97,7 +97,7 @@ private:
     }
 
     const ColorTable &table_;
-    std::optional<TruncatedColorLookup> nearest_;
+    std::unique_ptr<TruncatedColorLookup> nearest_;
     uint32_t cachedKey_ = ~0u;
     uint8_t cachedIndex_ = 0;
 };
