@@ -17,6 +17,22 @@ OraclePicture DecodeWithAvifdec(const OracleDir &dir, const std::string &path)
     return dir.DecodeWithImageMagick(png);
 }
 
+// Alpha is coded losslessly; colour goes through 4:4:4 YUV at quantizer 10.
+void ExpectTheSourceWithinTheQuantizersError(const TBGRABitmap &source, const OraclePicture &picture)
+{
+    ASSERT_EQ(picture.width, source.Width());
+    ASSERT_EQ(picture.height, source.Height());
+    TBGRABitmap opaqueOnly = source;
+    for (int y = 0; y < source.Height(); ++y)
+        for (int x = 0; x < source.Width(); ++x) {
+            ASSERT_EQ(picture.Pixel8(x, y).alpha, source.GetPixelAt(x, y).alpha) << x << "," << y;
+            if (opaqueOnly.GetPixelAt(x, y).alpha != 255)
+                opaqueOnly.SetPixelAt(x, y, picture.Pixel8(x, y));
+        }
+    EXPECT_LT(MeanColorDifference(opaqueOnly, picture), 2.0);
+    EXPECT_LE(MaxColorDifference(opaqueOnly, picture), 12);
+}
+
 TEST(AvifWriter, AvifdecShowsTheSourceWithinTheQuantizersError)
 {
     TBGRABitmap source = GradientPicture(48, 32, true);
@@ -25,19 +41,7 @@ TEST(AvifWriter, AvifdecShowsTheSourceWithinTheQuantizersError)
     for (TFPCustomImage *image : {static_cast<TFPCustomImage *>(&source), static_cast<TFPCustomImage *>(&generic)}) {
         TBGRAWriterAvif writer;
         const OraclePicture picture = DecodeWithAvifdec(dir, dir.Save("out.avif", WriteToBytes(writer, *image)));
-        ASSERT_EQ(picture.width, 48);
-        ASSERT_EQ(picture.height, 32);
-        // Alpha is coded losslessly; colour goes through 4:4:4 YUV at quantizer 10.
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 48; ++x)
-                ASSERT_EQ(picture.Pixel8(x, y).alpha, source.GetPixelAt(x, y).alpha) << x << "," << y;
-        TBGRABitmap opaqueOnly = source;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 48; ++x)
-                if (opaqueOnly.GetPixelAt(x, y).alpha != 255)
-                    opaqueOnly.SetPixelAt(x, y, picture.Pixel8(x, y));
-        EXPECT_LT(MeanColorDifference(opaqueOnly, picture), 2.0);
-        EXPECT_LE(MaxColorDifference(opaqueOnly, picture), 12);
+        ExpectTheSourceWithinTheQuantizersError(source, picture);
     }
 }
 
@@ -65,19 +69,7 @@ TEST(AvifWriter, LargePicturesAreEncodedInCells)
         TBGRAWriterAvif writer(64);
         const std::vector<uint8_t> bytes = WriteToBytes(writer, source);
         EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin("grid"), std::end("grid") - 1), bytes.end());
-        const OraclePicture picture = DecodeWithAvifdec(dir, dir.Save("cells.avif", bytes));
-        ASSERT_EQ(picture.width, 200);
-        ASSERT_EQ(picture.height, 150);
-        for (int y = 0; y < 150; ++y)
-            for (int x = 0; x < 200; ++x)
-                ASSERT_EQ(picture.Pixel8(x, y).alpha, source.GetPixelAt(x, y).alpha) << x << "," << y;
-        TBGRABitmap opaqueOnly = source;
-        for (int y = 0; y < 150; ++y)
-            for (int x = 0; x < 200; ++x)
-                if (opaqueOnly.GetPixelAt(x, y).alpha != 255)
-                    opaqueOnly.SetPixelAt(x, y, picture.Pixel8(x, y));
-        EXPECT_LT(MeanColorDifference(opaqueOnly, picture), 2.0);
-        EXPECT_LE(MaxColorDifference(opaqueOnly, picture), 12);
+        ExpectTheSourceWithinTheQuantizersError(source, DecodeWithAvifdec(dir, dir.Save("cells.avif", bytes)));
     }
 }
 
