@@ -3,6 +3,7 @@
 #include "PixelBytes.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -23,21 +24,24 @@ template <typename Turn> void TurnMask(const TBGRABitmap &source, TBGRABitmap &t
         turned.NeedXorMask() = turn(*source.XorMask());
 }
 
-// Walking whole rows would write the turned picture a column at a time, a cache miss per pixel. Square tiles
-// keep the rows a tile reads and the rows it writes in the cache together: `target` (x, y) is where the
-// source pixel (x, y) goes.
+// Walking whole rows would write the turned picture a column at a time, a cache miss per pixel. The picture
+// goes in square tiles instead: a tile's rows are copied into a small block first, so the turn reads and writes
+// only memory that stays in the cache, and each row of the turned tile is written in one go. Rows of a large
+// picture lie a power of two apart and would share few cache sets; the block keeps them from evicting each
+// other. `target` (x, y) is where the source pixel (x, y) goes.
 template <typename Target> void TurnInTiles(const TBGRABitmap &source, Target target)
 {
     constexpr int TileSide = 64;
+    std::array<TBGRAPixel, TileSide * TileSide> tile;
     for (int top = 0; top < source.Height(); top += TileSide) {
         const int bottom = std::min(source.Height(), top + TileSide);
         for (int left = 0; left < source.Width(); left += TileSide) {
             const int right = std::min(source.Width(), left + TileSide);
-            for (int y = top; y < bottom; ++y) {
-                const TBGRAPixel *row = source.ScanLine(y);
-                for (int x = left; x < right; ++x)
-                    target(x, y) = row[x];
-            }
+            for (int y = top; y < bottom; ++y)
+                std::copy(source.ScanLine(y) + left, source.ScanLine(y) + right, &tile[(y - top) * TileSide]);
+            for (int x = left; x < right; ++x)
+                for (int y = top; y < bottom; ++y)
+                    target(x, y) = tile[static_cast<size_t>((y - top) * TileSide + x - left)];
         }
     }
 }
