@@ -118,7 +118,8 @@ TEST_F(ShowFileTest, APreviewKeepsItsPictureNoLargerThanItsBox)
         int width, height;
         QSize kept;
     };
-    for (const Case &c : {Case{400, 100, {40, 10}}, Case{60, 300, {6, 30}}, Case{40, 30, {40, 30}}}) {
+    for (const Case &c :
+         {Case{400, 100, {40, 10}}, Case{60, 300, {6, 30}}, Case{40, 30, {40, 30}}, Case{4000, 2, {40, 1}}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const QString path = WritePng("picture.png", c.width, c.height, Red);
         loader_->ShowFile(path, ShowInPreview);
