@@ -1,14 +1,19 @@
 #include "FPWriteGIF.h"
 
+#include "BGRABitmap.h"
 #include "ByteWriter.h"
 #include "ColorOctree.h"
 #include "Exceptions.h"
 #include "GifLzw.h"
 #include "ImageHandlerList.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -19,107 +24,143 @@ constexpr int MaxTableSize = 256;
 // Above every RGB value: the key all fully transparent pixels share.
 constexpr uint32_t TransparentKey = 0x1000000;
 
-// The picture as one key per pixel: its RGB, or TransparentKey when fully transparent.
-struct PictureColors {
-    std::vector<uint32_t> keys;
-    bool hasTransparent = false;
-    // RGB of the first fully transparent pixel, the colour the reserved entry carries.
-    uint32_t transparentRgb = 0;
+// The picture a row at a time as one key per pixel: its RGB, or TransparentKey when fully transparent.
+class KeyRows {
+public:
+    explicit KeyRows(const TFPCustomImage &image)
+        : image_(image), bitmap_(dynamic_cast<const TBGRABitmap *>(&image)), keys_(static_cast<size_t>(image.Width()))
+    {
+    }
+
+    int Height() const { return image_.Height(); }
+
+    const std::vector<uint32_t> &Row(int y)
+    {
+        for (int x = 0; x < image_.Width(); ++x) {
+            const TFPColor color = bitmap_ ? BGRAToFPColor(bitmap_->ScanLine(y)[x]) : image_.GetColor(x, y);
+            const uint32_t rgb = Rgb(color.red >> 8, color.green >> 8, color.blue >> 8);
+            keys_[static_cast<size_t>(x)] = (color.alpha >> 8) != 0 ? rgb : TransparentKey;
+            if ((color.alpha >> 8) == 0 && !hasTransparent_) {
+                hasTransparent_ = true;
+                transparentRgb_ = rgb;
+            }
+        }
+        return keys_;
+    }
+
+    bool HasTransparent() const { return hasTransparent_; }
+    // RGB of the first fully transparent pixel read, the colour the reserved entry carries.
+    uint32_t TransparentRgb() const { return transparentRgb_; }
+
+private:
+    const TFPCustomImage &image_;
+    const TBGRABitmap *bitmap_;
+    std::vector<uint32_t> keys_;
+    bool hasTransparent_ = false;
+    uint32_t transparentRgb_ = 0;
 };
 
-PictureColors ReadPictureColors(const TFPCustomImage &image)
-{
-    PictureColors colors;
-    colors.keys.reserve(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
-    for (int y = 0; y < image.Height(); ++y) {
-        for (int x = 0; x < image.Width(); ++x) {
-            const TFPColor color = image.GetColor(x, y);
-            const uint32_t rgb = Rgb(color.red >> 8, color.green >> 8, color.blue >> 8);
-            if ((color.alpha >> 8) != 0) {
-                colors.keys.push_back(rgb);
-                continue;
-            }
-            if (!colors.hasTransparent) {
-                colors.hasTransparent = true;
-                colors.transparentRgb = rgb;
-            }
-            colors.keys.push_back(TransparentKey);
-        }
-    }
-    return colors;
-}
-
-// A colour table with the table index of every key of the picture.
-struct IndexedTable {
+// A colour table: exact, with the index of each key, or reduced, its first opaqueCount entries the colours
+// that opaque pixels map to.
+struct ColorTable {
     std::array<uint32_t, MaxTableSize> colors{};
     int count = 0;
     int transparentIndex = -1;
-    std::vector<uint8_t> indices;
+    std::optional<std::unordered_map<uint32_t, uint8_t>> exactIndexOf;
+    int opaqueCount = 0;
 };
 
-// Maps keys to indices, remembering the last key for runs of equal pixels.
-template <class Lookup> std::vector<uint8_t> IndicesOf(const std::vector<uint32_t> &keys, Lookup lookup)
-{
-    std::vector<uint8_t> indices(keys.size());
-    uint32_t cachedKey = ~0u;
-    uint8_t cachedIndex = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] != cachedKey) {
-            cachedKey = keys[i];
-            cachedIndex = lookup(cachedKey);
-        }
-        indices[i] = cachedIndex;
+// The table index of each key, remembering the last key for runs of equal pixels.
+class KeyIndexer {
+public:
+    explicit KeyIndexer(const ColorTable &table) : table_(table)
+    {
+        if (!table.exactIndexOf)
+            nearest_ = std::make_unique<TruncatedColorLookup>(table_.colors.data(), table_.opaqueCount);
     }
-    return indices;
-}
 
-// Distinct entries in order of first occurrence, the reserved transparent entry among them;
-// nothing when the picture needs more than 255.
-std::optional<IndexedTable> BuildExactTable(const PictureColors &picture)
-{
-    IndexedTable table;
-    std::unordered_map<uint32_t, uint8_t> indexOf;
-    for (const uint32_t key : picture.keys) {
-        if (indexOf.contains(key))
-            continue;
-        if (table.count == MaxTableSize - 1)
-            return std::nullopt;
-        indexOf.emplace(key, static_cast<uint8_t>(table.count));
-        table.colors[static_cast<size_t>(table.count)] = key == TransparentKey ? picture.transparentRgb : key;
-        ++table.count;
+    uint8_t operator()(uint32_t key)
+    {
+        if (key != cachedKey_) {
+            cachedKey_ = key;
+            cachedIndex_ = Lookup(key);
+        }
+        return cachedIndex_;
     }
-    if (picture.hasTransparent)
+
+private:
+    uint8_t Lookup(uint32_t key)
+    {
+        if (table_.exactIndexOf)
+            return table_.exactIndexOf->at(key);
+        return key == TransparentKey ? static_cast<uint8_t>(table_.transparentIndex) : nearest_->IndexOf(key);
+    }
+
+    const ColorTable &table_;
+    std::unique_ptr<TruncatedColorLookup> nearest_;
+    uint32_t cachedKey_ = ~0u;
+    uint8_t cachedIndex_ = 0;
+};
+
+// Distinct entries in order of first occurrence, the reserved transparent entry among them; nothing when
+// the picture needs more than 255. Reads every row, so `rows` knows afterwards whether any pixel is
+// fully transparent.
+std::optional<ColorTable> BuildExactTable(KeyRows &rows)
+{
+    ColorTable table;
+    std::unordered_map<uint32_t, uint8_t> indexOf;
+    bool exact = true;
+    uint32_t lastKey = ~0u;
+    for (int y = 0; y < rows.Height(); ++y) {
+        for (const uint32_t key : rows.Row(y)) {
+            if (!exact || key == lastKey)
+                continue;
+            lastKey = key;
+            if (indexOf.contains(key))
+                continue;
+            if (table.count == MaxTableSize - 1) {
+                exact = false;
+                continue;
+            }
+            indexOf.emplace(key, static_cast<uint8_t>(table.count));
+            table.colors[static_cast<size_t>(table.count)] = key == TransparentKey ? rows.TransparentRgb() : key;
+            ++table.count;
+        }
+    }
+    if (!exact)
+        return std::nullopt;
+    if (rows.HasTransparent())
         table.transparentIndex = indexOf.at(TransparentKey);
     table.count = MaxTableSize;
-    table.indices = IndicesOf(picture.keys, [&](uint32_t key) { return indexOf.at(key); });
+    table.exactIndexOf = std::move(indexOf);
     return table;
 }
 
 // At most 256 entries: the octree's colours, then the reserved transparent entry.
-IndexedTable BuildOctreeTable(const PictureColors &picture, const std::array<uint32_t, MaxTableSize> &previous)
+ColorTable BuildOctreeTable(KeyRows &rows, const std::array<uint32_t, MaxTableSize> &previous)
 {
-    const int leafLimit = MaxTableSize - (picture.hasTransparent ? 1 : 0);
+    const bool hasTransparent = rows.HasTransparent();
+    const uint32_t transparentRgb = rows.TransparentRgb();
+    const int leafLimit = MaxTableSize - (hasTransparent ? 1 : 0);
     ColorOctree octree;
-    for (const uint32_t key : picture.keys) {
-        if (key == TransparentKey)
-            continue;
-        octree.Add(key);
-        while (octree.LeafCount() > leafLimit)
-            octree.Reduce();
+    for (int y = 0; y < rows.Height(); ++y) {
+        for (const uint32_t key : rows.Row(y)) {
+            if (key == TransparentKey)
+                continue;
+            octree.Add(key);
+            while (octree.LeafCount() > leafLimit)
+                octree.Reduce();
+        }
     }
-    IndexedTable table;
+    ColorTable table;
     table.colors = previous;
     for (const uint32_t color : octree.Colors())
         table.colors[static_cast<size_t>(table.count++)] = color;
-    const int opaqueCount = table.count;
-    if (picture.hasTransparent) {
+    table.opaqueCount = table.count;
+    if (hasTransparent) {
         table.transparentIndex = table.count;
-        table.colors[static_cast<size_t>(table.count++)] = picture.transparentRgb;
+        table.colors[static_cast<size_t>(table.count++)] = transparentRgb;
     }
-    TruncatedColorLookup lookup(table.colors.data(), opaqueCount);
-    table.indices = IndicesOf(picture.keys, [&](uint32_t key) {
-        return key == TransparentKey ? static_cast<uint8_t>(table.transparentIndex) : lookup.IndexOf(key);
-    });
     return table;
 }
 
@@ -139,57 +180,88 @@ int TableBits(int size)
     return bits;
 }
 
-// LZW with a minimum code size of 8, each string extending the last code written.
-std::vector<uint8_t> CompressIndices(const std::vector<uint8_t> &indices)
-{
-    constexpr int ClearCode = 256;
-    constexpr int EndCode = 257;
-    constexpr int FirstFreeCode = 258;
-    constexpr int MaxCodeCount = 4096;
-    GifCodePacker packer;
-    GifStringTable strings;
-    int width = 9;
-    int nextCode = FirstFreeCode;
-    bool full = false;
-    size_t position = 0;
+// LZW with a minimum code size of 8, each string extending the last code written. Indices arrive a row at a
+// time and the codes leave as sub-blocks once they fill one.
+class IndexCompressor {
+public:
+    explicit IndexCompressor(TStream &stream) : stream_(stream) {}
 
-    const auto startTable = [&] {
-        strings.Clear();
-        width = 9;
-        nextCode = FirstFreeCode;
-        full = false;
-        const int first = indices[position++];
-        packer.Write(first, width);
-        return first;
-    };
-
-    packer.Write(ClearCode, width);
-    int lastWritten = startTable();
-    while (position < indices.size()) {
-        int current = indices[position++];
-        strings.Add(lastWritten, static_cast<uint8_t>(current), nextCode++);
-        if (nextCode == MaxCodeCount)
-            full = true;
-        else if ((1 << width) < nextCode)
-            ++width;
-        while (position < indices.size()) {
-            const int extended = strings.Find(current, indices[position]);
-            if (extended < 0)
-                break;
-            current = extended;
-            ++position;
-        }
-        packer.Write(current, width);
-        if (full && position < indices.size()) {
-            packer.Write(ClearCode, width);
-            lastWritten = startTable();
-        } else {
-            lastWritten = current;
-        }
+    void Add(std::span<const uint8_t> indices)
+    {
+        for (const uint8_t index : indices)
+            Add(index);
+        packer_.WriteFullSubBlocks(stream_);
     }
-    packer.Write(EndCode, width);
-    return packer.Finish();
-}
+
+    // The string being extended, the end code and the last, partly filled sub-block.
+    void Finish()
+    {
+        if (current_ >= 0)
+            packer_.Write(current_, width_);
+        packer_.Write(EndCode, width_);
+        WriteGifSubBlocks(stream_, packer_.Finish());
+    }
+
+private:
+    static constexpr int ClearCode = 256;
+    static constexpr int EndCode = 257;
+    static constexpr int FirstFreeCode = 258;
+    static constexpr int MaxCodeCount = 4096;
+
+    void Add(uint8_t index)
+    {
+        if (!started_) {
+            started_ = true;
+            packer_.Write(ClearCode, width_);
+            StartTable(index);
+            return;
+        }
+        if (current_ >= 0) {
+            const int extended = strings_.Find(current_, index);
+            if (extended >= 0) {
+                current_ = extended;
+                return;
+            }
+            packer_.Write(current_, width_);
+            if (full_) {
+                packer_.Write(ClearCode, width_);
+                StartTable(index);
+                return;
+            }
+            lastWritten_ = current_;
+        }
+        // The index starts a new string.
+        current_ = index;
+        strings_.Add(lastWritten_, index, nextCode_++);
+        if (nextCode_ == MaxCodeCount)
+            full_ = true;
+        else if ((1 << width_) < nextCode_)
+            ++width_;
+    }
+
+    // A new table's first index is written at once.
+    void StartTable(uint8_t first)
+    {
+        strings_.Clear();
+        width_ = 9;
+        nextCode_ = FirstFreeCode;
+        full_ = false;
+        packer_.Write(first, width_);
+        lastWritten_ = first;
+        current_ = -1;
+    }
+
+    TStream &stream_;
+    GifCodePacker packer_;
+    GifStringTable strings_;
+    bool started_ = false;
+    int width_ = 9;
+    int nextCode_ = FirstFreeCode;
+    bool full_ = false;
+    int lastWritten_ = 0;
+    // The string being extended, -1 right after a table's first index.
+    int current_ = -1;
+};
 
 } // namespace
 
@@ -202,17 +274,31 @@ void TFPWriterGIF::InternalWrite(TStream &stream, TFPCustomImage &image)
     if (width > MaxGifSide || height > MaxGifSide)
         throw FPImageException("GIF format: a picture wider or taller than 65535 pixels does not fit a GIF file");
 
-    const PictureColors picture = ReadPictureColors(image);
-    std::optional<IndexedTable> table = BuildExactTable(picture);
+    // The picture is read again for each step, a row at a time, so writing needs no copy of it.
+    KeyRows rows(image);
+    std::optional<ColorTable> table = BuildExactTable(rows);
     if (!table)
-        table = BuildOctreeTable(picture, colorTable_);
+        table = BuildOctreeTable(rows, colorTable_);
     colorTable_ = table->colors;
     colorCount_ = RoundedTableSize(table->count);
     transparentIndex_ = table->transparentIndex;
-    WriteGifFile(stream, width, height, table->indices);
+
+    WriteHeaders(stream, width, height);
+    stream.WriteByte(8); // minimum code size
+    IndexCompressor compressor(stream);
+    KeyIndexer indexOf(*table);
+    std::vector<uint8_t> indices(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const std::vector<uint32_t> &keys = rows.Row(y);
+        std::transform(keys.begin(), keys.end(), indices.begin(), std::ref(indexOf));
+        compressor.Add(indices);
+    }
+    compressor.Finish();
+    stream.WriteByte(0);
+    stream.WriteByte(0x3B);
 }
 
-void TFPWriterGIF::WriteGifFile(TStream &stream, int width, int height, const std::vector<uint8_t> &indices) const
+void TFPWriterGIF::WriteHeaders(TStream &stream, int width, int height) const
 {
     stream.SetPosition(0);
     stream.WriteBuffer("GIF89a", 6);
@@ -246,11 +332,6 @@ void TFPWriterGIF::WriteGifFile(TStream &stream, int width, int height, const st
     WriteU16LE(stream, width);
     WriteU16LE(stream, height);
     stream.WriteByte(0); // no local table, not interlaced
-
-    stream.WriteByte(8); // minimum code size
-    WriteGifSubBlocks(stream, CompressIndices(indices));
-    stream.WriteByte(0);
-    stream.WriteByte(0x3B);
 }
 
 void RegisterGifWriter()

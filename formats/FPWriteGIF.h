@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 // Writes one picture as a single-frame GIF89a file with one global colour table: exact when the
 // picture has at most 255 entries, else reduced by an octree. Fully transparent pixels share one
@@ -14,7 +13,8 @@ protected:
     void InternalWrite(TStream &stream, TFPCustomImage &image) override;
 
 private:
-    void WriteGifFile(TStream &stream, int width, int height, const std::vector<uint8_t> &indices) const;
+    // Everything before the image data: header, screen, colour table, control extension, image descriptor.
+    void WriteHeaders(TStream &stream, int width, int height) const;
 
     // Table entries as red | green << 8 | blue << 16. Entries past the count are written as
     // they are, so an octree table rounded up keeps what an earlier write left there.

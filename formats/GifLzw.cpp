@@ -486,6 +486,13 @@ void GifCodePacker::Write(int code, int width)
     }
 }
 
+void GifCodePacker::WriteFullSubBlocks(TStream &stream)
+{
+    const auto whole = static_cast<ptrdiff_t>(bytes_.size() / 255 * 255);
+    WriteGifSubBlocks(stream, std::span(bytes_.data(), static_cast<size_t>(whole)));
+    bytes_.erase(bytes_.begin(), bytes_.begin() + whole);
+}
+
 std::vector<uint8_t> GifCodePacker::Finish()
 {
     if (bitCount_ > 0)

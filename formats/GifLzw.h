@@ -31,6 +31,8 @@ void EncodeGifLzw(TStream &stream, std::span<const uint8_t> indices, int width, 
 class GifCodePacker {
 public:
     void Write(int code, int width);
+    // Writes the whole sub-blocks of 255 bytes packed so far to `stream`, keeping the rest for later codes.
+    void WriteFullSubBlocks(TStream &stream);
     // The packed bytes, the last one padded with zero bits.
     std::vector<uint8_t> Finish();
 

@@ -1,6 +1,7 @@
 #include "ImageLoader.h"
 
 #include "AppConfig.h"
+#include "BGRAResample.h"
 #include "DesktopLauncher.h"
 #include "Exceptions.h"
 #include "FileHelpers.h"
@@ -54,6 +55,18 @@ std::optional<TRasterPicture> LoadFreeImageImage(const QString &path)
 std::optional<TRasterPicture> LoadCameraRaw(const QString &path)
 {
     return Still(LoadRAW(FileNameOnDisk(path), ShowMessageThroughPrompts, DebugMode ? &std::cout : nullptr));
+}
+
+// The preview keeps its picture no larger than its box draws it: a picture of the largest size kept whole
+// would stay beside the one the image view decodes when the file is opened.
+std::shared_ptr<const TBGRABitmap> FittedToBox(std::shared_ptr<const TBGRABitmap> picture, QSize box)
+{
+    const QSize size(picture->Width(), picture->Height());
+    // A picture far longer than wide keeps a pixel across, where the box draws nothing of it.
+    const QSize fitted = FittedPictureRect(size, box, false).size().expandedTo(QSize(1, 1));
+    if (size.isEmpty() || box.isEmpty() || fitted == size)
+        return picture;
+    return std::make_shared<TBGRABitmap>(FineResample(*picture, fitted.width(), fitted.height()));
 }
 
 } // namespace
@@ -148,7 +161,7 @@ void TImageLoader::ShowPreview(const std::optional<LoadedPicture> &loaded)
         controls_.FastInfo_Lbl_RawRGB->clear();
         return;
     }
-    controls_.Image3->SetPicture(loaded->picture.still);
+    controls_.Image3->SetPicture(FittedToBox(loaded->picture.still, controls_.Image3->size()));
     controls_.FastInfo_Lbl_RawRGB->setText(loaded->kindLabel);
 }
 

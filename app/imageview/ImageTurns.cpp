@@ -3,6 +3,7 @@
 #include "PixelBytes.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -23,6 +24,28 @@ template <typename Turn> void TurnMask(const TBGRABitmap &source, TBGRABitmap &t
         turned.NeedXorMask() = turn(*source.XorMask());
 }
 
+// Walking whole rows would write the turned picture a column at a time, a cache miss per pixel. The picture
+// goes in square tiles instead: a tile's rows are copied into a small block first, so the turn reads and writes
+// only memory that stays in the cache, and each row of the turned tile is written in one go. Rows of a large
+// picture lie a power of two apart and would share few cache sets; the block keeps them from evicting each
+// other. `target` (x, y) is where the source pixel (x, y) goes.
+template <typename Target> void TurnInTiles(const TBGRABitmap &source, Target target)
+{
+    constexpr int TileSide = 64;
+    std::array<TBGRAPixel, TileSide * TileSide> tile;
+    for (int top = 0; top < source.Height(); top += TileSide) {
+        const int bottom = std::min(source.Height(), top + TileSide);
+        for (int left = 0; left < source.Width(); left += TileSide) {
+            const int right = std::min(source.Width(), left + TileSide);
+            for (int y = top; y < bottom; ++y)
+                std::copy(source.ScanLine(y) + left, source.ScanLine(y) + right, &tile[(y - top) * TileSide]);
+            for (int x = left; x < right; ++x)
+                for (int y = top; y < bottom; ++y)
+                    target(x, y) = tile[static_cast<size_t>((y - top) * TileSide + x - left)];
+        }
+    }
+}
+
 } // namespace
 
 TBGRABitmap RotateCounterClockwise(const TBGRABitmap &source)
@@ -30,11 +53,7 @@ TBGRABitmap RotateCounterClockwise(const TBGRABitmap &source)
     TBGRABitmap turned = TurnedCanvas(source);
     TurnMask(source, turned, RotateCounterClockwise);
     const int width = source.Width();
-    for (int y = 0; y < source.Height(); ++y) {
-        const TBGRAPixel *row = source.ScanLine(y);
-        for (int x = 0; x < width; ++x)
-            turned.ScanLine(width - 1 - x)[y] = row[x];
-    }
+    TurnInTiles(source, [&](int x, int y) -> TBGRAPixel & { return turned.ScanLine(width - 1 - x)[y]; });
     return turned;
 }
 
@@ -43,11 +62,7 @@ TBGRABitmap RotateClockwise(const TBGRABitmap &source)
     TBGRABitmap turned = TurnedCanvas(source);
     TurnMask(source, turned, RotateClockwise);
     const int height = source.Height();
-    for (int y = 0; y < height; ++y) {
-        const TBGRAPixel *row = source.ScanLine(y);
-        for (int x = 0; x < source.Width(); ++x)
-            turned.ScanLine(x)[height - 1 - y] = row[x];
-    }
+    TurnInTiles(source, [&](int x, int y) -> TBGRAPixel & { return turned.ScanLine(x)[height - 1 - y]; });
     return turned;
 }
 

@@ -82,6 +82,7 @@ void SaveAsEntry(const TBGRABitmap &picture, const QString &fileName, int entry,
     const std::unique_ptr<TFPCustomImageWriter> writer = CreateSaveAsWriter(entry, picture, configFile);
     if (!writer)
         return;
-    TBGRABitmap copy(picture);
-    TUniversalDrawer::SaveToFile(copy, QFile::encodeName(fileName).toStdString(), *writer);
+    // The writers only read the picture they are handed; a copy would double the memory a save needs.
+    TUniversalDrawer::SaveToFile(const_cast<TBGRABitmap &>(picture), QFile::encodeName(fileName).toStdString(),
+                                 *writer);
 }

@@ -24,7 +24,7 @@ SaveAsOptions OptionsOfSaveAsEntry(int entry);
 std::unique_ptr<TFPCustomImageWriter> CreateSaveAsWriter(int entry, const TBGRABitmap &picture,
                                                          const QString &configFile);
 
-// Writes a copy of `picture` under `fileName` as it stands, through a temporary file renamed over the
-// target, so a failing write leaves no file or the old one untouched. Raises the writer's error; an
+// Writes `picture` under `fileName` as it stands, without copying it and leaving it unchanged, through a temporary file
+// renamed over the target, so a failing write leaves no file or the old one untouched. Raises the writer's error; an
 // entry outside 1 to 12 writes nothing.
 void SaveAsEntry(const TBGRABitmap &picture, const QString &fileName, int entry, const QString &configFile);

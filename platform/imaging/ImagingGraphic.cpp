@@ -117,7 +117,18 @@ void TImagingGraphic::LoadFromStream(TStream &stream)
 void TImagingGraphic::LoadFromStreamNamed(TStream &stream, const std::string *fileName)
 {
     TSingleImage single;
-    if (!single.LoadFromStream(stream)) {
+    bool loaded = false;
+    try {
+        loaded = single.LoadFromStream(stream);
+    } catch (const EImagingTooLarge &error) {
+        // The stream is the file read into memory: its address would tell the user nothing.
+        if (!fileName)
+            throw;
+        throw EImagingTooLarge(Format("The picture in \"%s\" is too large to open: %d x %d pixels.",
+                                      {*fileName, error.Width, error.Height}),
+                               error.Width, error.Height);
+    }
+    if (!loaded) {
         if (!single.Chosen)
             throw EImagingError(UnknownFormatMessage);
         const std::string &name = single.Chosen->Name();

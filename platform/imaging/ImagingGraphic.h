@@ -24,7 +24,8 @@ public:
 
     // Raises the kit's error when the file cannot be read, no format accepts its content
     // ("The image format is unknown.") or the accepting format reads no valid picture
-    // ("File \"%s\" is not valid image in \"%s\" format."); the picture then stays as it was.
+    // ("File \"%s\" is not valid image in \"%s\" format.") or a picture too large to hold
+    // ("The picture in \"%s\" is too large to open: %d x %d pixels."); the picture then stays as it was.
     void LoadFromFile(const std::string &fileName) override;
     void LoadFromStream(TStream &stream) override;
     // Writes the picture in the format given by SaveExtension through the kit's save road.

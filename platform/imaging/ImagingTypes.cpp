@@ -142,18 +142,30 @@ bool TestImage(const TImageData &image)
            image.Size == image.Bits.size() && image.Size == ImageDataSize(image.Width, image.Height, image.Format);
 }
 
-void RaiseImaging(const std::string &message)
+namespace {
+
+// Raises `E` with the message and the message of the exception being handled, if any.
+template <class E, class... Sizes> [[noreturn]] void RaiseWithCause(const std::string &message, Sizes... sizes)
 {
     std::string text = message;
     if (const std::exception_ptr inner = std::current_exception()) {
         try {
             std::rethrow_exception(inner);
+        } catch (const EImagingTooLarge &error) {
+            throw EImagingTooLarge(text + " Exception Message: " + error.what(), error.Width, error.Height);
         } catch (const std::exception &error) {
             text += std::string(" Exception Message: ") + error.what();
         } catch (...) {
         }
     }
-    throw EImagingError(text);
+    throw E(text, sizes...);
+}
+
+} // namespace
+
+void RaiseImaging(const std::string &message)
+{
+    RaiseWithCause<EImagingError>(message);
 }
 
 TImagingAllocationLimits ImagingAllocationLimits()
@@ -192,15 +204,17 @@ bool AllocateImage(int64_t width, int64_t height, TImageFormat format, TImageDat
     if (size == 0)
         return false;
     const auto refuse = [&] {
-        RaiseImaging(Format("Error while creating image data with params: Width=%d Height=%d Format=%s.",
-                            {width, height, PixelFormatInfo(format).Name}));
+        RaiseWithCause<EImagingTooLarge>(Format("Error while creating image data with params: Width=%d Height=%d "
+                                                "Format=%s.",
+                                                {width, height, PixelFormatInfo(format).Name}),
+                                         width, height);
     };
     TImagingLoadBudget *budget = CurrentBudget();
     if (size > Limits().ImageBytes ||
         (budget && size > Limits().LoadBytes - std::min(budget->used_, Limits().LoadBytes)))
         refuse();
     if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > CheckedSize::MaxPixelCount())
-        throw EImagingError(Format("Image too large: %d x %d", {width, height}));
+        throw EImagingTooLarge(Format("Image too large: %d x %d", {width, height}), width, height);
     try {
         // Room first, so the advice reaches the block before the zero fill touches it.
         image.Bits.reserve(size);

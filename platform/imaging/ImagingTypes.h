@@ -136,8 +136,20 @@ public:
     using Exception::Exception;
 };
 
+// A picture refused for its size: more pixels or bytes than a picture may take, or than memory holds.
+class EImagingTooLarge : public EImagingError {
+public:
+    EImagingTooLarge(const std::string &message, int64_t width, int64_t height)
+        : EImagingError(message), Width(width), Height(height)
+    {
+    }
+    int64_t Width;
+    int64_t Height;
+};
+
 // Raises EImagingError with the message; while another exception is being handled its message
-// follows as " Exception Message: " and the inner text, so the cause survives the wrapping.
+// follows as " Exception Message: " and the inner text, so the cause survives the wrapping. A picture
+// refused for its size stays an EImagingTooLarge through the wrapping.
 [[noreturn]] void RaiseImaging(const std::string &message);
 
 // Replaces the record with a zero-filled picture (Default stands for A8R8G8B8; Index8 gets a

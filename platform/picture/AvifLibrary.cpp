@@ -66,6 +66,8 @@ std::unique_ptr<AvifLibrary> AvifLibrary::Load(const std::vector<std::string> &n
         require(binding->EncoderCreate, "avifEncoderCreate");
         require(binding->EncoderDestroy, "avifEncoderDestroy");
         require(binding->EncoderWrite, "avifEncoderWrite");
+        require(binding->EncoderAddImageGrid, "avifEncoderAddImageGrid");
+        require(binding->EncoderFinish, "avifEncoderFinish");
         require(binding->RWDataFree, "avifRWDataFree");
         require(binding->DecoderCreate, "avifDecoderCreate");
         require(binding->DecoderDestroy, "avifDecoderDestroy");

@@ -46,6 +46,8 @@ public:
     using Result = int;
     static constexpr Result ResultOk = 0;
     static constexpr int PixelFormatYuv444 = 1;
+    // The picture added is the file's only one: each cell's encoder is released once the cell is encoded.
+    static constexpr uint32_t AddImageFlagSingle = 2;
 
     static const std::vector<std::string> &DefaultNames();
     // Raises "libavif not found" when no name opens, and refuses a library whose version has no layout.
@@ -67,6 +69,10 @@ public:
     Encoder *(*EncoderCreate)() = nullptr;
     void (*EncoderDestroy)(Encoder *) = nullptr;
     Result (*EncoderWrite)(Encoder *, const Image *, RWData *output) = nullptr;
+    // A picture in cells of a grid, all of one size but the last column's and row's, each at least 64 x 64.
+    Result (*EncoderAddImageGrid)(Encoder *, uint32_t columns, uint32_t rows, const Image *const *cells,
+                                  uint32_t flags) = nullptr;
+    Result (*EncoderFinish)(Encoder *, RWData *output) = nullptr;
     void (*RWDataFree)(RWData *) = nullptr;
     Decoder *(*DecoderCreate)() = nullptr;
     void (*DecoderDestroy)(Decoder *) = nullptr;

@@ -1,9 +1,8 @@
 #include "BGRAResample.h"
 
-#include "CheckedSize.h"
-
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numbers>
 #include <vector>
 
@@ -95,7 +94,116 @@ uint8_t ToByte(float v)
 
 using ContributionsOf = std::vector<Contribution> (*)(int sourceLength, int destLength, int from, int to);
 
-// The part `window` of the copy at width x height; the whole copy when the window is empty.
+using FloatRow = std::vector<FloatPixel>;
+
+// One source row filtered across into premultiplied pixels of the window's columns.
+void FilterRow(const TBGRAPixel *row, const std::vector<Contribution> &columns, FloatRow &out)
+{
+    for (size_t x = 0; x < columns.size(); ++x) {
+        const Contribution &c = columns[x];
+        FloatPixel sum;
+        for (size_t i = 0; i < c.weights.size(); ++i) {
+            const TBGRAPixel p = row[c.first + static_cast<int>(i)];
+            const float wa = c.weights[i] * p.alpha;
+            sum.r += wa * p.red;
+            sum.g += wa * p.green;
+            sum.b += wa * p.blue;
+            sum.a += wa;
+        }
+        out[x] = sum;
+    }
+}
+
+void AddWeighted(FloatRow &sum, const FloatRow &row, float weight)
+{
+    for (size_t x = 0; x < sum.size(); ++x) {
+        sum[x].r += weight * row[x].r;
+        sum[x].g += weight * row[x].g;
+        sum[x].b += weight * row[x].b;
+        sum[x].a += weight * row[x].a;
+    }
+}
+
+void StoreRow(const FloatRow &sum, TBGRAPixel *out)
+{
+    for (size_t x = 0; x < sum.size(); ++x) {
+        const FloatPixel &p = sum[x];
+        // Negative lobes can overshoot on both sides; a colour is only meaningful under some alpha.
+        const uint8_t alpha = ToByte(p.a);
+        out[x] = alpha == 0 ? BGRAPixelTransparent
+                            : TBGRAPixel{ToByte(p.r / p.a), ToByte(p.g / p.a), ToByte(p.b / p.a), alpha};
+    }
+}
+
+// Rows whose samples end first are finished first.
+size_t EndOf(const Contribution &c)
+{
+    return static_cast<size_t>(c.first) + c.weights.size();
+}
+
+// Enlarging: each destination row is summed from the few filtered source rows under it, kept while the next
+// destination rows still need them.
+void ResampleEnlarging(const TBGRABitmap &source, const std::vector<Contribution> &columns,
+                       const std::vector<Contribution> &rows, TBGRABitmap &result)
+{
+    std::deque<FloatRow> filtered;
+    size_t firstFiltered = 0;
+    FloatRow sum(columns.size());
+    for (size_t y = 0; y < rows.size(); ++y) {
+        const Contribution &c = rows[y];
+        while (!filtered.empty() && firstFiltered < static_cast<size_t>(c.first)) {
+            filtered.pop_front();
+            ++firstFiltered;
+        }
+        if (filtered.empty())
+            firstFiltered = static_cast<size_t>(c.first);
+        while (firstFiltered + filtered.size() < EndOf(c)) {
+            FloatRow &row = filtered.emplace_back(columns.size());
+            FilterRow(source.ScanLine(static_cast<int>(firstFiltered + filtered.size() - 1)), columns, row);
+        }
+        std::fill(sum.begin(), sum.end(), FloatPixel{});
+        for (size_t i = 0; i < c.weights.size(); ++i)
+            AddWeighted(sum, filtered[static_cast<size_t>(c.first) - firstFiltered + i], c.weights[i]);
+        StoreRow(sum, result.ScanLine(static_cast<int>(y)));
+    }
+}
+
+// Shrinking: a destination row may stand for thousands of source rows, so each source row is filtered once
+// and added into the few destination rows it falls under, in source order as when summed row by row.
+void ResampleShrinking(const TBGRABitmap &source, const std::vector<Contribution> &columns,
+                       const std::vector<Contribution> &rows, TBGRABitmap &result)
+{
+    size_t endRow = 0;
+    for (const Contribution &c : rows)
+        endRow = std::max(endRow, EndOf(c));
+    // The sums of the destination rows from firstOpen to nextRow - 1.
+    std::deque<FloatRow> open;
+    size_t firstOpen = 0, nextRow = 0;
+    FloatRow filtered(columns.size());
+    for (size_t s = rows.empty() ? 0 : static_cast<size_t>(rows.front().first); s < endRow; ++s) {
+        FilterRow(source.ScanLine(static_cast<int>(s)), columns, filtered);
+        for (; nextRow < rows.size() && static_cast<size_t>(rows[nextRow].first) <= s; ++nextRow)
+            open.emplace_back(columns.size());
+        for (size_t y = firstOpen; y < nextRow; ++y)
+            if (s < EndOf(rows[y]))
+                AddWeighted(open[y - firstOpen], filtered, rows[y].weights[s - static_cast<size_t>(rows[y].first)]);
+        for (; firstOpen < nextRow && EndOf(rows[firstOpen]) <= s + 1; ++firstOpen) {
+            StoreRow(open.front(), result.ScanLine(static_cast<int>(firstOpen)));
+            open.pop_front();
+        }
+    }
+    for (; firstOpen < nextRow; ++firstOpen) {
+        StoreRow(open.front(), result.ScanLine(static_cast<int>(firstOpen)));
+        open.pop_front();
+    }
+    // Rows no source row reached are transparent.
+    const FloatRow empty(columns.size());
+    for (; firstOpen < rows.size(); ++firstOpen)
+        StoreRow(empty, result.ScanLine(static_cast<int>(firstOpen)));
+}
+
+// The part `window` of the copy at width x height; the whole copy when the window is empty. Besides the
+// copy it keeps only a few rows of floating-point pixels of the window's width.
 TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, QRect window, ContributionsOf contributions)
 {
     if (window.isEmpty())
@@ -106,58 +214,10 @@ TBGRABitmap Resample(const TBGRABitmap &source, int width, int height, QRect win
         return result;
     const auto columns = contributions(source.Width(), width, window.left(), window.right() + 1);
     const auto rows = contributions(source.Height(), height, window.top(), window.bottom() + 1);
-    // The source rows the window's rows are made of.
-    int firstRow = source.Height(), endRow = 0;
-    for (const Contribution &c : rows) {
-        firstRow = std::min(firstRow, c.first);
-        endRow = std::max(endRow, c.first + static_cast<int>(c.weights.size()));
-    }
-    width = window.width();
-    height = window.height();
-
-    // Horizontal pass into a premultiplied buffer of the window's width x the source rows used.
-    CheckedSize::RequireImageSize(width, std::max(0, endRow - firstRow));
-    std::vector<FloatPixel> horizontal(static_cast<size_t>(width) *
-                                       static_cast<size_t>(std::max(0, endRow - firstRow)));
-    for (int y = firstRow; y < endRow; ++y) {
-        const TBGRAPixel *row = source.ScanLine(y);
-        FloatPixel *out = horizontal.data() + static_cast<size_t>(y - firstRow) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            const Contribution &c = columns[static_cast<size_t>(x)];
-            FloatPixel sum;
-            for (size_t i = 0; i < c.weights.size(); ++i) {
-                const TBGRAPixel p = row[c.first + static_cast<int>(i)];
-                const float wa = c.weights[i] * p.alpha;
-                sum.r += wa * p.red;
-                sum.g += wa * p.green;
-                sum.b += wa * p.blue;
-                sum.a += wa;
-            }
-            out[x] = sum;
-        }
-    }
-
-    for (int y = 0; y < height; ++y) {
-        const Contribution &c = rows[static_cast<size_t>(y)];
-        TBGRAPixel *out = result.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            FloatPixel sum;
-            for (size_t i = 0; i < c.weights.size(); ++i) {
-                const FloatPixel &p = horizontal[static_cast<size_t>(c.first - firstRow + static_cast<int>(i)) *
-                                                     static_cast<size_t>(width) +
-                                                 static_cast<size_t>(x)];
-                sum.r += c.weights[i] * p.r;
-                sum.g += c.weights[i] * p.g;
-                sum.b += c.weights[i] * p.b;
-                sum.a += c.weights[i] * p.a;
-            }
-            // Negative lobes can overshoot on both sides; a colour is only meaningful under some alpha.
-            const uint8_t alpha = ToByte(sum.a);
-            out[x] = alpha == 0
-                         ? BGRAPixelTransparent
-                         : TBGRAPixel{ToByte(sum.r / sum.a), ToByte(sum.g / sum.a), ToByte(sum.b / sum.a), alpha};
-        }
-    }
+    if (source.Height() >= height)
+        ResampleShrinking(source, columns, rows, result);
+    else
+        ResampleEnlarging(source, columns, rows, result);
     result.ResolutionX = source.ResolutionX;
     result.ResolutionY = source.ResolutionY;
     result.ResolutionUnit = source.ResolutionUnit;

@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace {
+
+// libavif's limits for the cells of a grid.
+constexpr uint32_t MinCellSide = 64;
+constexpr uint32_t MaxCellsPerSide = 256;
 
 void Configure(AvifLibrary::Encoder *encoder, const AvifLayout &layout)
 {
@@ -20,40 +25,93 @@ void Configure(AvifLibrary::Encoder *encoder, const AvifLayout &layout)
     SetAvifField<int>(encoder, layout.encoderMaxQuantizerAlpha, TBGRAWriterAvif::AlphaQuantizer);
 }
 
+void RequireOk(const AvifLibrary &avif, AvifLibrary::Result result)
+{
+    if (result != AvifLibrary::ResultOk)
+        throw FPImageException(std::string("AVIF encoding failed: ") + avif.ResultToString(result));
+}
+
+using AvifImage = AvifPointer<AvifLibrary::Image>;
+
+// The width x height pixels from `pixels` on, rows `stride` pixels apart, as a YUV 4:4:4 picture.
+AvifImage ToYuv(const AvifLibrary &avif, const TBGRAPixel *pixels, uint32_t stride, uint32_t width, uint32_t height)
+{
+    AvifImage yuv(avif.ImageCreate(width, height, 8, AvifLibrary::PixelFormatYuv444), {avif.ImageDestroy});
+    if (!yuv)
+        throw FPImageException("AVIF encoder could not be created");
+    AvifRGBImageBuffer rgb;
+    avif.RGBImageSetDefaults(rgb.bytes, yuv.get());
+    SetAvifField<const uint8_t *>(rgb.bytes, avif.Layout().rgbPixels, reinterpret_cast<const uint8_t *>(pixels));
+    SetAvifField<uint32_t>(rgb.bytes, avif.Layout().rgbRowBytes, stride * 4);
+    RequireOk(avif, avif.ImageRGBToYUV(yuv.get(), rgb.bytes));
+    return yuv;
+}
+
+// How one side of the picture is cut into cells: all of one length but the last, which takes what is left.
+struct GridSide {
+    uint32_t cells;
+    uint32_t length;
+    uint32_t lastLength;
+};
+
+// As many whole pieces as fit, lengthened to share out the rest.
+GridSide CutSide(uint32_t length, uint32_t pieceSide)
+{
+    uint32_t cells = std::clamp(length / pieceSide, 1u, MaxCellsPerSide);
+    const uint32_t cellLength = (length + cells - 1) / cells;
+    cells = (length + cellLength - 1) / cellLength;
+    return {cells, cellLength, length - (cells - 1) * cellLength};
+}
+
 } // namespace
+
+TBGRAWriterAvif::TBGRAWriterAvif(int pieceSide) : pieceSide_(std::max(static_cast<int>(MinCellSide), pieceSide))
+{
+}
 
 void TBGRAWriterAvif::InternalWrite(TStream &stream, TFPCustomImage &image)
 {
     RequireWritableImage(image, "AVIF");
     const AvifLibrary &avif = AvifLibrary::Instance();
-    const AvifLayout &layout = avif.Layout();
     const auto width = static_cast<uint32_t>(image.Width());
     const auto height = static_cast<uint32_t>(image.Height());
+    const GridSide across = CutSide(width, static_cast<uint32_t>(pieceSide_));
+    const GridSide down = CutSide(height, static_cast<uint32_t>(pieceSide_));
+    // The encoder takes many times the memory of what it encodes, so a large picture is encoded a cell at a time.
+    const bool tiled = across.cells * down.cells > 1;
+    if (tiled && std::min({across.length, across.lastLength, down.length, down.lastLength}) < MinCellSide)
+        throw FPImageException("AVIF format: the picture is too large to encode whole and too narrow to encode "
+                               "in cells of at least 64 x 64 pixels");
 
-    AvifPointer<AvifLibrary::Image> yuv(avif.ImageCreate(width, height, 8, AvifLibrary::PixelFormatYuv444),
-                                        {avif.ImageDestroy});
     AvifPointer<AvifLibrary::Encoder> encoder(avif.EncoderCreate(), {avif.EncoderDestroy});
-    if (!yuv || !encoder)
+    if (!encoder)
         throw FPImageException("AVIF encoder could not be created");
-
     const ContiguousPixels pixels(image);
-    AvifRGBImageBuffer rgb;
-    avif.RGBImageSetDefaults(rgb.bytes, yuv.get());
-    SetAvifField<const uint8_t *>(rgb.bytes, layout.rgbPixels, reinterpret_cast<const uint8_t *>(pixels.Data()));
-    SetAvifField<uint32_t>(rgb.bytes, layout.rgbRowBytes, width * 4);
-    AvifLibrary::Result result = avif.ImageRGBToYUV(yuv.get(), rgb.bytes);
-    if (result != AvifLibrary::ResultOk)
-        throw FPImageException(std::string("AVIF encoding failed: ") + avif.ResultToString(result));
-
-    Configure(encoder.get(), layout);
+    Configure(encoder.get(), avif.Layout());
     AvifLibrary::RWData output{nullptr, 0};
-    result = avif.EncoderWrite(encoder.get(), yuv.get(), &output);
     struct Release {
         const AvifLibrary &avif;
         AvifLibrary::RWData &data;
         ~Release() { avif.RWDataFree(&data); }
     } release{avif, output};
-    if (result != AvifLibrary::ResultOk)
-        throw FPImageException(std::string("AVIF encoding failed: ") + avif.ResultToString(result));
+    if (!tiled) {
+        const AvifImage yuv = ToYuv(avif, pixels.Data(), width, width, height);
+        RequireOk(avif, avif.EncoderWrite(encoder.get(), yuv.get(), &output));
+    } else {
+        std::vector<AvifImage> cells;
+        std::vector<const AvifLibrary::Image *> cellList;
+        for (uint32_t row = 0; row < down.cells; ++row)
+            for (uint32_t column = 0; column < across.cells; ++column) {
+                const size_t top = static_cast<size_t>(row) * down.length;
+                const size_t left = static_cast<size_t>(column) * across.length;
+                cells.push_back(ToYuv(avif, pixels.Data() + top * width + left, width,
+                                      column + 1 < across.cells ? across.length : across.lastLength,
+                                      row + 1 < down.cells ? down.length : down.lastLength));
+                cellList.push_back(cells.back().get());
+            }
+        RequireOk(avif, avif.EncoderAddImageGrid(encoder.get(), across.cells, down.cells, cellList.data(),
+                                                 AvifLibrary::AddImageFlagSingle));
+        RequireOk(avif, avif.EncoderFinish(encoder.get(), &output));
+    }
     stream.WriteBuffer(output.data, static_cast<int64_t>(output.size));
 }

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FileHelpers.h"
 #include "ImageLoaderFixture.h"
+#include "ImagingLimits.h"
 #include "ImagingTestFormat.h"
 #include "PictureFormats.h"
 #include "ScopedEnvironment.h"
@@ -106,6 +107,27 @@ TEST_F(ShowFileTest, APreviewShowsItsOwnPictureAndLeavesTheImageViewAlone)
         loader_->ShowFile(Path(name), ShowInPreview);
         EXPECT_TRUE(image3_.Picture().Empty()) << name;
         ExpectImageViewAsBefore(shown, playing);
+    }
+}
+
+// A picture larger than the preview's box is kept at the size the box draws it, so it does not stay beside
+// the one the image view decodes; the image view gets it whole.
+TEST_F(ShowFileTest, APreviewKeepsItsPictureNoLargerThanItsBox)
+{
+    WriteTable({".PNG=0"});
+    image3_.resize(40, 30);
+    struct Case {
+        int width, height;
+        QSize kept;
+    };
+    for (const Case &c :
+         {Case{400, 100, {40, 10}}, Case{60, 300, {6, 30}}, Case{40, 30, {40, 30}}, Case{4000, 2, {40, 1}}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const QString path = WritePng("picture.png", c.width, c.height, Red);
+        loader_->ShowFile(path, ShowInPreview);
+        EXPECT_TRUE(SamePixels(image3_.Picture(), TBGRABitmap(c.kept.width(), c.kept.height(), Red)));
+        loader_->ShowFile(path, ShowInImageView);
+        EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(c.width, c.height, Red)));
     }
 }
 
@@ -445,6 +467,22 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsClearOnlyAFail
             }
             ExpectImageViewAsBefore(shown, playing);
             ExpectPreviewAfterAFailure(target);
+        }
+    }
+}
+
+// The kit reads the file from memory; the message names the file, not that memory.
+TEST_F(ImagingKitShowFileTest, APictureBeyondTheKitsLimitsIsRefusedAsTooLargeByName)
+{
+    Write("huge.hdr", QByteArray("TST1G\xC8\x64", 7));
+    const testsupport::ScopedAllocationLimits limits({1000, 1000});
+    for (const int target : {ShowInPreview, ShowInImageView}) {
+        try {
+            loader_->ShowFile(Path("huge.hdr"), target);
+            ADD_FAILURE() << "no error raised";
+        } catch (const Exception &error) {
+            EXPECT_EQ(error.Message(), "The picture in \"" + Path("huge.hdr").toStdString() +
+                                           "\" is too large to open: 200 x 100 pixels.");
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "FileHelpers.h"
 #include "ImageLoaderFixture.h"
 #include "MainWindowSpies.h"
+#include "MappedMemoryCap.h"
 #include "SpeedButton.h"
 
 #include <QDir>
@@ -14,10 +15,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -147,30 +146,6 @@ TEST_F(ImageViewPageTest, TurningHidesThePlayingSpriteAndNothingLoadedTurnsNothi
     EXPECT_EQ(LettersOf(page_->Image8->Picture()), "DAEBFC/2");
 }
 
-// Caps the memory the process may still map at `room` more bytes while it lives; blocks the size of a picture
-// beyond that are refused.
-class MappedMemoryCap {
-public:
-    explicit MappedMemoryCap(long room)
-    {
-        getrlimit(RLIMIT_DATA, &saved_);
-        std::ifstream status("/proc/self/status");
-        long used = -1;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmData:", 0) == 0)
-                used = std::stol(line.substr(7)) * 1024;
-        EXPECT_GT(used, 0);
-        const rlimit capped{static_cast<rlim_t>(used + room), saved_.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_DATA, &capped), 0);
-    }
-    ~MappedMemoryCap() { setrlimit(RLIMIT_DATA, &saved_); }
-    MappedMemoryCap(const MappedMemoryCap &) = delete;
-    MappedMemoryCap &operator=(const MappedMemoryCap &) = delete;
-
-private:
-    rlimit saved_{};
-};
-
 TEST_F(ImageViewPageTest, TurningWithoutMemoryForTheTurnedCopyIsReportedAndKeepsThePicture)
 {
     FakePrompts prompts;
@@ -180,7 +155,7 @@ TEST_F(ImageViewPageTest, TurningWithoutMemoryForTheTurnedCopyIsReportedAndKeeps
     const TBGRABitmap *before = current_.get();
     {
         // The picture takes 32 MiB and its turned copy would take as much again.
-        MappedMemoryCap cap(16 << 20);
+        testsupport::MappedMemoryCap cap(16 << 20);
         Click("SpeedButton21");
         Click("SpeedButton22");
     }

@@ -5,6 +5,7 @@
 #include "ImageOracle.h"
 #include "IniHelpers.h"
 #include "MainForm.h"
+#include "MappedMemoryCap.h"
 #include "ProgramFormats.h"
 #include "Qor.Button.h"
 #include "SaveAsCommand.h"
@@ -16,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -155,6 +158,8 @@ TEST_P(SaveAsEntryTest, WritesTheEntrysFormatWhateverTheName)
     const TBGRABitmap picture = TestPicture();
     const std::string path = oracle_.Path("picture.png");
     SaveAsEntry(picture, QString::fromStdString(path), c.entry, CFGFile);
+    // The writer is handed the picture on display itself and leaves it as it was.
+    EXPECT_EQ(std::memcmp(picture.Data(), TestPicture().Data(), picture.PixelCount() * sizeof(TBGRAPixel)), 0);
 
     QByteArray report;
     QStringList arguments = c.arguments;
@@ -252,6 +257,26 @@ TEST_F(SaveAsOptionsTest, PortableMapsFollowTheEntryAndBinary)
         SetIniString("Format_PNM", "Binary", c.binary, CFGFile);
         EXPECT_EQ(Magic(Save(c.entry, c.blackAndWhitePicture ? blackAndWhite : TestPicture())), c.magic)
             << c.entry << " " << c.binary;
+    }
+}
+
+// Saving needs the picture and little more: no copy of it, and the GIF writer keeps no index or colour per pixel.
+TEST_F(SaveAsOptionsTest, SavingKeepsNoCopyOfThePicture)
+{
+    TBGRABitmap picture(4096, 2048);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            picture.ScanLine(y)[x] =
+                BGRA(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y));
+    for (const int entry : {2, 5, 9, 12}) {
+        SCOPED_TRACE(entry);
+        std::string path;
+        {
+            // The picture takes 32 MiB; a copy of it would take as much again.
+            testsupport::MappedMemoryCap cap(16 << 20);
+            EXPECT_NO_THROW(path = Save(entry, picture));
+        }
+        EXPECT_GT(QFileInfo(QString::fromStdString(path)).size(), 0);
     }
 }
 

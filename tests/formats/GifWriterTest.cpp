@@ -2,12 +2,14 @@
 #include "FPWriteGIF.h"
 #include "GifTestSupport.h"
 #include "ImageHandlerList.h"
+#include "MappedMemoryCap.h"
 #include "RegisterFormats.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 
@@ -132,6 +134,36 @@ TEST(GifWriterFile, CloseColoursShareTheirTruncatedLookup)
     const TGIFData read = Reread(WriteGif(bitmap));
     ASSERT_EQ(read.Images.size(), 1u);
     EXPECT_EQ(read.Images[0].Image->GetPixelAt(0, 1), read.Images[0].Image->GetPixelAt(1, 1));
+}
+
+// Colours are counted and indices coded a row at a time, so writing needs far less than the picture again.
+// The only fully transparent pixel comes last, long after the 256th colour, and still gets its entry.
+TEST(GifWriterFile, WritingKeepsNothingPerPixel)
+{
+    TBGRABitmap bitmap = Picture(4096, 2048, [](int x, int y) {
+        return BGRA(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>((x + y) / 32));
+    });
+    bitmap.SetPixelAt(4095, 2047, BGRA(1, 2, 3, 0));
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("large.gif").toStdString();
+    {
+        // The picture takes 32 MiB; a colour kept per pixel would take as much again.
+        testsupport::MappedMemoryCap cap(16 << 20);
+        TFileStream file(path, TFileMode::fmCreate);
+        TFPWriterGIF().WriteImage(&file, &bitmap);
+    }
+    const TGIFData read = Reread(testsupport::ReadFileBytes(path));
+    ASSERT_EQ(read.Images.size(), 1u);
+    const TBGRABitmap &decoded = *read.Images[0].Image;
+    EXPECT_EQ(decoded.GetPixelAt(4095, 2047).alpha, 0);
+    int largestError = 0;
+    for (int y = 0; y < 2048; ++y)
+        for (int x = 0; x + (y == 2047 ? 1 : 0) < 4096; ++x) {
+            const TBGRAPixel a = bitmap.GetPixelAt(x, y), b = decoded.GetPixelAt(x, y);
+            largestError = std::max({largestError, std::abs(a.red - b.red), std::abs(a.green - b.green),
+                                     std::abs(a.blue - b.blue), 255 - b.alpha});
+        }
+    EXPECT_LE(largestError, 48);
 }
 
 TEST_F(GifWriter, ExactTablesReproduceThePicture)

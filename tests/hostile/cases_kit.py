@@ -62,7 +62,8 @@ def _(scale):
     return data
 
 
-@case("kit-pgm-one-byte-pixels-past-the-limit", ".pgm", outcome="refused", message="Image too large")
+@case("kit-pgm-one-byte-pixels-past-the-limit", ".pgm", outcome="refused",
+      message="is too large to open: 32768 x 32768 pixels")
 def _(scale):
     """A P5 grey map of 32768 x 32768 one-byte pixels, 2^30 pixels in 2^30 bytes, with a few samples."""
     data = b"P5\n32768 32768\n255\n" + b"\x7f" * (16 * scale)
@@ -70,7 +71,8 @@ def _(scale):
     return data
 
 
-@case("kit-png-one-bit-pixels-past-the-limit", ".pnm", outcome="refused", message="Image too large")
+@case("kit-png-one-bit-pixels-past-the-limit", ".pnm", outcome="refused",
+      message="is too large to open: 131072 x 65536 pixels")
 def _(scale):
     """A grey 1-bit PNG of 131072 x 65536 pixels (2^33 pixels in 2^30 bytes), opened by content."""
     rows = zlib.compress((b"\x00" + b"\xaa" * 16384) * (2 * scale))

@@ -5,6 +5,7 @@
 #include "ImageOracle.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +17,22 @@ OraclePicture DecodeWithAvifdec(const OracleDir &dir, const std::string &path)
     return dir.DecodeWithImageMagick(png);
 }
 
+// Alpha is coded losslessly; colour goes through 4:4:4 YUV at quantizer 10.
+void ExpectTheSourceWithinTheQuantizersError(const TBGRABitmap &source, const OraclePicture &picture)
+{
+    ASSERT_EQ(picture.width, source.Width());
+    ASSERT_EQ(picture.height, source.Height());
+    TBGRABitmap opaqueOnly = source;
+    for (int y = 0; y < source.Height(); ++y)
+        for (int x = 0; x < source.Width(); ++x) {
+            ASSERT_EQ(picture.Pixel8(x, y).alpha, source.GetPixelAt(x, y).alpha) << x << "," << y;
+            if (opaqueOnly.GetPixelAt(x, y).alpha != 255)
+                opaqueOnly.SetPixelAt(x, y, picture.Pixel8(x, y));
+        }
+    EXPECT_LT(MeanColorDifference(opaqueOnly, picture), 2.0);
+    EXPECT_LE(MaxColorDifference(opaqueOnly, picture), 12);
+}
+
 TEST(AvifWriter, AvifdecShowsTheSourceWithinTheQuantizersError)
 {
     TBGRABitmap source = GradientPicture(48, 32, true);
@@ -24,19 +41,7 @@ TEST(AvifWriter, AvifdecShowsTheSourceWithinTheQuantizersError)
     for (TFPCustomImage *image : {static_cast<TFPCustomImage *>(&source), static_cast<TFPCustomImage *>(&generic)}) {
         TBGRAWriterAvif writer;
         const OraclePicture picture = DecodeWithAvifdec(dir, dir.Save("out.avif", WriteToBytes(writer, *image)));
-        ASSERT_EQ(picture.width, 48);
-        ASSERT_EQ(picture.height, 32);
-        // Alpha is coded losslessly; colour goes through 4:4:4 YUV at quantizer 10.
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 48; ++x)
-                ASSERT_EQ(picture.Pixel8(x, y).alpha, source.GetPixelAt(x, y).alpha) << x << "," << y;
-        TBGRABitmap opaqueOnly = source;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 48; ++x)
-                if (opaqueOnly.GetPixelAt(x, y).alpha != 255)
-                    opaqueOnly.SetPixelAt(x, y, picture.Pixel8(x, y));
-        EXPECT_LT(MeanColorDifference(opaqueOnly, picture), 2.0);
-        EXPECT_LE(MaxColorDifference(opaqueOnly, picture), 12);
+        ExpectTheSourceWithinTheQuantizersError(source, picture);
     }
 }
 
@@ -51,6 +56,37 @@ TEST(AvifWriter, OpaquePicturesCarryNoAlpha)
     const QByteArray compact = info.simplified().replace(" ", "");
     EXPECT_TRUE(compact.contains("Alpha:Absent")) << info.toStdString();
     EXPECT_TRUE(compact.contains("Format:YUV444")) << info.toStdString();
+}
+
+// A picture twice the piece side on a side is encoded as a grid of cells, the last column and row narrower;
+// avifdec shows it whole, alpha exact.
+TEST(AvifWriter, LargePicturesAreEncodedInCells)
+{
+    OracleDir dir;
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha);
+        TBGRABitmap source = GradientPicture(200, 150, alpha);
+        TBGRAWriterAvif writer(64);
+        const std::vector<uint8_t> bytes = WriteToBytes(writer, source);
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin("grid"), std::end("grid") - 1), bytes.end());
+        ExpectTheSourceWithinTheQuantizersError(source, DecodeWithAvifdec(dir, dir.Save("cells.avif", bytes)));
+    }
+}
+
+// Cells under 64 pixels on a side are not allowed: a picture too large for one piece and too thin for cells is
+// refused before the encoder starts.
+TEST(AvifWriter, PicturesTooThinForCellsAreRefused)
+{
+    TBGRABitmap source = GradientPicture(300, 40, false);
+    TBGRAWriterAvif writer(64);
+    TMemoryStream stream;
+    try {
+        writer.WriteImage(&stream, &source);
+        FAIL() << "a picture too thin for cells was encoded";
+    } catch (const FPImageException &error) {
+        EXPECT_STREQ(error.what(), "AVIF format: the picture is too large to encode whole and too narrow to encode "
+                                   "in cells of at least 64 x 64 pixels");
+    }
 }
 
 TEST(AvifReader, DecodesAvifencFilesLikeAvifdec)

@@ -1,6 +1,7 @@
 // Pixel drawing, blending gamma and fine resampling of the bitmap platform.
 #include "BGRADrawing.h"
 #include "BGRAResample.h"
+#include "MappedMemoryCap.h"
 
 #include <QSize>
 #include <gtest/gtest.h>
@@ -121,6 +122,19 @@ TEST(Resample, BestQualityKeepsUniformAreasAndTheSameSize)
         for (int x = 0; x < 9; ++x)
             EXPECT_EQ(same.GetPixelAt(x, y), pattern.GetPixelAt(x, y)) << x << "," << y;
     EXPECT_TRUE(BestQualityResample(pattern, 0, 3).Empty());
+}
+
+// Shrinking a picture to a few rows keeps only a few rows of work besides the copy, whatever the filter.
+TEST(Resample, ShrinkingKeepsOnlyAFewRowsOfWork)
+{
+    const TBGRABitmap source(2048, 2048, BGRA(30, 60, 90));
+    // The picture takes 16 MiB; a filtered row for every source row would take four times as much.
+    testsupport::MappedMemoryCap cap(16 << 20);
+    for (const TBGRABitmap &small : {FineResample(source, 2048, 2), BestQualityResample(source, 2048, 3)}) {
+        ASSERT_FALSE(small.Empty());
+        EXPECT_EQ(small.GetPixelAt(0, 0), BGRA(30, 60, 90));
+        EXPECT_EQ(small.GetPixelAt(small.Width() - 1, small.Height() - 1), BGRA(30, 60, 90));
+    }
 }
 
 TEST(Resample, BestQualityShrinkingFiltersOutDetailTheSmallerPictureCannotHold)

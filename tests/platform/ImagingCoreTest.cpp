@@ -1,5 +1,6 @@
 #include "ImagingConversion.h"
 #include "ImagingFileFormat.h"
+#include "ImagingLimits.h"
 #include "ImagingMetadata.h"
 #include "ImagingOptions.h"
 #include "ImagingTypes.h"
@@ -11,18 +12,7 @@ using namespace Imaging;
 
 namespace {
 
-// Restores the allocation limits a test lowered.
-class ScopedAllocationLimits {
-public:
-    explicit ScopedAllocationLimits(TImagingAllocationLimits limits) : saved_(ImagingAllocationLimits())
-    {
-        SetImagingAllocationLimits(limits);
-    }
-    ~ScopedAllocationLimits() { SetImagingAllocationLimits(saved_); }
-
-private:
-    TImagingAllocationLimits saved_;
-};
+using testsupport::ScopedAllocationLimits;
 
 TEST(ImagingPixelFormats, RecordsDescribeEveryFormatOfTheTable)
 {
