@@ -1,7 +1,6 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "Format.h"
-#include "LocaleFixture.h"
 #include "NumberText.h"
 #include "PerLocale.h"
 

@@ -1,6 +1,6 @@
 #include "fpeUtils.h"
 #include "DateTime.h"
-#include "LocaleFixture.h"
+#include "PerLocale.h"
 #include "Streams.h"
 #include "TestSupport.h"
 #include "fpestrconsts.h"

@@ -1,5 +1,5 @@
 #include "IptcTestSupport.h"
-#include "LocaleFixture.h"
+#include "PerLocale.h"
 #include "fpeIptcData.h"
 #include "fpestrconsts.h"
 

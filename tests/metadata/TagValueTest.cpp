@@ -1,5 +1,5 @@
 #include "Exceptions.h"
-#include "LocaleFixture.h"
+#include "PerLocale.h"
 #include "TagTestSupport.h"
 #include "fpeTags.h"
 #include "fpestrconsts.h"

@@ -21,6 +21,23 @@ private:
     const ScopedLocale locale_;
 };
 
+// The same, for locales the tests cannot do without: a missing one fails the run (scripts/deps.sh generates it).
+class LocaleIndependent : public PerLocale {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr) << "locale " << GetParam() << " is not available";
+    }
+};
+
+// Runs a suite once in the C locale and once in a German one, whose C library writes "1,5" for one and a
+// half: the texts must not change.
+#define RUN_IN_EVERY_LOCALE(Suite)                                                                                     \
+    INSTANTIATE_TEST_SUITE_P(Locales, Suite, ::testing::Values("C", "de_DE.UTF-8"),                                    \
+                             [](const ::testing::TestParamInfo<const char *> &info) {                                  \
+                                 return std::string(info.param[0] == 'C' ? "C" : "German");                            \
+                             })
+
 // "tr_TR.UTF-8" is named "tr_TR".
 inline std::string LocaleTestName(const testing::TestParamInfo<const char *> &info)
 {
