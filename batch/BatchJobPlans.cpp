@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <array>
-#include <sys/stat.h>
 
 namespace {
 
@@ -44,12 +43,6 @@ const std::array<RenameScheme, 9> RenameSchemes{{
 // The copy-number codes as exiftool finds them in a new name, in Perl's and in QRegularExpression's syntax
 // alike; a little wider than the codes exiftool replaces, so that no variant slips through.
 const char *const CopyNumberCode = "%[-+.\\d]*n?c";
-
-bool IsFolder(const QString &path)
-{
-    struct stat status {};
-    return ::stat(FileNameBytes(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 QString ExtensionOf(const QString &fileName)
 {
@@ -146,7 +139,7 @@ ListFileContent BatchListFileContent(const QStringList &entries, CarriedName car
             content.lineBreaks << entry;
             continue;
         }
-        if (IsFolder(entry)) {
+        if (FolderExists(entry)) {
             content.copyNumberCodes << FilesCarryingCopyNumberCode(entry, false, carried);
         } else if (CarriesCopyNumberCode(QFileInfo(entry).fileName(), carried)) {
             content.copyNumberCodes << entry;

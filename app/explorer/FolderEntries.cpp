@@ -28,12 +28,6 @@ QStringList FoldersAbove(const QString &folder)
     return above;
 }
 
-bool IsFolder(const QString &path)
-{
-    struct stat info {};
-    return ::stat(FileNameBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 TFolderEntries::TFolderEntries(QObject *parent) : QAbstractTableModel(parent)
@@ -88,7 +82,7 @@ void TFolderEntries::WatchFoldersAbove()
     if (folder_.isEmpty())
         return;
     QStringList existing = FoldersAbove(folder_);
-    existing.removeIf([](const QString &path) { return !IsFolder(path); });
+    existing.removeIf([](const QString &path) { return !FolderExists(path); });
     if (!existing.isEmpty())
         pathWatcher_.addPaths(existing);
 }

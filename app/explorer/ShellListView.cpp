@@ -12,7 +12,6 @@
 #include <QTreeView>
 #include <algorithm>
 #include <functional>
-#include <sys/stat.h>
 #include <vector>
 
 // The folder's entries in the explorer's order, with the list's own pictures, an empty type for folders,
@@ -213,8 +212,7 @@ QStringList TShellListView::SelectedPaths() const
 
 bool TShellListView::IsFolder(const QString &path) const
 {
-    struct stat info {};
-    return ::stat(FileNameBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return FolderExists(path);
 }
 
 void TShellListView::SetReadOnly(bool readOnly)

@@ -78,6 +78,12 @@ bool FileExists(const QString &fileName)
     return !fileName.isEmpty() && ::stat(LocalName(fileName).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool FolderExists(const QString &path)
+{
+    struct stat info {};
+    return ::stat(FileNameBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 QString ExtractFilePath(const QString &fullFileName)
 {
     const qsizetype last = std::max(fullFileName.lastIndexOf(u'/'), fullFileName.lastIndexOf(u'\\'));

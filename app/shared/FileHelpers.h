@@ -31,6 +31,8 @@ QStringList DroppedLocalFiles(const QMimeData *data);
 QString StrReplace(const QString &s, const QString &oldPattern, const QString &newPattern);
 // True for an existing entry that is not a folder; symbolic links are followed.
 bool FileExists(const QString &fileName);
+// True for an existing folder, by the name's own bytes; symbolic links are followed.
+bool FolderExists(const QString &path);
 // The text up to and including the last "/" or "\"; empty when there is neither.
 QString ExtractFilePath(const QString &fullFileName);
 // The folder of the running program's real executable, ending with a separator.
