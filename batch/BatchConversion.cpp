@@ -18,7 +18,6 @@
 #include <array>
 #include <cmath>
 #include <set>
-#include <sys/stat.h>
 
 namespace {
 
@@ -61,15 +60,6 @@ QString FileNameOf(const QString &path)
 std::string LocalPath(const QString &path)
 {
     return FileNameBytes(path).toStdString();
-}
-
-// The file a path names, links followed; none when nothing is there.
-std::optional<std::pair<dev_t, ino_t>> FileIdentity(const QString &path)
-{
-    struct stat status {};
-    if (::stat(FileNameBytes(path).constData(), &status) != 0)
-        return std::nullopt;
-    return std::make_pair(status.st_dev, status.st_ino);
 }
 
 } // namespace
@@ -174,16 +164,16 @@ QString BatchOutputPath(const QString &entry, const QString &outputFolder, const
 std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QString &outputFolder,
                                            const QString &extension, const QString &watermarkPicture)
 {
-    const auto watermark = watermarkPicture.isEmpty() ? std::nullopt : FileIdentity(watermarkPicture);
-    std::set<std::pair<dev_t, ino_t>> inputs;
+    const auto watermark = watermarkPicture.isEmpty() ? std::nullopt : IdentityOf(watermarkPicture);
+    std::set<FileIdentity> inputs;
     for (const QString &entry : entries)
-        if (const auto identity = FileIdentity(entry))
+        if (const auto identity = IdentityOf(entry))
             inputs.insert(*identity);
     std::vector<TPlannedFile> plan;
     std::set<QString> outputs;
     for (const QString &entry : entries) {
         TPlannedFile file{entry, BatchOutputPath(entry, outputFolder, extension), {}};
-        const auto identity = FileIdentity(file.output);
+        const auto identity = IdentityOf(file.output);
         const QString cleaned = QDir::cleanPath(QFileInfo(file.output).absoluteFilePath());
         if (identity && inputs.count(*identity))
             file.skipReason = QStringLiteral("the output would replace an input file");
@@ -251,7 +241,7 @@ void TBatchConversion::ConvertFile(size_t index)
         return;
     }
     try {
-        const bool replaces = FileIdentity(file.output).has_value();
+        const bool replaces = IdentityOf(file.output).has_value();
         Convert(file);
         log_(prefix + (replaces ? "OK, replaced " + DisplayedFileName(file.output) : QStringLiteral("OK")));
     } catch (const std::exception &error) {

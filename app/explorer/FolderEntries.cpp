@@ -87,12 +87,11 @@ void TFolderEntries::WatchFoldersAbove()
         pathWatcher_.addPaths(existing);
 }
 
-std::optional<TFolderEntries::FolderIdentity> TFolderEntries::IdentityOfPath() const
+std::optional<FileIdentity> TFolderEntries::IdentityOfPath() const
 {
-    struct stat info {};
-    if (folder_.isEmpty() || ::stat(FileNameBytes(folder_).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (folder_.isEmpty() || !FolderExists(folder_))
         return std::nullopt;
-    return FolderIdentity{info.st_dev, info.st_ino};
+    return IdentityOf(folder_);
 }
 
 QString TFolderEntries::FilePath(const QModelIndex &index) const

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "FileHelpers.h"
 #include <QAbstractTableModel>
 #include <QFileSystemWatcher>
+
 #include <QString>
 #include <optional>
-#include <sys/types.h>
 #include <vector>
 
 enum FolderEntryColumn { NameColumn, SizeColumn, TypeColumn, ShownColumns };
@@ -58,15 +59,9 @@ private:
         QString type;
     };
 
-    // The folder a path names, told apart from one made again under the same name.
-    struct FolderIdentity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        bool operator==(const FolderIdentity &) const = default;
-    };
-
     const Entry &At(const QModelIndex &index) const { return entries_[static_cast<size_t>(index.row())]; }
-    std::optional<FolderIdentity> IdentityOfPath() const;
+    // The folder the path names, told apart from one made again under the same name.
+    std::optional<FileIdentity> IdentityOfPath() const;
     void Reread();
     void ReadFolder();
     void WatchFoldersAbove();
@@ -76,7 +71,7 @@ private:
     void RemoveRowsAtOnce(const std::vector<bool> &gone);
 
     QString folder_;
-    std::optional<FolderIdentity> identity_;
+    std::optional<FileIdentity> identity_;
     std::vector<Entry> entries_;
     mutable Work work_;
     // The folder itself, and the folders above it, where it can be moved away, deleted or made again.

@@ -5,16 +5,6 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <sys/stat.h>
-
-namespace {
-
-bool SameFolder(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-} // namespace
 
 // Shows the tree's own folder pictures in place of the file system's, and keeps closed every folder link
 // that leads back to a folder above it (a bin folder linking to itself): the file-system model follows
@@ -50,14 +40,12 @@ private:
         const QModelIndex folder = mapToSource(index);
         if (!folder.isValid() || !folders->fileInfo(folder).isSymLink())
             return false;
-        struct stat target {};
-        if (::stat(FileNameBytes(folders->filePath(folder)).constData(), &target) != 0)
+        const std::optional<FileIdentity> target = IdentityOf(folders->filePath(folder));
+        if (!target)
             return false;
-        for (QModelIndex above = folder.parent(); above.isValid(); above = above.parent()) {
-            struct stat info {};
-            if (::stat(FileNameBytes(folders->filePath(above)).constData(), &info) == 0 && SameFolder(info, target))
+        for (QModelIndex above = folder.parent(); above.isValid(); above = above.parent())
+            if (IdentityOf(folders->filePath(above)) == target)
                 return true;
-        }
         return false;
     }
 };

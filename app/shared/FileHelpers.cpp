@@ -84,6 +84,14 @@ bool FolderExists(const QString &path)
     return ::stat(FileNameBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::optional<FileIdentity> IdentityOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(FileNameBytes(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
 QString ExtractFilePath(const QString &fullFileName)
 {
     const qsizetype last = std::max(fullFileName.lastIndexOf(u'/'), fullFileName.lastIndexOf(u'\\'));

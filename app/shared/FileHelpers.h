@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 class QMimeData;
@@ -33,6 +35,15 @@ QString StrReplace(const QString &s, const QString &oldPattern, const QString &n
 bool FileExists(const QString &fileName);
 // True for an existing folder, by the name's own bytes; symbolic links are followed.
 bool FolderExists(const QString &path);
+// What a path names on disk, links followed: told apart from another file given the same name later, and
+// the same whatever path leads to it.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    auto operator<=>(const FileIdentity &) const = default;
+};
+// None when nothing is there.
+std::optional<FileIdentity> IdentityOf(const QString &path);
 // The text up to and including the last "/" or "\"; empty when there is neither.
 QString ExtractFilePath(const QString &fullFileName);
 // The folder of the running program's real executable, ending with a separator.
