@@ -9,8 +9,12 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -175,6 +179,34 @@ void ReportTooLarge(const QString &fileName)
         Qt::QueuedConnection);
 }
 
+// Writers of one file take turns, in this process and in every other running copy: each holds the lock from
+// reading the file again until its new content is in place, so no write works from content that another has
+// replaced meanwhile. It is taken on the file's folder, which stays while the file is replaced by a rename,
+// and a folder on a read-only file system takes it too. It is released when the write ends, also when the
+// writer is killed. A folder that cannot be opened or a file system that refuses locks leaves the write
+// unlocked: the write then reports what is wrong with the folder, or is still made on the newest content.
+class FolderWriteLock {
+public:
+    explicit FolderWriteLock(const std::string &folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ < 0)
+            return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderWriteLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderWriteLock(const FolderWriteLock &) = delete;
+    FolderWriteLock &operator=(const FolderWriteLock &) = delete;
+
+private:
+    int fd_;
+};
+
 std::optional<int> ParseDecimal(const QByteArray &text)
 {
     qsizetype i = 0;
@@ -203,6 +235,8 @@ std::optional<int> ParseDecimal(const QByteArray &text)
 TIniFile::TIniFile(const QString &fileName) : fileName_(fileName)
 {
     Load();
+    if (tooLarge_)
+        ReportTooLarge(fileName_);
     Parse();
 }
 
@@ -213,6 +247,11 @@ qint64 TIniFile::LineWalks()
 
 void TIniFile::Load()
 {
+    lines_.clear();
+    lineBreak_ = "\n";
+    byteOrderMark_ = false;
+    unreadable_ = false;
+    tooLarge_ = false;
     // The name's own bytes, also where they are no UTF-8.
     const std::string path = FileNameOnDisk(fileName_);
     struct stat info {};
@@ -224,7 +263,8 @@ void TIniFile::Load()
         TFileStream file(path, TFileMode::fmOpenRead);
         const int64_t size = file.Size();
         if (size > MaxIniFileSize) {
-            RefuseAsTooLarge();
+            unreadable_ = true;
+            tooLarge_ = true;
             return;
         }
         content.resize(size);
@@ -251,13 +291,6 @@ void TIniFile::Load()
             lineBreak_ = "\r\n";
         }
     }
-}
-
-void TIniFile::RefuseAsTooLarge()
-{
-    unreadable_ = true;
-    tooLarge_ = true;
-    ReportTooLarge(fileName_);
 }
 
 void TIniFile::Parse()
@@ -289,14 +322,9 @@ void TIniFile::Parse()
 
 void TIniFile::Save() const
 {
-    if (tooLarge_)
-        throw EFOpenError(TooLargeText(fileName_).toStdString());
-    if (unreadable_)
-        throw EFOpenError(QString("Unable to open file \"%1\"").arg(DisplayedFileName(fileName_)).toStdString());
     QByteArray content = byteOrderMark_ ? ByteOrderMark : QByteArray();
     for (const QByteArray &line : lines_)
         content += line + lineBreak_;
-    ForceDirectories(ExtractFilePath(fileName_));
     WriteFileAtomically(FileNameOnDisk(fileName_),
                         [&content](TStream &stream) { stream.WriteBuffer(content.constData(), content.size()); });
 }
@@ -357,26 +385,40 @@ QStringList TIniFile::ReadSection(const QString &section) const
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &text)
 {
-    const QByteArray value = StoredText(text.toUtf8());
+    const QString folder = ExtractFilePath(fileName_);
+    ForceDirectories(folder);
+    const FolderWriteLock lock(folder.isEmpty() ? std::string(".") : FileNameOnDisk(folder));
+    // The file as it stands now, with what other objects and other running copies stored since this one read it.
+    Load();
+    Parse();
+    if (tooLarge_)
+        throw EFOpenError(TooLargeText(fileName_).toStdString());
+    if (unreadable_)
+        throw EFOpenError(QString("Unable to open file \"%1\"").arg(DisplayedFileName(fileName_)).toStdString());
+    SetLine(section, key, StoredText(text.toUtf8()));
+    Parse();
+    Save();
+}
+
+void TIniFile::SetLine(const QString &section, const QString &key, const QByteArray &storedValue)
+{
     const Section *found = FindSection(section);
     const qsizetype index = FindKey(found, key);
     if (index >= 0) {
         // The name as the file spells it, stored again so that no value can change what the line is.
-        lines_[index] = StoredKey(ParseLine(lines_[index]).name) + '=' + value;
+        lines_[index] = StoredKey(ParseLine(lines_[index]).name) + '=' + storedValue;
     } else if (found) {
         // New keys go after the section's last line of content, ahead of the blank lines that part sections.
         qsizetype position = found->end;
         while (position > found->header + 1 && lines_[position - 1].trimmed().isEmpty())
             --position;
-        lines_.insert(position, StoredKey(key.toUtf8()) + '=' + value);
+        lines_.insert(position, StoredKey(key.toUtf8()) + '=' + storedValue);
     } else {
         if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty())
             lines_.append(QByteArray());
         lines_.append('[' + StoredText(section.toUtf8()) + ']');
-        lines_.append(StoredKey(key.toUtf8()) + '=' + value);
+        lines_.append(StoredKey(key.toUtf8()) + '=' + storedValue);
     }
-    Parse();
-    Save();
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value)

@@ -8,15 +8,21 @@
 
 // An INI file held as its lines. Section and key names match regardless of case; lines this
 // class does not change (comments, blank lines, unknown text, other keys) are written back
-// exactly as they were read, in their order. Every write saves the whole file before it
-// returns, through a temporary file renamed over the old one, creating missing folders first.
+// exactly as they were read, in their order. Reads answer from the copy read when the object was
+// made or last wrote. A write changes only its own key, in the file as it stands on disk at that
+// moment: the file is read again under a lock that every writer of this class holds from that
+// read until the changed file is in place (taken on the file's folder, for one write only), so a
+// key that another object or another running copy of the program stored meanwhile is kept. The
+// file is saved whole before the write returns, through a temporary file renamed over the old
+// one, creating missing folders first.
 // A missing or unreadable file reads as empty; writing over an unreadable one is refused, so
 // its content is never replaced by the few keys this object knows. Only a regular file of at most
 // MaxIniFileSize bytes is read: a pipe, a device or anything larger counts as unreadable, and the
 // user is told once about a file that is too large.
-// The file is parsed once when read and once after each write, so any number of reads costs one
-// walk over its lines. A value, key or section name that would not read back as itself is stored
-// escaped on one line, so it can never start a section or a key of its own.
+// The file is parsed once when read and twice for each write (as read again, then changed), so
+// any number of reads costs one walk over its lines. A value, key or section name that would not
+// read back as itself is stored escaped on one line, so it can never start a section or a key of
+// its own.
 class TIniFile {
 public:
     static constexpr qint64 MaxIniFileSize = 16 << 20;
@@ -57,9 +63,10 @@ private:
         QStringList keyNames;
     };
 
+    // Replaces what the object holds with the file as it stands.
     void Load();
-    void RefuseAsTooLarge();
     void Parse();
+    void SetLine(const QString &section, const QString &key, const QByteArray &storedValue);
     void Save() const;
     const Section *FindSection(const QString &section) const;
     qsizetype FindKey(const Section *section, const QString &key) const;

@@ -7,6 +7,7 @@
 #include "FakePrompts.h"
 #include "FileHelpers.h"
 #include "FileMask.h"
+#include "ForkedWork.h"
 #include "Format_JPEG.h"
 #include "ImageOracle.h"
 #include "IniFile.h"
@@ -365,6 +366,44 @@ TEST_F(BatchWindowTest, ConverterAndOrganizeSettingsAreStoredOnOkAndRestored)
     EXPECT_EQ(restored.Organize_Edt_InputPath->text(), "/photos");
     EXPECT_TRUE(restored.Organize_TB_SubDirs->Checked());
     EXPECT_TRUE(restored.Organize_TB_CopyFiles->Checked());
+}
+
+// Another running copy of the program stores its own keys while this window's OK stores the converter's: each
+// OK stores every one of its keys, and every key of the other copy is kept.
+TEST_F(BatchWindowTest, ConverterOkKeepsTheKeysAnotherCopyStoresMeanwhile)
+{
+    TFLBatchFrm &window = Window();
+    window.Btn_File_AddClick(102);
+    window.WH_Width->setValue(640);
+    window.Watermark_ImagePath->setText("/logo.png");
+    window.RB_PosBottomRight->setChecked(true);
+    constexpr int Keys = 300;
+    testsupport::ForkedWork otherCopy([config = CFGFile] {
+        for (int i = 0; i < Keys; ++i)
+            SetIniInt("BatchConverter", "Other" + QString::number(i), i, config);
+    });
+    otherCopy.Start();
+    do
+        window.Btn_OkClick();
+    while (!otherCopy.Ended());
+    EXPECT_TRUE(otherCopy.Succeeded());
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    const TIniFile config(CFGFile);
+    for (int i = 0; i < Keys; ++i)
+        EXPECT_EQ(config.ReadInteger("BatchConverter", "Other" + QString::number(i), -1), i);
+    const QStringList converterKeys = {"Batch_Resize_Mode",    "Batch_Resize_Width",      "Batch_Resize_Height",
+                                       "Batch_Resize_Long",    "Batch_Resize_Short",      "Batch_Resize_PWidth",
+                                       "Batch_Resize_PHeight", "Batch_Resize_AspectRatio"};
+    for (const QString &key : converterKeys)
+        EXPECT_TRUE(config.ValueExists("BatchConverter", key)) << key.toStdString();
+    EXPECT_EQ(
+        config.ReadSection("Watermark"),
+        QStringList({"TextFontSize", "TextString", "TextWEnabled", "TextFontColor", "TextPositionX", "TextPositionY",
+                     "ImageWEnabled", "ImagePath", "ImagePositionX", "ImagePositionY", "ImageBasePosition"}));
+    EXPECT_EQ(config.ReadInteger("BatchConverter", "Batch_Resize_Width", 0), 640);
+    EXPECT_EQ(config.ReadString("Watermark", "ImagePath", ""), "/logo.png");
+    EXPECT_EQ(config.ReadInteger("Watermark", "ImageBasePosition", 0), 4);
 }
 
 TEST_F(BatchWindowTest, RestoreTakesTheDefaultsOfAnEmptyConfiguration)

@@ -3,8 +3,10 @@
 #include "FakePrompts.h"
 #include "FileHelpers.h"
 #include "FileSizeLimit.h"
+#include "ForkedWork.h"
 #include "IniHelpers.h"
 #include "TestSupport.h"
+#include "WithoutRootOverride.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -208,6 +210,85 @@ TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
     }
     EXPECT_EQ(ReadAll(path), original);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ferolux2.cfg"});
+}
+
+// Another object, or another running copy of the program, may store keys after this object read the file (the
+// batch window reads once and then stores its many keys one by one): a write changes only its own key in the
+// file as it stands, and this object's reads see the others' keys after it.
+TEST(IniFile, AWriteKeepsWhatOthersStoredSinceTheRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Ferolux2.cfg");
+    WriteAll(path, "[BatchConverter]\nImageFormat_Save=1\nBatch_Resize_Width=100\n");
+    TIniFile converter(path);
+    TIniFile other(path);
+    other.WriteInteger("BatchConverter", "ImageFormat_Save", 2);
+    other.WriteString("Watermark", "ImagePath", "/logo.png");
+    converter.WriteInteger("BatchConverter", "Batch_Resize_Width", 640);
+    converter.WriteInteger("Watermark", "ImagePositionX", 5);
+    other.WriteBool("BatchConverter", "Batch_Resize_AspectRatio", true);
+
+    EXPECT_EQ(ReadAll(path), "[BatchConverter]\nImageFormat_Save=2\nBatch_Resize_Width=640\n"
+                             "Batch_Resize_AspectRatio=1\n\n[Watermark]\nImagePath=/logo.png\nImagePositionX=5\n");
+    EXPECT_EQ(converter.ReadInteger("BatchConverter", "ImageFormat_Save", 0), 2);
+    EXPECT_EQ(converter.ReadString("Watermark", "ImagePath", ""), "/logo.png");
+}
+
+// Two running copies storing many keys at the same time, each through a new object per key, keep every key
+// of both.
+TEST(IniFile, WritersInTwoProcessesKeepEveryKey)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Qor/Ferolux2/Ferolux2.cfg");
+    constexpr int Keys = 300;
+    const auto writeKeys = [&path](const QString &section) {
+        return [&path, section] {
+            for (int i = 0; i < Keys; ++i)
+                SetIniInt(section, "Key" + QString::number(i), i, path);
+        };
+    };
+    testsupport::ForkedWork first(writeKeys("Window1"));
+    testsupport::ForkedWork second(writeKeys("Window2"));
+    first.Start();
+    second.Start();
+    EXPECT_TRUE(first.Succeeded());
+    EXPECT_TRUE(second.Succeeded());
+
+    const TIniFile ini(path);
+    for (const QString section : {"Window1", "Window2"}) {
+        EXPECT_EQ(ini.ReadSection(section).size(), Keys) << section.toStdString();
+        for (int i = 0; i < Keys; ++i)
+            EXPECT_EQ(ini.ReadInteger(section, "Key" + QString::number(i), -1), i) << section.toStdString();
+    }
+}
+
+// The lock a write takes on the folder changes nothing of what a folder that cannot be written or read
+// gives: one that cannot be written refuses the write with the message naming the file and leaves it as it
+// was; one that can be written but not listed still takes the write.
+TEST(IniFile, FoldersThatCannotBeWrittenOrReadGiveWhatTheyGaveBefore)
+{
+    const struct {
+        mode_t mode;
+        const char *error;
+    } cases[] = {{0555, "Permission denied"}, {0300, nullptr}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Ferolux2.cfg");
+        const QByteArray original = "[Settings]\nTheme=dark\n";
+        WriteAll(path, original);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), c.mode), 0);
+        testsupport::WithoutRootOverride([&] {
+            try {
+                SetIniString("Settings", "Theme", "light", path);
+                EXPECT_EQ(c.error, nullptr) << "no error raised";
+            } catch (const EFCreateError &error) {
+                EXPECT_EQ(QString::fromStdString(error.what()),
+                          QString("Unable to create file \"%1\": %2").arg(path, c.error ? c.error : "none"));
+            }
+        });
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+        EXPECT_EQ(ReadAll(path), c.error ? original : QByteArray("[Settings]\nTheme=light\n")) << c.mode;
+    }
 }
 
 } // namespace
