@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -67,6 +68,43 @@ QByteArray ProgramWordBytes(const QString &word)
     throw EProcessStartError("Failed to execute \"" + executable.toStdString() + "\": " + std::strerror(error), error);
 }
 
+// The folder a child starts in, opened before the start: inside posix_spawn a folder that cannot be entered
+// fails just like a program that cannot be started, so here it is told apart and named. The child enters
+// the folder opened, so a folder removed or replaced after the check is not taken for the program either.
+class TWorkingFolder {
+public:
+    TWorkingFolder(const QString &folder, const QString &executable)
+    {
+        const QByteArray path = ProgramWordBytes(folder);
+        fd_ = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // Entering it needs search permission, which opening it by path does not.
+        if (fd_ < 0 || ::faccessat(fd_, ".", X_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            Close();
+            const std::u16string shown =
+                FileNameAsShown({QStringView(folder).utf16(), static_cast<size_t>(folder.size())});
+            throw EProcessStartError("Unable to enter folder \"" + Utf16ToUtf8(shown) + "\" to run \"" +
+                                         executable.toStdString() + "\": " + std::strerror(error),
+                                     error);
+        }
+    }
+    ~TWorkingFolder() { Close(); }
+    TWorkingFolder(const TWorkingFolder &) = delete;
+    TWorkingFolder &operator=(const TWorkingFolder &) = delete;
+
+    int Descriptor() const { return fd_; }
+
+private:
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+    int fd_ = -1;
+};
+
 } // namespace
 
 TChildProcess::TChildProcess(const QString &executable, const QStringList &arguments, const QString &workingFolder,
@@ -82,6 +120,12 @@ TChildProcess::TChildProcess(const QString &executable, const QStringList &argum
     argv.push_back(nullptr);
 
     TSpawnSetup setup;
+    // Before the pipe is made, which a folder that cannot be entered would leave open.
+    std::optional<TWorkingFolder> folder;
+    if (!workingFolder.isEmpty()) {
+        folder.emplace(workingFolder, executable);
+        posix_spawn_file_actions_addfchdir_np(&setup.actions, folder->Descriptor());
+    }
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     int pipeEnds[2] = {-1, -1};
     if (output == TOutput::Piped) {
@@ -93,9 +137,6 @@ TChildProcess::TChildProcess(const QString &executable, const QStringList &argum
         posix_spawnattr_setpgroup(&setup.attributes, 0);
         setup.flags |= POSIX_SPAWN_SETPGROUP;
     }
-    const QByteArray folder = ProgramWordBytes(workingFolder);
-    if (!folder.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&setup.actions, folder.constData());
     posix_spawnattr_setflags(&setup.attributes, setup.flags);
 
     const int error = posix_spawnp(&pid_, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);

@@ -7,7 +7,8 @@
 #include <QStringList>
 #include <sys/types.h>
 
-// A program that could not be started (not found, not executable, or its folder missing).
+// A program that could not be started: not found or not executable ("Failed to execute ..."), or the
+// folder it was to start in cannot be entered ("Unable to enter folder ...", naming the folder).
 class EProcessStartError : public Exception {
 public:
     EProcessStartError(const std::string &message, int errorCode) : Exception(message), errorCode_(errorCode) {}

@@ -3,6 +3,7 @@
 #include "FLProcess.h"
 #include "RunnerTestSupport.h"
 #include "TextConversion.h"
+#include "WithoutRootOverride.h"
 #include "WorkerThreads.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTextBlock>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <sys/stat.h>
 #include <thread>
 
@@ -189,6 +191,50 @@ TEST_F(ProcessRunnerTest, MissingWorkingFolderCountsAsFailedStart)
 {
     memo.setPlainText("left from before");
     EXPECT_EQ(RunAsynchronously("print_folder", {}, stubs.PathOf("missing")), "");
+}
+
+// Only a program that cannot be started is reported as one; a folder it cannot start in is named as the
+// cause, with the system's reason.
+TEST_F(ProcessRunnerTest, AFolderThatCannotBeEnteredIsNamedAsTheCause)
+{
+    QTemporaryDir dir;
+    const QString removed = dir.filePath("removed");
+    ASSERT_TRUE(QDir().mkdir(removed));
+    ASSERT_TRUE(QDir().rmdir(removed));
+    const QString closed = dir.filePath("closed");
+    ASSERT_TRUE(QDir().mkdir(closed));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0600), 0);
+    const QString file = WriteData("file", "not a folder");
+    const struct {
+        QString program;
+        QString folder;
+        int error;
+        QString message;
+    } cases[] = {
+        {"print_folder", removed, ENOENT,
+         "Unable to enter folder \"" + removed + "\" to run \"print_folder\": No such file or directory"},
+        {"print_folder", closed, EACCES,
+         "Unable to enter folder \"" + closed + "\" to run \"print_folder\": Permission denied"},
+        {"print_folder", file, ENOTDIR,
+         "Unable to enter folder \"" + file + "\" to run \"print_folder\": Not a directory"},
+        {"ferolux-no-such-program", dir.path(), ENOENT,
+         "Failed to execute \"ferolux-no-such-program\": No such file or directory"},
+    };
+    testsupport::WithoutRootOverride([&] {
+        for (const auto &c : cases) {
+            try {
+                TChildProcess child(c.program, {}, c.folder, TChildProcess::TOutput::Piped);
+                ADD_FAILURE() << "started in " << c.folder.toStdString();
+            } catch (const EProcessStartError &error) {
+                EXPECT_EQ(QString::fromStdString(error.what()), c.message);
+                EXPECT_EQ(error.ErrorCode(), c.error) << c.message.toStdString();
+            }
+        }
+    });
+    // As a rename or an organise run logs it.
+    StartProgramSequence({{"print_folder", {}, removed}}, &memo, {});
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(memo.toPlainText(), cases[0].message + "\n");
 }
 
 TEST_F(ProcessRunnerTest, MemoChangesOnlyOnTheGuiThread)
