@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
+#include "SafeFileWriter.h"
 #include "UniversalDrawer.h"
 
 #include <QDir>
@@ -174,6 +175,7 @@ std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QSt
     for (const QString &entry : entries) {
         TPlannedFile file{entry, BatchOutputPath(entry, outputFolder, extension), {}};
         const auto identity = IdentityOf(file.output);
+        file.replacesExisting = identity.has_value();
         const QString cleaned = QDir::cleanPath(QFileInfo(file.output).absoluteFilePath());
         if (identity && inputs.count(*identity))
             file.skipReason = QStringLiteral("the output would replace an input file");
@@ -241,15 +243,18 @@ void TBatchConversion::ConvertFile(size_t index)
         return;
     }
     try {
-        const bool replaces = IdentityOf(file.output).has_value();
-        Convert(file);
-        log_(prefix + (replaces ? "OK, replaced " + DisplayedFileName(file.output) : QStringLiteral("OK")));
+        if (!Convert(file))
+            log_(prefix + "Not written: " + DisplayedFileName(file.output) + " appeared meanwhile and was kept");
+        else if (file.replacesExisting)
+            log_(prefix + "OK, replaced " + DisplayedFileName(file.output));
+        else
+            log_(prefix + "OK");
     } catch (const std::exception &error) {
         log_(prefix + "Error: " + QString::fromStdString(error.what()));
     }
 }
 
-void TBatchConversion::Convert(const TPlannedFile &file)
+bool TBatchConversion::Convert(const TPlannedFile &file)
 {
     TBGRABitmap picture;
     TUniversalDrawer::LoadFromFile(picture, LocalPath(file.entry));
@@ -262,5 +267,7 @@ void TBatchConversion::Convert(const TPlannedFile &file)
         DrawPictureWatermark(picture, *mark_, settings_.basePosition, settings_.pictureOffset);
     const std::unique_ptr<TFPCustomImageWriter> writer =
         CreateBatchWriter(settings_.formatIndex, picture, settings_.writer);
-    TUniversalDrawer::SaveToFile(picture, LocalPath(file.output), *writer);
+    return WriteFileAtomically(
+        LocalPath(file.output), [&](TStream &stream) { writer->WriteImage(&stream, &picture); },
+        file.replacesExisting ? TExistingTarget::Replace : TExistingTarget::Keep);
 }

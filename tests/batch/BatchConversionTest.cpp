@@ -311,6 +311,30 @@ TEST_F(BatchLogTest, WatermarkPictureIsDecodedOnceOrStopsTheRun)
     EXPECT_FALSE(QFile::exists(Path("out/a.png")));
 }
 
+// Another run (another window) writes the same output name after this run was planned: the other file
+// stays, and this run's log says so instead of "OK".
+TEST_F(BatchLogTest, AnOutputThatAppearsAfterThePlanIsKeptAndLogged)
+{
+    const QString a = MakePicture("in/a.png");
+    const QString b = MakePicture("in/b.png");
+    const QString output = Path("out/a.png");
+    settings_.entries = {a, b};
+    QStringList log;
+    TBatchConversion run(settings_, [&log](const QString &line) { log << line; });
+    ASSERT_TRUE(run.Prepare());
+    QFile other(output);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("the other run's");
+    other.close();
+    run.ConvertFile(0);
+    run.ConvertFile(1);
+    EXPECT_EQ(log, QStringList({"Conversion File: a.png - Not written: " + output + " appeared meanwhile and was kept",
+                                "Conversion File: b.png - OK"}));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "the other run's");
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"a.png", "b.png"}));
+}
+
 class BatchWatermarkTest : public BatchRunFixture {
 protected:
     // An opaque picture of gradients.
