@@ -17,8 +17,13 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -219,18 +224,38 @@ bool TBatchConversion::Prepare()
 {
     if (!settings_.pictureWatermarkOn)
         return true;
-    if (!QFileInfo(settings_.picturePath).isFile()) {
-        log_("Watermark picture: " + settings_.picturePath + " does not exist; no picture is drawn");
+    const QString shown = "Watermark picture: " + DisplayedFileName(settings_.picturePath);
+    const auto drawNothing = [&](const char *why) {
+        log_(shown + why + "; no picture is drawn");
         return true;
+    };
+    const auto stopRun = [&](const QString &cause) {
+        log_(shown + " could not be read, no file was converted: " + cause);
+        return false;
+    };
+    const std::string path = LocalPath(settings_.picturePath);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return drawNothing(" does not exist");
+        return stopRun(QString::fromLocal8Bit(std::strerror(errno)));
     }
+    if (S_ISDIR(info.st_mode))
+        return drawNothing(" is a folder, not a picture");
+    if (!S_ISREG(info.st_mode))
+        return stopRun(QStringLiteral("Not a regular file"));
+    // The loader's message on a file it cannot open names the file again; the system's reason alone is the cause.
+    const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe < 0)
+        return stopRun(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(probe);
     try {
         auto mark = std::make_unique<TBGRABitmap>();
-        TUniversalDrawer::LoadFromFile(*mark, LocalPath(settings_.picturePath));
+        TUniversalDrawer::LoadFromFile(*mark, path);
         mark_ = std::move(mark);
         return true;
     } catch (const std::exception &error) {
-        log_(QStringLiteral("Watermark picture: ") + QString::fromStdString(error.what()));
-        return false;
+        return stopRun(QString::fromStdString(error.what()));
     }
 }
 

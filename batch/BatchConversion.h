@@ -112,8 +112,9 @@ public:
     TBatchConversion(TBatchConversionSettings settings, std::function<void(const QString &)> log);
     ~TBatchConversion();
 
-    // Decodes the watermark picture once. False when the run must not start (its message logged); a
-    // picture file that does not exist is logged and the files still convert without it.
+    // Decodes the watermark picture once. False when the run must not start: a picture that cannot be read,
+    // logged with its name and the cause. A path where no file is, or a folder, is logged and the files
+    // still convert without a picture.
     bool Prepare();
     size_t Count() const { return plan_.size(); }
     void ConvertFile(size_t index);
