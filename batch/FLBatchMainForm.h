@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -14,6 +15,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
 class TBatchFileList;
+class TBatchListFile;
 class TBatchFolderTree;
 class TBGRAThemeRadioButton;
 class TColorPanel;
@@ -171,8 +173,8 @@ private:
     // files it shows.
     enum class TRunEnd { KeepFolder, RereadFolder };
     // Shows the log and runs the programs one after the other; Start stays disabled until the last has
-    // ended.
-    void StartRuns(std::vector<TProgramRun> runs, TRunEnd end);
+    // ended. The list file the programs read, if any, is removed once they have ended.
+    void StartRuns(std::vector<TProgramRun> runs, TRunEnd end, std::shared_ptr<TBatchListFile> listFile = {});
     void AppendLog(const QString &line);
 
     QTreeWidget *pluginList_ = nullptr;

@@ -109,13 +109,43 @@ TEST(BatchListFile, NamesHoldingACopyNumberCodeAreLeftOutWhereTheNewNameCarriesT
 TEST(BatchListFile, AnUnwritableListIsAnError)
 {
     TemporaryConfig config;
-    EXPECT_THROW(WriteBatchListFile(config.FilePath("missing/TempFileList.txt"), "x\n"), EInOutError);
-    const QString path = config.FilePath("TempFileList.txt");
-    WriteBatchListFile(path, "old and longer\n");
-    WriteBatchListFile(path, "new\n");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "new\n");
+    try {
+        TBatchListFile list(config.FilePath("missing"), "x\n");
+        ADD_FAILURE() << "written into a folder that does not exist";
+    } catch (const EInOutError &error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to create file \"" +
+                                                 config.FilePath("missing/TempFileList-XXXXXX.txt").toStdString() +
+                                                 "\": No such file or directory");
+    }
+}
+
+// Each run has a list of its own, in one folder at the same time, and takes it away when it ends.
+TEST(BatchListFile, ListsOfRunsAtOnceAreDistinctAndGoWithTheirRuns)
+{
+    TemporaryConfig config;
+    const QString folder = config.FilePath("Temp/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto contentOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    const QStringList leftOver{"TempFileList-*.txt"};
+    {
+        TBatchListFile first(folder, "/a/one.jpg\n");
+        TBatchListFile second(folder, "/b/two.jpg\n");
+        EXPECT_NE(first.Path(), second.Path());
+        for (const TBatchListFile *list : {&first, &second}) {
+            EXPECT_TRUE(list->Path().startsWith(folder + "TempFileList-")) << list->Path().toStdString();
+            EXPECT_TRUE(list->Path().endsWith(".txt")) << list->Path().toStdString();
+        }
+        EXPECT_EQ(contentOf(first.Path()), "/a/one.jpg\n");
+        EXPECT_EQ(contentOf(second.Path()), "/b/two.jpg\n");
+        first.Remove();
+        EXPECT_FALSE(QFile::exists(first.Path()));
+        EXPECT_EQ(contentOf(second.Path()), "/b/two.jpg\n");
+        EXPECT_EQ(QDir(folder).entryList(leftOver, QDir::Files).size(), 1);
+    }
+    EXPECT_TRUE(QDir(folder).entryList(leftOver, QDir::Files).isEmpty());
 }
 
 TEST(BatchBrowserRules, MasksMatchWithoutRegardToCase)
