@@ -81,7 +81,10 @@ bool CarriesCopyNumberCode(const QString &fileName, CarriedName part)
 {
     static const QRegularExpression Code(QString::fromLatin1(CopyNumberCode),
                                          QRegularExpression::CaseInsensitiveOption);
-    return (part == CarriedName::WholeName ? fileName : ExtensionOf(fileName)).contains(Code);
+    // Matched on the name's bytes, one character each, as exiftool matches them: a name that is no UTF-8
+    // is no valid text for the expression, which would then find nothing in it.
+    const QString bytes = QString::fromLatin1(FileNameBytes(fileName));
+    return (part == CarriedName::WholeName ? bytes : ExtensionOf(bytes)).contains(Code);
 }
 
 QStringList CopyNumberCodeGuard(CarriedName part)

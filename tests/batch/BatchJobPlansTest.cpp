@@ -86,6 +86,10 @@ TEST(BatchListFile, NamesHoldingACopyNumberCodeAreLeftOutWhereTheNewNameCarriesT
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(CarriesCopyNumberCode(name, CarriedName::WholeName), c.inName) << c.name;
         EXPECT_EQ(CarriesCopyNumberCode(name, CarriedName::Extension), c.inExtension) << c.name;
+        // The same names with a byte that is no UTF-8 in front.
+        const QString noUtf8 = FileNameFromBytes("\xff" + QByteArray(c.name));
+        EXPECT_EQ(CarriesCopyNumberCode(noUtf8, CarriedName::WholeName), c.inName) << c.name;
+        EXPECT_EQ(CarriesCopyNumberCode(noUtf8, CarriedName::Extension), c.inExtension) << c.name;
     }
 
     // A folder entry stays in the list, its exiftool guard leaves such files alone, and the log names them.
@@ -101,6 +105,10 @@ TEST(BatchListFile, NamesHoldingACopyNumberCodeAreLeftOutWhereTheNewNameCarriesT
               QStringList({"/p/x%c.jpg", folder.filePath("a%c.jpg"), folder.filePath("c%-c.png"), "/p/z%3c.jpg"}));
     // Renaming by date alone keeps only the extension.
     EXPECT_EQ(BatchListFileContent({"/p/x%c.jpg"}, RenameSchemeCarries(6)).bytes, "/p/x%c.jpg\n");
+    const QString noUtf8 = FileNameFromBytes("/p/\xe9t\xe9%c.jpg");
+    const ListFileContent withNoUtf8 = BatchListFileContent({noUtf8, "/p/y.jpg"}, CarriedName::WholeName);
+    EXPECT_EQ(withNoUtf8.bytes, "/p/y.jpg\n");
+    EXPECT_EQ(withNoUtf8.copyNumberCodes, QStringList{noUtf8});
     EXPECT_EQ(
         FilesCarryingCopyNumberCode(folder.path(), true, CarriedName::WholeName),
         QStringList({folder.filePath("a%c.jpg"), folder.filePath("c%-c.png"), folder.filePath("deeper%c/d%c.jpg")}));

@@ -233,6 +233,19 @@ TEST_F(ExifToolRunTest, RunsAtOnceHandOverListsOfTheirOwn)
         << ListFilesLeft().join(' ').toStdString();
 }
 
+// A name that is no UTF-8 holding a copy-number code is left out of the list and logged like any other.
+TEST_F(ExifToolRunTest, ANameThatIsNoUtf8HoldingACopyNumberCodeIsLogged)
+{
+    const QString coded = FileNameFromBytes(QFile::encodeName(Home()) + "/v\xff%c.jpg");
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({coded, Home("plain.jpg")});
+    StartAndWait();
+    EXPECT_EQ(HandedOverList(), QFile::encodeName(Home("plain.jpg")) + "\n");
+    EXPECT_TRUE(Log().startsWith(
+        "Not renamed, exiftool would take a part of the name for a copy number: " + DisplayedFileName(coded) + "\n"))
+        << Log().toStdString();
+}
+
 TEST_F(ExifToolRunTest, TheBrowserIsReadAgainWhenARenameOrSortEnds)
 {
     // Renames every file of its working folder, as renaming and sorting do to the files the browser shows.
