@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -137,6 +138,10 @@ void TFLBatchFrm::ConnectModeButtons()
 
 void TFLBatchFrm::StoreChoice(const std::function<void(TIniFile &)> &write)
 {
+    // The controls a show restores report their changes like a user's, but the file holds these values
+    // already: storing them again could only fail, and that would be reported for no change the user made.
+    if (restoringSettings_)
+        return;
     const auto store = [&write] {
         TIniFile config(CFGFile);
         write(config);
@@ -186,6 +191,7 @@ void TFLBatchFrm::FormShow()
 void TFLBatchFrm::RestoreBatchSettings()
 {
     {
+        const QScopedValueRollback<bool> restoring(restoringSettings_, true);
         const TIniFile config(CFGFile);
         CheckByTag({BRB_BatchMode_Rename, BRB_BatchMode_RenameDir, BRB_BatchMode_Organize, BRB_BatchMode_Plugins,
                     BRB_BatchMode_Conversion},

@@ -155,9 +155,9 @@ private:
     QSpinBox *StoredSpinEdit(const char *name, int tag, QWidget *parent);
     void ConnectModeButtons();
 
-    // Mode and list choices are stored the moment they change, also while a show restores them. A
-    // configuration that cannot be written does not stop the window: the run takes every choice from the
-    // window, and the failure is reported once, until a choice can be stored again.
+    // Mode and list choices are stored the moment the user changes them; a show that restores them stores
+    // nothing. A configuration that cannot be written does not stop the window: the run takes every choice
+    // from the window, and the failure is reported once, until a choice can be stored again.
     void StoreChoice(const std::function<void(TIniFile &)> &write);
     void StoreConverterSettings();
     // Appends entries to the batch list.
@@ -183,6 +183,7 @@ private:
     // Stops a conversion between files once the program is closing.
     bool closing_ = false;
     bool unstoredChoiceReported_ = false;
+    bool restoringSettings_ = false;
 };
 
 extern TFLBatchFrm *FLBatchFrm;
