@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
+#include "SafeFileWriter.h"
 #include "UniversalDrawer.h"
 
 #include <QDir>
@@ -16,8 +17,13 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +180,7 @@ std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QSt
     for (const QString &entry : entries) {
         TPlannedFile file{entry, BatchOutputPath(entry, outputFolder, extension), {}};
         const auto identity = IdentityOf(file.output);
+        file.replacesExisting = identity.has_value();
         const QString cleaned = QDir::cleanPath(QFileInfo(file.output).absoluteFilePath());
         if (identity && inputs.count(*identity))
             file.skipReason = QStringLiteral("the output would replace an input file");
@@ -217,18 +224,38 @@ bool TBatchConversion::Prepare()
 {
     if (!settings_.pictureWatermarkOn)
         return true;
-    if (!QFileInfo(settings_.picturePath).isFile()) {
-        log_("Watermark picture: " + settings_.picturePath + " does not exist; no picture is drawn");
+    const QString shown = "Watermark picture: " + DisplayedFileName(settings_.picturePath);
+    const auto drawNothing = [&](const char *why) {
+        log_(shown + why + "; no picture is drawn");
         return true;
+    };
+    const auto stopRun = [&](const QString &cause) {
+        log_(shown + " could not be read, no file was converted: " + cause);
+        return false;
+    };
+    const std::string path = LocalPath(settings_.picturePath);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return drawNothing(" does not exist");
+        return stopRun(QString::fromLocal8Bit(std::strerror(errno)));
     }
+    if (S_ISDIR(info.st_mode))
+        return drawNothing(" is a folder, not a picture");
+    if (!S_ISREG(info.st_mode))
+        return stopRun(QStringLiteral("Not a regular file"));
+    // The loader's message on a file it cannot open names the file again; the system's reason alone is the cause.
+    const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe < 0)
+        return stopRun(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(probe);
     try {
         auto mark = std::make_unique<TBGRABitmap>();
-        TUniversalDrawer::LoadFromFile(*mark, LocalPath(settings_.picturePath));
+        TUniversalDrawer::LoadFromFile(*mark, path);
         mark_ = std::move(mark);
         return true;
     } catch (const std::exception &error) {
-        log_(QStringLiteral("Watermark picture: ") + QString::fromStdString(error.what()));
-        return false;
+        return stopRun(QString::fromStdString(error.what()));
     }
 }
 
@@ -241,15 +268,18 @@ void TBatchConversion::ConvertFile(size_t index)
         return;
     }
     try {
-        const bool replaces = IdentityOf(file.output).has_value();
-        Convert(file);
-        log_(prefix + (replaces ? "OK, replaced " + DisplayedFileName(file.output) : QStringLiteral("OK")));
+        if (!Convert(file))
+            log_(prefix + "Not written: " + DisplayedFileName(file.output) + " appeared meanwhile and was kept");
+        else if (file.replacesExisting)
+            log_(prefix + "OK, replaced " + DisplayedFileName(file.output));
+        else
+            log_(prefix + "OK");
     } catch (const std::exception &error) {
         log_(prefix + "Error: " + QString::fromStdString(error.what()));
     }
 }
 
-void TBatchConversion::Convert(const TPlannedFile &file)
+bool TBatchConversion::Convert(const TPlannedFile &file)
 {
     TBGRABitmap picture;
     TUniversalDrawer::LoadFromFile(picture, LocalPath(file.entry));
@@ -262,5 +292,7 @@ void TBatchConversion::Convert(const TPlannedFile &file)
         DrawPictureWatermark(picture, *mark_, settings_.basePosition, settings_.pictureOffset);
     const std::unique_ptr<TFPCustomImageWriter> writer =
         CreateBatchWriter(settings_.formatIndex, picture, settings_.writer);
-    TUniversalDrawer::SaveToFile(picture, LocalPath(file.output), *writer);
+    return WriteFileAtomically(
+        LocalPath(file.output), [&](TStream &stream) { writer->WriteImage(&stream, &picture); },
+        file.replacesExisting ? TExistingTarget::Replace : TExistingTarget::Keep);
 }

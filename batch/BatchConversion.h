@@ -75,11 +75,14 @@ struct TPlannedFile {
     QString entry;
     QString output;
     QString skipReason;
+    // A file was at the output when the run was planned: it is replaced. Any other file there by the time
+    // the output is put in place was written meanwhile by someone else, and is kept.
+    bool replacesExisting = false;
 };
 
 // Plans every output before the first file is written: an output that is the same file as any entry or as
 // the watermark picture (links resolved) is skipped, so no input is ever replaced, and so is an output an
-// earlier entry already writes.
+// earlier entry already writes. Whether a file is at each output is looked at here, once.
 std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QString &outputFolder,
                                            const QString &extension, const QString &watermarkPicture = {});
 
@@ -109,14 +112,16 @@ public:
     TBatchConversion(TBatchConversionSettings settings, std::function<void(const QString &)> log);
     ~TBatchConversion();
 
-    // Decodes the watermark picture once. False when the run must not start (its message logged); a
-    // picture file that does not exist is logged and the files still convert without it.
+    // Decodes the watermark picture once. False when the run must not start: a picture that cannot be read,
+    // logged with its name and the cause. A path where no file is, or a folder, is logged and the files
+    // still convert without a picture.
     bool Prepare();
     size_t Count() const { return plan_.size(); }
     void ConvertFile(size_t index);
 
 private:
-    void Convert(const TPlannedFile &file);
+    // False when the output was not put in place: a file appeared there after the plan, and it is kept.
+    bool Convert(const TPlannedFile &file);
 
     TBatchConversionSettings settings_;
     std::function<void(const QString &)> log_;

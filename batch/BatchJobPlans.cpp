@@ -4,10 +4,13 @@
 #include "FileHelpers.h"
 
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -78,7 +81,10 @@ bool CarriesCopyNumberCode(const QString &fileName, CarriedName part)
 {
     static const QRegularExpression Code(QString::fromLatin1(CopyNumberCode),
                                          QRegularExpression::CaseInsensitiveOption);
-    return (part == CarriedName::WholeName ? fileName : ExtensionOf(fileName)).contains(Code);
+    // Matched on the name's bytes, one character each, as exiftool matches them: a name that is no UTF-8
+    // is no valid text for the expression, which would then find nothing in it.
+    const QString bytes = QString::fromLatin1(FileNameBytes(fileName));
+    return (part == CarriedName::WholeName ? bytes : ExtensionOf(bytes)).contains(Code);
 }
 
 QStringList CopyNumberCodeGuard(CarriedName part)
@@ -151,9 +157,46 @@ ListFileContent BatchListFileContent(const QStringList &entries, CarriedName car
     return content;
 }
 
-void WriteBatchListFile(const QString &path, const QByteArray &bytes)
+TBatchListFile::TBatchListFile(const QString &folder, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw EInOutError("Unable to create file \"" + path.toStdString() + "\": " + file.errorString().toStdString());
+    const QString suffix = QStringLiteral(".txt");
+    const QString pattern = IncludeTrailingSeparator(folder) + "TempFileList-XXXXXX" + suffix;
+    const auto fail = [](const QString &file, int reason) {
+        return EInOutError("Unable to create file \"" + DisplayedFileName(file).toStdString() +
+                           "\": " + std::strerror(reason));
+    };
+    QByteArray name = FileNameBytes(pattern);
+    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0)
+        throw fail(pattern, errno);
+    path_ = FileNameFromBytes(name);
+    int reason = 0;
+    for (qsizetype written = 0; written < bytes.size() && reason == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n > 0)
+            written += n;
+        else if (n == 0)
+            reason = ENOSPC;
+        else if (errno != EINTR)
+            reason = errno;
+    }
+    if (::close(fd) != 0 && reason == 0)
+        reason = errno;
+    if (reason != 0) {
+        Remove();
+        throw fail(path_, reason);
+    }
+}
+
+TBatchListFile::~TBatchListFile()
+{
+    Remove();
+}
+
+void TBatchListFile::Remove()
+{
+    if (removed_)
+        return;
+    removed_ = true;
+    ::unlink(FileNameBytes(path_).constData());
 }

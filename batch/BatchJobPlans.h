@@ -58,5 +58,22 @@ struct ListFileContent {
 };
 ListFileContent BatchListFileContent(const QStringList &entries, CarriedName carried);
 
-// Writes the list file, replacing an older one; raises EInOutError when it cannot be written.
-void WriteBatchListFile(const QString &path, const QByteArray &bytes);
+// The list file of one run, under a name of its own in `folder` ("TempFileList-" six random characters
+// ".txt"), created only where no file has that name: two runs at once, in one copy of the program or in
+// two, never write or read each other's list. The file goes when Remove is called or the object goes,
+// whichever comes first.
+class TBatchListFile {
+public:
+    // Raises EInOutError naming the file and the reason when it cannot be made or written whole.
+    TBatchListFile(const QString &folder, const QByteArray &bytes);
+    ~TBatchListFile();
+    TBatchListFile(const TBatchListFile &) = delete;
+    TBatchListFile &operator=(const TBatchListFile &) = delete;
+
+    const QString &Path() const { return path_; }
+    void Remove();
+
+private:
+    QString path_;
+    bool removed_ = false;
+};

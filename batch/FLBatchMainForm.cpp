@@ -32,10 +32,12 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <functional>
+#include <memory>
 
 TFLBatchFrm *FLBatchFrm = nullptr;
 
@@ -44,7 +46,6 @@ namespace {
 const QString BatchSection = QStringLiteral("BatchConverter");
 const QString OrganizeSection = QStringLiteral("BatchConverter_Organize");
 const QString WatermarkSection = QStringLiteral("Watermark");
-const QString ListFileName = QStringLiteral("TempFileList.txt");
 // An entry's path as the file system holds it; the entry shows it as the screen can.
 constexpr int BatchEntryPathRole = Qt::UserRole;
 
@@ -137,6 +138,10 @@ void TFLBatchFrm::ConnectModeButtons()
 
 void TFLBatchFrm::StoreChoice(const std::function<void(TIniFile &)> &write)
 {
+    // The controls a show restores report their changes like a user's, but the file holds these values
+    // already: storing them again could only fail, and that would be reported for no change the user made.
+    if (restoringSettings_)
+        return;
     const auto store = [&write] {
         TIniFile config(CFGFile);
         write(config);
@@ -186,6 +191,7 @@ void TFLBatchFrm::FormShow()
 void TFLBatchFrm::RestoreBatchSettings()
 {
     {
+        const QScopedValueRollback<bool> restoring(restoringSettings_, true);
         const TIniFile config(CFGFile);
         CheckByTag({BRB_BatchMode_Rename, BRB_BatchMode_RenameDir, BRB_BatchMode_Organize, BRB_BatchMode_Plugins,
                     BRB_BatchMode_Conversion},
@@ -592,11 +598,8 @@ void TFLBatchFrm::StartRename()
     if (RenameSchemeArguments(scheme).isEmpty())
         return;
     const ListFileContent content = BatchListFileContent(BatchFiles(), RenameSchemeCarries(scheme));
-    QString listFile;
-    if (!ShowingErrors([&] {
-            listFile = ForceTempDir() + ListFileName;
-            WriteBatchListFile(listFile, content.bytes);
-        }))
+    std::shared_ptr<TBatchListFile> listFile;
+    if (!ShowingErrors([&] { listFile = std::make_shared<TBatchListFile>(ForceTempDir(), content.bytes); }))
         return;
     Memo_Batch_Output->clear();
     for (QString skipped : content.lineBreaks)
@@ -604,7 +607,8 @@ void TFLBatchFrm::StartRename()
             tr("Not renamed, the name holds a line break: %1").arg(skipped.replace('\n', "\\n").replace('\r', "\\r")));
     for (const QString &skipped : content.copyNumberCodes)
         AppendLog(NotKeptForCopyNumberCode(tr("Not renamed"), skipped));
-    StartRuns({{exifToolPath_, RenameArguments(scheme, listFile), ShellListView1->Root()}}, TRunEnd::RereadFolder);
+    StartRuns({{exifToolPath_, RenameArguments(scheme, listFile->Path()), ShellListView1->Root()}},
+              TRunEnd::RereadFolder, listFile);
 }
 
 void TFLBatchFrm::StartOrganize()
@@ -653,14 +657,18 @@ void TFLBatchFrm::StartPluginTools()
     StartRuns(std::move(runs), TRunEnd::KeepFolder);
 }
 
-void TFLBatchFrm::StartRuns(std::vector<TProgramRun> runs, TRunEnd end)
+void TFLBatchFrm::StartRuns(std::vector<TProgramRun> runs, TRunEnd end, std::shared_ptr<TBatchListFile> listFile)
 {
     PageControl1->setCurrentWidget(TS_Batch_Output);
     // The programs' output goes on at the very end of the log: lines logged before them end there first.
     if (!Memo_Batch_Output->document()->isEmpty())
         Memo_Batch_Output->appendPlainText(QString());
     Btn_StartBatch->setEnabled(false);
-    StartProgramSequence(std::move(runs), Memo_Batch_Output, [window = QPointer<TFLBatchFrm>(this), end] {
+    // The sequence holds the list file until its end: removed here once the programs have ended, or with the
+    // sequence when it is stopped before.
+    StartProgramSequence(std::move(runs), Memo_Batch_Output, [window = QPointer<TFLBatchFrm>(this), end, listFile] {
+        if (listFile)
+            listFile->Remove();
         if (!window)
             return;
         if (end == TRunEnd::RereadFolder)

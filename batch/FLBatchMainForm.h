@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -14,6 +15,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
 class TBatchFileList;
+class TBatchListFile;
 class TBatchFolderTree;
 class TBGRAThemeRadioButton;
 class TColorPanel;
@@ -153,9 +155,9 @@ private:
     QSpinBox *StoredSpinEdit(const char *name, int tag, QWidget *parent);
     void ConnectModeButtons();
 
-    // Mode and list choices are stored the moment they change, also while a show restores them. A
-    // configuration that cannot be written does not stop the window: the run takes every choice from the
-    // window, and the failure is reported once, until a choice can be stored again.
+    // Mode and list choices are stored the moment the user changes them; a show that restores them stores
+    // nothing. A configuration that cannot be written does not stop the window: the run takes every choice
+    // from the window, and the failure is reported once, until a choice can be stored again.
     void StoreChoice(const std::function<void(TIniFile &)> &write);
     void StoreConverterSettings();
     // Appends entries to the batch list.
@@ -171,8 +173,8 @@ private:
     // files it shows.
     enum class TRunEnd { KeepFolder, RereadFolder };
     // Shows the log and runs the programs one after the other; Start stays disabled until the last has
-    // ended.
-    void StartRuns(std::vector<TProgramRun> runs, TRunEnd end);
+    // ended. The list file the programs read, if any, is removed once they have ended.
+    void StartRuns(std::vector<TProgramRun> runs, TRunEnd end, std::shared_ptr<TBatchListFile> listFile = {});
     void AppendLog(const QString &line);
 
     QTreeWidget *pluginList_ = nullptr;
@@ -181,6 +183,7 @@ private:
     // Stops a conversion between files once the program is closing.
     bool closing_ = false;
     bool unstoredChoiceReported_ = false;
+    bool restoringSettings_ = false;
 };
 
 extern TFLBatchFrm *FLBatchFrm;

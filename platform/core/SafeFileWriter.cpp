@@ -87,9 +87,38 @@ private:
     std::string path_;
 };
 
+bool EntryExists(const std::string &path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 } // namespace
 
-void WriteFileAtomically(const std::string &fileName, const std::function<void(TStream &)> &write)
+bool RenameWithoutReplacing(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // File systems without the no-replace mode refuse it as an unknown flag.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A second name is refused where any entry has it already, in the same step as the test.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // Folders, and file systems without hard links, have neither: the rename after a check is all there is.
+    if (EntryExists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool WriteFileAtomically(const std::string &fileName, const std::function<void(TStream &)> &write,
+                         TExistingTarget existingTarget)
 {
     const std::string target = ResolveLinks(fileName);
     struct stat existing {};
@@ -99,6 +128,9 @@ void WriteFileAtomically(const std::string &fileName, const std::function<void(T
     // A pipe or a device node must stay what it is, not become the file renamed over it.
     if (exists && !S_ISREG(existing.st_mode))
         throw EFCreateError("Unable to create file \"" + fileName + "\": Not a regular file");
+    const bool keep = existingTarget == TExistingTarget::Keep;
+    if (exists && keep)
+        return false;
 
     TemporaryFile temporary(target);
     {
@@ -118,7 +150,14 @@ void WriteFileAtomically(const std::string &fileName, const std::function<void(T
     // Only root can hand the file back to its owner; anyone else keeps owning what they write.
     if (exists && ::getuid() == 0 && ::chown(temporary.Path().c_str(), existing.st_uid, existing.st_gid) != 0)
         throw EFCreateError("Unable to create file \"" + fileName + "\": " + std::strerror(errno));
-    if (::rename(temporary.Path().c_str(), target.c_str()) != 0)
+    const bool renamed = keep ? RenameWithoutReplacing(temporary.Path(), target)
+                              : ::rename(temporary.Path().c_str(), target.c_str()) == 0;
+    if (!renamed) {
+        // Another writer put its file there while this one was written; it stays, this content goes.
+        if (keep && errno == EEXIST)
+            return false;
         throw EFCreateError("Unable to create file \"" + fileName + "\": " + std::strerror(errno));
+    }
     temporary.Release();
+    return true;
 }

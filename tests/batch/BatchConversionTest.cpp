@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -309,6 +310,66 @@ TEST_F(BatchLogTest, WatermarkPictureIsDecodedOnceOrStopsTheRun)
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith("Watermark picture: ")) << log[0].toStdString();
     EXPECT_FALSE(QFile::exists(Path("out/a.png")));
+}
+
+// The watermark line names the picture and says what became of the run: no picture drawn where none is,
+// nothing converted where one cannot be read, with the system's or the reader's reason.
+TEST_F(BatchLogTest, TheWatermarkLineNamesThePictureAndTheCause)
+{
+    const QString a = MakePicture("in/a.png");
+    ASSERT_TRUE(QDir().mkpath(Path("logos")));
+    QFile text(Path("text.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture at all\n");
+    text.close();
+    ASSERT_TRUE(QFile::link(Path("loop.png"), Path("loop.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.png")).constData(), 0600), 0);
+    const struct {
+        QString picture;
+        QString line;
+        bool converts;
+    } cases[] = {
+        {Path("missing.png"), " does not exist; no picture is drawn", true},
+        {Path("logos"), " is a folder, not a picture; no picture is drawn", true},
+        {Path("text.png"), " could not be read, no file was converted: Wrong image format", false},
+        {Path("loop.png"), " could not be read, no file was converted: Too many levels of symbolic links", false},
+        {Path("pipe.png"), " could not be read, no file was converted: Not a regular file", false},
+    };
+    settings_.pictureWatermarkOn = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.picture.toStdString());
+        QFile::remove(Path("out/a.png"));
+        settings_.picturePath = c.picture;
+        QStringList expected{"Watermark picture: " + c.picture + c.line};
+        if (c.converts)
+            expected << "Conversion File: a.png - OK";
+        EXPECT_EQ(Run({a}), expected);
+        EXPECT_EQ(QFile::exists(Path("out/a.png")), c.converts);
+    }
+}
+
+// Another run (another window) writes the same output name after this run was planned: the other file
+// stays, and this run's log says so instead of "OK".
+TEST_F(BatchLogTest, AnOutputThatAppearsAfterThePlanIsKeptAndLogged)
+{
+    const QString a = MakePicture("in/a.png");
+    const QString b = MakePicture("in/b.png");
+    const QString output = Path("out/a.png");
+    settings_.entries = {a, b};
+    QStringList log;
+    TBatchConversion run(settings_, [&log](const QString &line) { log << line; });
+    ASSERT_TRUE(run.Prepare());
+    QFile other(output);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("the other run's");
+    other.close();
+    run.ConvertFile(0);
+    run.ConvertFile(1);
+    EXPECT_EQ(log, QStringList({"Conversion File: a.png - Not written: " + output + " appeared meanwhile and was kept",
+                                "Conversion File: b.png - OK"}));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "the other run's");
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"a.png", "b.png"}));
 }
 
 class BatchWatermarkTest : public BatchRunFixture {

@@ -86,6 +86,10 @@ TEST(BatchListFile, NamesHoldingACopyNumberCodeAreLeftOutWhereTheNewNameCarriesT
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(CarriesCopyNumberCode(name, CarriedName::WholeName), c.inName) << c.name;
         EXPECT_EQ(CarriesCopyNumberCode(name, CarriedName::Extension), c.inExtension) << c.name;
+        // The same names with a byte that is no UTF-8 in front.
+        const QString noUtf8 = FileNameFromBytes("\xff" + QByteArray(c.name));
+        EXPECT_EQ(CarriesCopyNumberCode(noUtf8, CarriedName::WholeName), c.inName) << c.name;
+        EXPECT_EQ(CarriesCopyNumberCode(noUtf8, CarriedName::Extension), c.inExtension) << c.name;
     }
 
     // A folder entry stays in the list, its exiftool guard leaves such files alone, and the log names them.
@@ -101,6 +105,10 @@ TEST(BatchListFile, NamesHoldingACopyNumberCodeAreLeftOutWhereTheNewNameCarriesT
               QStringList({"/p/x%c.jpg", folder.filePath("a%c.jpg"), folder.filePath("c%-c.png"), "/p/z%3c.jpg"}));
     // Renaming by date alone keeps only the extension.
     EXPECT_EQ(BatchListFileContent({"/p/x%c.jpg"}, RenameSchemeCarries(6)).bytes, "/p/x%c.jpg\n");
+    const QString noUtf8 = FileNameFromBytes("/p/\xe9t\xe9%c.jpg");
+    const ListFileContent withNoUtf8 = BatchListFileContent({noUtf8, "/p/y.jpg"}, CarriedName::WholeName);
+    EXPECT_EQ(withNoUtf8.bytes, "/p/y.jpg\n");
+    EXPECT_EQ(withNoUtf8.copyNumberCodes, QStringList{noUtf8});
     EXPECT_EQ(
         FilesCarryingCopyNumberCode(folder.path(), true, CarriedName::WholeName),
         QStringList({folder.filePath("a%c.jpg"), folder.filePath("c%-c.png"), folder.filePath("deeper%c/d%c.jpg")}));
@@ -109,13 +117,43 @@ TEST(BatchListFile, NamesHoldingACopyNumberCodeAreLeftOutWhereTheNewNameCarriesT
 TEST(BatchListFile, AnUnwritableListIsAnError)
 {
     TemporaryConfig config;
-    EXPECT_THROW(WriteBatchListFile(config.FilePath("missing/TempFileList.txt"), "x\n"), EInOutError);
-    const QString path = config.FilePath("TempFileList.txt");
-    WriteBatchListFile(path, "old and longer\n");
-    WriteBatchListFile(path, "new\n");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "new\n");
+    try {
+        TBatchListFile list(config.FilePath("missing"), "x\n");
+        ADD_FAILURE() << "written into a folder that does not exist";
+    } catch (const EInOutError &error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to create file \"" +
+                                                 config.FilePath("missing/TempFileList-XXXXXX.txt").toStdString() +
+                                                 "\": No such file or directory");
+    }
+}
+
+// Each run has a list of its own, in one folder at the same time, and takes it away when it ends.
+TEST(BatchListFile, ListsOfRunsAtOnceAreDistinctAndGoWithTheirRuns)
+{
+    TemporaryConfig config;
+    const QString folder = config.FilePath("Temp/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto contentOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    const QStringList leftOver{"TempFileList-*.txt"};
+    {
+        TBatchListFile first(folder, "/a/one.jpg\n");
+        TBatchListFile second(folder, "/b/two.jpg\n");
+        EXPECT_NE(first.Path(), second.Path());
+        for (const TBatchListFile *list : {&first, &second}) {
+            EXPECT_TRUE(list->Path().startsWith(folder + "TempFileList-")) << list->Path().toStdString();
+            EXPECT_TRUE(list->Path().endsWith(".txt")) << list->Path().toStdString();
+        }
+        EXPECT_EQ(contentOf(first.Path()), "/a/one.jpg\n");
+        EXPECT_EQ(contentOf(second.Path()), "/b/two.jpg\n");
+        first.Remove();
+        EXPECT_FALSE(QFile::exists(first.Path()));
+        EXPECT_EQ(contentOf(second.Path()), "/b/two.jpg\n");
+        EXPECT_EQ(QDir(folder).entryList(leftOver, QDir::Files).size(), 1);
+    }
+    EXPECT_TRUE(QDir(folder).entryList(leftOver, QDir::Files).isEmpty());
 }
 
 TEST(BatchBrowserRules, MasksMatchWithoutRegardToCase)

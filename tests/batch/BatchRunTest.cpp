@@ -9,13 +9,16 @@
 #include "fl_plugin.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
 namespace {
 
 // exiftool replaced by a stub that records its working folder and arguments (one a line) and prints a line;
+// it copies the list file it is handed into its own folder under the list's name and says which it was, and
 // it waits for the file "go" while the file "hold" exists.
 class ExifToolRunTest : public BatchWindowFixture {
 protected:
@@ -24,7 +27,18 @@ protected:
         const QByteArray folder = QFile::encodeName(stubs_.Folder());
         stubs_.Add("exiftool", "cd_now=$(pwd)\n"
                                "echo \"exiftool ran\"\n"
-                               "if [ -e '" +
+                               "prev=\n"
+                               "for a in \"$@\"; do\n"
+                               "  if [ \"$prev\" = -@ ]; then\n"
+                               "    copy=\"" +
+                                   folder +
+                                   "/$(basename \"$a\")\"\n"
+                                   "    cp \"$a\" \"$copy.part\" && mv \"$copy.part\" \"$copy\"\n"
+                                   "    echo \"list: $(basename \"$a\")\"\n"
+                                   "  fi\n"
+                                   "  prev=$a\n"
+                                   "done\n"
+                                   "if [ -e '" +
                                    folder + "/hold' ]; then while [ ! -e '" + folder +
                                    "/go' ]; do sleep 0.02; done; fi\n"
                                    "printf '%s\\n' \"$cd_now\" >'" +
@@ -44,7 +58,15 @@ protected:
         return text.split('\n');
     }
     bool Ran() const { return QFile::exists(stubs_.PathOf("args")); }
-    QString ListFile() const { return CfgDir + "Temp/TempFileList.txt"; }
+    // What the list file named by the last recorded arguments held when the stub read it.
+    QByteArray HandedOverList() const
+    {
+        return ReadAll(stubs_.PathOf(QFileInfo(RecordedArguments().last()).fileName()));
+    }
+    QStringList ListFilesLeft() const
+    {
+        return QDir(CfgDir + "Temp").entryList({"TempFileList*"}, QDir::Files | QDir::Hidden);
+    }
     void StartAndWait()
     {
         Window().Btn_StartBatch->click();
@@ -61,17 +83,20 @@ TEST_F(ExifToolRunTest, RenameHandsTheSchemeAndTheListFileToExifTool)
     window.FormDropFiles({"/photos/a.jpg", "/photos/b c.png"});
     window.CB_BatchMode_Rename_Scheme->setCurrentIndex(0);
     StartAndWait();
-    EXPECT_EQ(RecordedArguments(), RenameArguments(0, ListFile()));
+    const QString listFile = RecordedArguments().last();
+    EXPECT_TRUE(listFile.startsWith(CfgDir + "Temp/TempFileList-")) << listFile.toStdString();
+    EXPECT_EQ(RecordedArguments(), RenameArguments(0, listFile));
     EXPECT_EQ(RecordedArguments().mid(1, 5), QStringList({"-d", "%Y%m%d_%H%M%S%%-c_%%f.%%e", "-filename<filemodifydate",
                                                           "-filename<createdate", "-filename<DateTimeOriginal"}));
     EXPECT_EQ(ReadAll(stubs_.PathOf("cwd")), QFile::encodeName(Home()) + "\n");
-    EXPECT_EQ(ReadAll(ListFile()), "/photos/a.jpg\n/photos/b c.png\n");
+    EXPECT_EQ(HandedOverList(), "/photos/a.jpg\n/photos/b c.png\n");
     EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Output);
     EXPECT_TRUE(Log().contains("exiftool ran"));
+    EXPECT_EQ(ListFilesLeft(), QStringList());
 
     window.CB_BatchMode_Rename_Scheme->setCurrentIndex(7);
     StartAndWait();
-    EXPECT_EQ(RecordedArguments(), RenameArguments(7, ListFile()));
+    EXPECT_EQ(RecordedArguments(), RenameArguments(7, RecordedArguments().last()));
 }
 
 TEST_F(ExifToolRunTest, AnEmptyListStillRunsAndLineBreaksAreLoggedAndLeftOut)
@@ -79,11 +104,11 @@ TEST_F(ExifToolRunTest, AnEmptyListStillRunsAndLineBreaksAreLoggedAndLeftOut)
     TFLBatchFrm &window = Window();
     StartAndWait();
     EXPECT_TRUE(Ran());
-    EXPECT_EQ(ReadAll(ListFile()), "");
+    EXPECT_EQ(HandedOverList(), "");
 
     window.FormDropFiles({"/p/one.jpg", "/p/-two\n-all=.jpg", "/p/three.jpg"});
     StartAndWait();
-    EXPECT_EQ(ReadAll(ListFile()), "/p/one.jpg\n/p/three.jpg\n");
+    EXPECT_EQ(HandedOverList(), "/p/one.jpg\n/p/three.jpg\n");
     EXPECT_TRUE(Log().contains("/p/-two\\n-all=.jpg")) << Log().toStdString();
     EXPECT_TRUE(Log().contains("exiftool ran"));
 }
@@ -168,7 +193,57 @@ TEST_F(ExifToolRunTest, AMissingOrFailingExifToolIsLogged)
         window.ConnectMainWindow(nullptr, stubs_.PathOf(c.program));
         StartAndWait();
         EXPECT_EQ(Log(), c.log) << c.program;
+        EXPECT_EQ(ListFilesLeft(), QStringList()) << c.program;
     }
+}
+
+// Two windows rename at once, as two copies of the program do: each hands exiftool a list of its own that
+// holds its own files, and each list goes when its run ends, also when its window has gone meanwhile.
+TEST_F(ExifToolRunTest, RunsAtOnceHandOverListsOfTheirOwn)
+{
+    WriteFile(stubs_.PathOf("hold"));
+    auto other = std::make_unique<TFLBatchFrm>();
+    other->show();
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({"/hA/a1.jpg", "/hA/a2.jpg"});
+    other->FormDropFiles({"/hB/b1.jpg", "/hB/b2.jpg"});
+    window.Btn_StartBatch->click();
+    other->Btn_StartBatch->click();
+    const auto listNamed = [](const QPlainTextEdit *log) {
+        const QString text = log->toPlainText();
+        const qsizetype at = text.indexOf("list: ");
+        return at < 0 ? QString() : text.mid(at + 6).section('\n', 0, 0);
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return !listNamed(window.Memo_Batch_Output).isEmpty() && !listNamed(other->Memo_Batch_Output).isEmpty();
+    }));
+    const QString list = listNamed(window.Memo_Batch_Output);
+    const QString otherList = listNamed(other->Memo_Batch_Output);
+    EXPECT_NE(list, otherList);
+    EXPECT_EQ(ReadAll(stubs_.PathOf(list)), "/hA/a1.jpg\n/hA/a2.jpg\n");
+    EXPECT_EQ(ReadAll(stubs_.PathOf(otherList)), "/hB/b1.jpg\n/hB/b2.jpg\n");
+    QStringList both{list, otherList};
+    both.sort();
+    EXPECT_EQ(ListFilesLeft(), both);
+
+    other.reset();
+    WriteFile(stubs_.PathOf("go"));
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(ProcessEventsUntil([this] { return ListFilesLeft().isEmpty(); }))
+        << ListFilesLeft().join(' ').toStdString();
+}
+
+// A name that is no UTF-8 holding a copy-number code is left out of the list and logged like any other.
+TEST_F(ExifToolRunTest, ANameThatIsNoUtf8HoldingACopyNumberCodeIsLogged)
+{
+    const QString coded = FileNameFromBytes(QFile::encodeName(Home()) + "/v\xff%c.jpg");
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({coded, Home("plain.jpg")});
+    StartAndWait();
+    EXPECT_EQ(HandedOverList(), QFile::encodeName(Home("plain.jpg")) + "\n");
+    EXPECT_TRUE(Log().startsWith(
+        "Not renamed, exiftool would take a part of the name for a copy number: " + DisplayedFileName(coded) + "\n"))
+        << Log().toStdString();
 }
 
 TEST_F(ExifToolRunTest, TheBrowserIsReadAgainWhenARenameOrSortEnds)

@@ -7,6 +7,7 @@
 #include "FakePrompts.h"
 #include "FileHelpers.h"
 #include "FileMask.h"
+#include "FileSizeLimit.h"
 #include "ForkedWork.h"
 #include "Format_JPEG.h"
 #include "ImageOracle.h"
@@ -266,6 +267,9 @@ TEST_F(BatchWindowTest, ModeChoicesAreStoredAtOnceAndRestoredAtTheNextShow)
     TFLBatchFrm &window = Window();
     window.BRB_BatchMode_Organize->setChecked(true);
     EXPECT_EQ(GetIniInt("BatchConverter", "BatchMode", 0, CFGFile), 3);
+    // The show checked the default scheme mode without storing it; the user's change to it is stored.
+    window.BRB_BatchMode_Rename_Numeric->setChecked(true);
+    EXPECT_EQ(GetIniInt("BatchConverter", "Batch_Rename_Mode", 0, CFGFile), 52);
     window.BRB_BatchMode_Rename_Scheme->setChecked(true);
     EXPECT_EQ(GetIniInt("BatchConverter", "Batch_Rename_Mode", 0, CFGFile), 50);
     window.CB_BatchMode_Rename_Scheme->setCurrentIndex(6);
@@ -443,6 +447,45 @@ TEST_F(BatchWindowTest, AConfigurationThatCannotBeWrittenNeverEndsAHandler)
     window.Btn_OkClick();
     window.Organize_Btn_OKClick();
     EXPECT_EQ(prompts_.messages.size(), 2u);
+}
+
+// A show restores what the settings file holds and writes nothing to it: a file that cannot be written is
+// reported only once the user changes a choice.
+TEST_F(BatchWindowTest, ShowingTheWindowWritesNothingAndReportsNoFailedWrite)
+{
+    SetIniInt("BatchConverter", "BatchMode", 3, CFGFile);
+    SetIniInt("BatchConverter", "Batch_Rename_Mode", 52, CFGFile);
+    SetIniInt("BatchConverter", "Batch_Rename_Scheme", 6, CFGFile);
+    SetIniInt("BatchConverter", "Batch_Rename_Numeric_Start", 12, CFGFile);
+    SetIniInt("BatchConverter", "ImageFormat_Save", 7, CFGFile);
+    SetIniInt("BatchConverter", "Batch_Resize_Mode", 3, CFGFile);
+    const QByteArray stored = ReadAll(CFGFile);
+    const std::optional<FileIdentity> file = IdentityOf(CFGFile);
+    {
+        // Any write of the file fails, as on a read-only file system.
+        const testsupport::FileSizeLimit limit(16);
+        TFLBatchFrm &window = Window();
+        window.hide();
+        window.show();
+        EXPECT_TRUE(prompts_.questions.empty()) << prompts_.questions.front().text.toStdString();
+        EXPECT_TRUE(window.BRB_BatchMode_Organize->isChecked());
+        EXPECT_TRUE(window.BRB_BatchMode_Rename_Numeric->isChecked());
+        EXPECT_EQ(window.CB_BatchMode_Rename_Scheme->currentIndex(), 6);
+        EXPECT_EQ(window.SE_BatchMode_Rename_Numeric_Start->value(), 12);
+        EXPECT_EQ(window.ComboBox2->currentIndex(), 7);
+        EXPECT_TRUE(window.CB_Resize_S->isChecked());
+
+        window.ComboBox2->setCurrentIndex(2);
+        ASSERT_EQ(prompts_.questions.size(), 1u);
+        EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + CFGFile + "\" could not be written:\n"))
+            << prompts_.questions[0].text.toStdString();
+    }
+    EXPECT_EQ(ReadAll(CFGFile), stored);
+    EXPECT_EQ(IdentityOf(CFGFile), file);
+    CloseWindow();
+    Window();
+    EXPECT_EQ(IdentityOf(CFGFile), file);
+    EXPECT_EQ(prompts_.questions.size(), 1u);
 }
 
 TEST_F(BatchWindowTest, FontDialogStoresNameSizeAndStyles)

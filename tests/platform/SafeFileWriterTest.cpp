@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -153,4 +155,80 @@ TEST(SafeFileWriter, NamesAtTheFoldersLengthLimitSave)
         EXPECT_NO_THROW(WriteFileAtomically(path.toStdString(), [](TStream &s) { WriteText(s, "saved"); })) << length;
         EXPECT_EQ(ReadText(path), "saved") << length;
     }
+}
+
+// Another writer puts its file at the target while this one writes (here from inside the write). Told to
+// keep such a file, the writer drops its own content and says so; told to replace (save-as, after the user's
+// answer), it replaces as always. A file there before the write is kept without a write.
+TEST(SafeFileWriter, AFileThatAppearsDuringTheWriteIsKeptWhenAsked)
+{
+    const struct {
+        TExistingTarget existing;
+        bool thereBefore;
+        bool appears;
+        bool putInPlace;
+        std::string content;
+    } cases[] = {
+        {TExistingTarget::Keep, false, true, false, "other writer's"},
+        {TExistingTarget::Keep, true, false, false, "other writer's"},
+        {TExistingTarget::Keep, false, false, true, "mine"},
+        {TExistingTarget::Replace, false, true, true, "mine"},
+        {TExistingTarget::Replace, true, false, true, "mine"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "keep " << (c.existing == TExistingTarget::Keep) << " there before "
+                                        << c.thereBefore << " appears " << c.appears);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.avif");
+        const auto otherWriter = [&] {
+            QFile other(path);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("other writer's");
+        };
+        if (c.thereBefore)
+            otherWriter();
+        bool written = false;
+        EXPECT_EQ(WriteFileAtomically(
+                      path.toStdString(),
+                      [&](TStream &s) {
+                          written = true;
+                          if (c.appears)
+                              otherWriter();
+                          WriteText(s, "mine");
+                      },
+                      c.existing),
+                  c.putInPlace);
+        EXPECT_EQ(written, c.appears || c.putInPlace);
+        EXPECT_EQ(ReadText(path), c.content);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.avif"});
+    }
+}
+
+TEST(SafeFileWriter, RenamingWithoutReplacingNeverTakesAnEntrysPlace)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char *name) { return dir.filePath(name).toStdString(); };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("other folder"));
+    QFile file(dir.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::copy(dir.filePath("file"), dir.filePath("other file")));
+    ASSERT_TRUE(QFile::link("nowhere", dir.filePath("dangling")));
+
+    for (const char *taken : {"other file", "other folder", "dangling"}) {
+        SCOPED_TRACE(taken);
+        errno = 0;
+        EXPECT_FALSE(RenameWithoutReplacing(at("file"), at(taken)));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("file")));
+    }
+    EXPECT_FALSE(RenameWithoutReplacing(at("folder"), at("other folder")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(RenameWithoutReplacing(at("file"), at("moved")));
+    EXPECT_TRUE(RenameWithoutReplacing(at("folder"), at("moved folder")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+              QStringList({"dangling", "moved", "moved folder", "other file", "other folder"}));
+    EXPECT_FALSE(RenameWithoutReplacing(at("gone"), at("anything")));
+    EXPECT_EQ(errno, ENOENT);
 }
