@@ -2,6 +2,7 @@
 
 #include "ActionPanelPlacement.h"
 #include "AppIcons.h"
+#include "CoalescedCall.h"
 #include "CommandBarEntries.h"
 #include "CommandBarRun.h"
 #include "DebugEcho.h"
@@ -204,12 +205,14 @@ void TExplorerPage::BuildActionPanel()
 
 void TExplorerPage::ConnectHandlers()
 {
-    connect(ShellTreeView1, &TShellTreeView::SelectedFolderChanged, this, &TExplorerPage::ShellTreeView1Change);
+    treeSelection_ = new TCoalescedCall([this] { ShellTreeView1Change(ShellTreeView1->SelectedFolder()); }, this);
+    connect(ShellTreeView1, &TShellTreeView::SelectedFolderChanged, treeSelection_, &TCoalescedCall::Request);
     connect(ShellTreeView1, &TShellTreeView::customContextMenuRequested, this, [this](const QPoint &point) {
         if (context_.TV_popup)
             context_.TV_popup->popup(ShellTreeView1->viewport()->mapToGlobal(point));
     });
-    connect(ShellListView1, &TShellListView::EntriesSelected, this, &TExplorerPage::ShellListView1SelectItem);
+    listSelection_ = new TCoalescedCall([this] { ShellListView1SelectItem(); }, this);
+    connect(ShellListView1, &TShellListView::EntriesSelected, listSelection_, &TCoalescedCall::Request);
     connect(ShellListView1, &TShellListView::EntryDoubleClicked, this, &TExplorerPage::ShellListView1DblClick);
     connect(ShellListView1, &TShellListView::KeyPressed, this, &TExplorerPage::ShellListView1KeyDown);
     connect(ShellListView1, &TShellListView::MousePressed, this, &TExplorerPage::ShellListView1MouseDown);

@@ -13,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class TCoalescedCall;
 class TImageList;
 class TShellListView;
 class TShellTreeView;
@@ -101,4 +102,8 @@ private:
     void ShowActionPanel(const QPoint &point);
 
     ExplorerPageContext context_;
+    // The tree's folder is listed, and the list's entry previewed, once the presses already queued have
+    // moved the selection.
+    TCoalescedCall *treeSelection_ = nullptr;
+    TCoalescedCall *listSelection_ = nullptr;
 };

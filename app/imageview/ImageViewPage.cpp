@@ -2,6 +2,7 @@
 
 #include "AppIcons.h"
 #include "BGRABitmap.h"
+#include "CoalescedCall.h"
 #include "DispatchedButton.h"
 #include "FolderEntries.h"
 #include "FolderStripFiles.h"
@@ -184,8 +185,12 @@ void TImageViewPage::BuildFolderStrip(QWidget *Page3)
     ShellListView2->setIconSize(QSize(16, 16));
     ShellListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ShellListView2->setModel(stripFiles_);
-    connect(ShellListView2->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection &selected) { ShellListView2SelectItem(selected); });
+    stripSelection_ = new TCoalescedCall([this] { ShellListView2SelectItem(); }, this);
+    connect(ShellListView2->selectionModel(), &QItemSelectionModel::selectionChanged, stripSelection_,
+            [this](const QItemSelection &selected) {
+                if (!selected.isEmpty())
+                    stripSelection_->Request();
+            });
     TightRow(Page3)->addWidget(ShellListView2, 0, Qt::AlignLeft);
 }
 
@@ -280,10 +285,10 @@ void TImageViewPage::ClearPicture()
     Image8->ClearPicture();
 }
 
-void TImageViewPage::ShellListView2SelectItem(const QItemSelection &selected)
+void TImageViewPage::ShellListView2SelectItem()
 {
     const QModelIndexList chosen = ShellListView2->selectionModel()->selectedIndexes();
-    if (openingFromStrip_ || selected.isEmpty() || chosen.size() != 1)
+    if (openingFromStrip_ || chosen.size() != 1)
         return;
     openingFromStrip_ = true;
     context_.entryPoints->showFile(stripFiles_->FilePath(chosen.first()), ShowInImageView);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class TCoalescedCall;
 class TFolderStripFiles;
 class QItemSelection;
 class QListView;
@@ -65,7 +66,7 @@ private:
     void BuildFolderStrip(QWidget *Page3);
     TSpeedButton *AddToolButton(QWidget *row, const char *name, const QString &caption, int tag, int icon);
     void ApplyFolderStripMask();
-    void ShellListView2SelectItem(const QItemSelection &selected);
+    void ShellListView2SelectItem();
 
     ImageViewPageContext context_;
     QScrollArea *ScrollBox1 = nullptr;
@@ -73,6 +74,8 @@ private:
     QStackedWidget *Notebook1 = nullptr;
     QListView *ShellListView2 = nullptr;
     TFolderStripFiles *stripFiles_ = nullptr;
+    // Opens the entry chosen in the strip once the presses already queued have moved the selection.
+    TCoalescedCall *stripSelection_ = nullptr;
     QString stripMask_;
     bool openingFromStrip_ = false;
 };

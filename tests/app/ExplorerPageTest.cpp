@@ -8,6 +8,7 @@
 #include "FileHelpers.h"
 #include "ProgramFormats.h"
 #include "QtPrinters.h"
+#include "QueuedSelections.h"
 #include "RasterLoader.h"
 #include "ScopedEnvironment.h"
 #include "ScopedLocale.h"
@@ -139,13 +140,14 @@ protected:
         ADD_FAILURE() << "no entry " << caption.toStdString();
         return {};
     }
-    // Selects the entries in one step, as a click with Ctrl would.
+    // Selects the entries in one step, as a click with Ctrl would, and lets the page act on the selection.
     void Select(const QStringList &captions)
     {
         QItemSelection selection;
         for (const QString &caption : captions)
             selection.select(Entry(caption), Entry(caption));
         View()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        EXPECT_TRUE(SelectionsHandled(*page_));
     }
     bool WorkersDone()
     {
@@ -525,6 +527,64 @@ TEST_F(ExplorerPageTest, APngAsksTheMetadataToolAndATiffDoesNot)
                            "-Artist", "-Copyright", "-ExposureCompensation", "-ExposureProgram", "-MeteringMode",
                            "-FocalLength", "-Aperture", "-Flash", "-CreateDate", Path("picture.png")}));
     EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Stub Cam");
+}
+
+// A held arrow key queues presses faster than pictures load: the presses already waiting move the
+// selection first, and only the entry they end on is previewed.
+TEST_F(ExplorerPageTest, QueuedArrowPressesPreviewOnlyTheEntryTheyEndOn)
+{
+    MakePicture("p00.jpg", {"-Model=Cam X"});
+    const auto name = [](int number) { return QString("p%1.jpg").arg(number, 2, 10, QChar('0')); };
+    for (int number = 1; number < 30; ++number)
+        ASSERT_TRUE(QFile::copy(Path(name(0)), Path(name(number))));
+    ShowFolder(30);
+    View()->setCurrentIndex(Entry(name(0)));
+    ASSERT_TRUE(SelectionsHandled(*page_));
+    ASSERT_EQ(shown_.size(), 1u);
+    shown_.clear();
+    FillQuickPanelWith("old");
+
+    QueueKeyPresses(View(), Qt::Key_Down, 20);
+    ASSERT_TRUE(SelectionsHandled(*page_));
+    EXPECT_EQ(page_->SelectedFilePath(), Path(name(20)));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].path, Path(name(20)));
+    EXPECT_EQ(FieldText("Exif_Lbl_Camera"), "Cam X") << "the quick panel follows the preview";
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+// The same in the folder tree: the list reads only the folder the presses end on.
+TEST_F(ExplorerPageTest, QueuedArrowPressesInTheTreeListOnlyTheFolderTheyEndOn)
+{
+    const auto name = [](int number) { return QString("f%1").arg(number, 2, 10, QChar('0')); };
+    for (int number = 0; number < 12; ++number) {
+        MakeFolder(name(number));
+        Touch(name(number) + "/in" + name(number) + ".png");
+    }
+    ShowFolder(12);
+    TShellTreeView *tree = page_->ShellTreeView1;
+    const QModelIndex top = tree->currentIndex();
+    tree->expand(top);
+    const auto treeShowsTheFolders = [&] {
+        for (int number = 0; number < 12; ++number)
+            if (tree->model()->index(number, 0, top).data().toString() != name(number))
+                return false;
+        return tree->model()->rowCount(top) == 12;
+    };
+    ASSERT_TRUE(ProcessEventsUntil(treeShowsTheFolders));
+    tree->setCurrentIndex(tree->model()->index(0, 0, top));
+    ASSERT_TRUE(SelectionsHandled(*page_));
+    ASSERT_EQ(page_->ShellListView1->Folder(), Path(name(0)));
+    int folderReadings = 0;
+    const QObject counting;
+    QObject::connect(View()->model(), &QAbstractItemModel::modelReset, &counting, [&] { ++folderReadings; });
+
+    QueueKeyPresses(tree, Qt::Key_Down, 10);
+    ASSERT_TRUE(SelectionsHandled(*page_));
+    EXPECT_EQ(page_->TreeFolder(), Path(name(10)));
+    EXPECT_EQ(page_->ShellListView1->Folder(), Path(name(10)));
+    EXPECT_EQ(folderReadings, 1);
+    EXPECT_EQ(Captions(1), QStringList{"in" + name(10) + ".png"});
 }
 
 TEST_F(ExplorerPageTest, TwoSelectedEntriesPreviewNothing)

@@ -6,6 +6,7 @@
 #include "ImageLoaderFixture.h"
 #include "MainWindowSpies.h"
 #include "MappedMemoryCap.h"
+#include "QueuedSelections.h"
 #include "SpeedButton.h"
 
 #include <QDir>
@@ -255,6 +256,7 @@ TEST_F(ImageViewPageTest, FolderStripListsNamesThatAreNoUtf8)
     auto *strip = Find<QListView>("ShellListView2");
     strip->selectionModel()->select(strip->model()->index(static_cast<int>(captions.indexOf(caption)), 0),
                                     QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(SelectionsHandled(*page_));
     EXPECT_EQ(FileNameBytes(opened), odd);
 }
 
@@ -271,6 +273,7 @@ TEST_F(ImageViewPageTest, OneFileChosenInTheStripOpensItAndReRootingDoesNotReope
 
     // Both at once: nothing opens.
     strip->selectionModel()->select(QItemSelection(a, b), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(SelectionsHandled(*page_));
     EXPECT_TRUE(log_.empty());
 
     // Opening re-roots the strip, as ShowFile does, within the selection handler.
@@ -281,7 +284,30 @@ TEST_F(ImageViewPageTest, OneFileChosenInTheStripOpensItAndReRootingDoesNotReope
     };
     strip->clearSelection();
     strip->selectionModel()->select(a, QItemSelectionModel::Select);
+    ASSERT_TRUE(SelectionsHandled(*page_));
     EXPECT_EQ(log_, CallLog{"show file a.png in 1"});
+}
+
+// A held arrow key queues presses faster than pictures load: the presses already waiting move the
+// selection first, and only the file they end on is opened.
+TEST_F(ImageViewPageTest, QueuedArrowPressesInTheStripOpenOnlyTheFileTheyEndOn)
+{
+    const auto name = [](int number) { return QString("p%1.png").arg(number, 2, 10, QChar('0')); };
+    for (int number = 0; number < 30; ++number)
+        WriteFile(name(number));
+    page_->show();
+    Click("SpeedButton28");
+    page_->RootFolderStrip(dir_.path());
+    ASSERT_EQ(StripCaptions(30).first(), name(0));
+    auto *strip = Find<QListView>("ShellListView2");
+    strip->setCurrentIndex(strip->model()->index(0, 0));
+    ASSERT_TRUE(SelectionsHandled(*page_));
+    log_.clear();
+
+    QueueKeyPresses(strip, Qt::Key_Down, 20);
+    ASSERT_TRUE(SelectionsHandled(*page_));
+    EXPECT_EQ(strip->currentIndex().data().toString(), name(20));
+    EXPECT_EQ(log_, CallLog{"show file " + dir_.filePath(name(20)).toStdString() + " in 1"});
 }
 
 // The view shows a file of a folder made again under the strip's path before any change is reported: the

@@ -7,6 +7,7 @@
 #include "MainWindowSpies.h"
 #include "PictureView.h"
 #include "ProgramFormats.h"
+#include "QueuedSelections.h"
 #include "ShellListView.h"
 #include "ShellTreeView.h"
 #include "SpeedButton.h"
@@ -84,7 +85,7 @@ protected:
     }
     TShellListView *List() { return Find<TShellListView>("ShellListView1"); }
     QAbstractItemView *View() { return List()->ActiveView(); }
-    // Waits for the list to show `count` entries, then selects the one named `caption`.
+    // Waits for the list to show `count` entries, then selects the one named `caption` and lets the page act on it.
     void Select(const QString &caption, int count)
     {
         ASSERT_TRUE(ProcessEventsUntil([&] { return View()->model()->rowCount(View()->rootIndex()) == count; }))
@@ -93,9 +94,12 @@ protected:
             << View()->model()->index(0, 0, View()->rootIndex()).data().toString().toStdString();
         for (int row = 0; row < count; ++row) {
             const QModelIndex index = View()->model()->index(row, 0, View()->rootIndex());
-            if (index.data().toString() == caption)
-                return View()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
-                                                                   QItemSelectionModel::Rows);
+            if (index.data().toString() == caption) {
+                View()->selectionModel()->select(index,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                ASSERT_TRUE(SelectionsHandled(*window_));
+                return;
+            }
         }
         FAIL() << "no entry " << caption.toStdString();
     }
@@ -120,6 +124,7 @@ protected:
 TEST_F(MainFormExplorerTest, CreationShowsTheHomeFolderAndHandsTheQuickPanelToTheListings)
 {
     MakeWindow();
+    ASSERT_TRUE(SelectionsHandled(*window_));
     EXPECT_EQ(Find<TShellTreeView>("ShellTreeView1")->SelectedFolder(), home_.path());
     EXPECT_EQ(List()->Folder(), home_.path());
     EXPECT_EQ(List()->palette().color(QPalette::Text), QApplication::palette().color(QPalette::WindowText));

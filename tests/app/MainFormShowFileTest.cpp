@@ -8,6 +8,7 @@
 #include "MainWindowSpies.h"
 #include "PictureView.h"
 #include "ProgramFormats.h"
+#include "QueuedSelections.h"
 #include "SpeedButton.h"
 #include "UniversalDrawer.h"
 #include "qrgenerator.h"
@@ -178,6 +179,7 @@ TEST_F(MainFormShowFileTest, AStripEntryThatFailsClearsThePicture)
         return entry.isValid();
     }));
     strip->selectionModel()->select(entry, QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(SelectionsHandled(*window_));
     prompts_.ExpectLoadErrorBox(broken);
     EXPECT_EQ(ViewPicture().Width(), 0);
     EXPECT_TRUE(window_->CurrentImage->Empty());
