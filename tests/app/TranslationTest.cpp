@@ -166,8 +166,8 @@ TEST(PoCatalog, LeavesOutTranslationsFarLongerThanTheirSource)
         const QByteArray translation(c.translationBytes, 't');
         PoCatalog catalog;
         catalog.Parse("msgid \"" + c.source + "\"\nmsgstr \"" + translation + "\"\n");
-        EXPECT_EQ(catalog.Translate("", QString::fromUtf8(c.source)),
-                  c.used ? QString::fromUtf8(translation) : QString())
+        // Sizes, not the texts, so that a failure does not print megabytes.
+        EXPECT_EQ(catalog.Translate("", QString::fromUtf8(c.source)).size(), c.used ? c.translationBytes : 0)
             << c.source.size() << " -> " << c.translationBytes;
     }
 }
