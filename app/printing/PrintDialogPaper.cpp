@@ -17,8 +17,7 @@ bool TPrintDialogPaper::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ChildPolished && watched == parent()) {
         if (auto *properties = qobject_cast<QDialog *>(static_cast<QChildEvent *>(event)->child())) {
             ShowPagePaper(*properties);
-            connect(properties, &QDialog::finished, this,
-                    [this](int result) { chosen_ = result == QDialog::Accepted; });
+            connect(properties, &QDialog::accepted, this, [this, properties] { confirmedProperties_ = properties; });
         }
     }
     return QObject::eventFilter(watched, event);

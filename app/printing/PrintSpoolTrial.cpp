@@ -26,9 +26,13 @@ public:
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
+    // A disk that fills takes part of a write and says nothing about the rest; writing the rest again is what
+    // brings out the system's reason.
     qint64 writeData(const char *data, qint64 size) override
     {
-        const qint64 written = file_.write(data, size);
+        qint64 written = 0;
+        for (qint64 part; written < size && (part = file_.write(data + written, size - written)) > 0;)
+            written += part;
         if (written != size && failure_.isEmpty())
             failure_ = file_.errorString();
         return written;
@@ -41,9 +45,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<QFileDevice> TemporarySpoolTrial(const QPrinter &device)
+std::unique_ptr<QFileDevice> DocumentTrial(const QPrinter &device)
 {
-    if (device.outputFormat() != QPrinter::NativeFormat || !device.outputFileName().isEmpty())
+    if (!device.outputFileName().isEmpty()) {
+        // The user's file is its own trial: the printing library would leave it cut short without a word.
+        auto trial = std::make_unique<QFile>(device.outputFileName());
+        trial->open(QIODevice::WriteOnly | QIODevice::Truncate);
+        return trial;
+    }
+    if (device.outputFormat() != QPrinter::NativeFormat)
         return nullptr;
     // In the folder the print service's spool file goes to; removed with the object.
     auto trial = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/ferolux2-print-XXXXXX.pdf");
@@ -51,8 +61,9 @@ std::unique_ptr<QFileDevice> TemporarySpoolTrial(const QPrinter &device)
     return trial;
 }
 
-std::optional<QString> SpoolTrialFailure(const QPrinter &device, const TPrintDrawing &drawing, QFileDevice &trial)
+std::optional<QString> DocumentTrialFailure(const QPrinter &device, const TPrintDrawing &drawing, QFileDevice &trial)
 {
+    const bool outputFile = !device.outputFileName().isEmpty() && trial.fileName() == device.outputFileName();
     QString failure;
     if (!trial.isOpen()) {
         failure = trial.errorString();
@@ -67,8 +78,15 @@ std::optional<QString> SpoolTrialFailure(const QPrinter &device, const TPrintDra
         painter.end();
         writer.Finish();
         failure = writer.Failure();
+        // What was written of a document that did not fit is no document.
+        if (!failure.isEmpty() && outputFile) {
+            trial.close();
+            QFile::remove(trial.fileName());
+        }
     }
     if (failure.isEmpty())
         return std::nullopt;
+    if (outputFile)
+        return FormText("The document could not be written to \"%1\": %2").arg(trial.fileName(), failure);
     return FormText("The document for the printer could not be written to \"%1\": %2").arg(trial.fileName(), failure);
 }

@@ -68,7 +68,7 @@ TPrintingPage::TPrintingPage(PrintingPageContext context, QWidget *parent)
     if (!context_.printServiceRefusal)
         context_.printServiceRefusal = PrintServiceRefusal;
     if (!context_.spoolTrial)
-        context_.spoolTrial = TemporarySpoolTrial;
+        context_.spoolTrial = DocumentTrial;
     setObjectName("PrintingPage");
     SetBackgroundColor(this, PageColor);
     BuildControls();
@@ -310,7 +310,7 @@ void TPrintingPage::Print_btnPrintClick()
     device.setFullPage(true);
     const TPrintDrawing drawing(picture, ReadPrintSize(), Printer().PaperRect().size(), PrintPixels::ResampledToDots);
     if (const std::unique_ptr<QFileDevice> trial = context_.spoolTrial(device))
-        if (const std::optional<QString> failure = SpoolTrialFailure(device, drawing, *trial)) {
+        if (const std::optional<QString> failure = DocumentTrialFailure(device, drawing, *trial)) {
             Prompts().ShowMessage(*failure);
             return;
         }

@@ -61,18 +61,27 @@ void TQRForm::showEvent(QShowEvent *event)
         move(AppFrm->frameGeometry().center() - rect().center());
 }
 
+// Why the control shows no code: its text is empty or too long for any QR code.
+QString TQRForm::NoCodeMessage() const
+{
+    return BarcodeQR1->Text().isEmpty() ? FormText("There is no QR code to save: the text is empty.")
+                                        : FormText("There is no QR code to save: the text is too long for a QR code.");
+}
+
+// A text too long for a code leaves the control plain white, which alone would look like a code that failed
+// to draw; an empty memo is plain enough as it stands.
 void TQRForm::BGRASpeedButton1Click()
 {
     BarcodeQR1->SetText(Memo1->toPlainText());
+    if (!BarcodeQR1->Code() && !BarcodeQR1->Text().isEmpty())
+        Prompts().ShowMessage(NoCodeMessage());
 }
 
 // The file holds SVG whatever name the user gives it, so the name offered says so.
 void TQRForm::BGRASpeedButton2Click()
 {
     if (!BarcodeQR1->Code()) {
-        Prompts().ShowMessage(BarcodeQR1->Text().isEmpty()
-                                  ? FormText("There is no QR code to save: the text is empty.")
-                                  : FormText("There is no QR code to save: the text is too long for a QR code."));
+        Prompts().ShowMessage(NoCodeMessage());
         return;
     }
     FileDialogRequest request;

@@ -21,13 +21,16 @@ public:
     TSpeedButton *BGRASpeedButton1 = nullptr;
     TSpeedButton *BGRASpeedButton2 = nullptr;
 
-    // The code of the memo's whole text.
+    // The code of the memo's whole text; a text too long for a code is reported.
     void BGRASpeedButton1Click();
     // Writes the code as an SVG file under a name the user chooses.
     void BGRASpeedButton2Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    QString NoCodeMessage() const;
 };
 
 extern TQRForm *QRForm;

@@ -41,6 +41,18 @@ void AppendUnquoted(QByteArrayView quoted, QByteArray &text)
     }
 }
 
+// A translation may well be several times longer than its source, but one far longer is no translation of it:
+// a heading that came out as megabytes of text would take minutes to lay out. Short sources ("OK") get room
+// for any language's wording. In UTF-8 bytes, so that an over-long text is refused before it is decoded.
+constexpr qsizetype MaxTranslationGrowth = 64;
+constexpr qsizetype LongestTranslationOfAShortSource = 4096;
+
+bool FitsItsSource(const QByteArray &source, const QByteArray &translation)
+{
+    return translation.size() <= LongestTranslationOfAShortSource ||
+           translation.size() <= MaxTranslationGrowth * source.size();
+}
+
 struct Entry {
     QByteArray context;
     QByteArray source;
@@ -89,7 +101,8 @@ public:
 
     void Finish()
     {
-        if (entry_.hasSource && !entry_.fuzzy && !entry_.source.isEmpty() && !entry_.translation.isEmpty()) {
+        if (entry_.hasSource && !entry_.fuzzy && !entry_.source.isEmpty() && !entry_.translation.isEmpty() &&
+            FitsItsSource(entry_.source, entry_.translation)) {
             const QString source = QString::fromUtf8(entry_.source);
             const QString translation = QString::fromUtf8(entry_.translation);
             if (SamePlaceholders(source, translation))
@@ -153,8 +166,10 @@ void PoCatalog::LoadFromFile(const QString &fileName)
              start = end + 1, end = pending.indexOf('\n', start))
             reader.Line(QByteArrayView(pending).sliced(start, end - start));
         pending.remove(0, start);
-        // The room a long line took is not kept for the rest of the file.
-        if (pending.capacity() > 2 * static_cast<qsizetype>(piece.size()))
+        // The room a long line took is given back once the line is read, not while it still grows: squeezing
+        // it then would copy the whole line again for every piece.
+        if (pending.size() <= static_cast<qsizetype>(piece.size()) &&
+            pending.capacity() > 2 * static_cast<qsizetype>(piece.size()))
             pending.squeeze();
     }
     reader.Line(pending);

@@ -8,7 +8,8 @@
 
 // The translations of a gettext PO catalogue (UTF-8). Fuzzy and untranslated entries are left
 // out, as gettext itself leaves them out; of a plural entry the first form is kept. A translation
-// whose placeholders differ from its source's is left out too, so that the source text is shown.
+// whose placeholders differ from its source's is left out too, so that the source text is shown, and so is
+// one of more than 4 KiB and more than 64 times as many bytes as its source.
 class PoCatalog {
 public:
     // The program's texts fill well under a megabyte; a larger file is no catalogue of this program.

@@ -1,6 +1,7 @@
 #include "PrintingPage.h"
 #include "BGRABitmap.h"
 #include "FakePrompts.h"
+#include "FileSizeLimit.h"
 #include "IniHelpers.h"
 #include "PrintPlacement.h"
 #include "PrinterAccess.h"
@@ -14,13 +15,19 @@
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -36,6 +43,17 @@ TBGRABitmap Quadrants(int width, int height)
             const bool right = x >= width / 2, bottom = y >= height / 2;
             image.setPixelColor(x, y, bottom ? (right ? BottomRight : BottomLeft) : (right ? TopRight : TopLeft));
         }
+    return TBGRABitmap::FromQImage(image);
+}
+
+// A picture that no compression makes small, so that its document is larger than a file may grow.
+TBGRABitmap Noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGBA8888);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, random.generate() | 0xFF000000u);
     return TBGRABitmap::FromQImage(image);
 }
 
@@ -577,13 +595,23 @@ TEST_F(PrintingPageTest, ADocumentThatCannotBeSpooledWholeIsReportedAndNotPrinte
 {
     if (!QFileInfo::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full to stand for a full folder";
+    // A file size limit takes part of a write and refuses the rest, as a folder that fills does.
+    constexpr rlim_t FileSizeLimit = 16 * 1024;
     const struct {
         QString trial;
+        std::optional<rlim_t> limit;
         std::vector<QString> messages;
     } cases[] = {
-        {"/dev/full", {"The document for the printer could not be written to \"/dev/full\": No space left on device"}},
-        {config_.FilePath("trial.pdf"), {}},
+        {"/dev/full",
+         std::nullopt,
+         {"The document for the printer could not be written to \"/dev/full\": No space left on device"}},
+        {config_.FilePath("limited.pdf"),
+         FileSizeLimit,
+         {"The document for the printer could not be written to \"" + config_.FilePath("limited.pdf") +
+          "\": " + std::strerror(EFBIG)}},
+        {config_.FilePath("trial.pdf"), std::nullopt, {}},
     };
+    picture_ = Noise(300, 200);
     for (const auto &c : cases) {
         int asked = 0;
         serviceAnswer_ = [&asked](const QPrinter &) {
@@ -597,11 +625,109 @@ TEST_F(PrintingPageTest, ADocumentThatCannotBeSpooledWholeIsReportedAndNotPrinte
         };
         MakePage();
         QFile::remove(OutputFile());
-        PrintAccepted();
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.limit)
+                limit.emplace(*c.limit);
+            PrintAccepted();
+        }
         EXPECT_EQ(prompts_.messages, c.messages) << c.trial.toStdString();
         EXPECT_EQ(QFile::exists(OutputFile()), c.messages.empty()) << c.trial.toStdString();
         EXPECT_EQ(asked, c.messages.empty() ? 1 : 0) << c.trial.toStdString();
         prompts_.messages.clear();
+    }
+}
+
+// Printed to a file, the document is tried in that file: one that does not fit is reported, naming the file
+// and the reason, and what was written of it removed, also where an earlier document stood.
+TEST_F(PrintingPageTest, AFileThatCannotHoldTheDocumentIsReportedAndRemoved)
+{
+    int asked = 0;
+    serviceAnswer_ = [&asked](const QPrinter &) {
+        ++asked;
+        return QString();
+    };
+    picture_ = Noise(300, 200);
+    for (const bool earlierDocument : {false, true}) {
+        MakePage();
+        QFile::remove(OutputFile());
+        if (earlierDocument) {
+            QFile earlier(OutputFile());
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("%PDF-1.4 an earlier document");
+        }
+        {
+            const testsupport::FileSizeLimit limit(16 * 1024);
+            PrintAccepted();
+        }
+        EXPECT_EQ(prompts_.messages, std::vector<QString>{"The document could not be written to \"" + OutputFile() +
+                                                          "\": " + std::strerror(EFBIG)})
+            << earlierDocument;
+        EXPECT_FALSE(QFile::exists(OutputFile())) << earlierDocument;
+        prompts_.messages.clear();
+    }
+    EXPECT_EQ(asked, 0);
+
+    // With room, the same document is printed whole.
+    MakePage();
+    PrintAccepted();
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_EQ(ReadPrintedPage(OutputFile(), 24).pages, 1);
+}
+
+// The print dialog's printer properties opened, a paper chosen there and the properties closed, once for each
+// answer, while the print dialog is shown.
+void ChooseInProperties(QDialog &printDialog, const std::vector<std::pair<QString, bool>> &choices)
+{
+    auto *properties = printDialog.findChild<QPushButton *>(QStringLiteral("properties"));
+    ASSERT_NE(properties, nullptr);
+    ASSERT_TRUE(properties->isEnabled());
+    for (const auto &[paper, confirmed] : choices) {
+        bool answered = false;
+        // The properties run modally: the answer comes from within their loop.
+        QTimer::singleShot(0, &printDialog, [&, paper = paper, confirmed = confirmed] {
+            auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!shown || shown == &printDialog)
+                return;
+            if (auto *list = shown->findChild<QComboBox *>(QStringLiteral("pageSizeCombo")); list && !paper.isEmpty())
+                list->setCurrentIndex(list->findText(paper));
+            answered = true;
+            confirmed ? shown->accept() : shown->reject();
+        });
+        properties->click();
+        ASSERT_TRUE(answered) << paper.toStdString();
+    }
+}
+
+// The paper last confirmed in the properties is printed, whatever later openings of them were cancelled.
+TEST_F(PrintingPageTest, ThePaperLastConfirmedInThePropertiesIsPrinted)
+{
+    const QString a6 = PaperName(QPageSize::A6), a5 = PaperName(QPageSize::A5);
+    const struct {
+        const char *name;
+        std::vector<std::pair<QString, bool>> choices;
+        QSizeF points;
+    } cases[] = {
+        {"confirmed", {{a6, true}}, {298, 420}},
+        {"confirmed, then cancelled", {{a6, true}, {QString(), false}}, {298, 420}},
+        {"confirmed, then another cancelled", {{a6, true}, {a5, false}}, {298, 420}},
+        {"cancelled", {{a6, false}}, {595, 842}},
+        {"confirmed twice", {{a6, true}, {a5, true}}, {420, 595}},
+    };
+    for (const auto &c : cases) {
+        MakePage();
+        QFile::remove(OutputFile());
+        prompts_.dialogAnswers.push_back({[&c](QDialog &dialog) {
+                                              ChooseInProperties(dialog, c.choices);
+                                              dialog.accept();
+                                          },
+                                          std::nullopt});
+        page_->Print_btnPrintClick();
+        EXPECT_TRUE(prompts_.messages.empty()) << c.name;
+        const PrintedPage printed = ReadPrintedPage(OutputFile(), 24);
+        EXPECT_EQ(printed.pages, 1) << c.name;
+        EXPECT_NEAR(printed.points.width(), c.points.width(), 1) << c.name;
+        EXPECT_NEAR(printed.points.height(), c.points.height(), 1) << c.name;
     }
 }
 
@@ -623,10 +749,12 @@ TEST_F(PrintingPageTest, CancelledDialogWritesNothingAndAnUnwritableFileIsReport
     EXPECT_EQ(prompts_.dialogs, std::vector<QString>{"PrintDialog1"});
     EXPECT_FALSE(QFile::exists(OutputFile()));
 
-    printer_->Device().setOutputFileName(config_.FilePath("no-such-folder/page.pdf"));
+    const QString unwritable = config_.FilePath("no-such-folder/page.pdf");
+    printer_->Device().setOutputFileName(unwritable);
     PrintAccepted();
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The printer could not start the document."});
-    EXPECT_EQ(printer_->Device().printerState(), QPrinter::Error);
+    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The document could not be written to \"" + unwritable +
+                                                      "\": No such file or directory"});
+    EXPECT_FALSE(QFile::exists(unwritable));
 }
 
 TEST_F(PrintingPageTest, AJobThePrintServiceRefusedIsReported)

@@ -112,18 +112,24 @@ TEST_F(QRFormTest, SavedCodeAndTheControlReadBackAsTheText)
     EXPECT_EQ(prompts_.fileRequests[0].filter, "SVG (*.svg)");
 }
 
+// A text too long for a code is reported when the code is created, not only when it is saved; an empty memo
+// is plain to see and reported only on saving.
 TEST_F(QRFormTest, EmptyOrOverlongTextShowsNoCodeAndSavesNothing)
 {
     const struct {
         QString text;
         const char *message;
+        bool reportedOnCreate;
     } cases[] = {
-        {"", "There is no QR code to save: the text is empty."},
-        {QString(3000, 'a'), "There is no QR code to save: the text is too long for a QR code."},
+        {"", "There is no QR code to save: the text is empty.", false},
+        {QString(3000, 'a'), "There is no QR code to save: the text is too long for a QR code.", true},
     };
     for (const auto &c : cases) {
         prompts_.messages.clear();
         Create(c.text);
+        EXPECT_EQ(prompts_.messages, c.reportedOnCreate ? std::vector<QString>{c.message} : std::vector<QString>{})
+            << c.text.size();
+        prompts_.messages.clear();
         EXPECT_FALSE(form_.BarcodeQR1->Code().has_value());
         const QImage shown = form_.BarcodeQR1->grab().toImage();
         EXPECT_EQ(shown.pixelColor(shown.rect().center()), QColor(Qt::white));

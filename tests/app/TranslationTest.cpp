@@ -147,6 +147,31 @@ TEST(PoCatalog, LeavesOutTranslationsWhosePlaceholdersDifferFromTheSource)
     EXPECT_EQ(plural.Translate("", "%n pictures"), "%n Bilder");
 }
 
+// A translation far longer than its source is no translation of it and would take long to lay out; short
+// sources get room for any wording.
+TEST(PoCatalog, LeavesOutTranslationsFarLongerThanTheirSource)
+{
+    const struct {
+        QByteArray source;
+        qsizetype translationBytes;
+        bool used;
+    } cases[] = {
+        {"Name", 4096, true},
+        {"Name", 4097, false},
+        {QByteArray(100, 's'), 6400, true},
+        {QByteArray(100, 's'), 6401, false},
+        {"Name", 16 * 1000 * 1000, false},
+    };
+    for (const auto &c : cases) {
+        const QByteArray translation(c.translationBytes, 't');
+        PoCatalog catalog;
+        catalog.Parse("msgid \"" + c.source + "\"\nmsgstr \"" + translation + "\"\n");
+        // Sizes, not the texts, so that a failure does not print megabytes.
+        EXPECT_EQ(catalog.Translate("", QString::fromUtf8(c.source)).size(), c.used ? c.translationBytes : 0)
+            << c.source.size() << " -> " << c.translationBytes;
+    }
+}
+
 // A JPEG whose primary directory names the camera, points to the capture date and holds a description whose
 // data lies past the end of the file.
 std::vector<uint8_t> PhotoWithATagPastItsEnd()
@@ -239,16 +264,23 @@ TEST(InterfaceLanguage, ACatalogueThatCannotBeReadIsSkippedWithAMessage)
 }
 
 #ifdef HEAP_HOOKS_AVAILABLE
-// The heap a piece of work holds at its most, beyond what was in use when it began, followed through the
-// sanitizer's allocation hooks.
+// The heap a piece of work holds at its most, beyond what was in use when it began, and all it allocated on
+// the way (a buffer grown by copying counts each copy), followed through the sanitizer's allocation hooks.
 std::atomic<bool> heapCounting{false};
 std::atomic<int64_t> heapInUse{0};
 std::atomic<int64_t> heapPeak{0};
+std::atomic<int64_t> heapAllocated{0};
+
+struct HeapUse {
+    int64_t peak;
+    int64_t allocated;
+};
 
 void CountAllocation(const volatile void *, size_t size)
 {
     if (!heapCounting)
         return;
+    heapAllocated += static_cast<int64_t>(size);
     const int64_t now = heapInUse += static_cast<int64_t>(size);
     for (int64_t peak = heapPeak; now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
     }
@@ -260,20 +292,21 @@ void CountRelease(const volatile void *pointer)
         heapInUse -= static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void *>(pointer)));
 }
 
-int64_t PeakHeapDuring(const std::function<void()> &work)
+HeapUse HeapDuring(const std::function<void()> &work)
 {
     static const int installed = __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountRelease);
     EXPECT_NE(installed, 0);
     heapInUse = 0;
     heapPeak = 0;
+    heapAllocated = 0;
     heapCounting = true;
     work();
     heapCounting = false;
-    return heapPeak;
+    return {heapPeak, heapAllocated};
 }
 
 // Catalogues are read as they come: a file of empty lines or of one long message costs a small multiple of
-// its size, not a list of its lines.
+// its size, not a list of its lines, and a long line is not copied again for every piece read.
 TEST(PoCatalog, ReadingCostsASmallMultipleOfTheFile)
 {
     constexpr int64_t size = 8 * 1024 * 1024;
@@ -291,8 +324,9 @@ TEST(PoCatalog, ReadingCostsASmallMultipleOfTheFile)
             file.write(text);
         }
         PoCatalog catalog;
-        const int64_t peak = PeakHeapDuring([&] { catalog.LoadFromFile(path); });
-        EXPECT_LT(peak, 4 * text.size()) << name;
+        const HeapUse heap = HeapDuring([&] { catalog.LoadFromFile(path); });
+        EXPECT_LT(heap.peak, 4 * text.size()) << name;
+        EXPECT_LT(heap.allocated, 8 * text.size()) << name;
     }
 }
 #endif
