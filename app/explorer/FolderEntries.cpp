@@ -30,10 +30,9 @@ QStringList FoldersAbove(const QString &folder)
 
 } // namespace
 
-TFolderEntries::TFolderEntries(QObject *parent) : QAbstractTableModel(parent)
+TFolderEntries::TFolderEntries(QObject *parent)
+    : QAbstractTableModel(parent), folderWatch_([this] { Refresh(); }), pathWatch_([this] { FollowPath(); })
 {
-    connect(&folderWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Refresh(); });
-    connect(&pathWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { FollowPath(); });
 }
 
 void TFolderEntries::SetFolder(const QString &folder)
@@ -65,26 +64,21 @@ void TFolderEntries::Reread()
 void TFolderEntries::ReadFolder()
 {
     entries_.clear();
-    if (!folderWatcher_.directories().isEmpty())
-        folderWatcher_.removePaths(folderWatcher_.directories());
     identity_ = IdentityOfPath();
+    folderWatch_.Watch(identity_ ? QStringList{folder_} : QStringList{});
     if (!identity_)
         return;
-    folderWatcher_.addPath(folder_);
     for (const QByteArray &name : ReadNames())
         entries_.push_back(ReadEntry(name));
 }
 
 void TFolderEntries::WatchFoldersAbove()
 {
-    if (!pathWatcher_.directories().isEmpty())
-        pathWatcher_.removePaths(pathWatcher_.directories());
     if (folder_.isEmpty())
-        return;
+        return pathWatch_.Watch({});
     QStringList existing = FoldersAbove(folder_);
     existing.removeIf([](const QString &path) { return !FolderExists(path); });
-    if (!existing.isEmpty())
-        pathWatcher_.addPaths(existing);
+    pathWatch_.Watch(existing);
 }
 
 std::optional<FileIdentity> TFolderEntries::IdentityOfPath() const

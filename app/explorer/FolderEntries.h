@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FileHelpers.h"
+#include "FolderWatch.h"
 #include <QAbstractTableModel>
-#include <QFileSystemWatcher>
 
 #include <QString>
 #include <optional>
@@ -75,6 +75,6 @@ private:
     std::vector<Entry> entries_;
     mutable Work work_;
     // The folder itself, and the folders above it, where it can be moved away, deleted or made again.
-    QFileSystemWatcher folderWatcher_;
-    QFileSystemWatcher pathWatcher_;
+    TFolderWatch folderWatch_;
+    TFolderWatch pathWatch_;
 };

@@ -1,12 +1,14 @@
 #include "parser_libraw.h"
 
 #include "CheckedSize.h"
+#include "Exceptions.h"
 #include "Streams.h"
 #include "UniversalDrawer.h"
 
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <system_error>
 
 namespace {
 
@@ -14,6 +16,18 @@ void DebugLine(std::ostream *debug, const std::string &line)
 {
     if (debug != nullptr)
         *debug << line << std::endl;
+}
+
+std::string RawFailure(const std::string &reason)
+{
+    return "The camera RAW data could not be decoded: " + reason;
+}
+
+// The reason goes to the debug lines as it stands and to the user in the load's error.
+[[noreturn]] void Fail(const std::string &reason, std::ostream *debug)
+{
+    DebugLine(debug, reason);
+    throw Exception(RawFailure(reason));
 }
 
 // One libraw handle with a file opened on it, closed when it is replaced or dropped.
@@ -86,23 +100,20 @@ uint8_t SampleAt(const uint8_t *samples, size_t index, int bytesPerSample)
 }
 
 // Copies the developed rows (top first, samples in the picture's own count and width) into a
-// bitmap; nothing for a layout the bitmap cannot take or data shorter than the layout needs.
-std::optional<TBGRABitmap> CopyDevelopedPicture(const libraw_processed_image_t &picture, std::ostream *debug)
+// bitmap; fails for a layout the bitmap cannot take or data shorter than the layout needs.
+TBGRABitmap CopyDevelopedPicture(const libraw_processed_image_t &picture, std::ostream *debug)
 {
     const int colours = picture.colors;
     const int bytesPerSample = picture.bits / 8;
-    if ((colours != 1 && colours != 3) || (picture.bits != 8 && picture.bits != 16)) {
-        DebugLine(debug, "Developed picture with " + std::to_string(colours) + " colours of " +
-                             std::to_string(picture.bits) + " bits is not supported");
-        return std::nullopt;
-    }
+    if ((colours != 1 && colours != 3) || (picture.bits != 8 && picture.bits != 16))
+        Fail("Developed picture with " + std::to_string(colours) + " colours of " + std::to_string(picture.bits) +
+                 " bits is not supported",
+             debug);
     const uint64_t needed =
         CheckedSize::Multiply(picture.width, picture.height, colours * bytesPerSample, uint64_t{UINT32_MAX});
-    if (needed > picture.data_size) {
-        DebugLine(debug, "Developed picture holds " + std::to_string(picture.data_size) + " bytes of " +
-                             std::to_string(needed));
-        return std::nullopt;
-    }
+    if (needed > picture.data_size)
+        Fail("Developed picture holds " + std::to_string(picture.data_size) + " bytes of " + std::to_string(needed),
+             debug);
     TBGRABitmap bitmap(picture.width, picture.height);
     size_t sample = 0;
     for (int y = 0; y < bitmap.Height(); ++y) {
@@ -117,23 +128,28 @@ std::optional<TBGRABitmap> CopyDevelopedPicture(const libraw_processed_image_t &
     return bitmap;
 }
 
-bool Succeeded(TLibRaw &library, int code, std::ostream *debug)
+// The library's codes are negative; a picture it could not make can report the system's error number.
+std::string ErrorText(TLibRaw &library, int code)
 {
-    if (code != 0)
-        DebugLine(debug, library.libraw_strerror(code));
-    return code == 0;
+    return code > 0 ? std::generic_category().message(code) : library.libraw_strerror(code);
 }
 
-std::optional<TBGRABitmap> Develop(TLibRaw &library, libraw_data_t *handle, std::ostream *debug)
+// Fails with the library's own text for a code other than 0.
+void Require(TLibRaw &library, int code, std::ostream *debug)
 {
-    if (!Succeeded(library, library.libraw_unpack(handle), debug) ||
-        !Succeeded(library, library.libraw_dcraw_process(handle), debug))
-        return std::nullopt;
+    if (code != 0)
+        Fail(ErrorText(library, code), debug);
+}
+
+TBGRABitmap Develop(TLibRaw &library, libraw_data_t *handle, std::ostream *debug)
+{
+    Require(library, library.libraw_unpack(handle), debug);
+    Require(library, library.libraw_dcraw_process(handle), debug);
     int error = 0;
     const TProcessedImage picture(library.libraw_dcraw_make_mem_image(handle, &error), {&library});
     if (error != 0 || picture == nullptr) {
         DebugLine(debug, "Make memory image: " + std::to_string(error));
-        return std::nullopt;
+        throw Exception(RawFailure(error != 0 ? ErrorText(library, error) : "no developed picture"));
     }
     return CopyDevelopedPicture(*picture, debug);
 }
@@ -148,15 +164,14 @@ std::optional<TBGRABitmap> LoadRAW(const std::string &path, const TShowMessage &
     TRawFile file(library);
     const int code = file.Open(path);
     DebugLine(debug, "Load RAW file: " + path);
-    if (!Succeeded(library, code, debug))
-        return std::nullopt;
+    Require(library, code, debug);
     // A camera's own preview is far quicker to show than developing the sensor data.
     if (library.libraw_unpack_thumb(file.Get()) == 0) {
         if (const TProcessedImage preview = MakeJpegPreview(library, file.Get(), debug))
             return DecodeJpegPreview(*preview);
-    } else if (!Succeeded(library, file.Open(path), debug)) {
+    } else {
         // A failed preview read can leave the handle without its file, so developing starts afresh.
-        return std::nullopt;
+        Require(library, file.Open(path), debug);
     }
     return Develop(library, file.Get(), debug);
 }

@@ -30,6 +30,7 @@
 #include "TitleBar.h"
 #include "UserPrompts.h"
 #include "WidgetLook.h"
+#include "WindowPlacement.h"
 #include "WorkerThreads.h"
 #include "fl_plugin.h"
 #include "fl_pscript.h"
@@ -172,7 +173,7 @@ void TAppFrm::BuildForm(bool showsFilesItself)
     resize(950, 600);
     setMinimumSize(850, 600);
     if (const QScreen *display = screen())
-        move(display->availableGeometry().center() - rect().center());
+        move(OpeningWindowTopLeft(size(), display->availableGeometry()));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::black);
     colours.setColor(QPalette::WindowText, QColor(0, 170, 212));

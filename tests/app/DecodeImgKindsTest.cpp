@@ -23,6 +23,7 @@ TEST(DecodeImgTool, FollowsTheFreeImageAndCameraRawKinds)
     dngtest::WriteDng(dng.toStdString(), dngtest::TSensor::Colour, dngtest::TPreview::Bitmap);
     const QString developed = dir.filePath("developed.ppm");
     ASSERT_EQ(testsupport::RunProgram("dcraw_emu", {"-Z", developed, dng}), 0);
+    const QString notRaw = "The camera RAW data could not be decoded: Unsupported file format or not RAW file\n";
     const QString noise = dir.filePath("x.xyz");
     testsupport::WriteFileBytes(noise.toStdString(), std::vector<uint8_t>(64, 0x5A));
 
@@ -39,8 +40,11 @@ TEST(DecodeImgTool, FollowsTheFreeImageAndCameraRawKinds)
          1,
          "The file \"" + noise + "\" cannot be displayed because does not recognise the file type.\n",
          ""},
-        {{"-d", "--kind", "4", png}, 1, "Load RAW file: " + png + "\nUnsupported file format or not RAW file\n", ""},
-        {{"--kind", "4", png}, 1, "", ""},
+        {{"-d", "--kind", "4", png},
+         1,
+         "Load RAW file: " + png + "\nUnsupported file format or not RAW file\n" + notRaw,
+         ""},
+        {{"--kind", "4", png}, 1, notRaw, ""},
         {{"--kind", "3", png}, 2, "usage: decodeimg [-d] [--kind 0|1|2|4] [--preview WxH] FILE [OUT.pam]\n", ""},
     };
     for (const Case &c : cases) {

@@ -298,13 +298,22 @@ TEST_F(ShowFileTest, FreeImageAndCameraRawKindsFillTheTargetOfTheCall)
     EXPECT_TRUE(SamePixels(image8_.Picture(), TBGRABitmap(4, 3, Red)));
     EXPECT_EQ(pagesShown_, std::vector<QString>{dir_.path()});
 
-    // A file libraw cannot open shows nothing and reports nothing; the page still comes forward.
+    // A file libraw cannot open is an error with the library's reason, as any reader's is: the preview shows
+    // nothing and the page does not come forward.
     QFile::copy(png, Path("photo.rawish"));
-    loader_->ShowFile(Path("photo.rawish"), ShowInPreview);
+    for (const int target : {ShowInPreview, ShowInImageView}) {
+        try {
+            loader_->ShowFile(Path("photo.rawish"), target);
+            ADD_FAILURE() << "no error raised";
+        } catch (const Exception &error) {
+            EXPECT_EQ(error.Message(),
+                      "The camera RAW data could not be decoded: Unsupported file format or not RAW file");
+        }
+    }
     EXPECT_TRUE(image3_.Picture().Empty());
-    loader_->ShowFile(Path("photo.rawish"), ShowInImageView);
+    EXPECT_EQ(label_.text(), "");
     EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(4, 3, Red)));
-    EXPECT_EQ(pagesShown_.size(), 2u);
+    EXPECT_EQ(pagesShown_.size(), 1u);
     EXPECT_TRUE(prompts_.messages.empty());
 }
 

@@ -6,9 +6,12 @@
 #include "parser_libraw.h"
 
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -118,6 +121,17 @@ libraw_processed_image_t *MadePicture(LibRaw_image_formats type, uint16_t colour
     return picture;
 }
 
+// The message of the Exception `load` raises; empty when it raises none.
+std::string RaisedMessage(const std::function<void()> &load)
+{
+    try {
+        load();
+    } catch (const Exception &error) {
+        return error.what();
+    }
+    return {};
+}
+
 class LoadRaw : public ::testing::Test {
 protected:
     void SetUp() override { RegisterFormatsAsTheProgramDoes(); }
@@ -184,14 +198,26 @@ TEST_F(LoadRaw, AJpegPreviewIsShownAtItsOwnSize)
     EXPECT_EQ(library.openPictures, 0);
 }
 
-TEST_F(LoadRaw, AFileTheLibraryCannotOpenShowsNothingAndTellsWhyInDebugLines)
+// Neither a picture of another type nor bytes that are no picture at all stand for a RAW file: the load
+// fails with the library's reason, which the debug lines carry too.
+TEST_F(LoadRaw, AFileTheLibraryCannotOpenRaisesTheLibrarysReason)
 {
     const std::string jpeg = dir.filePath("photo.jpg").toStdString();
     testsupport::WriteFileBytes(jpeg, MakePreviewJpeg(dir));
-    std::ostringstream debug;
-    EXPECT_FALSE(LoadRAW(jpeg, NoMessageExpected, &debug));
-    EXPECT_EQ(debug.str(), "Load RAW file: " + jpeg + "\nUnsupported file format or not RAW file\n");
-    EXPECT_FALSE(LoadRAW(jpeg, NoMessageExpected, nullptr));
+    const std::string noise = dir.filePath("b.cr2").toStdString();
+    std::mt19937 generator(5000);
+    std::vector<uint8_t> bytes(5000);
+    for (uint8_t &byte : bytes)
+        byte = static_cast<uint8_t>(generator());
+    testsupport::WriteFileBytes(noise, bytes);
+    for (const std::string &path : {jpeg, noise}) {
+        SCOPED_TRACE(path);
+        std::ostringstream debug;
+        EXPECT_EQ(RaisedMessage([&] { LoadRAW(path, NoMessageExpected, &debug); }),
+                  "The camera RAW data could not be decoded: Unsupported file format or not RAW file");
+        EXPECT_EQ(debug.str(), "Load RAW file: " + path + "\nUnsupported file format or not RAW file\n");
+        EXPECT_THROW(LoadRAW(path, NoMessageExpected, nullptr), Exception);
+    }
 }
 
 // Every other road closes its handles and gives back every picture the library made, also when the
@@ -215,8 +241,8 @@ TEST_F(LoadRaw, EveryRoadReleasesTheHandlesAndThePictures)
         {withJpeg, undecodableJpeg, true, 1},
         {withBitmap, nullptr, false, 1},
         {withoutPreview, nullptr, false, 2},
-        {dir.filePath("preview.jpg").toStdString(), nullptr, false, 1},
-        {dir.filePath("missing.dng").toStdString(), nullptr, false, 1},
+        {dir.filePath("preview.jpg").toStdString(), nullptr, true, 1},
+        {dir.filePath("missing.dng").toStdString(), nullptr, true, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -232,7 +258,7 @@ TEST_F(LoadRaw, EveryRoadReleasesTheHandlesAndThePictures)
     }
 }
 
-// The library's failures while developing end the load with its reason, never with a picture
+// The library's failures while developing end the load with their reason, never with a picture
 // read past its data.
 TEST_F(LoadRaw, FailuresWhileDevelopingEndTheLoadWithTheirReason)
 {
@@ -243,12 +269,13 @@ TEST_F(LoadRaw, FailuresWhileDevelopingEndTheLoadWithTheirReason)
         const char *name;
         void (*breakLibrary)(TCountingLibRaw &);
         std::string debug;
+        std::string reason;
     };
     const Case cases[] = {
         {"unpack", [](TCountingLibRaw &l) { l.libraw_unpack = [](libraw_data_t *) { return -1; }; },
-         opened + "Unspecified error\n"},
+         opened + "Unspecified error\n", "Unspecified error"},
         {"process", [](TCountingLibRaw &l) { l.libraw_dcraw_process = [](libraw_data_t *) { return -4; }; },
-         opened + "Out of order call of libraw function\n"},
+         opened + "Out of order call of libraw function\n", "Out of order call of libraw function"},
         {"make image",
          [](TCountingLibRaw &l) {
              l.madeImage = [](libraw_data_t *, int *error) -> libraw_processed_image_t * {
@@ -256,24 +283,34 @@ TEST_F(LoadRaw, FailuresWhileDevelopingEndTheLoadWithTheirReason)
                  return nullptr;
              };
          },
-         opened + "Make memory image: -100007\n"},
+         opened + "Make memory image: -100007\n", "Unsufficient memory"},
+        {"make image, system error",
+         [](TCountingLibRaw &l) {
+             l.madeImage = [](libraw_data_t *, int *error) -> libraw_processed_image_t * {
+                 *error = ENOMEM;
+                 return nullptr;
+             };
+         },
+         opened + "Make memory image: 12\n", "Cannot allocate memory"},
         {"short data",
          [](TCountingLibRaw &l) {
              l.madeImage = [](libraw_data_t *, int *) { return MadePicture(LIBRAW_IMAGE_BITMAP, 3, 8, 17); };
          },
-         opened + "Developed picture holds 17 bytes of 18\n"},
+         opened + "Developed picture holds 17 bytes of 18\n", "Developed picture holds 17 bytes of 18"},
         {"four colours",
          [](TCountingLibRaw &l) {
              l.madeImage = [](libraw_data_t *, int *) { return MadePicture(LIBRAW_IMAGE_BITMAP, 4, 8, 24); };
          },
-         opened + "Developed picture with 4 colours of 8 bits is not supported\n"},
+         opened + "Developed picture with 4 colours of 8 bits is not supported\n",
+         "Developed picture with 4 colours of 8 bits is not supported"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TCountingLibRaw library;
         c.breakLibrary(library);
         std::ostringstream debug;
-        EXPECT_FALSE(LoadRAW(path, NoMessageExpected, &debug, library));
+        EXPECT_EQ(RaisedMessage([&] { LoadRAW(path, NoMessageExpected, &debug, library); }),
+                  "The camera RAW data could not be decoded: " + c.reason);
         EXPECT_EQ(debug.str(), c.debug);
         EXPECT_EQ(library.openHandles, 0);
         EXPECT_EQ(library.openPictures, 0);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -162,27 +164,51 @@ TEST_F(MainFormShowFileTest, ALoadErrorIsShownAndChangesNothing)
     EXPECT_EQ(ActivePage(), "TS_Explorer");
 }
 
-// A file chosen in the folder strip that fails takes the previous file's picture off the view.
+// A file chosen in the folder strip that fails takes the previous file's picture off the view, whichever
+// loader failed: the program's own readers, or libraw on bytes that are no camera RAW data.
 TEST_F(MainFormShowFileTest, AStripEntryThatFailsClearsThePicture)
 {
+    QFile table(dir_.filePath("flformats.ini"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("[Formats]\n.PNG=0\n.CR2=4\n");
+    table.close();
+    std::mt19937 generator(5000);
+    QByteArray noise(5000, '\0');
+    for (char &byte : noise)
+        byte = static_cast<char>(generator());
+    QFile raw(dir_.filePath("b.cr2"));
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write(noise);
+    raw.close();
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {WriteBroken("broken.png"), {}},
+        {raw.fileName(), "The camera RAW data could not be decoded: Unsupported file format or not RAW file"},
+    };
     MakeWindow().show();
-    Drop(WritePng("good.png", 5, 4));
-    ASSERT_EQ(ViewPicture().Width(), 5);
-    const QString broken = WriteBroken("broken.png");
     auto *strip = window_->findChild<QListView *>("ShellListView2");
-    QModelIndex entry;
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        const QAbstractItemModel *files = strip->model();
-        for (int row = 0; row < files->rowCount(strip->rootIndex()); ++row)
-            if (files->index(row, 0, strip->rootIndex()).data().toString() == "broken.png")
-                entry = files->index(row, 0, strip->rootIndex());
-        return entry.isValid();
-    }));
-    strip->selectionModel()->select(entry, QItemSelectionModel::ClearAndSelect);
-    ASSERT_TRUE(SelectionsHandled(*window_));
-    prompts_.ExpectLoadErrorBox(broken);
-    EXPECT_EQ(ViewPicture().Width(), 0);
-    EXPECT_TRUE(window_->CurrentImage->Empty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Drop(WritePng("good.png", 5, 4));
+        ASSERT_EQ(ViewPicture().Width(), 5);
+        QModelIndex entry;
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            const QAbstractItemModel *files = strip->model();
+            for (int row = 0; row < files->rowCount(strip->rootIndex()); ++row)
+                if (files->index(row, 0, strip->rootIndex()).data().toString() == QFileInfo(c.path).fileName())
+                    entry = files->index(row, 0, strip->rootIndex());
+            return entry.isValid();
+        }));
+        prompts_.questions.clear();
+        strip->selectionModel()->select(entry, QItemSelectionModel::ClearAndSelect);
+        ASSERT_TRUE(SelectionsHandled(*window_));
+        prompts_.ExpectLoadErrorBox(c.path, c.message);
+        EXPECT_EQ(ViewPicture().Width(), 0);
+        EXPECT_TRUE(window_->CurrentImage->Empty());
+    }
 }
 
 // Open, Save As and the QR window's save start in the shown picture's folder; a bare name is saved there.

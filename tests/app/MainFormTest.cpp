@@ -11,12 +11,14 @@
 #include "SvgImageList.h"
 #include "SvgPictures.h"
 #include "TitleBar.h"
+#include "WindowPlacement.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +97,40 @@ TEST_F(MainFormTest, CreationBuildsTheWindowAndStartsThePlugins)
     EXPECT_EQ(exifList->columnWidth(0), 200);
     EXPECT_EQ(exifList->columnWidth(1), 320);
     EXPECT_EQ(Find<QPlainTextEdit>("Memo1")->parentWidget(), Find("TabSheet2"));
+}
+
+// Centred along each direction it fits in; else from the work area's edge, so the title bar and the
+// controls at the window's top left are on the screen.
+TEST(OpeningWindowTopLeft, CentresTheWindowWhereItFitsElseStartsAtTheWorkAreasEdge)
+{
+    const QSize window(950, 600);
+    struct Case {
+        const char *screen;
+        QRect workArea;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"large", {0, 0, 1920, 1080}, {485, 240}},
+        {"just large enough", {0, 0, 950, 600}, {0, 0}},
+        {"small", {0, 0, 640, 480}, {0, 0}},
+        {"small, below a panel", {0, 27, 640, 453}, {0, 27}},
+        {"small, right of another screen", {1920, 0, 640, 480}, {1920, 0}},
+        {"wide but low", {0, 0, 1280, 480}, {165, 0}},
+        {"high but narrow", {0, 0, 800, 1200}, {0, 300}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OpeningWindowTopLeft(window, c.workArea), c.topLeft) << c.screen;
+}
+
+// The test screen is narrower than the window.
+TEST_F(MainFormTest, TheWindowOpensWithItsTopLeftCornerInTheWorkArea)
+{
+    TAppFrm &window = MakeWindow();
+    const QRect workArea = window.screen()->availableGeometry();
+    ASSERT_LT(workArea.width(), window.width());
+    window.show();
+    EXPECT_EQ(window.frameGeometry().left(), workArea.left());
+    EXPECT_TRUE(workArea.contains(window.frameGeometry().topLeft()));
 }
 
 TEST_F(MainFormTest, TempFolderIsMadeOnlyInsideAnExistingConfigurationFolder)
