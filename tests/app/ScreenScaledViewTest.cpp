@@ -172,9 +172,11 @@ TEST_F(ScreenScaledPreview, KeepsItsCopyAsLargeAsItsBoxInScreenPixelsAndShowsItO
         SCOPED_TRACE(name);
         loader_->ShowFile(Path(name), ShowInPreview);
         const TBGRABitmap &copy = image3_.Picture();
-        EXPECT_EQ(QSize(copy.Width(), copy.Height()), box);
+        EXPECT_EQ(copy.Width(), box.width());
+        EXPECT_EQ(copy.Height(), box.height());
         const QImage screen = ScreenPixels(image3_);
-        ASSERT_EQ(screen.size(), box);
+        ASSERT_EQ(screen.width(), box.width());
+        ASSERT_EQ(screen.height(), box.height());
         const std::optional<QPoint> difference = FirstDifference(screen, QPoint(0, 0), copy);
         EXPECT_FALSE(difference) << "copy pixel " << difference->x() << "," << difference->y() << " differs";
     }
