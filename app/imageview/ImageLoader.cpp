@@ -57,8 +57,8 @@ std::optional<TRasterPicture> LoadCameraRaw(const QString &path)
     return Still(LoadRAW(FileNameOnDisk(path), ShowMessageThroughPrompts, DebugMode ? &std::cout : nullptr));
 }
 
-// The preview keeps its picture no larger than its box draws it: a picture of the largest size kept whole
-// would stay beside the one the image view decodes when the file is opened.
+// The preview keeps its picture no larger than its box draws it, in screen pixels: a picture of the largest
+// size kept whole would stay beside the one the image view decodes when the file is opened.
 std::shared_ptr<const TBGRABitmap> FittedToBox(std::shared_ptr<const TBGRABitmap> picture, QSize box)
 {
     const QSize size(picture->Width(), picture->Height());
@@ -111,10 +111,11 @@ void TImageLoader::ShowFile(const QString &path, int target)
         controls_.showImagePageAt(QFileInfo(path).absolutePath());
 }
 
-// Both targets draw at the preview's size: the image view never enlarges, so a drawing shows there as small.
+// Both targets draw at the preview's size in screen pixels: the image view never enlarges, so a drawing shows
+// there as small.
 std::optional<TRasterPicture> TImageLoader::LoadSvgImage(const QString &path)
 {
-    const QSize size = controls_.Image3->size();
+    const QSize size = DevicePixelSize(*controls_.Image3);
     return Still(RenderSvgFile(FileNameOnDisk(path), size.width(), size.height()));
 }
 
@@ -132,7 +133,7 @@ std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QS
     case RasterKind:
         // The preview box is a few hundred pixels: a JPEG is decoded no larger than it needs.
         if (target == ShowInPreview)
-            return labelled(DecodeRasterPreview(path, controls_.Image3->size()), "RGB");
+            return labelled(DecodeRasterPreview(path, DevicePixelSize(*controls_.Image3)), "RGB");
         return labelled(DecodeRasterFile(path), "RGB");
     case FreeImageKind:
         return labelled(LoadFreeImageImage(path), "RGB");
@@ -161,7 +162,7 @@ void TImageLoader::ShowPreview(const std::optional<LoadedPicture> &loaded)
         controls_.FastInfo_Lbl_RawRGB->clear();
         return;
     }
-    controls_.Image3->SetPicture(FittedToBox(loaded->picture.still, controls_.Image3->size()));
+    controls_.Image3->SetPicture(FittedToBox(loaded->picture.still, DevicePixelSize(*controls_.Image3)));
     controls_.FastInfo_Lbl_RawRGB->setText(loaded->kindLabel);
 }
 

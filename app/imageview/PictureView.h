@@ -11,8 +11,12 @@ class QPainter;
 // Where a picture is drawn in a box: centred, its aspect ratio kept, shrunk when larger than the box and,
 // only when `enlarge` is set, grown when smaller.
 QRect FittedPictureRect(const QSize &picture, const QSize &box, bool enlarge);
-// Draws the picture fitted into the box whose top-left corner is the painter's origin.
+// Draws the picture fitted into the box whose top-left corner is the painter's origin. The box is given in
+// the painter's units but fitted in the device's own pixels, so that under screen scaling a picture that fits
+// shows one picture pixel per screen pixel, as it does unscaled.
 void DrawFitted(QPainter &painter, const TBGRABitmap &picture, const QSize &box, bool enlarge);
+// The screen pixels a widget's area holds whole wherever it lies: the box DrawFitted fits into for it.
+QSize DevicePixelSize(const QWidget &widget);
 
 // A picture control: draws the picture it was given fitted into its area.
 class TPictureView : public QWidget {
