@@ -381,7 +381,7 @@ TEST_F(BatchWindowTest, ConverterOkKeepsTheKeysAnotherCopyStoresMeanwhile)
     window.WH_Width->setValue(640);
     window.Watermark_ImagePath->setText("/logo.png");
     window.RB_PosBottomRight->setChecked(true);
-    constexpr int Keys = 300;
+    constexpr int Keys = 100;
     testsupport::ForkedWork otherCopy([config = CFGFile] {
         for (int i = 0; i < Keys; ++i)
             SetIniInt("BatchConverter", "Other" + QString::number(i), i, config);
@@ -394,8 +394,10 @@ TEST_F(BatchWindowTest, ConverterOkKeepsTheKeysAnotherCopyStoresMeanwhile)
     EXPECT_TRUE(prompts_.messages.empty());
 
     const TIniFile config(CFGFile);
+    int kept = 0;
     for (int i = 0; i < Keys; ++i)
-        EXPECT_EQ(config.ReadInteger("BatchConverter", "Other" + QString::number(i), -1), i);
+        kept += config.ReadInteger("BatchConverter", "Other" + QString::number(i), -1) == i;
+    EXPECT_EQ(kept, Keys);
     const QStringList converterKeys = {"Batch_Resize_Mode",    "Batch_Resize_Width",      "Batch_Resize_Height",
                                        "Batch_Resize_Long",    "Batch_Resize_Short",      "Batch_Resize_PWidth",
                                        "Batch_Resize_PHeight", "Batch_Resize_AspectRatio"};

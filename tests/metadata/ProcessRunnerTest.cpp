@@ -226,7 +226,7 @@ TEST_F(ProcessRunnerTest, AFolderThatCannotBeEnteredIsNamedAsTheCause)
                 TChildProcess child(c.program, {}, c.folder, TChildProcess::TOutput::Piped);
                 ADD_FAILURE() << "started in " << c.folder.toStdString();
             } catch (const EProcessStartError &error) {
-                EXPECT_EQ(QString::fromStdString(error.what()), c.message);
+                EXPECT_EQ(error.what(), c.message.toStdString());
                 EXPECT_EQ(error.ErrorCode(), c.error) << c.message.toStdString();
             }
         }

@@ -22,9 +22,9 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(gate[1]);
-            char ignored;
-            // Returns when the other end is closed.
-            if (::read(gate[0], &ignored, 1) < 0)
+            // A byte, not the end of the pipe: copies made later hold its other end too.
+            char go;
+            if (::read(gate[0], &go, 1) != 1)
                 ::_exit(2);
             int status = 0;
             try {
@@ -50,8 +50,11 @@ public:
 
     void Start()
     {
-        if (gate_ >= 0)
-            ::close(gate_);
+        if (gate_ < 0)
+            return;
+        if (::write(gate_, "g", 1) != 1)
+            ADD_FAILURE() << "the work was not started";
+        ::close(gate_);
         gate_ = -1;
     }
 

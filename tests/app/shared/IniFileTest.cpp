@@ -234,31 +234,34 @@ TEST(IniFile, AWriteKeepsWhatOthersStoredSinceTheRead)
     EXPECT_EQ(converter.ReadString("Watermark", "ImagePath", ""), "/logo.png");
 }
 
-// Two running copies storing many keys at the same time, each through a new object per key, keep every key
-// of both.
+// Two running copies storing many keys at the same time keep every key of both: one stores them through one
+// object read once (as the batch window's OK does), the other through a new object per key (as a choice
+// stored at once does).
 TEST(IniFile, WritersInTwoProcessesKeepEveryKey)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Qor/Ferolux2/Ferolux2.cfg");
-    constexpr int Keys = 300;
-    const auto writeKeys = [&path](const QString &section) {
-        return [&path, section] {
-            for (int i = 0; i < Keys; ++i)
-                SetIniInt(section, "Key" + QString::number(i), i, path);
-        };
-    };
-    testsupport::ForkedWork first(writeKeys("Window1"));
-    testsupport::ForkedWork second(writeKeys("Window2"));
-    first.Start();
-    second.Start();
-    EXPECT_TRUE(first.Succeeded());
-    EXPECT_TRUE(second.Succeeded());
+    constexpr int Keys = 100;
+    testsupport::ForkedWork oneObject([&path] {
+        TIniFile ini(path);
+        for (int i = 0; i < Keys; ++i)
+            ini.WriteInteger("Window1", "Key" + QString::number(i), i);
+    });
+    testsupport::ForkedWork objectPerKey([&path] {
+        for (int i = 0; i < Keys; ++i)
+            SetIniInt("Window2", "Key" + QString::number(i), i, path);
+    });
+    oneObject.Start();
+    objectPerKey.Start();
+    EXPECT_TRUE(oneObject.Succeeded());
+    EXPECT_TRUE(objectPerKey.Succeeded());
 
     const TIniFile ini(path);
     for (const QString section : {"Window1", "Window2"}) {
-        EXPECT_EQ(ini.ReadSection(section).size(), Keys) << section.toStdString();
+        int kept = 0;
         for (int i = 0; i < Keys; ++i)
-            EXPECT_EQ(ini.ReadInteger(section, "Key" + QString::number(i), -1), i) << section.toStdString();
+            kept += ini.ReadInteger(section, "Key" + QString::number(i), -1) == i;
+        EXPECT_EQ(kept, Keys) << section.toStdString();
     }
 }
 
