@@ -3,13 +3,14 @@
 #include "AppConfig.h"
 #include "FileHelpers.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +52,37 @@ QString ExtensionOf(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf('.');
     return dot < 0 ? QString() : fileName.mid(dot + 1);
+}
+
+// Read by the names' own bytes: Qt's folder listing leaves out names that are no UTF-8, which exiftool still
+// finds. Entries that are no folders count as files, links followed; only real subfolders are entered.
+void CollectFilesCarryingCopyNumberCode(const QByteArray &folder, bool includeSubfolders, CarriedName part,
+                                        QStringList &files)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = prefix + name;
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (includeSubfolders)
+                CollectFilesCarryingCopyNumberCode(path, true, part, files);
+            continue;
+        }
+        struct stat target {};
+        if (S_ISLNK(info.st_mode) && ::stat(path.constData(), &target) == 0 && S_ISDIR(target.st_mode))
+            continue;
+        if (CarriesCopyNumberCode(FileNameFromBytes(name), part))
+            files << FileNameFromBytes(path);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -98,13 +130,7 @@ QStringList CopyNumberCodeGuard(CarriedName part)
 QStringList FilesCarryingCopyNumberCode(const QString &folder, bool includeSubfolders, CarriedName part)
 {
     QStringList files;
-    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System,
-                         includeSubfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (entries.hasNext()) {
-        entries.next();
-        if (CarriesCopyNumberCode(entries.fileName(), part))
-            files << entries.filePath();
-    }
+    CollectFilesCarryingCopyNumberCode(FileNameBytes(folder), includeSubfolders, part, files);
     files.sort();
     return files;
 }

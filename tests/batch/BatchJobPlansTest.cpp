@@ -1,5 +1,6 @@
 #include "BatchJobPlans.h"
 #include "BatchWindowRules.h"
+#include "ByteNamedFolder.h"
 #include "FileHelpers.h"
 #include "FileMask.h"
 #include "TemporaryConfig.h"
@@ -8,7 +9,9 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,25 +96,33 @@ TEST(BatchListFile, NamesHoldingACopyNumberCodeAreLeftOutWhereTheNewNameCarriesT
     }
 
     // A folder entry stays in the list, its exiftool guard leaves such files alone, and the log names them.
-    QTemporaryDir folder;
+    testsupport::TByteNamedTemporaryDir folder;
     for (const char *name : {"a%c.jpg", "b.jpg", "c%-c.png"})
         ASSERT_TRUE(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
     ASSERT_TRUE(QDir(folder.path()).mkdir("deeper%c"));
     ASSERT_TRUE(QFile(folder.filePath("deeper%c/d%c.jpg")).open(QIODevice::WriteOnly));
+    // A name that is no UTF-8, in the folder itself and in a subfolder.
+    const QString noUtf8InFolder = FileNameFromBytes(FileNameBytes(folder.path()) + "/e\xff%c.jpg");
+    const QString noUtf8Deeper = FileNameFromBytes(FileNameBytes(folder.path()) + "/deeper%c/f\xff%c.jpg");
+    for (const QString &path : {noUtf8InFolder, noUtf8Deeper}) {
+        const int fd = ::open(FileNameBytes(path).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
     const ListFileContent content =
         BatchListFileContent({"/p/x%c.jpg", folder.path(), "/p/y.jpg", "/p/z%3c.jpg"}, CarriedName::WholeName);
     EXPECT_EQ(content.bytes, FileNameBytes(folder.path()) + "\n/p/y.jpg\n");
-    EXPECT_EQ(content.copyNumberCodes,
-              QStringList({"/p/x%c.jpg", folder.filePath("a%c.jpg"), folder.filePath("c%-c.png"), "/p/z%3c.jpg"}));
+    EXPECT_EQ(content.copyNumberCodes, QStringList({"/p/x%c.jpg", folder.filePath("a%c.jpg"),
+                                                    folder.filePath("c%-c.png"), noUtf8InFolder, "/p/z%3c.jpg"}));
     // Renaming by date alone keeps only the extension.
     EXPECT_EQ(BatchListFileContent({"/p/x%c.jpg"}, RenameSchemeCarries(6)).bytes, "/p/x%c.jpg\n");
     const QString noUtf8 = FileNameFromBytes("/p/\xe9t\xe9%c.jpg");
     const ListFileContent withNoUtf8 = BatchListFileContent({noUtf8, "/p/y.jpg"}, CarriedName::WholeName);
     EXPECT_EQ(withNoUtf8.bytes, "/p/y.jpg\n");
     EXPECT_EQ(withNoUtf8.copyNumberCodes, QStringList{noUtf8});
-    EXPECT_EQ(
-        FilesCarryingCopyNumberCode(folder.path(), true, CarriedName::WholeName),
-        QStringList({folder.filePath("a%c.jpg"), folder.filePath("c%-c.png"), folder.filePath("deeper%c/d%c.jpg")}));
+    EXPECT_EQ(FilesCarryingCopyNumberCode(folder.path(), true, CarriedName::WholeName),
+              QStringList({folder.filePath("a%c.jpg"), folder.filePath("c%-c.png"), folder.filePath("deeper%c/d%c.jpg"),
+                           noUtf8Deeper, noUtf8InFolder}));
 }
 
 TEST(BatchListFile, AnUnwritableListIsAnError)
