@@ -145,7 +145,7 @@ protected:
     FakePrompts prompts_;
     // Stands in for the print service's answer to a job; unset, the page asks the real one.
     std::function<QString(const QPrinter &)> serviceAnswer_;
-    // Where the document is tried before it is printed; unset, the page's own choice (none for a PDF file).
+    // Where the document is tried before it is printed; unset, the page's own choice (the PDF file itself).
     std::function<std::unique_ptr<QFileDevice>(const QPrinter &)> spoolTrial_;
     TBGRABitmap picture_ = Quadrants(40, 30);
     std::unique_ptr<TPrinterAccess> printer_;
