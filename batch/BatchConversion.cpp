@@ -180,7 +180,7 @@ std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QSt
         else if (identity && identity == watermark)
             file.skipReason = QStringLiteral("the output would replace the watermark picture");
         else if (!outputs.insert(cleaned).second)
-            file.skipReason = file.output + " is written from another file of this run";
+            file.skipReason = DisplayedFileNameInText(file.output) + " is written from another file of this run";
         plan.push_back(file);
     }
     return plan;
@@ -218,7 +218,8 @@ bool TBatchConversion::Prepare()
     if (!settings_.pictureWatermarkOn)
         return true;
     if (!QFileInfo(settings_.picturePath).isFile()) {
-        log_("Watermark picture: " + settings_.picturePath + " does not exist; no picture is drawn");
+        log_("Watermark picture: " + DisplayedFileNameInText(settings_.picturePath) +
+             " does not exist; no picture is drawn");
         return true;
     }
     try {
@@ -235,7 +236,7 @@ bool TBatchConversion::Prepare()
 void TBatchConversion::ConvertFile(size_t index)
 {
     const TPlannedFile &file = plan_.at(index);
-    const QString prefix = "Conversion File: " + DisplayedFileName(FileNameOf(file.entry)) + " - ";
+    const QString prefix = "Conversion File: " + DisplayedFileNameInText(FileNameOf(file.entry)) + " - ";
     if (!file.skipReason.isEmpty()) {
         log_(prefix + "Skipped: " + file.skipReason);
         return;
@@ -243,7 +244,7 @@ void TBatchConversion::ConvertFile(size_t index)
     try {
         const bool replaces = IdentityOf(file.output).has_value();
         Convert(file);
-        log_(prefix + (replaces ? "OK, replaced " + DisplayedFileName(file.output) : QStringLiteral("OK")));
+        log_(prefix + (replaces ? "OK, replaced " + DisplayedFileNameInText(file.output) : QStringLiteral("OK")));
     } catch (const std::exception &error) {
         log_(prefix + "Error: " + QString::fromStdString(error.what()));
     }

@@ -42,9 +42,9 @@ bool RenameWithoutReplacing(const QString &from, const QString &to)
 QString RenameRefusal(const QString &folder, const QString &newName)
 {
     if (newName.isEmpty() || newName == "." || newName == ".." || newName.contains(u'/') || newName.contains(QChar()))
-        return FormText("\"%1\" is not a valid file name.").arg(newName);
+        return FormText("\"%1\" is not a valid file name.").arg(DisplayedFileNameInText(newName));
     if (EntryExists(QDir(folder).filePath(newName)))
-        return FormText("\"%1\" already exists.").arg(newName);
+        return FormText("\"%1\" already exists.").arg(DisplayedFileNameInText(newName));
     return {};
 }
 
@@ -56,5 +56,5 @@ QString RenameEntry(const QString &path, const QString &newName)
     if (RenameWithoutReplacing(path, QDir(folder).filePath(newName)))
         return {};
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    return FormText("\"%1\" could not be renamed: %2").arg(DisplayedFileName(QFileInfo(path).fileName()), reason);
+    return FormText("\"%1\" could not be renamed: %2").arg(DisplayedFileNameInText(QFileInfo(path).fileName()), reason);
 }

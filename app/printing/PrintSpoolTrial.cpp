@@ -1,5 +1,6 @@
 #include "PrintSpoolTrial.h"
 
+#include "FileHelpers.h"
 #include "FormText.h"
 #include "PrintPlacement.h"
 
@@ -70,5 +71,6 @@ std::optional<QString> SpoolTrialFailure(const QPrinter &device, const TPrintDra
     }
     if (failure.isEmpty())
         return std::nullopt;
-    return FormText("The document for the printer could not be written to \"%1\": %2").arg(trial.fileName(), failure);
+    return FormText("The document for the printer could not be written to \"%1\": %2")
+        .arg(DisplayedFileNameInText(trial.fileName()), failure);
 }

@@ -155,7 +155,7 @@ QString Folded(const QByteArray &name)
 QString TooLargeText(const QString &fileName)
 {
     return QCoreApplication::translate("TIniFile", "\"%1\" is larger than %2 MiB and is not used.")
-        .arg(DisplayedFileName(fileName))
+        .arg(DisplayedFileNameInText(fileName))
         .arg(TIniFile::MaxIniFileSize >> 20);
 }
 
@@ -292,7 +292,7 @@ void TIniFile::Save() const
     if (tooLarge_)
         throw EFOpenError(TooLargeText(fileName_).toStdString());
     if (unreadable_)
-        throw EFOpenError(QString("Unable to open file \"%1\"").arg(DisplayedFileName(fileName_)).toStdString());
+        throw EFOpenError(QString("Unable to open file \"%1\"").arg(DisplayedFileNameInText(fileName_)).toStdString());
     QByteArray content = byteOrderMark_ ? ByteOrderMark : QByteArray();
     for (const QByteArray &line : lines_)
         content += line + lineBreak_;

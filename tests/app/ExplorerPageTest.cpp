@@ -338,6 +338,29 @@ TEST_F(ExplorerPageTest, NamesThatAreNoUtf8AreListedPreviewedRenamedAndDeleted)
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
+// A right-to-left override turned "a<RLO>gnp.cb" into a second "abc.png" and "photo<RLO>gnp.pdf" into
+// "photofdp.png", in the list and in the folder tree. The control shows as a mark; the entry opens its own name.
+TEST_F(ExplorerPageTest, NamesHoldingBidirectionalControlsShowThemAsMarks)
+{
+    for (const QString &name :
+         {QStringLiteral("abc.png"), QStringLiteral("a\u202egnp.cb"), QStringLiteral("photo\u202egnp.pdf")})
+        Touch(name);
+    MakeFolder(QStringLiteral("sub\u2067fdp"));
+    ShowFolder(4);
+    EXPECT_EQ(Captions(4), (QStringList{QStringLiteral("sub\ufffdfdp"), "abc.png", QStringLiteral("a\ufffdgnp.cb"),
+                                        QStringLiteral("photo\ufffdgnp.pdf")}));
+
+    Select({QStringLiteral("photo\ufffdgnp.pdf")});
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].path, Path(QStringLiteral("photo\u202egnp.pdf")));
+
+    QTreeView *tree = page_->ShellTreeView1;
+    const QModelIndex folder = tree->currentIndex();
+    tree->expand(folder);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return tree->model()->rowCount(folder) == 1; }));
+    EXPECT_EQ(tree->model()->index(0, 0, folder).data().toString(), QStringLiteral("sub\ufffdfdp"));
+}
+
 // A name that is no UTF-8 reaches exiftool as its own bytes, and its listing names the file itself; the
 // media-information library, which takes names as UTF-8 text, reads it through a link that goes with its
 // listing, and its report names the file itself too.
