@@ -133,6 +133,8 @@ const char *NotARegularFile(const struct stat &info)
 
 } // namespace
 
+// A path named by default is shown as names are (FileNameBytesAsShown), so that its controls cannot turn the
+// message around.
 void RequireRegularFile(const std::string &fileName, const std::string &shownName)
 {
     struct stat info {};

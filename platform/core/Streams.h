@@ -77,13 +77,12 @@ private:
 
 enum class TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
 
-// Raises EFOpenError naming `shownName` (by default the path as shown, see FileNameBytesAsShown) when the entry is
-// there but is a folder, a pipe or a device; a missing entry passes, for the open that follows to report.
+// Raises EFOpenError naming `shownName` (by default the path) when the entry is there but is a folder, a
+// pipe or a device; a missing entry passes, for the open that follows to report.
 void RequireRegularFile(const std::string &fileName, const std::string &shownName = {});
 
 // Opens regular files only: a folder, a pipe or a device is refused at once, without waiting for the other
-// end of a pipe. Messages name `shownName`, the file the user asked for, which by default is the path as shown
-// (FileNameBytesAsShown).
+// end of a pipe. Messages name `shownName`, the file the user asked for, which by default is the path.
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError / EFCreateError with the system's reason.
