@@ -502,8 +502,8 @@ TEST_F(ExplorerPageTest, MediaInformationThatFailsIsReportedNamingTheFile)
         mediaInfo_ = [&fail](const QString &) { fail(); };
         EXPECT_TRUE(page_->ListMediaInfo());
     }
-    const QString opening = "The media information of \"" + QStringLiteral("\u2068") + Path("clip.mkv") + QStringLiteral("\u2069") +
-                            "\" could not be read:\n";
+    const QString opening = "The media information of \"" + QStringLiteral("\u2068") + Path("clip.mkv") +
+                            QStringLiteral("\u2069") + "\" could not be read:\n";
     EXPECT_EQ(prompts_.messages,
               std::vector<QString>({opening + "Not enough memory", opening + "MediaInfo not found"}));
     // The page goes on.
@@ -736,7 +736,8 @@ TEST_F(ExplorerPageTest, RenameRefusesBadOrTakenNamesAndReportsFailures)
 
     ASSERT_TRUE(QFile::remove(Path("a.png")));
     page_->ShellListView1Edited(Path("a.png"), "c.png");
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{QStringLiteral("\"\u2068a.png\u2069\" could not be renamed: No such file or directory")});
+    EXPECT_EQ(prompts_.messages, std::vector<QString>{QStringLiteral(
+                                     "\"\u2068a.png\u2069\" could not be renamed: No such file or directory")});
 }
 
 TEST_F(ExplorerPageTest, DeleteAsksRemovesOnYesAndRereadsTheTreesFolderEitherWay)

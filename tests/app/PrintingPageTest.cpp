@@ -582,8 +582,9 @@ TEST_F(PrintingPageTest, ADocumentThatCannotBeSpooledWholeIsReportedAndNotPrinte
         std::vector<QString> messages;
     } cases[] = {
         {"/dev/full",
-         {QStringLiteral("The document for the printer could not be written to \"\u2068/dev/full\u2069\": No space left on "
-                         "device")}},
+         {QStringLiteral(
+             "The document for the printer could not be written to \"\u2068/dev/full\u2069\": No space left on "
+             "device")}},
         {config_.FilePath("trial.pdf"), {}},
     };
     for (const auto &c : cases) {
@@ -663,7 +664,8 @@ TEST_F(PrintingPageTest, APrintSizeThatCannotBeStoredIsReportedAndTheStoredOneSh
     page_->Print_rdPrintSizeStretchToPage->click();
 
     ASSERT_EQ(prompts_.questions.size(), 1u);
-    EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + QStringLiteral("\u2068") + CFGFile + QStringLiteral("\u2069") + "\" could not be written:\n"))
+    EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + QStringLiteral("\u2068") + CFGFile +
+                                                      QStringLiteral("\u2069") + "\" could not be written:\n"))
         << prompts_.questions[0].text.toStdString();
     // The folder holds no size: the buttons show the size used without one, and stretching is not chosen.
     EXPECT_EQ(SizeButtonsChecked(), std::vector<bool>({false, false, true}));

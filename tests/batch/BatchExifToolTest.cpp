@@ -170,9 +170,10 @@ TEST_F(RealExifToolTest, OrganizeIntoAFolderWithAPercentSignIsRefusedAndMovesNot
     window.Edt_OutputDir->setText(out);
     window.Organize_Edt_InputPath->setText(Pictures("in"));
     window.Btn_StartBatch->click();
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The output folder \"" + QStringLiteral("\u2068") + out + QStringLiteral("\u2069") +
-                                                      "\" holds a \"%\", which exiftool would read as a "
-                                                      "date or file name field. Choose a folder without it."});
+    EXPECT_EQ(prompts_.messages,
+              std::vector<QString>{"The output folder \"" + QStringLiteral("\u2068") + out + QStringLiteral("\u2069") +
+                                   "\" holds a \"%\", which exiftool would read as a "
+                                   "date or file name field. Choose a folder without it."});
     EXPECT_TRUE(QFile::exists(Pictures("in/a.jpg")));
     EXPECT_FALSE(QFile::exists(Pictures("out")));
     EXPECT_TRUE(window.Btn_StartBatch->isEnabled());

@@ -615,7 +615,8 @@ TEST_F(BatchConversionWindowTest, AChoiceThatCannotBeStoredStillActsAndIsReporte
         window.ComboBox2->setCurrentIndex(2);
         ASSERT_EQ(prompts_.questions.size(), 1u);
         EXPECT_EQ(prompts_.questions[0].icon, QMessageBox::Critical);
-        EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + QStringLiteral("\u2068") + path + QStringLiteral("\u2069") + "\" could not be written:\n"))
+        EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + QStringLiteral("\u2068") + path +
+                                                          QStringLiteral("\u2069") + "\" could not be written:\n"))
             << prompts_.questions[0].text.toStdString();
 
         window.FormDropFiles({photo});

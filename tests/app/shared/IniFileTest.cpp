@@ -244,7 +244,8 @@ TEST(IniFile, AFileOverTheLimitIsReportedOnceAndKept)
         file.write("[Settings]\nStartup=Image\n");
         ASSERT_TRUE(file.resize(TIniFile::MaxIniFileSize + 1));
     }
-    const QString reason = "\"" + QStringLiteral("\u2068") + path + QStringLiteral("\u2069") + "\" is larger than 16 MiB and is not used.";
+    const QString reason =
+        "\"" + QStringLiteral("\u2068") + path + QStringLiteral("\u2069") + "\" is larger than 16 MiB and is not used.";
     for (int read = 0; read < 3; ++read) {
         const TIniFile ini(path);
         EXPECT_FALSE(ini.Readable());
