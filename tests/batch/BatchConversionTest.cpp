@@ -291,12 +291,12 @@ TEST_F(BatchLogTest, BadFilesAreLoggedAndTheRunGoesOn)
 // :rorrE - gnp."): the control shows as a mark and each name is set apart from the words of the line.
 TEST_F(BatchLogTest, NamesInTheLogShowTheirControlsAndLeaveTheLineInPlace)
 {
+    const QString hebrew = MakePicture(QStringLiteral("in/\u05e9\u05dc\u05d5\u05dd.png"));
     const QString text = Path(QStringLiteral("in/bad\u202e.png"));
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture at all\n");
     file.close();
-    const QString hebrew = MakePicture(QStringLiteral("in/\u05e9\u05dc\u05d5\u05dd.png"));
 
     Run({text, hebrew});
     ASSERT_EQ(shownLog_.size(), 2);
