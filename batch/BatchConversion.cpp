@@ -187,7 +187,7 @@ std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QSt
         else if (identity && identity == watermark)
             file.skipReason = QStringLiteral("the output would replace the watermark picture");
         else if (!outputs.insert(cleaned).second)
-            file.skipReason = file.output + " is written from another file of this run";
+            file.skipReason = DisplayedFileNameInText(file.output) + " is written from another file of this run";
         plan.push_back(file);
     }
     return plan;
@@ -224,7 +224,7 @@ bool TBatchConversion::Prepare()
 {
     if (!settings_.pictureWatermarkOn)
         return true;
-    const QString shown = "Watermark picture: " + DisplayedFileName(settings_.picturePath);
+    const QString shown = "Watermark picture: " + DisplayedFileNameInText(settings_.picturePath);
     const auto drawNothing = [&](const char *why) {
         log_(shown + why + "; no picture is drawn");
         return true;
@@ -262,16 +262,16 @@ bool TBatchConversion::Prepare()
 void TBatchConversion::ConvertFile(size_t index)
 {
     const TPlannedFile &file = plan_.at(index);
-    const QString prefix = "Conversion File: " + DisplayedFileName(FileNameOf(file.entry)) + " - ";
+    const QString prefix = "Conversion File: " + DisplayedFileNameInText(FileNameOf(file.entry)) + " - ";
     if (!file.skipReason.isEmpty()) {
         log_(prefix + "Skipped: " + file.skipReason);
         return;
     }
     try {
         if (!Convert(file))
-            log_(prefix + "Not written: " + DisplayedFileName(file.output) + " appeared meanwhile and was kept");
+            log_(prefix + "Not written: " + DisplayedFileNameInText(file.output) + " appeared meanwhile and was kept");
         else if (file.replacesExisting)
-            log_(prefix + "OK, replaced " + DisplayedFileName(file.output));
+            log_(prefix + "OK, replaced " + DisplayedFileNameInText(file.output));
         else
             log_(prefix + "OK");
     } catch (const std::exception &error) {

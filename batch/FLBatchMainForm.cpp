@@ -78,7 +78,7 @@ QString NotKeptForCopyNumberCode(const QString &action, const QString &path)
 {
     return QCoreApplication::translate("TFLBatchFrm", "%1, exiftool would take a part of the name for a copy "
                                                       "number: %2")
-        .arg(action, DisplayedFileName(path));
+        .arg(action, DisplayedFileNameInText(path));
 }
 
 QString HomeFolderWithSeparator()
@@ -603,8 +603,8 @@ void TFLBatchFrm::StartRename()
         return;
     Memo_Batch_Output->clear();
     for (QString skipped : content.lineBreaks)
-        AppendLog(
-            tr("Not renamed, the name holds a line break: %1").arg(skipped.replace('\n', "\\n").replace('\r', "\\r")));
+        AppendLog(tr("Not renamed, the name holds a line break: %1")
+                      .arg(DisplayedFileNameInText(skipped.replace('\n', "\\n").replace('\r', "\\r"))));
     for (const QString &skipped : content.copyNumberCodes)
         AppendLog(NotKeptForCopyNumberCode(tr("Not renamed"), skipped));
     StartRuns({{exifToolPath_, RenameArguments(scheme, listFile->Path()), ShellListView1->Root()}},
@@ -623,7 +623,7 @@ void TFLBatchFrm::StartOrganize()
     if (request.outputDir.contains('%')) {
         Prompts().ShowMessage(tr("The output folder \"%1\" holds a \"%\", which exiftool would read as a date or "
                                  "file name field. Choose a folder without it.")
-                                  .arg(request.outputDir));
+                                  .arg(DisplayedFileNameInText(request.outputDir)));
         return;
     }
     Memo_Batch_Output->clear();
@@ -653,7 +653,7 @@ void TFLBatchFrm::StartPluginTools()
     Memo_Batch_Output->clear();
     for (const QString &skipped : plan.quoteHolders)
         AppendLog(tr("Not handed to the tool, the name holds a double quote that would split the list of files: %1")
-                      .arg(DisplayedFileName(skipped)));
+                      .arg(DisplayedFileNameInText(skipped)));
     StartRuns(std::move(runs), TRunEnd::KeepFolder);
 }
 

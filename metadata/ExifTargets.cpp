@@ -1,5 +1,7 @@
 #include "ExifTargets.h"
 
+#include "FLProcess.h"
+
 namespace {
 
 TExifTargets &Targets()
@@ -23,11 +25,11 @@ const TExifTargets &ExifTargets()
 void SetFieldText(QLabel *label, const QString &text)
 {
     if (label)
-        label->setText(text);
+        label->setText(ShownFieldText(text));
 }
 
 void SetFieldText(QLineEdit *edit, const QString &text)
 {
     if (edit)
-        edit->setText(text);
+        edit->setText(ShownFieldText(text));
 }

@@ -24,7 +24,7 @@ struct TQuickPanelControls {
     QPointer<QLabel> Exif_Lbl_Metering;
 };
 
-// Sets the text of a quick-panel field that still exists.
+// Sets the text of a quick-panel field that still exists, cut as ShownFieldText says.
 void SetFieldText(QLabel *label, const QString &text);
 void SetFieldText(QLineEdit *edit, const QString &text);
 

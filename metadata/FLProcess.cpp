@@ -243,6 +243,14 @@ QString MemoTextToAppend(qsizetype lastLineLength, QStringView text)
     return shown;
 }
 
+QString ShownFieldText(QStringView text)
+{
+    if (text.size() <= MemoLineLimit)
+        return text.toString();
+    const qsizetype kept = text[MemoLineLimit - 1].isHighSurrogate() ? MemoLineLimit - 1 : MemoLineLimit;
+    return text.first(kept).toString() + QLatin1String(MemoLineCutMark);
+}
+
 void StartProcessThread(const QString &executable, const QString &workingFolder, const QStringList &arguments,
                         QPlainTextEdit *outputMemo)
 {

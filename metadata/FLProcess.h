@@ -20,6 +20,11 @@ constexpr const char *MemoLineCutMark = " [line cut]";
 // `text` with every line cut as said above (a line cut already takes nothing more).
 QString MemoTextToAppend(qsizetype lastLineLength, QStringView text);
 
+// A text as a list, a tree or a label shows it, by the memos' rule: cut at MemoLineLimit characters, followed
+// by MemoLineCutMark. Such a control lays its whole text out again at every paint, so a value of a million
+// characters from a file would hold the window for seconds.
+QString ShownFieldText(QStringView text);
+
 // Starts the program on a worker thread and returns at once. With a memo, the memo is
 // cleared and receives the output while the program runs; a program that cannot be started
 // leaves it cleared and is not reported. Without a memo the program is only started: it

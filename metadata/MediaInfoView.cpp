@@ -1,6 +1,7 @@
 #include "MediaInfoView.h"
 
 #include "ExifTargets.h"
+#include "FLProcess.h"
 #include "TextConversion.h"
 #include "parser_exiftool.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 void AddRow(QTreeWidget *list, const QString &name, const QString &value)
 {
-    list->addTopLevelItem(new QTreeWidgetItem(QStringList{name, value}));
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{name, ShownFieldText(value)}));
 }
 
 std::u16string_view Utf16Of(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "FLProcess.h"
+#include "TextConversion.h"
 #include "WorkerThreads.h"
 
 #include <QStackedWidget>
@@ -33,6 +34,15 @@ void ShowPage(QWidget *page)
 
 void ClearQuickPanel(const TQuickPanelControls &panel);
 
+// The rows name the file, its folder and the files it refers to: their bidirectional controls show as marks, as
+// in every other place a name is shown, so that no name reads as another's.
+QString ShownToolText(const QString &text)
+{
+    const QString cut = ShownFieldText(text);
+    const std::u16string shown = FileNameAsShown({QStringView(cut).utf16(), static_cast<size_t>(cut.size())});
+    return QStringView(shown).toString();
+}
+
 // The GUI half of a listing: the list, the page and the quick panel from this run's output.
 void ShowListing(const TExifTargets &targets, const QString &output, bool switchPage)
 {
@@ -53,7 +63,7 @@ void ShowListingFailure(const TExifTargets &targets, const QString &message)
         targets.Memo1->appendPlainText(message);
     if (targets.LV_ExifInfo) {
         targets.LV_ExifInfo->clear();
-        targets.LV_ExifInfo->addTopLevelItem(new QTreeWidgetItem(QStringList{message, QString()}));
+        targets.LV_ExifInfo->addTopLevelItem(new QTreeWidgetItem(QStringList{ShownFieldText(message), QString()}));
     }
     ClearQuickPanel(targets.QuickPanel);
     SetFieldText(targets.QuickPanel.Exif_Lbl_Camera, message);
@@ -247,7 +257,7 @@ void AddToolOutputRows(QTreeWidget *list, const QString &text)
     QList<QTreeWidgetItem *> rows;
     for (const auto &line : SplitToolOutputLines(text)) {
         const TToolOutputRow row = SplitToolOutputLine(line);
-        rows << new QTreeWidgetItem(QStringList{row.Name, row.Value});
+        rows << new QTreeWidgetItem(QStringList{ShownToolText(row.Name), ShownToolText(row.Value)});
     }
     list->addTopLevelItems(rows);
 }

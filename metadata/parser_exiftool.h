@@ -33,7 +33,8 @@ struct TToolOutputRow {
 TToolOutputRow SplitToolOutputLine(const QString &line);
 // Lines at CR, LF or CR LF; a line break at the very end starts no further line.
 QStringList SplitToolOutputLines(const QString &text);
-// One row per line of `text`, appended to the list.
+// One row per line of `text`, appended to the list; each name and value cut as ShownFieldText says, with its
+// bidirectional controls shown as marks (FileNameAsShown).
 void AddToolOutputRows(QTreeWidget *list, const QString &text);
 
 // Sets the quick-panel fields from the rows of LV_ExifInfo whose names are the wanted tag

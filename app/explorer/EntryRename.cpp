@@ -24,9 +24,9 @@ bool EntryExists(const QString &path)
 QString RenameRefusal(const QString &folder, const QString &newName)
 {
     if (newName.isEmpty() || newName == "." || newName == ".." || newName.contains(u'/') || newName.contains(QChar()))
-        return FormText("\"%1\" is not a valid file name.").arg(newName);
+        return FormText("\"%1\" is not a valid file name.").arg(DisplayedFileNameInText(newName));
     if (EntryExists(QDir(folder).filePath(newName)))
-        return FormText("\"%1\" already exists.").arg(newName);
+        return FormText("\"%1\" already exists.").arg(DisplayedFileNameInText(newName));
     return {};
 }
 
@@ -39,5 +39,5 @@ QString RenameEntry(const QString &path, const QString &newName)
     if (RenameWithoutReplacing(FileNameOnDisk(path), FileNameOnDisk(QDir(folder).filePath(newName))))
         return {};
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    return FormText("\"%1\" could not be renamed: %2").arg(DisplayedFileName(QFileInfo(path).fileName()), reason);
+    return FormText("\"%1\" could not be renamed: %2").arg(DisplayedFileNameInText(QFileInfo(path).fileName()), reason);
 }

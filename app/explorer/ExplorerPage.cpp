@@ -299,7 +299,7 @@ void TExplorerPage::FillQuickPanelFromFile(const QString &path)
         // What the reader skipped (a bad thumbnail, IPTC or tag) is logged with the file it came from.
         if (ExifTargets().DebugMode)
             for (const std::string &warning : info.Warnings())
-                DebugEcho::Line(DisplayedFileName(path) + ": " + QString::fromStdString(warning));
+                DebugEcho::Line(DisplayedFileNameInText(path) + ": " + QString::fromStdString(warning));
     });
 }
 
@@ -384,7 +384,7 @@ bool TExplorerPage::ListMediaInfo()
         context_.showMediaInfo(path);
     } catch (const std::exception &error) {
         Prompts().ShowMessage(FormText("The media information of \"%1\" could not be read:\n%2")
-                                  .arg(DisplayedFileName(path), FailureText(error)));
+                                  .arg(DisplayedFileNameInText(path), FailureText(error)));
     }
     return true;
 }

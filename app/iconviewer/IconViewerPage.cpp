@@ -1,5 +1,6 @@
 #include "IconViewerPage.h"
 
+#include "FileHelpers.h"
 #include "FormText.h"
 #include "UserPrompts.h"
 #include "WidgetLook.h"
@@ -70,7 +71,7 @@ void TIconViewerPage::Btn_IconBrws_OpenClick()
                      "Control Panel Applet (*.cpl);;All files (*)";
     const QString fileName = Prompts().OpenFileName(request);
     if (!fileName.isEmpty())
-        lbl_IconBrws_File_Value->setText(fileName);
+        lbl_IconBrws_File_Value->setText(DisplayedFileName(fileName));
 }
 
 void TIconViewerPage::Btn_IconBrws_SaveClick()

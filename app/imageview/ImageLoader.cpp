@@ -128,7 +128,7 @@ std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QS
     };
     // A pipe or a device named like a picture would hold the window until something writes to it.
     if (ReadsTheFile(kind))
-        RequireRegularFile(FileNameOnDisk(path), DisplayedFileName(path).toStdString());
+        RequireRegularFile(FileNameOnDisk(path), DisplayedFileNameInText(path).toStdString());
     switch (kind) {
     case RasterKind:
         // The preview box is a few hundred pixels: a JPEG is decoded no larger than it needs.

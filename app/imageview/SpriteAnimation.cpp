@@ -60,7 +60,7 @@ void TBGRASpriteAnimation::paintEvent(QPaintEvent *)
 
 void TBGRASpriteAnimation::StopAfterFailure(const QString &reason)
 {
-    const QString text = tr("The animation of \"%1\" stopped:\n%2").arg(DisplayedFileName(fileName_), reason);
+    const QString text = tr("The animation of \"%1\" stopped:\n%2").arg(DisplayedFileNameInText(fileName_), reason);
     // Hidden at once, so that no further paint asks for the frame that failed.
     Stop();
     QTimer::singleShot(0, this, [text] { Prompts().ShowMessage(text); });

@@ -1,5 +1,6 @@
 #include "PrintSpoolTrial.h"
 
+#include "FileHelpers.h"
 #include "FormText.h"
 #include "PrintPlacement.h"
 
@@ -86,7 +87,8 @@ std::optional<QString> DocumentTrialFailure(const QPrinter &device, const TPrint
     }
     if (failure.isEmpty())
         return std::nullopt;
+    const QString shownName = DisplayedFileNameInText(trial.fileName());
     if (outputFile)
-        return FormText("The document could not be written to \"%1\": %2").arg(trial.fileName(), failure);
-    return FormText("The document for the printer could not be written to \"%1\": %2").arg(trial.fileName(), failure);
+        return FormText("The document could not be written to \"%1\": %2").arg(shownName, failure);
+    return FormText("The document for the printer could not be written to \"%1\": %2").arg(shownName, failure);
 }

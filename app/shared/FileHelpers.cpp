@@ -56,6 +56,11 @@ QString DisplayedFileName(const QString &name)
     return QStringView(FileNameAsShown(Utf16Of(name))).toString();
 }
 
+QString DisplayedFileNameInText(const QString &name)
+{
+    return QChar(0x2068) + DisplayedFileName(name) + QChar(0x2069);
+}
+
 QString StrReplace(const QString &s, const QString &oldPattern, const QString &newPattern)
 {
     if (oldPattern.isEmpty())
@@ -142,8 +147,8 @@ void DeleteFileConfirmed(const QString &fileName)
     if (answer != QMessageBox::Yes || ::unlink(LocalName(fileName).constData()) == 0)
         return;
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    Prompts().ShowMessage(
-        QCoreApplication::translate("FileHelpers", "\"%1\" could not be removed: %2").arg(fileName, reason));
+    Prompts().ShowMessage(QCoreApplication::translate("FileHelpers", "\"%1\" could not be removed: %2")
+                              .arg(DisplayedFileNameInText(fileName), reason));
 }
 
 void ForceDirectories(const QString &folder)
@@ -159,7 +164,7 @@ void ForceDirectories(const QString &folder)
     struct stat info {};
     if (::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return;
-    throw EInOutError(QString("Could not create directory \"%1\"").arg(folder).toStdString());
+    throw EInOutError(QString("Could not create directory \"%1\"").arg(DisplayedFileNameInText(folder)).toStdString());
 }
 
 // QUrl::toLocalFile decodes the path as UTF-8 and would put U+FFFD in place of bytes that are none, naming

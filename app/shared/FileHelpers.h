@@ -23,8 +23,13 @@ QString FileNameFromBytes(const QByteArray &bytes);
 QByteArray FileNameBytes(const QString &name);
 // The same bytes, for the readers and libraries that open files by their own names.
 std::string FileNameOnDisk(const QString &name);
-// The name as the screen shows it: each byte that is no UTF-8 becomes the replacement character.
+// The name as the screen shows it where it stands alone (a list's entry, a caption): each byte that is no UTF-8
+// and each bidirectional control becomes the replacement character (see FileNameAsShown).
 QString DisplayedFileName(const QString &name);
+// The same name inside a message or a log line, between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL
+// ISOLATE: a name in a right-to-left script then keeps its own order without carrying the quotes, the colon and
+// the words after it along, and the message reads the same around any name.
+QString DisplayedFileNameInText(const QString &name);
 
 // The local files a drop carries, each by its name's own bytes, as the command line gives them.
 QStringList DroppedLocalFiles(const QMimeData *data);

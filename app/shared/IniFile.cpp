@@ -159,7 +159,7 @@ QString Folded(const QByteArray &name)
 QString TooLargeText(const QString &fileName)
 {
     return QCoreApplication::translate("TIniFile", "\"%1\" is larger than %2 MiB and is not used.")
-        .arg(DisplayedFileName(fileName))
+        .arg(DisplayedFileNameInText(fileName))
         .arg(TIniFile::MaxIniFileSize >> 20);
 }
 
@@ -394,7 +394,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     if (tooLarge_)
         throw EFOpenError(TooLargeText(fileName_).toStdString());
     if (unreadable_)
-        throw EFOpenError(QString("Unable to open file \"%1\"").arg(DisplayedFileName(fileName_)).toStdString());
+        throw EFOpenError(QString("Unable to open file \"%1\"").arg(DisplayedFileNameInText(fileName_)).toStdString());
     SetLine(section, key, StoredText(text.toUtf8()));
     Parse();
     Save();

@@ -88,7 +88,7 @@ bool ShowingLoadErrors(const QString &path, const std::function<void()> &action)
         return true;
     } catch (const std::exception &error) {
         const QString text = QCoreApplication::translate("UserPrompts", "\"%1\" could not be opened:\n%2")
-                                 .arg(DisplayedFileName(path), QString::fromStdString(error.what()));
+                                 .arg(DisplayedFileNameInText(path), QString::fromStdString(error.what()));
         Prompts().MessageDlg(QApplication::applicationDisplayName(), text, QMessageBox::Critical, QMessageBox::Ok);
         return false;
     }
@@ -101,7 +101,7 @@ bool ShowingWriteErrors(const QString &path, const std::function<void()> &action
         return true;
     } catch (const std::exception &error) {
         const QString text = QCoreApplication::translate("UserPrompts", "\"%1\" could not be written:\n%2")
-                                 .arg(DisplayedFileName(path), FailureText(error));
+                                 .arg(DisplayedFileNameInText(path), FailureText(error));
         Prompts().MessageDlg(QApplication::applicationDisplayName(), text, QMessageBox::Critical, QMessageBox::Ok);
         return false;
     }
@@ -135,7 +135,8 @@ bool ConfirmReplaceFile(const QString &fileName)
     if (!QFileInfo::exists(fileName))
         return true;
     const QString question =
-        QCoreApplication::translate("UserPrompts", "\"%1\" already exists. Do you want to replace it?").arg(fileName);
+        QCoreApplication::translate("UserPrompts", "\"%1\" already exists. Do you want to replace it?")
+            .arg(DisplayedFileNameInText(fileName));
     return Prompts().MessageDlg(QApplication::applicationDisplayName(), question, QMessageBox::Question,
                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

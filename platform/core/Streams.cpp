@@ -1,6 +1,7 @@
 #include "Streams.h"
 
 #include "Exceptions.h"
+#include "TextConversion.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -132,16 +133,19 @@ const char *NotARegularFile(const struct stat &info)
 
 } // namespace
 
+// A path named by default is shown as names are (FileNameBytesAsShown), so that its controls cannot turn the
+// message around.
 void RequireRegularFile(const std::string &fileName, const std::string &shownName)
 {
     struct stat info {};
     if (::stat(fileName.c_str(), &info) == 0)
         if (const char *reason = NotARegularFile(info))
-            throw EFOpenError("Unable to open file \"" + (shownName.empty() ? fileName : shownName) + "\": " + reason);
+            throw EFOpenError("Unable to open file \"" +
+                              (shownName.empty() ? FileNameBytesAsShown(fileName) : shownName) + "\": " + reason);
 }
 
 TFileStream::TFileStream(const std::string &fileName, TFileMode mode, const std::string &shownName)
-    : fileName_(fileName), shownName_(shownName.empty() ? fileName : shownName)
+    : fileName_(fileName), shownName_(shownName.empty() ? FileNameBytesAsShown(fileName) : shownName)
 {
     const bool create = mode == TFileMode::fmCreate;
     const std::string failure = (create ? "Unable to create file \"" : "Unable to open file \"") + shownName_ + "\": ";

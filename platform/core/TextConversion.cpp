@@ -18,6 +18,13 @@ void AppendUtf16(std::u16string &out, char32_t c)
     }
 }
 
+// The marks, embeddings, overrides and isolates: they steer the direction of the text around them.
+bool IsBidirectionalControl(char16_t unit)
+{
+    return unit == 0x200E || unit == 0x200F || unit == 0x061C || (unit >= 0x202A && unit <= 0x202E) ||
+           (unit >= 0x2066 && unit <= 0x2069);
+}
+
 // Windows-1252 characters of the bytes 80 to 9F; zero marks the bytes the code page leaves unassigned.
 constexpr char16_t Windows1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -167,9 +174,14 @@ std::u16string FileNameAsShown(std::u16string_view units)
 {
     std::u16string shown(units);
     for (size_t i = 0; i < units.size(); ++i)
-        if (IsEscapedFileNameByte(units, i))
+        if (IsEscapedFileNameByte(units, i) || IsBidirectionalControl(units[i]))
             shown[i] = static_cast<char16_t>(ReplacementCharacter);
     return shown;
+}
+
+std::string FileNameBytesAsShown(std::string_view bytes)
+{
+    return Utf16ToUtf8(FileNameAsShown(FileNameBytesToUtf16(bytes)));
 }
 
 std::string FileNameUtf16ToBytes(std::u16string_view units)

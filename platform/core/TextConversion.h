@@ -32,8 +32,12 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::u16string FileNameBytesToUtf16(std::string_view bytes);
 // The name's own bytes again.
 std::string FileNameUtf16ToBytes(std::u16string_view units);
-// The name as the screen shows it: each unit that stands for a byte becomes U+FFFD.
+// The name as the screen shows it: each unit that stands for a byte becomes U+FFFD, and so does each
+// bidirectional control (U+200E, U+200F, U+061C, U+202A..U+202E, U+2066..U+2069), which would otherwise reorder
+// the name and the text after it unseen, so that one name reads as another (a "gnp.cb" turned into "bc.png").
 std::u16string FileNameAsShown(std::u16string_view units);
+// The same for a name given by its own bytes, as UTF-8, for the messages that name a file.
+std::string FileNameBytesAsShown(std::string_view bytes);
 // True when the unit at `i` stands for a byte of a name that is no UTF-8 (a low surrogate after a high
 // one belongs to a character instead).
 bool IsEscapedFileNameByte(std::u16string_view units, size_t i);

@@ -178,15 +178,17 @@ TEST_F(EntryRenameTest, RefusesNamesThatLeaveTheFolderOrReplaceAnEntry)
         QString name;
         QString message;
     };
+    // Each name stands apart from the words around it (see DisplayedFileNameInText).
+    const auto quoted = [](const QString &name) { return "\"" + QString(QChar(0x2068)) + name + QChar(0x2069) + "\""; };
     const Case cases[] = {
-        {"", "\"\" is not a valid file name."},
-        {".", "\".\" is not a valid file name."},
-        {"..", "\"..\" is not a valid file name."},
-        {"folder/photo.jpg", "\"folder/photo.jpg\" is not a valid file name."},
-        {"../photo.jpg", "\"../photo.jpg\" is not a valid file name."},
-        {QString("a") + QChar() + "b", QString("\"a") + QChar() + "b\" is not a valid file name."},
-        {"other.jpg", "\"other.jpg\" already exists."},
-        {"folder", "\"folder\" already exists."},
+        {"", quoted("") + " is not a valid file name."},
+        {".", quoted(".") + " is not a valid file name."},
+        {"..", quoted("..") + " is not a valid file name."},
+        {"folder/photo.jpg", quoted("folder/photo.jpg") + " is not a valid file name."},
+        {"../photo.jpg", quoted("../photo.jpg") + " is not a valid file name."},
+        {QString("a") + QChar() + "b", quoted(QString("a") + QChar() + "b") + " is not a valid file name."},
+        {"other.jpg", quoted("other.jpg") + " already exists."},
+        {"folder", quoted("folder") + " already exists."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -200,7 +202,7 @@ TEST_F(EntryRenameTest, RefusesNamesThatLeaveTheFolderOrReplaceAnEntry)
 TEST_F(EntryRenameTest, ReportsARenameThatFails)
 {
     EXPECT_EQ(RenameEntry(dir_.filePath("gone.jpg"), "new.jpg"),
-              "\"gone.jpg\" could not be renamed: No such file or directory");
+              QStringLiteral("\"\u2068gone.jpg\u2069\" could not be renamed: No such file or directory"));
     EXPECT_FALSE(QFile::exists(dir_.filePath("new.jpg")));
 }
 

@@ -340,6 +340,29 @@ TEST_F(ExplorerPageTest, NamesThatAreNoUtf8AreListedPreviewedRenamedAndDeleted)
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
+// A right-to-left override turned "a<RLO>gnp.cb" into a second "abc.png" and "photo<RLO>gnp.pdf" into
+// "photofdp.png", in the list and in the folder tree. The control shows as a mark; the entry opens its own name.
+TEST_F(ExplorerPageTest, NamesHoldingBidirectionalControlsShowThemAsMarks)
+{
+    for (const QString &name :
+         {QStringLiteral("abc.png"), QStringLiteral("a\u202egnp.cb"), QStringLiteral("photo\u202egnp.pdf")})
+        Touch(name);
+    MakeFolder(QStringLiteral("sub\u2067fdp"));
+    ShowFolder(4);
+    EXPECT_EQ(Captions(4), (QStringList{QStringLiteral("sub\ufffdfdp"), "abc.png", QStringLiteral("a\ufffdgnp.cb"),
+                                        QStringLiteral("photo\ufffdgnp.pdf")}));
+
+    Select({QStringLiteral("photo\ufffdgnp.pdf")});
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].path, Path(QStringLiteral("photo\u202egnp.pdf")));
+
+    QTreeView *tree = page_->ShellTreeView1;
+    const QModelIndex folder = tree->currentIndex();
+    tree->expand(folder);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return tree->model()->rowCount(folder) == 1; }));
+    EXPECT_EQ(tree->model()->index(0, 0, folder).data().toString(), QStringLiteral("sub\ufffdfdp"));
+}
+
 // A name that is no UTF-8 reaches exiftool as its own bytes, and its listing names the file itself; the
 // media-information library, which takes names as UTF-8 text, reads it through a link that goes with its
 // listing, and its report names the file itself too.
@@ -481,7 +504,8 @@ TEST_F(ExplorerPageTest, MediaInformationThatFailsIsReportedNamingTheFile)
         mediaInfo_ = [&fail](const QString &) { fail(); };
         EXPECT_TRUE(page_->ListMediaInfo());
     }
-    const QString opening = "The media information of \"" + Path("clip.mkv") + "\" could not be read:\n";
+    const QString opening = "The media information of \"" + QStringLiteral("\u2068") + Path("clip.mkv") +
+                            QStringLiteral("\u2069") + "\" could not be read:\n";
     EXPECT_EQ(prompts_.messages,
               std::vector<QString>({opening + "Not enough memory", opening + "MediaInfo not found"}));
     // The page goes on.
@@ -772,7 +796,8 @@ TEST_F(ExplorerPageTest, RenameRefusesBadOrTakenNamesAndReportsFailures)
 
     ASSERT_TRUE(QFile::remove(Path("a.png")));
     page_->ShellListView1Edited(Path("a.png"), "c.png");
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{"\"a.png\" could not be renamed: No such file or directory"});
+    EXPECT_EQ(prompts_.messages, std::vector<QString>{QStringLiteral(
+                                     "\"\u2068a.png\u2069\" could not be renamed: No such file or directory")});
 }
 
 TEST_F(ExplorerPageTest, DeleteAsksRemovesOnYesAndRereadsTheTreesFolderEitherWay)
@@ -817,7 +842,8 @@ TEST_F(ExplorerPageTest, ADeleteThatFailsIsReported)
     prompts_.answers = {QMessageBox::Yes};
     page_->Delete();
     EXPECT_EQ(prompts_.messages,
-              std::vector<QString>{"\"" + Path("a.png") + "\" could not be removed: No such file or directory"});
+              std::vector<QString>{"\"" + QStringLiteral("\u2068") + Path("a.png") + QStringLiteral("\u2069") +
+                                   "\" could not be removed: No such file or directory"});
 }
 
 TEST_F(ExplorerPageTest, CommandBarRunsTheEntrysProgramWithTheWholeTextAsOneArgument)

@@ -530,7 +530,7 @@ TEST_F(ShowFileTest, APipeNamedLikeAPictureIsRefusedAtOnceByEveryLoader)
         const int ends = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
         for (const int target : {ShowInPreview, ShowInImageView})
             EXPECT_EQ(MessageOfShowFile(*loader_, path, target),
-                      "Unable to open file \"" + path.toStdString() + "\": Not a regular file")
+                      "Unable to open file \"\xE2\x81\xA8" + path.toStdString() + "\xE2\x81\xA9\": Not a regular file")
                 << name;
         ::close(ends);
     }

@@ -604,11 +604,13 @@ TEST_F(PrintingPageTest, ADocumentThatCannotBeSpooledWholeIsReportedAndNotPrinte
     } cases[] = {
         {"/dev/full",
          std::nullopt,
-         {"The document for the printer could not be written to \"/dev/full\": No space left on device"}},
+         {QStringLiteral(
+             "The document for the printer could not be written to \"\u2068/dev/full\u2069\": No space left on "
+             "device")}},
         {config_.FilePath("limited.pdf"),
          FileSizeLimit,
-         {"The document for the printer could not be written to \"" + config_.FilePath("limited.pdf") +
-          "\": " + std::strerror(EFBIG)}},
+         {"The document for the printer could not be written to \"" + QStringLiteral("\u2068") +
+          config_.FilePath("limited.pdf") + QStringLiteral("\u2069") + "\": " + std::strerror(EFBIG)}},
         {config_.FilePath("trial.pdf"), std::nullopt, {}},
     };
     picture_ = Noise(300, 200);
@@ -660,8 +662,8 @@ TEST_F(PrintingPageTest, AFileThatCannotHoldTheDocumentIsReportedAndRemoved)
             const testsupport::FileSizeLimit limit(16 * 1024);
             PrintAccepted();
         }
-        EXPECT_EQ(prompts_.messages, std::vector<QString>{"The document could not be written to \"" + OutputFile() +
-                                                          "\": " + std::strerror(EFBIG)})
+        EXPECT_EQ(prompts_.messages, std::vector<QString>{"The document could not be written to \"\u2068" + OutputFile() +
+                                                          "\u2069\": " + std::strerror(EFBIG)})
             << earlierDocument;
         EXPECT_FALSE(QFile::exists(OutputFile())) << earlierDocument;
         prompts_.messages.clear();
@@ -752,8 +754,8 @@ TEST_F(PrintingPageTest, CancelledDialogWritesNothingAndAnUnwritableFileIsReport
     const QString unwritable = config_.FilePath("no-such-folder/page.pdf");
     printer_->Device().setOutputFileName(unwritable);
     PrintAccepted();
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The document could not be written to \"" + unwritable +
-                                                      "\": No such file or directory"});
+    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The document could not be written to \"\u2068" + unwritable +
+                                                      "\u2069\": No such file or directory"});
     EXPECT_FALSE(QFile::exists(unwritable));
 }
 
@@ -789,7 +791,8 @@ TEST_F(PrintingPageTest, APrintSizeThatCannotBeStoredIsReportedAndTheStoredOneSh
     page_->Print_rdPrintSizeStretchToPage->click();
 
     ASSERT_EQ(prompts_.questions.size(), 1u);
-    EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + CFGFile + "\" could not be written:\n"))
+    EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + QStringLiteral("\u2068") + CFGFile +
+                                                      QStringLiteral("\u2069") + "\" could not be written:\n"))
         << prompts_.questions[0].text.toStdString();
     // The folder holds no size: the buttons show the size used without one, and stretching is not chosen.
     EXPECT_EQ(SizeButtonsChecked(), std::vector<bool>({false, false, true}));

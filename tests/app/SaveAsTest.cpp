@@ -387,7 +387,8 @@ TEST_F(SaveAsCommandTest, AnExistingFileIsReplacedOnlyOnYes)
         prompts_.answers.push_back(answer);
         SaveAs(target, 3);
         ASSERT_EQ(prompts_.questions.size(), 1u);
-        EXPECT_EQ(prompts_.questions[0].text, "\"" + target + "\" already exists. Do you want to replace it?");
+        EXPECT_EQ(prompts_.questions[0].text, "\"" + QStringLiteral("\u2068") + target + QStringLiteral("\u2069") +
+                                                  "\" already exists. Do you want to replace it?");
         EXPECT_EQ(prompts_.questions[0].buttons, QMessageBox::Yes | QMessageBox::No);
         // The question comes before the options.
         EXPECT_EQ(prompts_.dialogs.size(), replaced ? 1u : 0u);

@@ -188,7 +188,8 @@ TEST_F(SettingsPageTest, AStartPageThatCannotBeStoredIsReportedAndTheStoredOneSh
 
     ASSERT_EQ(prompts_.questions.size(), 1u);
     EXPECT_EQ(prompts_.questions[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + CFGFile + "\" could not be written:\n"))
+    EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + QStringLiteral("\u2068") + CFGFile +
+                                                      QStringLiteral("\u2069") + "\" could not be written:\n"))
         << prompts_.questions[0].text.toStdString();
     EXPECT_EQ(page_->ComboBox2->currentIndex(), -1);
     EXPECT_TRUE(QFileInfo(CFGFile).isDir());
@@ -247,7 +248,8 @@ TEST_F(SettingsPageTest, AStartPageChoiceOverASettingsFileTooLargeIsRefusedForTh
         file.write("[Settings]\nStartup=Image\n");
         ASSERT_TRUE(file.resize(17'000'000));
     }
-    const QString reason = "\"" + CFGFile + "\" is larger than 16 MiB and is not used.";
+    const QString reason = "\"" + QStringLiteral("\u2068") + CFGFile + QStringLiteral("\u2069") +
+                           "\" is larger than 16 MiB and is not used.";
     for (int choice : {1, 0}) {
         page_->ComboBox2->setCurrentIndex(choice);
         emit page_->ComboBox2->activated(choice);
@@ -258,7 +260,8 @@ TEST_F(SettingsPageTest, AStartPageChoiceOverASettingsFileTooLargeIsRefusedForTh
     std::vector<QString> texts;
     for (const auto &question : prompts_.questions)
         texts.push_back(question.text);
-    const QString refused = "\"" + CFGFile + "\" could not be written:\n" + reason;
+    const QString refused =
+        "\"" + QStringLiteral("\u2068") + CFGFile + QStringLiteral("\u2069") + "\" could not be written:\n" + reason;
     EXPECT_EQ(texts, (std::vector<QString>{refused, reason, refused}));
     EXPECT_EQ(QFileInfo(CFGFile).size(), 17'000'000);
     EXPECT_TRUE(FileBytes(CFGFile).startsWith("[Settings]\nStartup=Image\n"));

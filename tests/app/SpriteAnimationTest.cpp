@@ -103,7 +103,8 @@ TEST(SpriteAnimation, AFrameThatCannotBeMadeStopsTheAnimationAndIsReported)
     sprite->Play(std::make_unique<FailingAnimation>(requests), "/pictures/moving.gif");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 5000));
     EXPECT_EQ(prompts.messages,
-              std::vector<QString>{"The animation of \"/pictures/moving.gif\" stopped:\nNot enough memory"});
+              std::vector<QString>{
+                  QStringLiteral("The animation of \"\u2068/pictures/moving.gif\u2069\" stopped:\nNot enough memory")});
     EXPECT_TRUE(sprite->isHidden());
     EXPECT_EQ(sprite->Animation(), nullptr);
     // The view below goes on showing its picture.

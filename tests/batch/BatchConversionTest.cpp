@@ -95,7 +95,12 @@ protected:
     {
         settings_.entries = entries;
         log_.clear();
-        TBatchConversion run(settings_, [this](const QString &line) { log_ << line; });
+        shownLog_.clear();
+        // The marks that set each name apart from the words around it are the subject of a test of their own.
+        TBatchConversion run(settings_, [this](const QString &line) {
+            log_ << QString(line).remove(QChar(0x2068)).remove(QChar(0x2069));
+            shownLog_ << line;
+        });
         if (run.Prepare())
             for (size_t file = 0; file < run.Count(); ++file)
                 run.ConvertFile(file);
@@ -110,6 +115,7 @@ protected:
     TemporaryConfig config_;
     TBatchConversionSettings settings_;
     QStringList log_;
+    QStringList shownLog_;
 };
 
 class BatchFormatTableTest : public BatchRunFixture {};
@@ -280,6 +286,25 @@ TEST_F(BatchLogTest, BadFilesAreLoggedAndTheRunGoesOn)
     // Nothing partial is left beside the outputs.
     EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               QStringList({"a.png", "d.png", "f.png"}));
+}
+
+// A right-to-left override in a name turned the rest of its line around ("Conversion File: badtamrof egami gnorW
+// :rorrE - gnp."): the control shows as a mark and each name is set apart from the words of the line.
+TEST_F(BatchLogTest, NamesInTheLogShowTheirControlsAndLeaveTheLineInPlace)
+{
+    const QString hebrew = MakePicture(QStringLiteral("in/\u05e9\u05dc\u05d5\u05dd.png"));
+    const QString text = Path(QStringLiteral("in/bad\u202e.png"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture at all\n");
+    file.close();
+
+    Run({text, hebrew});
+    ASSERT_EQ(shownLog_.size(), 2);
+    const QString opening = QStringLiteral("Conversion File: \u2068bad\ufffd.png\u2069 - Error: ");
+    EXPECT_TRUE(shownLog_[0].startsWith(opening)) << shownLog_[0].toStdString();
+    EXPECT_FALSE(shownLog_[0].contains(QChar(0x202e))) << shownLog_[0].toStdString();
+    EXPECT_EQ(shownLog_[1], QStringLiteral("Conversion File: \u2068\u05e9\u05dc\u05d5\u05dd.png\u2069 - OK"));
 }
 
 TEST_F(BatchLogTest, AnUnknownFormatWritesNothingAndSaysSo)

@@ -98,7 +98,7 @@ TEST_F(RealExifToolTest, NamesHoldingACopyNumberCodeAreLeftAsTheyAreAndLogged)
         << Log().toStdString();
     for (const QString &name : coded)
         EXPECT_TRUE(Log().contains("Not renamed, exiftool would take a part of the name for a copy number: " +
-                                   Pictures("ren/" + name)))
+                                   QStringLiteral("\u2068") + Pictures("ren/" + name) + QStringLiteral("\u2069")))
             << Log().toStdString();
     // Renaming by date alone does not keep the name, so nothing is in its way.
     Rename(6, {Pictures("ren/x%c.jpg")});
@@ -122,7 +122,7 @@ TEST_F(RealExifToolTest, NamesHoldingACopyNumberCodeAreLeftAsTheyAreAndLogged)
     EXPECT_EQ(FilesIn(Pictures("out/2023/07/15")), QStringList({"a%%.jpg"})) << Log().toStdString();
     EXPECT_EQ(FilesIn(Pictures("in")), QStringList({"x%c.jpg"}));
     EXPECT_TRUE(Log().startsWith("Not moved, exiftool would take a part of the name for a copy number: " +
-                                 Pictures("in/x%c.jpg")))
+                                 QStringLiteral("\u2068") + Pictures("in/x%c.jpg") + QStringLiteral("\u2069")))
         << Log().toStdString();
 }
 
@@ -170,9 +170,10 @@ TEST_F(RealExifToolTest, OrganizeIntoAFolderWithAPercentSignIsRefusedAndMovesNot
     window.Edt_OutputDir->setText(out);
     window.Organize_Edt_InputPath->setText(Pictures("in"));
     window.Btn_StartBatch->click();
-    EXPECT_EQ(prompts_.messages, std::vector<QString>{"The output folder \"" + out +
-                                                      "\" holds a \"%\", which exiftool would read as a "
-                                                      "date or file name field. Choose a folder without it."});
+    EXPECT_EQ(prompts_.messages,
+              std::vector<QString>{"The output folder \"" + QStringLiteral("\u2068") + out + QStringLiteral("\u2069") +
+                                   "\" holds a \"%\", which exiftool would read as a "
+                                   "date or file name field. Choose a folder without it."});
     EXPECT_TRUE(QFile::exists(Pictures("in/a.jpg")));
     EXPECT_FALSE(QFile::exists(Pictures("out")));
     EXPECT_TRUE(window.Btn_StartBatch->isEnabled());

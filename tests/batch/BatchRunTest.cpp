@@ -350,9 +350,9 @@ TEST_F(PluginToolRunTest, ModeOneLeavesOutNamesHoldingADoubleQuoteAndSaysSo)
     window.Btn_StartBatch->click();
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(ReadAll(plugins_.RecordPath()), "-q\n\"/a/x.png\" \"/a/y.png\"\n");
-    EXPECT_EQ(Log(), "Not handed to the tool, the name holds a double quote that would split the list of files: "
-                     "/a/q\" \"-rf.jpg\n"
-                     "run: [-q] [\"/a/x.png\" \"/a/y.png\"]\n")
+    EXPECT_EQ(Log(), QStringLiteral("Not handed to the tool, the name holds a double quote that would split the list "
+                                    "of files: \u2068/a/q\" \"-rf.jpg\u2069\n"
+                                    "run: [-q] [\"/a/x.png\" \"/a/y.png\"]\n"))
         << Log().toStdString();
 
     // One run per file takes the name as one argument, quotes and all.

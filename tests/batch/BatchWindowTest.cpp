@@ -699,13 +699,14 @@ TEST_F(BatchConversionWindowTest, AChoiceThatCannotBeStoredStillActsAndIsReporte
         window.ComboBox2->setCurrentIndex(2);
         ASSERT_EQ(prompts_.questions.size(), 1u);
         EXPECT_EQ(prompts_.questions[0].icon, QMessageBox::Critical);
-        EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + path + "\" could not be written:\n"))
+        EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + QStringLiteral("\u2068") + path +
+                                                          QStringLiteral("\u2069") + "\" could not be written:\n"))
             << prompts_.questions[0].text.toStdString();
 
         window.FormDropFiles({photo});
         window.Edt_OutputDir->setText(Home("out"));
         window.Btn_StartBatch->click();
-        EXPECT_EQ(Log(), "Conversion File: photo.png - OK");
+        EXPECT_EQ(Log(), QStringLiteral("Conversion File: \u2068photo.png\u2069 - OK"));
         EXPECT_EQ(QDir(Home("out")).entryList(QDir::Files), QStringList{"photo.png"});
         EXPECT_TRUE(ReadAll(Home("out/photo.png")).startsWith("\x89PNG\r\n"));
         QFile::remove(Home("out/photo.png"));

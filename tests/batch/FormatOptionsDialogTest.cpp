@@ -233,7 +233,8 @@ TEST_P(FormatDialogTest, OkWithUnwritableSettingsNamesTheFileAndKeepsTheDialogOp
 
         ASSERT_EQ(prompts.questions.size(), 1u);
         EXPECT_EQ(prompts.questions[0].icon, QMessageBox::Critical);
-        EXPECT_TRUE(prompts.questions[0].text.startsWith("\"" + path + "\" could not be written:\n"))
+        EXPECT_TRUE(prompts.questions[0].text.startsWith("\"" + QStringLiteral("\u2068") + path +
+                                                         QStringLiteral("\u2069") + "\" could not be written:\n"))
             << prompts.questions[0].text.toStdString();
         EXPECT_TRUE(dialog_->isVisible());
         EXPECT_NE(dialog_->result(), QDialog::Accepted);

@@ -255,4 +255,57 @@ TEST_F(ExifListingTest, ListingParsesItsOwnOutputNotWhatOthersWroteToTheMemo)
     EXPECT_EQ(panel.author.text(), "Ann");
 }
 
+TEST(ShownFieldText, LongTextsAreCutAsTheMemosLinesAre)
+{
+    const QString mark = QString::fromLatin1(MemoLineCutMark);
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char *what;
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"at the limit", QString(MemoLineLimit, u'a'), QString(MemoLineLimit, u'a')},
+        {"one more", QString(MemoLineLimit + 1, u'a'), QString(MemoLineLimit, u'a') + mark},
+        {"lines count as one text", QString("ab\n").repeated(MemoLineLimit),
+         QString("ab\n").repeated(MemoLineLimit / 3) + "a" + mark},
+        {"a character of two units at the cut", QString(MemoLineLimit - 1, u'a') + smiley,
+         QString(MemoLineLimit - 1, u'a') + mark},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ShownFieldText(c.text), c.shown);
+    }
+}
+
+// A value of a million characters went into the list whole, and the list laid it out again at every paint: the
+// page held the window for seconds. The list and the panel hold it cut; the listing still reads every row after it.
+TEST_F(ExifListingTest, LongValuesReachTheListAndThePanelCutAndNamesShowTheirControls)
+{
+    const QByteArray longValues = "printf '%s: ' '" + Padded("Camera Model Name").toUtf8() +
+                                  "'; head -c 1000000 /dev/zero | tr '\\0' c; echo\n"
+                                  "printf '%s: ' '" +
+                                  Padded("Artist").toUtf8() +
+                                  "'; head -c 1000000 /dev/zero | tr '\\0' a; echo\n"
+                                  "printf '%s: photo\\342\\200\\256gnp.pdf\\n' '" +
+                                  Padded("File Name").toUtf8() + "'\nprintf '%s: (c) Ann\\n' '" +
+                                  Padded("Copyright").toUtf8() + "'\n";
+    stubs.Add("long_exiftool", longValues);
+    StartExifListThread("long_exiftool", {"photo.png"}, false);
+    ASSERT_TRUE(WaitForWorkers());
+
+    const QString mark = QString::fromLatin1(MemoLineCutMark);
+    const QString camera = QString(MemoLineLimit, u'c') + mark;
+    const QString artist = QString(MemoLineLimit, u'a') + mark;
+    const QList<QPair<QString, QString>> rows{{Padded("Camera Model Name"), camera},
+                                              {Padded("Artist"), artist},
+                                              {Padded("File Name"), QStringLiteral("photo\ufffdgnp.pdf")},
+                                              {Padded("Copyright"), "(c) Ann"}};
+    EXPECT_EQ(panel.Rows(), rows);
+    EXPECT_EQ(panel.camera.text(), camera);
+    EXPECT_EQ(panel.author.text(), artist);
+    EXPECT_EQ(panel.copyright.text(), "(c) Ann");
+}
+
 } // namespace

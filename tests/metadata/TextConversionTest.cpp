@@ -76,4 +76,44 @@ TEST(TextConversion, FileNamesKeepTheirBytesThroughUtf16)
     EXPECT_EQ(FileNameUtf16ToBytes(u"\xd83f\xdcff"), "\xf0\x9f\xb3\xbf");
 }
 
+// A bidirectional control reorders the name and the text after it unseen: "a<RLO>gnp.cb" read as "abc.png". Each
+// shows as a mark, as a byte that is no UTF-8 does, while the name keeps its bytes for everything done with it.
+TEST(TextConversion, BidirectionalControlsInNamesShowAsMarks)
+{
+    struct Case {
+        const char *what;
+        char16_t control;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"left-to-right mark", 0x200E, true},
+        {"right-to-left mark", 0x200F, true},
+        {"Arabic letter mark", 0x061C, true},
+        {"left-to-right embedding", 0x202A, true},
+        {"right-to-left embedding", 0x202B, true},
+        {"pop directional formatting", 0x202C, true},
+        {"left-to-right override", 0x202D, true},
+        {"right-to-left override", 0x202E, true},
+        {"left-to-right isolate", 0x2066, true},
+        {"right-to-left isolate", 0x2067, true},
+        {"first strong isolate", 0x2068, true},
+        {"pop directional isolate", 0x2069, true},
+        // Their neighbours steer nothing and keep their places.
+        {"zero width joiner", 0x200D, false},
+        {"narrow no-break space", 0x202F, false},
+        {"invisible times", 0x2062, false},
+        {"Arabic letter alef", 0x0627, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string name = std::u16string(u"a") + c.control + u"gnp.cb";
+        const std::u16string shown = std::u16string(u"a") + (c.marked ? u'\xfffd' : c.control) + u"gnp.cb";
+        EXPECT_EQ(FileNameAsShown(name), shown);
+        const std::string bytes = Utf16ToUtf8(name);
+        EXPECT_EQ(FileNameUtf16ToBytes(FileNameBytesToUtf16(bytes)), bytes);
+        EXPECT_EQ(FileNameBytesAsShown(bytes), Utf16ToUtf8(shown));
+    }
+    EXPECT_EQ(FileNameBytesAsShown("bad\xe2\x80\xae\xff.png"), "bad\xef\xbf\xbd\xef\xbf\xbd.png");
+}
+
 } // namespace

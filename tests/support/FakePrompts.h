@@ -64,7 +64,8 @@ public:
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(box.caption, QApplication::applicationDisplayName());
         EXPECT_EQ(box.buttons, QMessageBox::Ok);
-        const QString opening = "\"" + path + "\" could not be opened:\n";
+        const QString opening =
+            "\"" + QStringLiteral("\u2068") + path + QStringLiteral("\u2069") + "\" could not be opened:\n";
         EXPECT_TRUE(box.text.startsWith(opening)) << box.text.toStdString();
         if (message.isEmpty()) {
             EXPECT_GT(box.text.size(), opening.size()) << box.text.toStdString();

@@ -1,4 +1,5 @@
 #include "FileHelpers.h"
+#include "Exceptions.h"
 #include "FakePrompts.h"
 
 #include <QCoreApplication>
@@ -167,9 +168,38 @@ TEST(FileHelpers, DeleteFileConfirmedLeavesFoldersAndReportsWhatItCannotRemove)
     DeleteFileConfirmed(dir.filePath("missing"));
     EXPECT_TRUE(QDir(dir.filePath("folder")).exists());
     ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_TRUE(prompts.messages[0].startsWith("\"" + dir.filePath("folder") + "\" could not be removed: "));
-    EXPECT_EQ(prompts.messages[1],
-              "\"" + dir.filePath("missing") + "\" could not be removed: No such file or directory");
+    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("\"\u2068") + dir.filePath("folder") +
+                                               QStringLiteral("\u2069\" could not be removed: ")));
+    EXPECT_EQ(prompts.messages[1], QStringLiteral("\"\u2068") + dir.filePath("missing") +
+                                       QStringLiteral("\u2069\" could not be removed: No such file or directory"));
+}
+
+// A right-to-left override in a name turned the rest of the box around ("...bad:denepo eb ton dluoc"): the control
+// shows as a mark, and the name is set apart from the words around it, which a right-to-left name would carry
+// along as well.
+TEST(FileHelpers, NamesInMessagesShowTheirControlsAndLeaveTheWordsAroundThemInPlace)
+{
+    struct Case {
+        const char *what;
+        QString path;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"an override", QStringLiteral("/pics/bad\u202e.png"), QStringLiteral("/pics/bad\ufffd.png")},
+        {"an isolate left open", QStringLiteral("/pics/\u2067bad.png"), QStringLiteral("/pics/\ufffdbad.png")},
+        {"a right-to-left name", QStringLiteral("/pics/\u05e9\u05dc\u05d5\u05dd.png"),
+         QStringLiteral("/pics/\u05e9\u05dc\u05d5\u05dd.png")},
+        {"bytes that are no UTF-8", FileNameFromBytes("/pics/\xff.png"), QStringLiteral("/pics/\ufffd.png")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePrompts prompts;
+        ShowingLoadErrors(c.path, [] { throw Exception("Wrong image format"); });
+        ASSERT_EQ(prompts.questions.size(), 1u);
+        EXPECT_EQ(prompts.questions[0].text, QStringLiteral("\"\u2068") + c.shown +
+                                                 QStringLiteral("\u2069\" could not be opened:\nWrong image format"));
+        EXPECT_EQ(DisplayedFileName(c.path), c.shown) << "alone, as lists show it";
+    }
 }
 
 } // namespace

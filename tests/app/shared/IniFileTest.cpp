@@ -176,7 +176,7 @@ TEST(IniFile, FolderThatCannotBeCreatedIsReported)
         FAIL() << "no error raised";
     } catch (const EInOutError &error) {
         EXPECT_EQ(QString::fromStdString(error.Message()),
-                  QString("Could not create directory \"%1\"").arg(dir.filePath("blocker/sub/")));
+                  QStringLiteral("Could not create directory \"\u2068%1\u2069\"").arg(dir.filePath("blocker/sub/")));
     }
     EXPECT_EQ(ReadAll(dir.filePath("blocker")), "a file where a folder should be");
 }
@@ -328,7 +328,8 @@ TEST(IniFile, AFileOverTheLimitIsReportedOnceAndKept)
         file.write("[Settings]\nStartup=Image\n");
         ASSERT_TRUE(file.resize(TIniFile::MaxIniFileSize + 1));
     }
-    const QString reason = "\"" + path + "\" is larger than 16 MiB and is not used.";
+    const QString reason =
+        "\"" + QStringLiteral("\u2068") + path + QStringLiteral("\u2069") + "\" is larger than 16 MiB and is not used.";
     for (int read = 0; read < 3; ++read) {
         const TIniFile ini(path);
         EXPECT_FALSE(ini.Readable());

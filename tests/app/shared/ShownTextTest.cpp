@@ -37,7 +37,7 @@ TEST(ShownText, BoxesGetTheirTextsCut)
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], QString("word ").repeated(400) + "…");
     ASSERT_EQ(prompts.questions.size(), 1u);
-    const QString opening = "\"/pics/deep.pdn\" could not be opened:\n";
+    const QString opening = QStringLiteral("\"\u2068/pics/deep.pdn\u2069\" could not be opened:\n");
     EXPECT_EQ(prompts.questions[0].text, opening + QString("word ").repeated(400).left(2000 - opening.size()) + "…");
 }
 
