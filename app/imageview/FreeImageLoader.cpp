@@ -16,6 +16,18 @@ Exception CannotBeDisplayed(const std::string &path)
     return Exception("The file \"" + path + "\" cannot be displayed because does not recognise the file type.");
 }
 
+Exception CouldNotBeLoaded(const std::string &path)
+{
+    return Exception("The file \"" + path + "\" cannot be displayed because FreeImage could not load it.");
+}
+
+// The library takes a file it cannot open for one of a type it does not know; opening it first tells the
+// system's reason, as the program's own readers do.
+void RequireReadableFile(const std::string &path)
+{
+    const TFileStream file(path, TFileMode::fmOpenRead);
+}
+
 // Owns one picture of the library and gives it back to the library.
 class TFreeImagePicture {
 public:
@@ -156,13 +168,15 @@ std::optional<TBGRABitmap> LoadFreeImageBitmap(const std::string &path, const TS
 {
     if (!library.Load(showMessage))
         return std::nullopt;
+    RequireReadableFile(path);
     FREE_IMAGE_FORMAT format = library.FreeImage_GetFileType(path.c_str(), 16);
-    if (format == FIF_UNKNOWN)
+    const bool recognised = format != FIF_UNKNOWN;
+    if (!recognised)
         format = FreeImageFormatByExtension(path);
     RequireSizeFromHeader(library, format, path);
     TFreeImagePicture picture(library, library.FreeImage_Load(format, path.c_str(), 0));
     if (picture.Get() == nullptr)
-        throw CannotBeDisplayed(path);
+        throw recognised ? CouldNotBeLoaded(path) : CannotBeDisplayed(path);
     // Other plugins load at the file's own depth; the 32-bit copy is what must not be made too large.
     RequirePictureSize(library, picture.Get());
     if (!ConvertTo32BitStandard(library, picture))

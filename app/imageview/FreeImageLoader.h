@@ -11,7 +11,8 @@
 FREE_IMAGE_FORMAT FreeImageFormatByExtension(const std::string &path);
 
 // Decodes a file through FreeImage into a new 32-bit bitmap, top row first. No picture when the
-// library is missing (the user is told through `showMessage`). Raises the "cannot be displayed"
-// message for a file the library cannot recognise, load or convert.
+// library is missing (the user is told through `showMessage`). Raises the system's reason for a file
+// that cannot be opened, "could not load" for one the library recognises but fails to load, and the
+// "cannot be displayed" message for a file the library cannot recognise or convert.
 std::optional<TBGRABitmap> LoadFreeImageBitmap(const std::string &path, const TShowMessage &showMessage,
                                                TFreeImageLibrary &library = FreeImageLibrary());

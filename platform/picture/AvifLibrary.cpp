@@ -7,7 +7,7 @@
 namespace {
 
 // libavif 0.11 (soname 15).
-constexpr AvifLayout Layout_0_11{"0.11.", 56, 8, 40, 48, 4, 8, 24, 28, 32, 36};
+constexpr AvifLayout Layout_0_11{"0.11.", 56, 8, 40, 48, 4, 8, 24, 28, 32, 36, 28, 32};
 
 constexpr std::array<const AvifLayout *, 1> Layouts{&Layout_0_11};
 

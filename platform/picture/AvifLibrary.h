@@ -27,6 +27,9 @@ struct AvifLayout {
     size_t encoderMaxQuantizer;
     size_t encoderMinQuantizerAlpha;
     size_t encoderMaxQuantizerAlpha;
+    // avifDecoder
+    size_t decoderImageSizeLimit;
+    size_t decoderImageDimensionLimit;
 };
 
 // The layout built for a version string such as "0.11.1", or nullptr.
@@ -48,6 +51,8 @@ public:
     static constexpr int PixelFormatYuv444 = 1;
     // The picture added is the file's only one: each cell's encoder is released once the cell is encoded.
     static constexpr uint32_t AddImageFlagSingle = 2;
+    // The most pixels the decoder agrees to be limited to (16384 x 16384): a larger limit is refused.
+    static constexpr uint32_t LargestDecodedPixelCount = uint32_t{1} << 28;
 
     static const std::vector<std::string> &DefaultNames();
     // Raises "libavif not found" when no name opens, and refuses a library whose version has no layout.

@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "ImageRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -44,6 +45,13 @@ void TBGRAReaderAvif::ReadImageData(TStream &stream, TFPCustomImage &image)
     AvifPointer<AvifLibrary::Image> decoded(avif.ImageCreateEmpty(), {avif.ImageDestroy});
     if (!decoder || !decoded)
         throw FPImageException("AVIF decoder could not be created");
+    // libavif's own limits (32768 on a side) would refuse wide pictures this program writes; the program's
+    // picture limit decides instead, before the decoder allocates anything.
+    SetAvifField<uint32_t>(decoder.get(), layout.decoderImageSizeLimit,
+                           static_cast<uint32_t>(std::clamp<uint64_t>(CheckedSize::MaxPixelCount(), 1,
+                                                                      AvifLibrary::LargestDecodedPixelCount)));
+    SetAvifField<uint32_t>(decoder.get(), layout.decoderImageDimensionLimit,
+                           static_cast<uint32_t>(CheckedSize::MaxDimension));
     AvifLibrary::Result result = avif.DecoderReadMemory(decoder.get(), decoded.get(), data.data(), data.size());
     if (result != AvifLibrary::ResultOk)
         throw FPImageException(std::string("Invalid AVIF image: ") + avif.ResultToString(result));

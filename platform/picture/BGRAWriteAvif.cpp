@@ -13,6 +13,8 @@ namespace {
 // libavif's limits for the cells of a grid.
 constexpr uint32_t MinCellSide = 64;
 constexpr uint32_t MaxCellsPerSide = 256;
+// AV1 codes each side of a frame in 16 bits.
+constexpr uint32_t MaxFrameSide = 65536;
 
 void Configure(AvifLibrary::Encoder *encoder, const AvifLayout &layout)
 {
@@ -63,6 +65,16 @@ GridSide CutSide(uint32_t length, uint32_t pieceSide)
     return {cells, cellLength, length - (cells - 1) * cellLength};
 }
 
+// The encoder takes many times the memory of what it encodes, so it is never handed more pixels at once than
+// the largest cell holds, a square just under twice the piece side: a picture within that is encoded whole
+// whatever its shape, and only a larger one a cell at a time.
+bool FitsOneFrame(uint32_t width, uint32_t height, uint32_t pieceSide)
+{
+    const uint64_t largestCellSide = 2 * uint64_t{pieceSide} - 1;
+    return uint64_t{width} * height <= largestCellSide * largestCellSide && width <= MaxFrameSide &&
+           height <= MaxFrameSide;
+}
+
 } // namespace
 
 TBGRAWriterAvif::TBGRAWriterAvif(int pieceSide) : pieceSide_(std::max(static_cast<int>(MinCellSide), pieceSide))
@@ -75,10 +87,10 @@ void TBGRAWriterAvif::InternalWrite(TStream &stream, TFPCustomImage &image)
     const AvifLibrary &avif = AvifLibrary::Instance();
     const auto width = static_cast<uint32_t>(image.Width());
     const auto height = static_cast<uint32_t>(image.Height());
-    const GridSide across = CutSide(width, static_cast<uint32_t>(pieceSide_));
-    const GridSide down = CutSide(height, static_cast<uint32_t>(pieceSide_));
-    // The encoder takes many times the memory of what it encodes, so a large picture is encoded a cell at a time.
-    const bool tiled = across.cells * down.cells > 1;
+    const auto pieceSide = static_cast<uint32_t>(pieceSide_);
+    const bool tiled = !FitsOneFrame(width, height, pieceSide);
+    const GridSide across = CutSide(width, pieceSide);
+    const GridSide down = CutSide(height, pieceSide);
     if (tiled && std::min({across.length, across.lastLength, down.length, down.lastLength}) < MinCellSide)
         throw FPImageException("AVIF format: the picture is too large to encode whole and too narrow to encode "
                                "in cells of at least 64 x 64 pixels");

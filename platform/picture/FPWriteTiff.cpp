@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <tiffio.h>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace {
 struct TiffTarget {
     TStream *stream;
     std::string error;
+    // A failed write is raised as the stream raised it, naming the file and the system's reason, once libtiff
+    // has returned: libtiff's own report of it names neither.
+    std::exception_ptr writeFailure;
 };
 
 TiffTarget &TargetOf(thandle_t handle)
@@ -33,10 +37,13 @@ tmsize_t ReadProc(thandle_t handle, void *buffer, tmsize_t size)
 
 tmsize_t WriteProc(thandle_t handle, void *buffer, tmsize_t size)
 {
+    TiffTarget &target = TargetOf(handle);
     try {
-        return static_cast<tmsize_t>(TargetOf(handle).stream->Write(buffer, size));
-    } catch (const std::exception &e) {
-        TargetOf(handle).error = e.what();
+        target.stream->WriteBuffer(buffer, size);
+        return size;
+    } catch (const std::exception &) {
+        if (!target.writeFailure)
+            target.writeFailure = std::current_exception();
         return -1;
     }
 }
@@ -152,7 +159,7 @@ void TFPWriterTiff::InternalWrite(TStream &stream, TFPCustomImage &image)
     SourceRows rows(image);
     const bool alpha = rows.HasTransparentPixels();
 
-    TiffTarget target{&stream, {}};
+    TiffTarget target{&stream, {}, {}};
     TiffOptions options;
     TIFFOpenOptionsSetErrorHandlerExtR(options.options, OnTiffError, &target);
     TIFFOpenOptionsSetWarningHandlerExtR(options.options, IgnoreTiffWarning, nullptr);
@@ -163,6 +170,8 @@ void TFPWriterTiff::InternalWrite(TStream &stream, TFPCustomImage &image)
         TIFFClose(handle.tiff);
         handle.tiff = nullptr;
     }
+    if (target.writeFailure)
+        std::rethrow_exception(target.writeFailure);
     if (!written || !target.error.empty())
         throw FPImageException("TIFF error: " + (target.error.empty() ? std::string("cannot write") : target.error));
 }

@@ -3,11 +3,14 @@
 #include "PixelOracle.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +51,17 @@ std::optional<TBGRABitmap> LoadWithoutMessages(const std::string &path)
         LoadFreeImageBitmap(path, [&](const std::string &message) { messages.push_back(message); });
     EXPECT_TRUE(messages.empty());
     return bitmap;
+}
+
+// What loading the file raises.
+std::string LoadFailure(const std::string &path)
+{
+    try {
+        LoadWithoutMessages(path);
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return "loaded";
 }
 
 const QStringList ColourSquare{
@@ -131,7 +145,8 @@ TEST(FreeImageLoader, WideAndFloatingPointSamplesGiveAMonotoneGreyRamp)
     }
 }
 
-TEST(FreeImageLoader, AFileTheLibraryCannotRecogniseOrLoadCannotBeDisplayed)
+// A type the library does not know keeps the plain "cannot be displayed"; one it knows but cannot load says so.
+TEST(FreeImageLoader, UnrecognisedAndUnloadableFilesAreToldApart)
 {
     QTemporaryDir dir;
     std::vector<uint8_t> noise(3000);
@@ -145,15 +160,38 @@ TEST(FreeImageLoader, AFileTheLibraryCannotRecogniseOrLoadCannotBeDisplayed)
     png.resize(40);
     const std::string truncated = dir.filePath("truncated.png").toStdString();
     testsupport::WriteFileBytes(truncated, png);
-    for (const std::string &path : {unknown, truncated}) {
-        try {
-            LoadWithoutMessages(path);
-            ADD_FAILURE() << path << " loaded";
-        } catch (const Exception &e) {
-            EXPECT_EQ(e.Message(),
-                      "The file \"" + path + "\" cannot be displayed because does not recognise the file type.");
-        }
-    }
+    // A whole SGI file of 16-bit samples, a depth the library's SGI reader refuses.
+    const std::string deepSgi =
+        MakeWithImageMagick(dir, "deep.sgi", ColourSquare + QStringList{"-depth", "16", "SGI:"});
+    const std::pair<std::string, std::string> cases[] = {
+        {unknown, "The file \"" + unknown + "\" cannot be displayed because does not recognise the file type."},
+        {truncated, "The file \"" + truncated + "\" cannot be displayed because FreeImage could not load it."},
+        {deepSgi, "The file \"" + deepSgi + "\" cannot be displayed because FreeImage could not load it."},
+    };
+    for (const auto &[path, message] : cases)
+        EXPECT_EQ(LoadFailure(path), message);
+}
+
+// The library cannot tell a file it cannot open from one of an unknown type; the system's reason is given.
+TEST(FreeImageLoader, AFileThatCannotBeOpenedGivesTheSystemsReason)
+{
+    QTemporaryDir dir;
+    const std::string plainFile = dir.filePath("plain").toStdString();
+    testsupport::WriteFileBytes(plainFile, {1, 2, 3});
+    const std::string folder = dir.filePath("folder.jp2").toStdString();
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {dir.filePath("missing.sgi").toStdString(), "No such file or directory"},
+        {plainFile + "/np.sgi", "Not a directory"},
+        {folder, "Is a directory"},
+    };
+    // Only a process without the power to read every file meets a file of mode 000.
+    const std::string locked = MakeWithImageMagick(dir, "np.sgi", ColourSquare + QStringList{"SGI:"});
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    if (::access(locked.c_str(), R_OK) != 0)
+        cases.emplace_back(locked, "Permission denied");
+    for (const auto &[path, reason] : cases)
+        EXPECT_EQ(LoadFailure(path), "Unable to open file \"" + path + "\": " + reason);
 }
 
 TEST(FreeImageLoader, UnrecognisedFilesFallBackToTheirExtensionsFormat)

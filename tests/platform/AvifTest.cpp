@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -31,6 +32,26 @@ void ExpectTheSourceWithinTheQuantizersError(const TBGRABitmap &source, const Or
         }
     EXPECT_LT(MeanColorDifference(opaqueOnly, picture), 2.0);
     EXPECT_LE(MaxColorDifference(opaqueOnly, picture), 12);
+}
+
+// What the program's own reader makes of the bytes, as an 8-bit picture for the comparisons.
+OraclePicture ReadBack(const std::vector<uint8_t> &bytes)
+{
+    TMemoryStream stream(bytes);
+    TBGRABitmap ours;
+    TBGRAReaderAvif().ReadImage(&stream, &ours);
+    OraclePicture picture{ours.Width(), ours.Height(), 255, {}};
+    for (int y = 0; y < ours.Height(); ++y)
+        for (int x = 0; x < ours.Width(); ++x) {
+            const TBGRAPixel pixel = ours.GetPixelAt(x, y);
+            picture.pixels.push_back(TFPColor{pixel.red, pixel.green, pixel.blue, pixel.alpha});
+        }
+    return picture;
+}
+
+bool IsGrid(const std::vector<uint8_t> &bytes)
+{
+    return std::search(bytes.begin(), bytes.end(), std::begin("grid"), std::end("grid") - 1) != bytes.end();
 }
 
 TEST(AvifWriter, AvifdecShowsTheSourceWithinTheQuantizersError)
@@ -68,24 +89,52 @@ TEST(AvifWriter, LargePicturesAreEncodedInCells)
         TBGRABitmap source = GradientPicture(200, 150, alpha);
         TBGRAWriterAvif writer(64);
         const std::vector<uint8_t> bytes = WriteToBytes(writer, source);
-        EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin("grid"), std::end("grid") - 1), bytes.end());
+        EXPECT_TRUE(IsGrid(bytes));
         ExpectTheSourceWithinTheQuantizersError(source, DecodeWithAvifdec(dir, dir.Save("cells.avif", bytes)));
     }
 }
 
-// Cells under 64 pixels on a side are not allowed: a picture too large for one piece and too thin for cells is
-// refused before the encoder starts.
+// A picture of few pixels is encoded whole whatever its shape, and every picture written, wider than
+// libavif's default side limit of 32768 or not, whole or in cells, opens again in the program.
+TEST(AvifWriter, WidePicturesAreWrittenAndOpenAgain)
+{
+    struct Case {
+        int width;
+        int height;
+        int pieceSide;
+        bool cells;
+    };
+    const Case cases[] = {
+        {4000, 40, TBGRAWriterAvif::DefaultPieceSide, false},
+        {4096, 1, TBGRAWriterAvif::DefaultPieceSide, false},
+        {1, 4096, TBGRAWriterAvif::DefaultPieceSide, false},
+        {40000, 8, TBGRAWriterAvif::DefaultPieceSide, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TBGRABitmap source = GradientPicture(c.width, c.height, true);
+        TBGRAWriterAvif writer(c.pieceSide);
+        const std::vector<uint8_t> bytes = WriteToBytes(writer, source);
+        EXPECT_EQ(IsGrid(bytes), c.cells);
+        ExpectTheSourceWithinTheQuantizersError(source, ReadBack(bytes));
+    }
+}
+
+// Cells under 64 pixels on a side are not allowed: a picture too large to encode whole, by its pixels or by a
+// side longer than an AV1 frame holds, and too thin for cells is refused before the encoder starts.
 TEST(AvifWriter, PicturesTooThinForCellsAreRefused)
 {
-    TBGRABitmap source = GradientPicture(300, 40, false);
-    TBGRAWriterAvif writer(64);
-    TMemoryStream stream;
-    try {
-        writer.WriteImage(&stream, &source);
-        FAIL() << "a picture too thin for cells was encoded";
-    } catch (const FPImageException &error) {
-        EXPECT_STREQ(error.what(), "AVIF format: the picture is too large to encode whole and too narrow to encode "
-                                   "in cells of at least 64 x 64 pixels");
+    for (const auto &[width, height, pieceSide] : {std::tuple{1000, 40, 64}, {70000, 8, 1024}, {8, 70000, 1024}}) {
+        TBGRABitmap source(width, height);
+        TBGRAWriterAvif writer(pieceSide);
+        TMemoryStream stream;
+        try {
+            writer.WriteImage(&stream, &source);
+            ADD_FAILURE() << width << " x " << height << ", a picture too thin for cells, was encoded";
+        } catch (const FPImageException &error) {
+            EXPECT_STREQ(error.what(), "AVIF format: the picture is too large to encode whole and too narrow to "
+                                       "encode in cells of at least 64 x 64 pixels");
+        }
     }
 }
 

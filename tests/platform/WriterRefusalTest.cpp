@@ -10,7 +10,11 @@
 #include "FPWriteTarga.h"
 #include "FPWriteTiff.h"
 #include "FPWriteXPM.h"
+#include "FileSizeLimit.h"
+#include "SafeFileWriter.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -66,6 +70,35 @@ TEST(Writers, PcxRefusesWidthsItsLineCountCannotHold)
         ASSERT_GT(bytes.size(), 128u);
         EXPECT_EQ(bytes[8] | bytes[9] << 8, width - 1) << "last column";
         EXPECT_EQ(bytes[66] | bytes[67] << 8, width) << "bytes per plane line";
+    }
+}
+
+// A write that falls short is told as the other writers tell it, naming the file and the system's reason, whether
+// not even the header fits or the room runs out among the strips; no temporary file is left behind.
+TEST(Writers, TiffThatCannotBeWrittenNamesTheFileAndTheReason)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("full.tif").toStdString();
+    // Noise, which LZW cannot shrink below the room left.
+    TBGRABitmap noise(100, 100);
+    uint32_t seed = 1;
+    for (int y = 0; y < noise.Height(); ++y)
+        for (int x = 0; x < noise.Width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.SetPixelAt(x, y, BGRA(seed >> 24, seed >> 16, seed >> 8));
+        }
+    for (const rlim_t room : {rlim_t{0}, rlim_t{4096}}) {
+        std::string message;
+        {
+            const testsupport::FileSizeLimit limit(room);
+            try {
+                WriteFileAtomically(path, [&](TStream &file) { TFPWriterTiff().WriteImage(&file, &noise); });
+            } catch (const std::exception &e) {
+                message = e.what();
+            }
+        }
+        EXPECT_EQ(message, "Unable to write file \"" + path + "\": File too large") << room << " bytes of room";
+        EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::Files | QDir::Hidden)) << room << " bytes of room";
     }
 }
 
