@@ -662,8 +662,8 @@ TEST_F(PrintingPageTest, AFileThatCannotHoldTheDocumentIsReportedAndRemoved)
             const testsupport::FileSizeLimit limit(16 * 1024);
             PrintAccepted();
         }
-        EXPECT_EQ(prompts_.messages, std::vector<QString>{"The document could not be written to \"\u2068" + OutputFile() +
-                                                          "\u2069\": " + std::strerror(EFBIG)})
+        EXPECT_EQ(prompts_.messages, std::vector<QString>{"The document could not be written to \"\u2068" +
+                                                          OutputFile() + "\u2069\": " + std::strerror(EFBIG)})
             << earlierDocument;
         EXPECT_FALSE(QFile::exists(OutputFile())) << earlierDocument;
         prompts_.messages.clear();

@@ -390,8 +390,9 @@ TEST_F(BatchLogTest, AnOutputThatAppearsAfterThePlanIsKeptAndLogged)
     other.close();
     run.ConvertFile(0);
     run.ConvertFile(1);
-    EXPECT_EQ(log, QStringList({"Conversion File: a.png - Not written: " + output + " appeared meanwhile and was kept",
-                                "Conversion File: b.png - OK"}));
+    EXPECT_EQ(log, QStringList({QStringLiteral("Conversion File: \u2068a.png\u2069 - Not written: \u2068") + output +
+                                    QStringLiteral("\u2069 appeared meanwhile and was kept"),
+                                QStringLiteral("Conversion File: \u2068b.png\u2069 - OK")}));
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
     EXPECT_EQ(other.readAll(), "the other run's");
     EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"a.png", "b.png"}));

@@ -241,8 +241,8 @@ TEST_F(ExifToolRunTest, ANameThatIsNoUtf8HoldingACopyNumberCodeIsLogged)
     window.FormDropFiles({coded, Home("plain.jpg")});
     StartAndWait();
     EXPECT_EQ(HandedOverList(), QFile::encodeName(Home("plain.jpg")) + "\n");
-    EXPECT_TRUE(Log().startsWith(
-        "Not renamed, exiftool would take a part of the name for a copy number: " + DisplayedFileName(coded) + "\n"))
+    EXPECT_TRUE(Log().startsWith("Not renamed, exiftool would take a part of the name for a copy number: " +
+                                 DisplayedFileNameInText(coded) + "\n"))
         << Log().toStdString();
 }
 

@@ -8,11 +8,11 @@
 #include "FileHelpers.h"
 #include "FileMask.h"
 #include "FileSizeLimit.h"
-#include "ForkedWork.h"
 #include "Format_JPEG.h"
 #include "ImageOracle.h"
 #include "IniFile.h"
 #include "IniHelpers.h"
+#include "IniKeyWriterProcess.h"
 #include "PluginTestFolder.h"
 #include "ProductLinks.h"
 #include "Qor.ToogleButton.h"
@@ -382,10 +382,8 @@ TEST_F(BatchWindowTest, ConverterOkKeepsTheKeysAnotherCopyStoresMeanwhile)
     window.Watermark_ImagePath->setText("/logo.png");
     window.RB_PosBottomRight->setChecked(true);
     constexpr int Keys = 100;
-    testsupport::ForkedWork otherCopy([config = CFGFile] {
-        for (int i = 0; i < Keys; ++i)
-            SetIniInt("BatchConverter", "Other" + QString::number(i), i, config);
-    });
+    testsupport::IniKeyWriterProcess otherCopy(CFGFile, "BatchConverter", "Other", Keys,
+                                               testsupport::IniKeyWriterProcess::Objects::OnePerKey);
     otherCopy.Start();
     do
         window.Btn_OkClick();
@@ -479,7 +477,8 @@ TEST_F(BatchWindowTest, ShowingTheWindowWritesNothingAndReportsNoFailedWrite)
 
         window.ComboBox2->setCurrentIndex(2);
         ASSERT_EQ(prompts_.questions.size(), 1u);
-        EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + CFGFile + "\" could not be written:\n"))
+        EXPECT_TRUE(prompts_.questions[0].text.startsWith("\"" + DisplayedFileNameInText(CFGFile) +
+                                                          "\" could not be written:\n"))
             << prompts_.questions[0].text.toStdString();
     }
     EXPECT_EQ(ReadAll(CFGFile), stored);

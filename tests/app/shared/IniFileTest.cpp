@@ -3,8 +3,8 @@
 #include "FakePrompts.h"
 #include "FileHelpers.h"
 #include "FileSizeLimit.h"
-#include "ForkedWork.h"
 #include "IniHelpers.h"
+#include "IniKeyWriterProcess.h"
 #include "TestSupport.h"
 #include "WithoutRootOverride.h"
 
@@ -242,15 +242,10 @@ TEST(IniFile, WritersInTwoProcessesKeepEveryKey)
     QTemporaryDir dir;
     const QString path = dir.filePath("Qor/Ferolux2/Ferolux2.cfg");
     constexpr int Keys = 100;
-    testsupport::ForkedWork oneObject([&path] {
-        TIniFile ini(path);
-        for (int i = 0; i < Keys; ++i)
-            ini.WriteInteger("Window1", "Key" + QString::number(i), i);
-    });
-    testsupport::ForkedWork objectPerKey([&path] {
-        for (int i = 0; i < Keys; ++i)
-            SetIniInt("Window2", "Key" + QString::number(i), i, path);
-    });
+    testsupport::IniKeyWriterProcess oneObject(path, "Window1", "Key", Keys,
+                                               testsupport::IniKeyWriterProcess::Objects::One);
+    testsupport::IniKeyWriterProcess objectPerKey(path, "Window2", "Key", Keys,
+                                                  testsupport::IniKeyWriterProcess::Objects::OnePerKey);
     oneObject.Start();
     objectPerKey.Start();
     EXPECT_TRUE(oneObject.Succeeded());
