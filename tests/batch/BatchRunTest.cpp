@@ -65,7 +65,9 @@ protected:
     }
     QStringList ListFilesLeft() const
     {
-        return QDir(CfgDir + "Temp").entryList({"TempFileList*"}, QDir::Files | QDir::Hidden);
+        QStringList names = QDir(CfgDir + "Temp").entryList({"TempFileList*"}, QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
     }
     void StartAndWait()
     {
