@@ -66,8 +66,9 @@ TEST(SvgRuleSharing, ASelectorListSharesOneBody)
     const ISVGStyleSheet &sheet = *style.AsStyleSheet();
     ASSERT_EQ(style.RulesetCount(), 1002);
     for (int i = 1; i < 1000; ++i) {
-        if (i != 3)
+        if (i != 3) {
             ASSERT_EQ(sheet.RuleBody(i).get(), sheet.RuleBody(0).get()) << i;
+        }
     }
     EXPECT_EQ(style.GetRuleset(3).declarations, "opacity: 0.5;fill: red; stroke: blue");
     EXPECT_EQ(style.GetRuleset(999).declarations, "fill: red; stroke: blue");
