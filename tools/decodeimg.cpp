@@ -1,8 +1,9 @@
 // decodeimg [-d] [--kind N] [--preview WxH] FILE [OUT.pam]: decodes FILE the way the viewer does and
 // writes the pixels as an RGBA PAM (to standard output without OUT.pam). Without --kind the file takes
 // the raster loader's road for its extension (an animation gives its first frame); kind 1 goes through
-// FreeImage, kind 2 draws an SVG file as the viewer does at the preview's designed size, and kind 4
-// goes through the camera RAW loader, whose debug lines -d writes to standard error.
+// FreeImage (content of a format the program reads itself through its own reader), kind 2 draws an SVG
+// file as the viewer does at the preview's designed size, and kind 4 goes through the camera RAW
+// loader, whose debug lines -d writes to standard error.
 // --preview decodes as the explorer's preview of a box of W x H pixels does (before it is fitted).
 // On failure it prints the reason and exits 1; a loader that shows nothing exits 1 without a word
 // of its own.
@@ -85,7 +86,7 @@ std::optional<TBGRABitmap> Decode(const TArguments &arguments)
     const TShowMessage toStandardError = [](const std::string &message) { std::cerr << message << "\n"; };
     switch (arguments.kind) {
     case 1:
-        return LoadFreeImageBitmap(arguments.file, toStandardError);
+        return LoadFreeImageKindFile(arguments.file, toStandardError);
     case 2:
         return RenderSvgFile(arguments.file, SvgViewerWidth, SvgViewerHeight);
     case 4:

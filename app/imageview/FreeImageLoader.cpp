@@ -1,185 +1,159 @@
 #include "FreeImageLoader.h"
 
-#include "CheckedSize.h"
-#include "Exceptions.h"
+#include "ChildProcess.h"
+#include "FileHelpers.h"
+#include "FreeImageAnswer.h"
+#include "FreeImageDecoding.h"
+#include "ImageFormatDetection.h"
+#include "ImageFormatRegistry.h"
 #include "Streams.h"
+#include "TextConversion.h"
+#include "UniversalDrawer.h"
 
-#include <QString>
-#include <filesystem>
-#include <optional>
-#include <utility>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
-Exception CannotBeDisplayed(const std::string &path)
+const QString DecoderName = QStringLiteral("ferolux2-freeimage");
+
+// The decoder lies beside the program. The developer tools and the tests run from other folders of the
+// build tree and find it where the build made it.
+QString DecoderProgram()
 {
-    return Exception("The file \"" + path + "\" cannot be displayed because does not recognise the file type.");
+    const QString beside = GetAppDirectory() + DecoderName;
+    const QString built = QStringLiteral(FEROLUX_PROGRAM_BUILD_FOLDER "/") + DecoderName;
+    if (QFileInfo(beside).isExecutable() || !QFileInfo(built).isExecutable())
+        return beside;
+    return built;
 }
 
-Exception CouldNotBeLoaded(const std::string &path)
-{
-    return Exception("The file \"" + path + "\" cannot be displayed because FreeImage could not load it.");
-}
-
-// The library takes a file it cannot open for one of a type it does not know; opening it first tells the
-// system's reason, as the program's own readers do.
-void RequireReadableFile(const std::string &path)
-{
-    const TFileStream file(path, TFileMode::fmOpenRead);
-}
-
-// Owns one picture of the library and gives it back to the library.
-class TFreeImagePicture {
+// The decoder started on one file, ended and collected however the load ends.
+class TDecoderRun {
 public:
-    TFreeImagePicture(TFreeImageLibrary &library, FIBITMAP *dib) : library_(library), dib_(dib) {}
-    ~TFreeImagePicture()
+    explicit TDecoderRun(const std::string &path)
+        : child_(DecoderProgram(), {QString::fromStdU16String(FileNameBytesToUtf16(path))}, {},
+                 TChildProcess::TOutput::Piped)
     {
-        if (dib_ != nullptr)
-            library_.FreeImage_Unload(dib_);
     }
-    TFreeImagePicture(const TFreeImagePicture &) = delete;
-    TFreeImagePicture &operator=(const TFreeImagePicture &) = delete;
+    ~TDecoderRun()
+    {
+        child_.End();
+        while (child_.Running())
+            std::this_thread::sleep_for(1ms);
+    }
+    TDecoderRun(const TDecoderRun &) = delete;
+    TDecoderRun &operator=(const TDecoderRun &) = delete;
 
-    FIBITMAP *Get() const { return dib_; }
-    // Replaces the held picture by one made from it; false (keeping nothing) when the library made none.
-    bool ReplaceBy(FIBITMAP *made)
-    {
-        library_.FreeImage_Unload(dib_);
-        dib_ = made;
-        return dib_ != nullptr;
-    }
+    TChildProcess &Child() { return child_; }
 
 private:
-    TFreeImageLibrary &library_;
-    FIBITMAP *dib_;
+    TChildProcess child_;
 };
 
-bool IsFloatingPointColour(FREE_IMAGE_TYPE type)
+std::string Seconds(std::chrono::milliseconds time)
 {
-    return type == FIT_RGBF || type == FIT_RGBAF;
+    const int64_t seconds = (time.count() + 999) / 1000;
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
-bool IsSingleSample(FREE_IMAGE_TYPE type)
+// Why a decoder that ended gave no whole answer: the signal that ended it, else its exit status.
+std::string HowTheDecoderEnded(int status)
 {
-    return type == FIT_UINT16 || type == FIT_INT16 || type == FIT_UINT32 || type == FIT_INT32 || type == FIT_FLOAT ||
-           type == FIT_DOUBLE || type == FIT_COMPLEX;
+    if (status > 128)
+        return "FreeImage failed while reading it (" + std::string(strsignal(status - 128)) + ")";
+    return "FreeImage failed while reading it (exit status " + std::to_string(status) + ")";
 }
 
-// Brings any picture to the standard 32-bit type that the pixel copy reads. Palette pictures (their
-// transparency included), other depths and 16-bit colour go through the library's 32-bit
-// conversion; single-sample pictures are first scaled to 8-bit grey and floating point colour is
-// tone mapped. False when the library cannot convert the picture.
-bool ConvertTo32BitStandard(TFreeImageLibrary &library, TFreeImagePicture &picture)
+// Reads the decoder's answer until it is whole, the decoder ends or the time is up.
+void ReadAnswer(TChildProcess &decoder, TFreeImageAnswer &answer, const std::string &path,
+                std::chrono::milliseconds timeLimit)
 {
-    const FREE_IMAGE_TYPE type = library.FreeImage_GetImageType(picture.Get());
-    if (type == FIT_BITMAP && library.FreeImage_GetBPP(picture.Get()) == 32)
-        return true;
-    if (IsFloatingPointColour(type) &&
-        !picture.ReplaceBy(library.FreeImage_ToneMapping(picture.Get(), FITMO_DRAGO03, 0, 0)))
-        return false;
-    if (IsSingleSample(type) && !picture.ReplaceBy(library.FreeImage_ConvertToStandardType(picture.Get(), 1)))
-        return false;
-    return picture.ReplaceBy(library.FreeImage_ConvertTo32Bits(picture.Get()));
-}
-
-// The library's rows start at the bottom; each pixel is blue, green, red, alpha.
-TBGRABitmap CopyPixels(TFreeImageLibrary &library, FIBITMAP *dib)
-{
-    const unsigned width = library.FreeImage_GetWidth(dib);
-    const unsigned height = library.FreeImage_GetHeight(dib);
-    const unsigned pitch = library.FreeImage_GetPitch(dib);
-    const uint8_t *bits = library.FreeImage_GetBits(dib);
-    TBGRABitmap bitmap(static_cast<int>(width), static_cast<int>(height));
-    for (unsigned y = 0; y < height; ++y) {
-        const uint8_t *source = bits + static_cast<size_t>(height - 1 - y) * pitch;
-        TBGRAPixel *target = bitmap.ScanLine(static_cast<int>(y));
-        for (unsigned x = 0; x < width; ++x, source += 4)
-            target[x] = BGRA(source[2], source[1], source[0], source[3]);
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    bool ended = false;
+    while (!answer.Whole() && !answer.Broken()) {
+        const std::span<uint8_t> room = answer.Room();
+        if (const size_t count = decoder.ReadAvailable(reinterpret_cast<char *>(room.data()), room.size())) {
+            answer.Received(count);
+            continue;
+        }
+        // What it wrote before it ended has been read now.
+        if (ended)
+            throw FreeImageFailure(path, HowTheDecoderEnded(decoder.ExitStatus()));
+        if (!decoder.Running()) {
+            ended = true;
+            continue;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms)
+            throw FreeImageFailure(path, "FreeImage did not finish reading it in " + Seconds(timeLimit));
+        // Short waits: the pipe reaches its end a little before the decoder can be collected.
+        decoder.WaitForOutput(static_cast<int>(std::min(left, 10ms).count()));
     }
-    return bitmap;
+    if (answer.Broken())
+        throw FreeImageFailure(path, "FreeImage's decoder gave no answer that could be read");
 }
 
-void RequirePictureSize(TFreeImageLibrary &library, FIBITMAP *dib)
+// The program's own reader for content that carries its format's signature. A Targa file has none (its check
+// finds a header that could be one), so content that only looks like Targa stays with FreeImage.
+std::unique_ptr<TFPCustomImageReader> OwnReaderBySignature(TStream &file)
 {
-    CheckedSize::RequireImageSize(library.FreeImage_GetWidth(dib), library.FreeImage_GetHeight(dib));
+    const TBGRAImageFormat format = GuessImageFormat(&file);
+    if (format == ifUnknown || format == ifTarga || !IsImageReaderRegistered(format))
+        return nullptr;
+    return CreateImageFormatReader(format);
 }
 
-// Width and height of a type 0 WBMP file: a type and a fixed header field, then the two sides, each a
-// multi-byte integer of seven bits a byte, most significant first, the top bit saying "more follows".
-std::optional<std::pair<uint64_t, uint64_t>> WbmpHeaderSize(const std::string &path)
+std::optional<TBGRABitmap> LoadWithOwnReader(const std::string &path)
 {
     TFileStream file(path, TFileMode::fmOpenRead);
-    uint8_t header[32] = {};
-    const int64_t length = file.Read(header, sizeof header);
-    int64_t at = 0;
-    const auto multiByte = [&]() -> std::optional<uint64_t> {
-        uint64_t value = 0;
-        for (int bytes = 0; at < length && bytes < 5; ++bytes) {
-            const uint8_t byte = header[at++];
-            value = value << 7 | (byte & 0x7F);
-            if ((byte & 0x80) == 0)
-                return value;
-        }
+    const std::unique_ptr<TFPCustomImageReader> reader = OwnReaderBySignature(file);
+    if (!reader)
         return std::nullopt;
-    };
-    const std::optional<uint64_t> type = multiByte();
-    if (type != 0u || at >= length)
-        return std::nullopt;
-    ++at; // the fixed header field
-    const std::optional<uint64_t> width = multiByte();
-    const std::optional<uint64_t> height = multiByte();
-    if (!width || !height)
-        return std::nullopt;
-    return std::pair(*width, *height);
-}
-
-// The library allocates the whole picture a header declares before it reads a pixel, so a picture past
-// the one limit is refused from its header alone: the library's own where its plugin reads headers
-// alone, else ours for WBMP, whose plugin holds every declared pixel however few the file has.
-void RequireSizeFromHeader(TFreeImageLibrary &library, FREE_IMAGE_FORMAT format, const std::string &path)
-{
-    if (library.FreeImage_FIFSupportsNoPixels(format)) {
-        const TFreeImagePicture header(library, library.FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
-        if (header.Get() != nullptr)
-            RequirePictureSize(library, header.Get());
-    } else if (format == FIF_WBMP) {
-        if (const auto size = WbmpHeaderSize(path))
-            CheckedSize::RequireImageSize(static_cast<int64_t>(size->first), static_cast<int64_t>(size->second));
-    }
+    TBGRABitmap bitmap;
+    // As the raster loader reads a file by content.
+    TUniversalDrawer::LoadFromStream(bitmap, file, *reader, {loBmpAutoOpaque});
+    return bitmap;
 }
 
 } // namespace
 
-FREE_IMAGE_FORMAT FreeImageFormatByExtension(const std::string &path)
+std::chrono::milliseconds FreeImageTimeLimit(int64_t fileSize)
 {
-    static const std::pair<const char *, FREE_IMAGE_FORMAT> fallBacks[] = {
-        {".TGA", FIF_TARGA}, {".TARGA", FIF_TARGA}, {".MNG", FIF_MNG},
-        {".PCD", FIF_PCD},   {".WBMP", FIF_WBMP},   {".CUT", FIF_CUT},
-    };
-    const QString extension = QString::fromStdString(std::filesystem::path(path).extension().string()).toUpper();
-    for (const auto &[name, format] : fallBacks)
-        if (extension == QLatin1String(name))
-            return format;
-    throw CannotBeDisplayed(path);
+    return 20s + std::chrono::seconds(fileSize >> 20);
 }
 
 std::optional<TBGRABitmap> LoadFreeImageBitmap(const std::string &path, const TShowMessage &showMessage,
-                                               TFreeImageLibrary &library)
+                                               TFreeImageLibrary &library,
+                                               std::optional<std::chrono::milliseconds> timeLimit)
 {
     if (!library.Load(showMessage))
         return std::nullopt;
-    RequireReadableFile(path);
-    FREE_IMAGE_FORMAT format = library.FreeImage_GetFileType(path.c_str(), 16);
-    const bool recognised = format != FIF_UNKNOWN;
-    if (!recognised)
-        format = FreeImageFormatByExtension(path);
-    RequireSizeFromHeader(library, format, path);
-    TFreeImagePicture picture(library, library.FreeImage_Load(format, path.c_str(), 0));
-    if (picture.Get() == nullptr)
-        throw recognised ? CouldNotBeLoaded(path) : CannotBeDisplayed(path);
-    // Other plugins load at the file's own depth; the 32-bit copy is what must not be made too large.
-    RequirePictureSize(library, picture.Get());
-    if (!ConvertTo32BitStandard(library, picture))
-        throw CannotBeDisplayed(path);
-    return CopyPixels(library, picture.Get());
+    // The library takes a file it cannot open for one of a type it does not know; opening it first tells the
+    // system's reason, as the program's own readers do.
+    const int64_t fileSize = TFileStream(path, TFileMode::fmOpenRead).Size();
+    std::unique_ptr<TDecoderRun> decoder;
+    try {
+        decoder = std::make_unique<TDecoderRun>(path);
+    } catch (const EProcessStartError &error) {
+        throw FreeImageFailure(path, "its decoder could not be started: " + error.Message());
+    }
+    TFreeImageAnswer answer;
+    ReadAnswer(decoder->Child(), answer, path, timeLimit.value_or(FreeImageTimeLimit(fileSize)));
+    if (!answer.Picture())
+        throw Exception(answer.Failure());
+    return std::move(answer.Picture());
+}
+
+std::optional<TBGRABitmap> LoadFreeImageKindFile(const std::string &path, const TShowMessage &showMessage)
+{
+    if (std::optional<TBGRABitmap> bitmap = LoadWithOwnReader(path))
+        return bitmap;
+    return LoadFreeImageBitmap(path, showMessage);
 }

@@ -49,7 +49,7 @@ std::optional<TRasterPicture> Still(std::optional<TBGRABitmap> bitmap)
 
 std::optional<TRasterPicture> LoadFreeImageImage(const QString &path)
 {
-    return Still(LoadFreeImageBitmap(FileNameOnDisk(path), ShowMessageThroughPrompts));
+    return Still(LoadFreeImageKindFile(FileNameOnDisk(path), ShowMessageThroughPrompts));
 }
 
 std::optional<TRasterPicture> LoadCameraRaw(const QString &path)

@@ -1,5 +1,6 @@
 #include "FreeImageLoader.h"
 #include "Exceptions.h"
+#include "FreeImageDecoding.h"
 #include "PixelOracle.h"
 #include "TestSupport.h"
 
