@@ -122,12 +122,13 @@ std::optional<TBGRABitmap> LoadWithOwnReader(const std::string &path)
     return bitmap;
 }
 
-} // namespace
-
+// Decoding takes longer the more a file holds: a lossless JPEG 2000 file of 27 MB takes FreeImage ten seconds.
 std::chrono::milliseconds FreeImageTimeLimit(int64_t fileSize)
 {
     return 20s + std::chrono::seconds(fileSize >> 20);
 }
+
+} // namespace
 
 std::optional<TBGRABitmap> LoadFreeImageBitmap(const std::string &path, const TShowMessage &showMessage,
                                                TFreeImageLibrary &library,

@@ -7,16 +7,14 @@
 #include <optional>
 #include <string>
 
-// How long FreeImage may take over a file of `fileSize` bytes: 20 seconds, and one more for each MiB.
-std::chrono::milliseconds FreeImageTimeLimit(int64_t fileSize);
-
 // Decodes a file through FreeImage into a new 32-bit bitmap, top row first. No picture when the
 // library is missing (the user is told through `showMessage`). Raises the system's reason for a file
 // that cannot be opened, "could not load" for one the library recognises but fails to load, and the
 // "cannot be displayed" message for a file the library cannot recognise or convert.
 // The library decodes in a program of its own, the decoder beside this one, under a memory limit and
-// `timeLimit` (by default FreeImageTimeLimit); a decoder that crashes, runs out of time or cannot be
-// started raises a message naming the file and what happened, and this program goes on.
+// `timeLimit` (by default 20 seconds and one more for each MiB of the file); a decoder that crashes,
+// runs out of time or cannot be started raises a message naming the file and what happened, and this
+// program goes on.
 std::optional<TBGRABitmap> LoadFreeImageBitmap(const std::string &path, const TShowMessage &showMessage,
                                                TFreeImageLibrary &library = FreeImageLibrary(),
                                                std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
