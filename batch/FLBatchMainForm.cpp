@@ -308,10 +308,16 @@ void TFLBatchFrm::UpdateCount()
 
 void TFLBatchFrm::AddBatchEntries(const QStringList &paths)
 {
-    for (const QString &path : paths) {
-        auto *item = new QListWidgetItem(DisplayedFileName(path), List_BatchFiles);
-        item->setData(BatchEntryPathRole, path);
-    }
+    // One insertion for all: an item made with the list as its parent costs a search through the whole list,
+    // which made a drop of 200,000 files take seconds.
+    const int first = List_BatchFiles->count();
+    QStringList shownNames;
+    shownNames.reserve(paths.size());
+    for (const QString &path : paths)
+        shownNames << DisplayedFileName(path);
+    List_BatchFiles->insertItems(first, shownNames);
+    for (qsizetype entry = 0; entry < paths.size(); ++entry)
+        List_BatchFiles->item(first + static_cast<int>(entry))->setData(BatchEntryPathRole, paths[entry]);
 }
 
 QStringList TFLBatchFrm::BatchFiles() const
@@ -368,7 +374,7 @@ void TFLBatchFrm::FormDropFiles(const QStringList &fileNames)
 
 void TFLBatchFrm::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    if (!DroppedLocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
