@@ -1,10 +1,12 @@
 #include "BatchControls.h"
 
+#include "BGRColor.h"
 #include "BatchWindowRules.h"
 #include "FileHelpers.h"
 
 #include <QDir>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -182,7 +184,20 @@ TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(paren
 void TColorPanel::SetColor(const QColor &color)
 {
     color_ = color;
+    storedValue_.reset();
     update();
+}
+
+void TColorPanel::SetStoredValue(int32_t value)
+{
+    color_ = ColorFromStoredValue(value, QGuiApplication::palette());
+    storedValue_ = value;
+    update();
+}
+
+int32_t TColorPanel::StoredValue() const
+{
+    return storedValue_.value_or(static_cast<int32_t>(BGRFromColor(color_)));
 }
 
 void TColorPanel::paintEvent(QPaintEvent *event)

@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cstdint>
+#include <optional>
 
 class QFileSystemModel;
 
@@ -82,7 +84,14 @@ public:
     TColorPanel(const QString &caption, QWidget *parent);
 
     QColor Color() const { return color_; }
+    // A colour chosen by the user; the stored value given before is forgotten.
     void SetColor(const QColor &color);
+    // A colour of the configuration file ($BBGGRR or a system colour), shown as the application's palette
+    // resolves it, which is how the batch run draws it.
+    void SetStoredValue(int32_t value);
+    // The stored value given last, unless a colour was chosen since: then that colour as $BBGGRR. A system
+    // colour thus stays one, following the palette, until the user picks another.
+    int32_t StoredValue() const;
 
 signals:
     void clicked();
@@ -94,4 +103,5 @@ protected:
 private:
     QString caption_;
     QColor color_;
+    std::optional<int32_t> storedValue_;
 };

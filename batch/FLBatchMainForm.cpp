@@ -1,7 +1,6 @@
 #include "FLBatchMainForm.h"
 
 #include "AppConfig.h"
-#include "BGRColor.h"
 #include "BatchControls.h"
 #include "BatchConversion.h"
 #include "BatchJobPlans.h"
@@ -230,7 +229,7 @@ void TFLBatchFrm::TS_Batch_ImageConverterShow()
         indicate(indicator, false);
     Watermark_Lbl_FName->setText(config.ReadString(WatermarkSection, "TextFontName", "Default"));
     Watermark_Lbl_FSize->setValue(config.ReadInteger(WatermarkSection, "TextFontSize", 12));
-    Panel5->SetColor(ColorFromBGR(static_cast<uint32_t>(config.ReadInteger(WatermarkSection, "TextFontColor", 255))));
+    Panel5->SetStoredValue(config.ReadInteger(WatermarkSection, "TextFontColor", 255));
     indicate(SpeedButton6, config.ReadBool(WatermarkSection, "TextFontStyleBold", false));
     indicate(SpeedButton7, config.ReadBool(WatermarkSection, "TextFontStyleItalic", false));
     indicate(SpeedButton8, config.ReadBool(WatermarkSection, "TextFontStyleUnderline", false));
@@ -405,7 +404,7 @@ void TFLBatchFrm::StoreConverterSettings()
     config.WriteInteger(WatermarkSection, "TextFontSize", Watermark_Lbl_FSize->value());
     config.WriteString(WatermarkSection, "TextString", Watermark_Text_TextToPrint->text());
     config.WriteBool(WatermarkSection, "TextWEnabled", TB_WatermarkText->Checked());
-    config.WriteInteger(WatermarkSection, "TextFontColor", static_cast<int>(BGRFromColor(Panel5->Color())));
+    config.WriteInteger(WatermarkSection, "TextFontColor", Panel5->StoredValue());
     config.WriteInteger(WatermarkSection, "TextPositionX", TextW_X->value());
     config.WriteInteger(WatermarkSection, "TextPositionY", TextW_Y->value());
     config.WriteBool(WatermarkSection, "ImageWEnabled", TB_WatermarkImage->Checked());
