@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -173,6 +174,18 @@ void TBatchFileList::keyPressEvent(QKeyEvent *event)
 {
     QTreeWidget::keyPressEvent(event);
     emit KeyPressed(event->key());
+}
+
+void DropTypedLineBreaks(QLineEdit *field)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString &text) {
+        if (!HoldsLineBreak(text))
+            return;
+        const auto withoutBreaks = [](QString kept) { return kept.remove('\n').remove('\r'); };
+        const auto cursor = withoutBreaks(text.first(field->cursorPosition())).size();
+        field->setText(withoutBreaks(text));
+        field->setCursorPosition(static_cast<int>(cursor));
+    });
 }
 
 TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(parent), caption_(caption)

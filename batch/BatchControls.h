@@ -10,6 +10,8 @@
 #include <optional>
 
 class QFileSystemModel;
+class QIdentityProxyModel;
+class QLineEdit;
 
 // A mode button of the batch window. The buttons of one parent form one group: checking one unchecks the
 // others first, so a change handler that stores the checked button's Tag ends with the right one.
@@ -76,6 +78,11 @@ private:
     QString mask_ = QStringLiteral("*");
     TFileMask compiledMask_ = TFileMask::FromText(mask_);
 };
+
+// A one-line path field drops the line breaks that the user's typing, pasting or dropping puts into it: a path
+// copied from a terminal with its line ending would name a folder "\n" below the one meant. A text the program
+// sets (a folder from a dialog, a stored setting) stays as it is, for the runs to refuse.
+void DropTypedLineBreaks(QLineEdit *field);
 
 // A panel showing one colour with a caption over it; a click asks for another.
 class TColorPanel : public QFrame {

@@ -85,6 +85,22 @@ QString HomeFolderWithSeparator()
     return IncludeTrailingSeparator(QDir::homePath());
 }
 
+// A line break in a folder of a one-line field names a folder no one meant ("out/" + "\n" + "/"), which the runs
+// would write into: the run does not start, and the message shows where the break is.
+bool RefusedForLineBreak(const QString &message, const QString &folder)
+{
+    if (!HoldsLineBreak(folder))
+        return false;
+    Prompts().ShowMessage(message.arg(DisplayedFileNameInText(LineBreaksShown(folder))));
+    return true;
+}
+
+QString OutputFolderWithLineBreak()
+{
+    return QCoreApplication::translate("TFLBatchFrm",
+                                       "The output folder \"%1\" holds a line break. Choose a folder without one.");
+}
+
 } // namespace
 
 TFLBatchFrm::TFLBatchFrm(QWidget *parent) : QWidget(parent)
@@ -541,6 +557,8 @@ void TFLBatchFrm::AppendLog(const QString &line)
 void TFLBatchFrm::StartConversion()
 {
     const QString folder = Edt_OutputDir->text();
+    if (RefusedForLineBreak(OutputFolderWithLineBreak(), folder))
+        return;
     // Creating "" succeeds without a word, so the empty text is caught first.
     if (folder.isEmpty()) {
         Prompts().ShowMessage(tr("Cannot create empty directory"));
@@ -607,9 +625,9 @@ void TFLBatchFrm::StartRename()
     if (!ShowingErrors([&] { listFile = std::make_shared<TBatchListFile>(ForceTempDir(), content.bytes); }))
         return;
     Memo_Batch_Output->clear();
-    for (QString skipped : content.lineBreaks)
-        AppendLog(tr("Not renamed, the name holds a line break: %1")
-                      .arg(DisplayedFileNameInText(skipped.replace('\n', "\\n").replace('\r', "\\r"))));
+    for (const QString &skipped : content.lineBreaks)
+        AppendLog(
+            tr("Not renamed, the name holds a line break: %1").arg(DisplayedFileNameInText(LineBreaksShown(skipped))));
     for (const QString &skipped : content.copyNumberCodes)
         AppendLog(NotKeptForCopyNumberCode(tr("Not renamed"), skipped));
     StartRuns({{exifToolPath_, RenameArguments(scheme, listFile->Path()), ShellListView1->Root()}},
@@ -623,6 +641,10 @@ void TFLBatchFrm::StartOrganize()
     request.inputFolder = Organize_Edt_InputPath->text();
     request.includeSubfolders = Organize_TB_SubDirs->Checked();
     request.copyFiles = Organize_TB_CopyFiles->Checked();
+    if (RefusedForLineBreak(OutputFolderWithLineBreak(), request.outputDir) ||
+        RefusedForLineBreak(tr("The input folder \"%1\" holds a line break. Choose a folder without one."),
+                            request.inputFolder))
+        return;
     // The folder becomes part of exiftool's date format, and after the date fields exiftool reads "%d", "%f", "%e"
     // and "%c" as codes of its own, which have no escape: the photos would land in another folder.
     if (request.outputDir.contains('%')) {
@@ -647,6 +669,8 @@ void TFLBatchFrm::StartPluginTools()
     const int tool = CB_PluginList->currentIndex();
     if (tool < 0 || tool >= BatchExecPaths.size() || tool >= BatchParamTemplates.size() ||
         tool >= BatchExecuteModes.size())
+        return;
+    if (RefusedForLineBreak(OutputFolderWithLineBreak(), Edt_OutputDir->text()))
         return;
     const BatchToolInput input{BatchFiles(), Edt_OutputDir->text(), QCoreApplication::applicationFilePath()};
     const BatchToolPlan plan = PlanBatchToolRuns(BatchParamTemplates[tool], BatchExecuteModes[tool], input);
