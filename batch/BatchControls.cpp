@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -22,14 +23,34 @@ TBGRAThemeRadioButton::TBGRAThemeRadioButton(const QString &caption, int tag, QW
 {
 }
 
+namespace {
+
+// A folder's bidirectional controls would reorder its name and the names after it unseen ("x" U+202E "gnp.cb"
+// reading as "xbc.png"); they show as marks, as in the explorer's tree.
+class TShownFolderNames : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return DisplayedFileName(QIdentityProxyModel::data(index, role).toString());
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
 TBatchFolderTree::TBatchFolderTree(QWidget *parent) : QTreeView(parent)
 {
     folders_ = new QFileSystemModel(this);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folders_->setReadOnly(true);
     folders_->setRootPath(QDir::rootPath());
-    setModel(folders_);
-    for (int column = 1; column < folders_->columnCount(); ++column)
+    shownFolders_ = new TShownFolderNames(this);
+    shownFolders_->setSourceModel(folders_);
+    setModel(shownFolders_);
+    for (int column = 1; column < shownFolders_->columnCount(); ++column)
         hideColumn(column);
     header()->hide();
     setEditTriggers(NoEditTriggers);
@@ -39,12 +60,12 @@ TBatchFolderTree::TBatchFolderTree(QWidget *parent) : QTreeView(parent)
 QString TBatchFolderTree::Path() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? folders_->filePath(current) : QString();
+    return current.isValid() ? folders_->filePath(shownFolders_->mapToSource(current)) : QString();
 }
 
 void TBatchFolderTree::SetPath(const QString &folder)
 {
-    const QModelIndex index = folders_->index(folder);
+    const QModelIndex index = shownFolders_->mapFromSource(folders_->index(folder));
     if (!index.isValid())
         return;
     setCurrentIndex(index);

@@ -28,7 +28,7 @@ private:
     int tag_;
 };
 
-// The batch window's folder tree: folders only, one column of names.
+// The batch window's folder tree: folders only, one column of names, shown as names are shown elsewhere.
 class TBatchFolderTree : public QTreeView {
     Q_OBJECT
 public:
@@ -44,6 +44,7 @@ signals:
 
 private:
     QFileSystemModel *folders_ = nullptr;
+    QIdentityProxyModel *shownFolders_ = nullptr;
 };
 
 // The batch window's file list: the files of one folder, hidden ones too, never folders, read-only,

@@ -521,7 +521,7 @@ void TFLBatchFrm::Btn_Advanced1Click()
 void TFLBatchFrm::ShellTreeView1Change()
 {
     const QString folder = ShellTreeView1->Path();
-    Edt_Path->setText(folder);
+    Edt_Path->setText(DisplayedFileName(folder));
     if (!folder.isEmpty())
         ShellListView1->SetRoot(folder);
 }
@@ -533,7 +533,7 @@ void TFLBatchFrm::ShellListView1KeyDown(int key)
         if (selected.size() == 1 && QFileInfo(selected.first()).isDir())
             ShellListView1->SetRoot(selected.first());
     }
-    Edt_Path->setText(ShellListView1->Root());
+    Edt_Path->setText(DisplayedFileName(ShellListView1->Root()));
 }
 
 void TFLBatchFrm::Btn_StartBatchClick()
