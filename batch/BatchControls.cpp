@@ -1,12 +1,16 @@
 #include "BatchControls.h"
 
+#include "BGRColor.h"
 #include "BatchWindowRules.h"
 #include "FileHelpers.h"
 
 #include <QDir>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -19,14 +23,34 @@ TBGRAThemeRadioButton::TBGRAThemeRadioButton(const QString &caption, int tag, QW
 {
 }
 
+namespace {
+
+// A folder's bidirectional controls would reorder its name and the names after it unseen ("x" U+202E "gnp.cb"
+// reading as "xbc.png"); they show as marks, as in the explorer's tree.
+class TShownFolderNames : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return DisplayedFileName(QIdentityProxyModel::data(index, role).toString());
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
 TBatchFolderTree::TBatchFolderTree(QWidget *parent) : QTreeView(parent)
 {
     folders_ = new QFileSystemModel(this);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folders_->setReadOnly(true);
     folders_->setRootPath(QDir::rootPath());
-    setModel(folders_);
-    for (int column = 1; column < folders_->columnCount(); ++column)
+    shownFolders_ = new TShownFolderNames(this);
+    shownFolders_->setSourceModel(folders_);
+    setModel(shownFolders_);
+    for (int column = 1; column < shownFolders_->columnCount(); ++column)
         hideColumn(column);
     header()->hide();
     setEditTriggers(NoEditTriggers);
@@ -36,12 +60,12 @@ TBatchFolderTree::TBatchFolderTree(QWidget *parent) : QTreeView(parent)
 QString TBatchFolderTree::Path() const
 {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? folders_->filePath(current) : QString();
+    return current.isValid() ? folders_->filePath(shownFolders_->mapToSource(current)) : QString();
 }
 
 void TBatchFolderTree::SetPath(const QString &folder)
 {
-    const QModelIndex index = folders_->index(folder);
+    const QModelIndex index = shownFolders_->mapFromSource(folders_->index(folder));
     if (!index.isValid())
         return;
     setCurrentIndex(index);
@@ -173,6 +197,18 @@ void TBatchFileList::keyPressEvent(QKeyEvent *event)
     emit KeyPressed(event->key());
 }
 
+void DropTypedLineBreaks(QLineEdit *field)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString &text) {
+        if (!HoldsLineBreak(text))
+            return;
+        const auto withoutBreaks = [](QString kept) { return kept.remove('\n').remove('\r'); };
+        const auto cursor = withoutBreaks(text.first(field->cursorPosition())).size();
+        field->setText(withoutBreaks(text));
+        field->setCursorPosition(static_cast<int>(cursor));
+    });
+}
+
 TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(parent), caption_(caption)
 {
     setFrameShape(Box);
@@ -182,7 +218,20 @@ TColorPanel::TColorPanel(const QString &caption, QWidget *parent) : QFrame(paren
 void TColorPanel::SetColor(const QColor &color)
 {
     color_ = color;
+    storedValue_.reset();
     update();
+}
+
+void TColorPanel::SetStoredValue(int32_t value)
+{
+    color_ = ColorFromStoredValue(value, QGuiApplication::palette());
+    storedValue_ = value;
+    update();
+}
+
+int32_t TColorPanel::StoredValue() const
+{
+    return storedValue_.value_or(static_cast<int32_t>(BGRFromColor(color_)));
 }
 
 void TColorPanel::paintEvent(QPaintEvent *event)

@@ -6,8 +6,12 @@
 #include <QRadioButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cstdint>
+#include <optional>
 
 class QFileSystemModel;
+class QIdentityProxyModel;
+class QLineEdit;
 
 // A mode button of the batch window. The buttons of one parent form one group: checking one unchecks the
 // others first, so a change handler that stores the checked button's Tag ends with the right one.
@@ -24,7 +28,7 @@ private:
     int tag_;
 };
 
-// The batch window's folder tree: folders only, one column of names.
+// The batch window's folder tree: folders only, one column of names, shown as names are shown elsewhere.
 class TBatchFolderTree : public QTreeView {
     Q_OBJECT
 public:
@@ -40,6 +44,7 @@ signals:
 
 private:
     QFileSystemModel *folders_ = nullptr;
+    QIdentityProxyModel *shownFolders_ = nullptr;
 };
 
 // The batch window's file list: the files of one folder, hidden ones too, never folders, read-only,
@@ -75,6 +80,11 @@ private:
     TFileMask compiledMask_ = TFileMask::FromText(mask_);
 };
 
+// A one-line path field drops the line breaks that the user's typing, pasting or dropping puts into it: a path
+// copied from a terminal with its line ending would name a folder "\n" below the one meant. A text the program
+// sets (a folder from a dialog, a stored setting) stays as it is, for the runs to refuse.
+void DropTypedLineBreaks(QLineEdit *field);
+
 // A panel showing one colour with a caption over it; a click asks for another.
 class TColorPanel : public QFrame {
     Q_OBJECT
@@ -82,7 +92,14 @@ public:
     TColorPanel(const QString &caption, QWidget *parent);
 
     QColor Color() const { return color_; }
+    // A colour chosen by the user; the stored value given before is forgotten.
     void SetColor(const QColor &color);
+    // A colour of the configuration file ($BBGGRR or a system colour), shown as the application's palette
+    // resolves it, which is how the batch run draws it.
+    void SetStoredValue(int32_t value);
+    // The stored value given last, unless a colour was chosen since: then that colour as $BBGGRR. A system
+    // colour thus stays one, following the palette, until the user picks another.
+    int32_t StoredValue() const;
 
 signals:
     void clicked();
@@ -94,4 +111,5 @@ protected:
 private:
     QString caption_;
     QColor color_;
+    std::optional<int32_t> storedValue_;
 };

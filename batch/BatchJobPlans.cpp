@@ -1,6 +1,7 @@
 #include "BatchJobPlans.h"
 
 #include "AppConfig.h"
+#include "BatchWindowRules.h"
 #include "FileHelpers.h"
 
 #include <QFileInfo>
@@ -167,7 +168,7 @@ ListFileContent BatchListFileContent(const QStringList &entries, CarriedName car
 {
     ListFileContent content;
     for (const QString &entry : entries) {
-        if (entry.contains('\n') || entry.contains('\r')) {
+        if (HoldsLineBreak(entry)) {
             content.lineBreaks << entry;
             continue;
         }

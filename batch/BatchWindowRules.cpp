@@ -8,6 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
+bool HoldsLineBreak(const QString &text)
+{
+    return text.contains('\n') || text.contains('\r');
+}
+
+QString LineBreaksShown(QString text)
+{
+    return text.replace('\n', "\\n").replace('\r', "\\r");
+}
+
 QString WatermarkNameLine()
 {
     return QStringLiteral("Ferolux 2 :: ") + ProductLinks::HomePage;

@@ -10,6 +10,12 @@
 // ("*.JPG;*.PNG" without one), otherwise every file.
 QString BatchBrowserMask(bool conversionMode);
 
+// True when the text holds a line feed or a carriage return, which no one-line path or name may hold.
+bool HoldsLineBreak(const QString &text);
+// The text with its line feeds and carriage returns written "\n" and "\r", so that a message or a log line shows
+// them where they are.
+QString LineBreaksShown(QString text);
+
 // The product's name line, the watermark text until the user gives another.
 QString WatermarkNameLine();
 

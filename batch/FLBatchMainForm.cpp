@@ -1,7 +1,6 @@
 #include "FLBatchMainForm.h"
 
 #include "AppConfig.h"
-#include "BGRColor.h"
 #include "BatchControls.h"
 #include "BatchConversion.h"
 #include "BatchJobPlans.h"
@@ -84,6 +83,22 @@ QString NotKeptForCopyNumberCode(const QString &action, const QString &path)
 QString HomeFolderWithSeparator()
 {
     return IncludeTrailingSeparator(QDir::homePath());
+}
+
+// A line break in a folder of a one-line field names a folder no one meant ("out/" + "\n" + "/"), which the runs
+// would write into: the run does not start, and the message shows where the break is.
+bool RefusedForLineBreak(const QString &message, const QString &folder)
+{
+    if (!HoldsLineBreak(folder))
+        return false;
+    Prompts().ShowMessage(message.arg(DisplayedFileNameInText(LineBreaksShown(folder))));
+    return true;
+}
+
+QString OutputFolderWithLineBreak()
+{
+    return QCoreApplication::translate("TFLBatchFrm",
+                                       "The output folder \"%1\" holds a line break. Choose a folder without one.");
 }
 
 } // namespace
@@ -230,7 +245,7 @@ void TFLBatchFrm::TS_Batch_ImageConverterShow()
         indicate(indicator, false);
     Watermark_Lbl_FName->setText(config.ReadString(WatermarkSection, "TextFontName", "Default"));
     Watermark_Lbl_FSize->setValue(config.ReadInteger(WatermarkSection, "TextFontSize", 12));
-    Panel5->SetColor(ColorFromBGR(static_cast<uint32_t>(config.ReadInteger(WatermarkSection, "TextFontColor", 255))));
+    Panel5->SetStoredValue(config.ReadInteger(WatermarkSection, "TextFontColor", 255));
     indicate(SpeedButton6, config.ReadBool(WatermarkSection, "TextFontStyleBold", false));
     indicate(SpeedButton7, config.ReadBool(WatermarkSection, "TextFontStyleItalic", false));
     indicate(SpeedButton8, config.ReadBool(WatermarkSection, "TextFontStyleUnderline", false));
@@ -308,10 +323,16 @@ void TFLBatchFrm::UpdateCount()
 
 void TFLBatchFrm::AddBatchEntries(const QStringList &paths)
 {
-    for (const QString &path : paths) {
-        auto *item = new QListWidgetItem(DisplayedFileName(path), List_BatchFiles);
-        item->setData(BatchEntryPathRole, path);
-    }
+    // One insertion for all: an item made with the list as its parent costs a search through the whole list,
+    // which made a drop of 200,000 files take seconds.
+    const int first = List_BatchFiles->count();
+    QStringList shownNames;
+    shownNames.reserve(paths.size());
+    for (const QString &path : paths)
+        shownNames << DisplayedFileName(path);
+    List_BatchFiles->insertItems(first, shownNames);
+    for (qsizetype entry = 0; entry < paths.size(); ++entry)
+        List_BatchFiles->item(first + static_cast<int>(entry))->setData(BatchEntryPathRole, paths[entry]);
 }
 
 QStringList TFLBatchFrm::BatchFiles() const
@@ -368,7 +389,7 @@ void TFLBatchFrm::FormDropFiles(const QStringList &fileNames)
 
 void TFLBatchFrm::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    if (!DroppedLocalFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
@@ -399,7 +420,7 @@ void TFLBatchFrm::StoreConverterSettings()
     config.WriteInteger(WatermarkSection, "TextFontSize", Watermark_Lbl_FSize->value());
     config.WriteString(WatermarkSection, "TextString", Watermark_Text_TextToPrint->text());
     config.WriteBool(WatermarkSection, "TextWEnabled", TB_WatermarkText->Checked());
-    config.WriteInteger(WatermarkSection, "TextFontColor", static_cast<int>(BGRFromColor(Panel5->Color())));
+    config.WriteInteger(WatermarkSection, "TextFontColor", Panel5->StoredValue());
     config.WriteInteger(WatermarkSection, "TextPositionX", TextW_X->value());
     config.WriteInteger(WatermarkSection, "TextPositionY", TextW_Y->value());
     config.WriteBool(WatermarkSection, "ImageWEnabled", TB_WatermarkImage->Checked());
@@ -500,7 +521,7 @@ void TFLBatchFrm::Btn_Advanced1Click()
 void TFLBatchFrm::ShellTreeView1Change()
 {
     const QString folder = ShellTreeView1->Path();
-    Edt_Path->setText(folder);
+    Edt_Path->setText(DisplayedFileName(folder));
     if (!folder.isEmpty())
         ShellListView1->SetRoot(folder);
 }
@@ -512,7 +533,7 @@ void TFLBatchFrm::ShellListView1KeyDown(int key)
         if (selected.size() == 1 && QFileInfo(selected.first()).isDir())
             ShellListView1->SetRoot(selected.first());
     }
-    Edt_Path->setText(ShellListView1->Root());
+    Edt_Path->setText(DisplayedFileName(ShellListView1->Root()));
 }
 
 void TFLBatchFrm::Btn_StartBatchClick()
@@ -536,6 +557,8 @@ void TFLBatchFrm::AppendLog(const QString &line)
 void TFLBatchFrm::StartConversion()
 {
     const QString folder = Edt_OutputDir->text();
+    if (RefusedForLineBreak(OutputFolderWithLineBreak(), folder))
+        return;
     // Creating "" succeeds without a word, so the empty text is caught first.
     if (folder.isEmpty()) {
         Prompts().ShowMessage(tr("Cannot create empty directory"));
@@ -602,9 +625,9 @@ void TFLBatchFrm::StartRename()
     if (!ShowingErrors([&] { listFile = std::make_shared<TBatchListFile>(ForceTempDir(), content.bytes); }))
         return;
     Memo_Batch_Output->clear();
-    for (QString skipped : content.lineBreaks)
-        AppendLog(tr("Not renamed, the name holds a line break: %1")
-                      .arg(DisplayedFileNameInText(skipped.replace('\n', "\\n").replace('\r', "\\r"))));
+    for (const QString &skipped : content.lineBreaks)
+        AppendLog(
+            tr("Not renamed, the name holds a line break: %1").arg(DisplayedFileNameInText(LineBreaksShown(skipped))));
     for (const QString &skipped : content.copyNumberCodes)
         AppendLog(NotKeptForCopyNumberCode(tr("Not renamed"), skipped));
     StartRuns({{exifToolPath_, RenameArguments(scheme, listFile->Path()), ShellListView1->Root()}},
@@ -618,6 +641,10 @@ void TFLBatchFrm::StartOrganize()
     request.inputFolder = Organize_Edt_InputPath->text();
     request.includeSubfolders = Organize_TB_SubDirs->Checked();
     request.copyFiles = Organize_TB_CopyFiles->Checked();
+    if (RefusedForLineBreak(OutputFolderWithLineBreak(), request.outputDir) ||
+        RefusedForLineBreak(tr("The input folder \"%1\" holds a line break. Choose a folder without one."),
+                            request.inputFolder))
+        return;
     // The folder becomes part of exiftool's date format, and after the date fields exiftool reads "%d", "%f", "%e"
     // and "%c" as codes of its own, which have no escape: the photos would land in another folder.
     if (request.outputDir.contains('%')) {
@@ -642,6 +669,8 @@ void TFLBatchFrm::StartPluginTools()
     const int tool = CB_PluginList->currentIndex();
     if (tool < 0 || tool >= BatchExecPaths.size() || tool >= BatchParamTemplates.size() ||
         tool >= BatchExecuteModes.size())
+        return;
+    if (RefusedForLineBreak(OutputFolderWithLineBreak(), Edt_OutputDir->text()))
         return;
     const BatchToolInput input{BatchFiles(), Edt_OutputDir->text(), QCoreApplication::applicationFilePath()};
     const BatchToolPlan plan = PlanBatchToolRuns(BatchParamTemplates[tool], BatchExecuteModes[tool], input);

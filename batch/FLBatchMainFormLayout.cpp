@@ -134,6 +134,7 @@ QWidget *TFLBatchFrm::BuildModeBar()
     runRow->setSpacing(6);
     runRow->addWidget(new QLabel(tr("Output directory:"), bar));
     Edt_OutputDir = Named(new QLineEdit(bar), "Edt_OutputDir");
+    DropTypedLineBreaks(Edt_OutputDir);
     runRow->addWidget(Edt_OutputDir, 1);
     SpeedButton3 = Named(new TSpeedButton("...", 0, bar), "SpeedButton3");
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(0); });
@@ -317,6 +318,7 @@ QWidget *TFLBatchFrm::BuildConverterPage()
     pictureGrid->addWidget(TB_WatermarkImage, 0, 0, 1, 2);
     auto *pathRow = new QHBoxLayout;
     Watermark_ImagePath = Named(new QLineEdit(picture), "Watermark_ImagePath");
+    DropTypedLineBreaks(Watermark_ImagePath);
     SpeedButton9 = Button("SpeedButton9", "...", picture);
     connect(SpeedButton9, &QPushButton::clicked, this, &TFLBatchFrm::SpeedButton9Click);
     pathRow->addWidget(Watermark_ImagePath, 1);
@@ -362,6 +364,7 @@ QWidget *TFLBatchFrm::BuildOrganizePage()
     auto *inputRow = new QHBoxLayout;
     inputRow->addWidget(new QLabel(tr("Input directory:"), page));
     Organize_Edt_InputPath = Named(new QLineEdit(page), "Organize_Edt_InputPath");
+    DropTypedLineBreaks(Organize_Edt_InputPath);
     inputRow->addWidget(Organize_Edt_InputPath, 1);
     Organize_SB_OpenDir = Named(new TSpeedButton("...", 1, page), "Organize_SB_OpenDir");
     connect(Organize_SB_OpenDir, &QPushButton::clicked, this, [this] { SpeedButton3Click(1); });

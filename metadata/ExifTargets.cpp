@@ -1,6 +1,7 @@
 #include "ExifTargets.h"
 
 #include "FLProcess.h"
+#include "TextConversion.h"
 
 namespace {
 
@@ -20,6 +21,13 @@ void AssignExifTargets(const TExifTargets &targets)
 const TExifTargets &ExifTargets()
 {
     return Targets();
+}
+
+QString ShownValueText(const QString &text)
+{
+    const QString cut = ShownFieldText(text);
+    const std::u16string shown = FileNameAsShown({QStringView(cut).utf16(), static_cast<size_t>(cut.size())});
+    return QStringView(shown).toString();
 }
 
 void SetFieldText(QLabel *label, const QString &text)

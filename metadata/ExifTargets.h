@@ -24,6 +24,10 @@ struct TQuickPanelControls {
     QPointer<QLabel> Exif_Lbl_Metering;
 };
 
+// A value read from a file as the metadata list and the quick panel show it: cut as ShownFieldText says, each
+// bidirectional control a mark (FileNameAsShown), so that a value cannot reorder the text after it unseen.
+QString ShownValueText(const QString &text);
+
 // Sets the text of a quick-panel field that still exists, cut as ShownFieldText says.
 void SetFieldText(QLabel *label, const QString &text);
 void SetFieldText(QLineEdit *edit, const QString &text);

@@ -2,7 +2,6 @@
 
 #include "ChildProcess.h"
 #include "FLProcess.h"
-#include "TextConversion.h"
 #include "WorkerThreads.h"
 
 #include <QStackedWidget>
@@ -33,15 +32,6 @@ void ShowPage(QWidget *page)
 }
 
 void ClearQuickPanel(const TQuickPanelControls &panel);
-
-// The rows name the file, its folder and the files it refers to: their bidirectional controls show as marks, as
-// in every other place a name is shown, so that no name reads as another's.
-QString ShownToolText(const QString &text)
-{
-    const QString cut = ShownFieldText(text);
-    const std::u16string shown = FileNameAsShown({QStringView(cut).utf16(), static_cast<size_t>(cut.size())});
-    return QStringView(shown).toString();
-}
 
 // The GUI half of a listing: the list, the page and the quick panel from this run's output.
 void ShowListing(const TExifTargets &targets, const QString &output, bool switchPage)
@@ -257,7 +247,9 @@ void AddToolOutputRows(QTreeWidget *list, const QString &text)
     QList<QTreeWidgetItem *> rows;
     for (const auto &line : SplitToolOutputLines(text)) {
         const TToolOutputRow row = SplitToolOutputLine(line);
-        rows << new QTreeWidgetItem(QStringList{ShownToolText(row.Name), ShownToolText(row.Value)});
+        // The rows name the file, its folder and the files it refers to, whose controls show as marks as in every
+        // other place a name is shown, so that no name reads as another's.
+        rows << new QTreeWidgetItem(QStringList{ShownValueText(row.Name), ShownValueText(row.Value)});
     }
     list->addTopLevelItems(rows);
 }

@@ -33,8 +33,7 @@ struct TToolOutputRow {
 TToolOutputRow SplitToolOutputLine(const QString &line);
 // Lines at CR, LF or CR LF; a line break at the very end starts no further line.
 QStringList SplitToolOutputLines(const QString &text);
-// One row per line of `text`, appended to the list; each name and value cut as ShownFieldText says, with its
-// bidirectional controls shown as marks (FileNameAsShown).
+// One row per line of `text`, appended to the list; each name and value as ShownValueText shows it.
 void AddToolOutputRows(QTreeWidget *list, const QString &text);
 
 // Sets the quick-panel fields from the rows of LV_ExifInfo whose names are the wanted tag

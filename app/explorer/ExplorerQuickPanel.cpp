@@ -10,13 +10,13 @@
 
 namespace {
 
-// The tag's text; nothing when the picture has no such tag.
+// The tag's text as the Exif page shows it; nothing when the picture has no such tag.
 std::optional<QString> TagText(const TExifData &exif, const char *name)
 {
     const TTag *tag = exif.TagNamed(name);
     if (!tag)
         return std::nullopt;
-    return QString::fromStdString(tag->GetAsString());
+    return ShownValueText(QString::fromStdString(tag->GetAsString()));
 }
 
 // An unset or unreadable date in the file reads as day zero, which would show as a date in 1899.
@@ -27,7 +27,7 @@ QString CaptureDate(const TExifData &exif)
         return {};
     const auto *dateTag = dynamic_cast<const TDateTimeTag *>(tag);
     if (!dateTag)
-        return QString::fromStdString(tag->GetAsString());
+        return ShownValueText(QString::fromStdString(tag->GetAsString()));
     const TDateTime value = dateTag->DateTimeValue();
     return value == 0 ? QString() : CaptureDateText(value, QLocale::system());
 }

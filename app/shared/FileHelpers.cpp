@@ -34,6 +34,14 @@ bool IsRegularFile(const QByteArray &path)
     return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+QString ThisHostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return QString::fromLocal8Bit(name);
+}
+
 } // namespace
 
 QString FileNameFromBytes(const QByteArray &bytes)
@@ -168,19 +176,23 @@ void ForceDirectories(const QString &folder)
 }
 
 // QUrl::toLocalFile decodes the path as UTF-8 and would put U+FFFD in place of bytes that are none, naming
-// no file.
+// no file. A file URL naming a host is local only when the host is this machine: another host's file is not
+// here, and its path read as a local one would open whatever this machine holds under that name.
 QStringList DroppedLocalFiles(const QMimeData *data)
 {
     QStringList files;
     if (!data)
         return files;
-    for (const QUrl &url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        if (url.host().isEmpty())
+    std::optional<QString> thisHost;
+    const auto isThisHost = [&thisHost](const QString &host) {
+        if (host.isEmpty() || host.compare("localhost", Qt::CaseInsensitive) == 0)
+            return true;
+        if (!thisHost)
+            thisHost = ThisHostName();
+        return !thisHost->isEmpty() && host.compare(*thisHost, Qt::CaseInsensitive) == 0;
+    };
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && isThisHost(url.host()))
             files.append(FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
-        else
-            files.append(url.toLocalFile());
-    }
     return files;
 }

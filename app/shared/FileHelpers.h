@@ -31,7 +31,8 @@ QString DisplayedFileName(const QString &name);
 // the words after it along, and the message reads the same around any name.
 QString DisplayedFileNameInText(const QString &name);
 
-// The local files a drop carries, each by its name's own bytes, as the command line gives them.
+// The local files a drop carries, each by its name's own bytes, as the command line gives them. A file URL
+// is local without a host, with "localhost" or with this machine's name; another host's files are left out.
 QStringList DroppedLocalFiles(const QMimeData *data);
 
 // Replaces every occurrence of oldPattern, ignoring case, scanning left to right without overlaps.

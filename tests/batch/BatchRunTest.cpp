@@ -164,6 +164,25 @@ TEST_F(ExifToolRunTest, OrganizePassesTheFoldersAndToggles)
     EXPECT_FALSE(QFileInfo::exists("/sorted"));
 }
 
+// exiftool would move the photos into "sorted" + "\n" + "/2023/07/15" while the log says they were updated.
+TEST_F(ExifToolRunTest, OrganizeRefusesFoldersHoldingALineBreak)
+{
+    TFLBatchFrm &window = Window();
+    window.BRB_BatchMode_Organize->setChecked(true);
+    for (const auto &[output, input] :
+         {std::pair<QString, QString>{"/sorted/\n", "/camera"}, {"/sorted/", "/cam\rera"}}) {
+        prompts_.messages.clear();
+        window.Edt_OutputDir->setText(output);
+        window.Organize_Edt_InputPath->setText(input);
+        window.Btn_StartBatch->click();
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_TRUE(prompts_.messages[0].contains("holds a line break")) << prompts_.messages[0].toStdString();
+        EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+    }
+    ProcessEventsFor(200);
+    EXPECT_FALSE(Ran());
+}
+
 TEST_F(ExifToolRunTest, StartStaysDisabledWhileTheToolRunsAndTheWindowKeepsWorking)
 {
     WriteFile(stubs_.PathOf("hold"));
@@ -319,6 +338,20 @@ TEST_F(PluginToolRunTest, ModeZeroRunsOncePerEntryAndTheLogKeepsEveryRun)
     EXPECT_EQ(ReadAll(plugins_.RecordPath()), "/a/x.png\n-o\n/out/\n/a/y z.png\n-o\n/out/\n");
     EXPECT_EQ(Log(), "run: [/a/x.png] [-o] [/out/]\nrun: [/a/y z.png] [-o] [/out/]\n");
     EXPECT_EQ(window.PageControl1->currentWidget(), window.TS_Batch_Output);
+}
+
+TEST_F(PluginToolRunTest, AnOutputFolderHoldingALineBreakIsRefused)
+{
+    TFLBatchFrm &window = Window();
+    window.FormDropFiles({"/a/x.png"});
+    window.CB_PluginList->setCurrentIndex(0);
+    window.Edt_OutputDir->setText("/out/\n");
+    window.Btn_StartBatch->click();
+    ProcessEventsFor(200);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_TRUE(prompts_.messages[0].contains("holds a line break")) << prompts_.messages[0].toStdString();
+    EXPECT_EQ(ReadAll(plugins_.RecordPath()), "");
+    EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
 }
 
 TEST_F(PluginToolRunTest, ModeOneRunsOnceWithTheQuotedListAsOneArgument)
