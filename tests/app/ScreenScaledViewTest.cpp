@@ -180,8 +180,9 @@ TEST(ScreenScaledView, APictureThinnerThanAScreenPixelOnceFittedShowsOnePixelThi
         const QSize expected =
             c.wide ? QSize(qFloor(view.width() * ratio), 1) : QSize(1, qFloor(view.height() * ratio));
         EXPECT_EQ(drawn.size(), expected);
-        if (!drawn.isEmpty())
+        if (!drawn.isEmpty()) {
             EXPECT_EQ(screen.pixel(drawn.center()), qRgb(0, 0, 255));
+        }
     }
 }
 
