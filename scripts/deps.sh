@@ -20,6 +20,8 @@ PACKAGES=(
   libimage-exiftool-perl mpv xdg-utils
   # running under a display server in tests
   xvfb xauth x11-utils xdotool xclip fonts-dejavu-core fonts-dejavu-extra locales
+  # monitors of a virtual display
+  x11-xserver-utils
   # reference renderers of the drawing tests
   librsvg2-bin libxml2-utils libharfbuzz-bin
   # real drawings by others that the SVG comparison draws: the theme's scalable icons

@@ -19,8 +19,9 @@ QRect FittedPictureRect(const QSize &picture, const QSize &box, bool enlarge)
     if (picture.isEmpty() || box.isEmpty())
         return {};
     QSize size = picture;
+    // A picture far longer than wide keeps a pixel across, which the scaling alone rounds away.
     if (enlarge || picture.width() > box.width() || picture.height() > box.height())
-        size = picture.scaled(box, Qt::KeepAspectRatio);
+        size = picture.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     return QRect(QPoint((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
 }
 

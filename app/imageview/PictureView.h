@@ -9,7 +9,7 @@
 class QPainter;
 
 // Where a picture is drawn in a box: centred, its aspect ratio kept, shrunk when larger than the box and,
-// only when `enlarge` is set, grown when smaller.
+// only when `enlarge` is set, grown when smaller; never thinner than one pixel.
 QRect FittedPictureRect(const QSize &picture, const QSize &box, bool enlarge);
 // Draws the picture fitted into the box whose top-left corner is the painter's origin. The box is given in
 // the painter's units but fitted in the device's own pixels, so that under screen scaling a picture that fits

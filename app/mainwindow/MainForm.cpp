@@ -90,7 +90,7 @@ TAppFrm::TAppFrm(QString fileToShow, MainWindowEntryPoints entryPoints, QWidget 
                 [this] { ShowingErrors([this] { CheckForUpdate(this, ProductLinks::UpdateServer); }); });
     FillIfEmpty(entryPoints_.preparePrintingPage, [this] { printing_->PreparePage(); });
     FillIfEmpty(entryPoints_.refreshPrintPreview, [this] { printing_->UpdatePrintPreview(); });
-    CompleteWithWindowsAndLinks(entryPoints_);
+    CompleteWithWindowsAndLinks(entryPoints_, this);
     BuildForm(showsFilesItself);
     FormCreate();
 }
@@ -172,8 +172,11 @@ void TAppFrm::BuildForm(bool showsFilesItself)
     setWindowTitle("Qor :: Ferolux2");
     resize(950, 600);
     setMinimumSize(850, 600);
-    if (const QScreen *display = screen())
-        move(OpeningWindowTopLeft(size(), display->availableGeometry()));
+    // Before the window exists, its own screen would be the one under Qt's default geometry.
+    if (QScreen *primary = QGuiApplication::primaryScreen()) {
+        setScreen(primary);
+        move(OpeningWindowTopLeft(size(), primary->availableGeometry()));
+    }
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::black);
     colours.setColor(QPalette::WindowText, QColor(0, 170, 212));

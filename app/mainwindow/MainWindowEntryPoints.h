@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 // Where ShowFile puts the picture.
 enum ShowFileTarget : int { ShowInPreview = 0, ShowInImageView = 1 };
 
@@ -59,6 +61,7 @@ void FillIfEmpty(Function &entryPoint, Implementation implementation)
         entryPoint = implementation;
 }
 
-// Fills the entry points that need no main window, where still empty: the QR and batch windows are shown
-// in front, links open with the desktop's default application.
-void CompleteWithWindowsAndLinks(MainWindowEntryPoints &entryPoints);
+// Fills the entry points that need no more of the main window than where it is, where still empty: the QR
+// and batch windows are shown in front, opening on the monitor of `mainWindow` (when given); links open with
+// the desktop's default application.
+void CompleteWithWindowsAndLinks(MainWindowEntryPoints &entryPoints, const QWidget *mainWindow);

@@ -54,13 +54,6 @@ TQRForm::TQRForm(QWidget *parent) : QWidget(parent)
     connect(BGRASpeedButton2, &TSpeedButton::clicked, this, &TQRForm::BGRASpeedButton2Click);
 }
 
-void TQRForm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (AppFrm)
-        move(AppFrm->frameGeometry().center() - rect().center());
-}
-
 // Why the control shows no code: its text is empty or too long for any QR code.
 QString TQRForm::NoCodeMessage() const
 {

@@ -26,9 +26,6 @@ public:
     // Writes the code as an SVG file under a name the user chooses.
     void BGRASpeedButton2Click();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QString NoCodeMessage() const;
 };

@@ -102,6 +102,17 @@ private:
     TBGRASpriteAnimation *sprite_ = new TBGRASpriteAnimation(view_);
 };
 
+// The screen pixels that differ from the window's ground: where the view drew.
+QRect DrawnArea(const QImage &screen)
+{
+    QRect drawn;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (screen.pixel(x, y) != Ground)
+                drawn |= QRect(x, y, 1, 1);
+    return drawn;
+}
+
 // Logical pixels of a side that holds `pixels` screen pixels only under this ratio or a smaller one.
 int LogicalSideHolding(int pixels, qreal ratio)
 {
@@ -143,14 +154,36 @@ TEST(ScreenScaledView, APictureLargerThanTheScreenPixelsIsShrunkToThem)
     ViewWindow window(QSize(95, 51));
     window.View().SetPicture(TBGRABitmap(300, 90, BGRA(0, 0, 255)));
     const QImage screen = window.Screen();
-    QRect drawn;
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x)
-            if (screen.pixel(x, y) != Ground)
-                drawn |= QRect(x, y, 1, 1);
+    const QRect drawn = DrawnArea(screen);
     EXPECT_EQ(drawn.width(), qFloor(95 * window.View().devicePixelRatioF()));
     EXPECT_EQ(drawn.height(), 90 * drawn.width() / 300);
     EXPECT_EQ(screen.pixel(drawn.center()), qRgb(0, 0, 255));
+}
+
+// Fitted to the view, the thin side of these comes to less than a screen pixel; it shows one pixel thick
+// across the whole other side.
+TEST(ScreenScaledView, APictureThinnerThanAScreenPixelOnceFittedShowsOnePixelThick)
+{
+    const QSize view(95, 51);
+    struct Case {
+        QSize picture;
+        bool wide;
+    };
+    const Case cases[] = {{{4096, 1}, true}, {{1, 4096}, false}, {{40000, 8}, true}, {{65536, 8}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << " x " << c.picture.height());
+        ViewWindow window(view);
+        window.View().SetPicture(TBGRABitmap(c.picture.width(), c.picture.height(), BGRA(0, 0, 255)));
+        const QImage screen = window.Screen();
+        const QRect drawn = DrawnArea(screen);
+        const qreal ratio = window.View().devicePixelRatioF();
+        const QSize expected =
+            c.wide ? QSize(qFloor(view.width() * ratio), 1) : QSize(1, qFloor(view.height() * ratio));
+        EXPECT_EQ(drawn.size(), expected);
+        if (!drawn.isEmpty()) {
+            EXPECT_EQ(screen.pixel(drawn.center()), qRgb(0, 0, 255));
+        }
+    }
 }
 
 class ScreenScaledPreview : public ImageLoaderFixture {};

@@ -20,7 +20,7 @@ TEST(WindowsAndLinks, ShowingAnOpenWindowAgainGivesItTheFocus)
     QRForm = &qr;
     FLBatchFrm = &batch;
     MainWindowEntryPoints entryPoints;
-    CompleteWithWindowsAndLinks(entryPoints);
+    CompleteWithWindowsAndLinks(entryPoints, nullptr);
     struct Case {
         const char *name;
         QWidget *window;
