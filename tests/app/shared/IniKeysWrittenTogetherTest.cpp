@@ -2,6 +2,7 @@
 #include "IniFile.h"
 #include "IniHelpers.h"
 #include "IniKeyWriterProcess.h"
+#include "IniTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,20 +13,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void WriteAll(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 struct Key {
     const char *section;
@@ -131,15 +118,12 @@ TEST(IniKeysWrittenTogether, KeepEveryKeyOtherCopiesStoreMeanwhile)
     const struct {
         const char *section;
         Objects objects;
-        int count;
-    } copies[] = {{"Together", Objects::AllInOneWrite, Keys},
-                  {"OnePerKey", Objects::OnePerKey, Keys},
-                  {"OneObject", Objects::One, Keys}};
+    } copies[] = {{"Together", Objects::AllInOneWrite}, {"OnePerKey", Objects::OnePerKey}, {"OneObject", Objects::One}};
     for (int round = 0; round < Rounds; ++round) {
         std::vector<std::unique_ptr<testsupport::IniKeyWriterProcess>> writers;
         for (const auto &copy : copies)
             writers.push_back(std::make_unique<testsupport::IniKeyWriterProcess>(
-                path, copy.section, "R" + QString::number(round) + "K", copy.count, copy.objects));
+                path, copy.section, "R" + QString::number(round) + "K", Keys, copy.objects));
         for (auto &writer : writers)
             writer->Start();
         for (auto &writer : writers)
@@ -150,9 +134,9 @@ TEST(IniKeysWrittenTogether, KeepEveryKeyOtherCopiesStoreMeanwhile)
     for (const auto &copy : copies) {
         int kept = 0;
         for (int round = 0; round < Rounds; ++round)
-            for (int i = 0; i < copy.count; ++i)
+            for (int i = 0; i < Keys; ++i)
                 kept += ini.ReadInteger(copy.section, QString("R%1K%2").arg(round).arg(i), -1) == i;
-        EXPECT_EQ(kept, Rounds * copy.count) << copy.section;
+        EXPECT_EQ(kept, Rounds * Keys) << copy.section;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Exceptions.h"
 #include "IniFile.h"
 #include "IniHelpers.h"
+#include "IniTestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,13 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
 
 // A settings file this many bytes short of the largest the program reads, grown by a plugin's long note.
 QByteArray SettingsShortOfTheLimit(qint64 shortBy)
@@ -46,11 +40,7 @@ TEST(IniWriteSizeLimit, AWritePastTheLimitIsRefusedAndTheFileKept)
         QTemporaryDir dir;
         const QString path = dir.filePath("Ferolux2.cfg");
         const QByteArray original = SettingsShortOfTheLimit(c.room);
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(original);
-        }
+        WriteAll(path, original);
         const QString value(c.valueLength, u'x');
         try {
             SetIniString("Plugin: Notes", "Memo2", value, path);
@@ -75,11 +65,7 @@ TEST(IniWriteSizeLimit, KeysStoredTogetherAreRefusedTogether)
     QTemporaryDir dir;
     const QString path = dir.filePath("Ferolux2.cfg");
     const QByteArray original = SettingsShortOfTheLimit(1000);
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(original);
-    }
+    WriteAll(path, original);
     try {
         TIniFile::WriteKeys(path, [](TIniFile &ini) {
             ini.WriteString("Settings", "Startup", "Explorer");
