@@ -53,8 +53,9 @@ TEST(IniWriteSizeLimit, AWritePastTheLimitIsRefusedAndTheFileKept)
         EXPECT_TRUE(ini.Readable());
         EXPECT_EQ(ini.ReadString("Settings", "Startup", ""), "Image");
         EXPECT_EQ(ini.ReadString("Plugin: Notes", "Memo2", ""), c.stored ? value : QString());
-        if (!c.stored)
+        if (!c.stored) {
             EXPECT_TRUE(ReadAll(path) == original);
+        }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ferolux2.cfg"});
     }
 }
