@@ -157,10 +157,7 @@ void TFLBatchFrm::StoreChoice(const std::function<void(TIniFile &)> &write)
     // already: storing them again could only fail, and that would be reported for no change the user made.
     if (restoringSettings_)
         return;
-    const auto store = [&write] {
-        TIniFile config(CFGFile);
-        write(config);
-    };
+    const auto store = [&write] { TIniFile::WriteKeys(CFGFile, write); };
     if (!unstoredChoiceReported_) {
         unstoredChoiceReported_ = !ShowingWriteErrors(CFGFile, store);
         return;
@@ -406,40 +403,42 @@ void TFLBatchFrm::Btn_OkClick()
 
 void TFLBatchFrm::StoreConverterSettings()
 {
-    TIniFile config(CFGFile);
-    const int resizeMode = CheckedTag({CB_Resize_WH, CB_Resize_L, CB_Resize_S, CB_Resize_Percent});
-    if (resizeMode >= 0)
-        config.WriteInteger(BatchSection, "Batch_Resize_Mode", resizeMode);
-    config.WriteInteger(BatchSection, "Batch_Resize_Width", WH_Width->value());
-    config.WriteInteger(BatchSection, "Batch_Resize_Height", WH_Height->value());
-    config.WriteInteger(BatchSection, "Batch_Resize_Long", LongSide->value());
-    config.WriteInteger(BatchSection, "Batch_Resize_Short", ShortSide->value());
-    config.WriteInteger(BatchSection, "Batch_Resize_PWidth", Percent_Width->value());
-    config.WriteInteger(BatchSection, "Batch_Resize_PHeight", Percent_Height->value());
-    config.WriteBool(BatchSection, "Batch_Resize_AspectRatio", TBtn_AspectRatio->Checked());
-    config.WriteInteger(WatermarkSection, "TextFontSize", Watermark_Lbl_FSize->value());
-    config.WriteString(WatermarkSection, "TextString", Watermark_Text_TextToPrint->text());
-    config.WriteBool(WatermarkSection, "TextWEnabled", TB_WatermarkText->Checked());
-    config.WriteInteger(WatermarkSection, "TextFontColor", Panel5->StoredValue());
-    config.WriteInteger(WatermarkSection, "TextPositionX", TextW_X->value());
-    config.WriteInteger(WatermarkSection, "TextPositionY", TextW_Y->value());
-    config.WriteBool(WatermarkSection, "ImageWEnabled", TB_WatermarkImage->Checked());
-    config.WriteString(WatermarkSection, "ImagePath", Watermark_ImagePath->text());
-    config.WriteInteger(WatermarkSection, "ImagePositionX", ImageW_X->value());
-    config.WriteInteger(WatermarkSection, "ImagePositionY", ImageW_Y->value());
-    const int basePosition =
-        CheckedTag({RB_PosTopLeft, RB_PosBottomLeft, RB_PosCener, RB_PosTopRight, RB_PosBottomRight});
-    if (basePosition >= 0)
-        config.WriteInteger(WatermarkSection, "ImageBasePosition", basePosition);
+    TIniFile::WriteKeys(CFGFile, [this](TIniFile &config) {
+        const int resizeMode = CheckedTag({CB_Resize_WH, CB_Resize_L, CB_Resize_S, CB_Resize_Percent});
+        if (resizeMode >= 0)
+            config.WriteInteger(BatchSection, "Batch_Resize_Mode", resizeMode);
+        config.WriteInteger(BatchSection, "Batch_Resize_Width", WH_Width->value());
+        config.WriteInteger(BatchSection, "Batch_Resize_Height", WH_Height->value());
+        config.WriteInteger(BatchSection, "Batch_Resize_Long", LongSide->value());
+        config.WriteInteger(BatchSection, "Batch_Resize_Short", ShortSide->value());
+        config.WriteInteger(BatchSection, "Batch_Resize_PWidth", Percent_Width->value());
+        config.WriteInteger(BatchSection, "Batch_Resize_PHeight", Percent_Height->value());
+        config.WriteBool(BatchSection, "Batch_Resize_AspectRatio", TBtn_AspectRatio->Checked());
+        config.WriteInteger(WatermarkSection, "TextFontSize", Watermark_Lbl_FSize->value());
+        config.WriteString(WatermarkSection, "TextString", Watermark_Text_TextToPrint->text());
+        config.WriteBool(WatermarkSection, "TextWEnabled", TB_WatermarkText->Checked());
+        config.WriteInteger(WatermarkSection, "TextFontColor", Panel5->StoredValue());
+        config.WriteInteger(WatermarkSection, "TextPositionX", TextW_X->value());
+        config.WriteInteger(WatermarkSection, "TextPositionY", TextW_Y->value());
+        config.WriteBool(WatermarkSection, "ImageWEnabled", TB_WatermarkImage->Checked());
+        config.WriteString(WatermarkSection, "ImagePath", Watermark_ImagePath->text());
+        config.WriteInteger(WatermarkSection, "ImagePositionX", ImageW_X->value());
+        config.WriteInteger(WatermarkSection, "ImagePositionY", ImageW_Y->value());
+        const int basePosition =
+            CheckedTag({RB_PosTopLeft, RB_PosBottomLeft, RB_PosCener, RB_PosTopRight, RB_PosBottomRight});
+        if (basePosition >= 0)
+            config.WriteInteger(WatermarkSection, "ImageBasePosition", basePosition);
+    });
 }
 
 void TFLBatchFrm::Organize_Btn_OKClick()
 {
     ShowingErrors([this] {
-        TIniFile config(CFGFile);
-        config.WriteString(OrganizeSection, "InputPath", Organize_Edt_InputPath->text());
-        config.WriteBool(OrganizeSection, "IncludeSubDirs", Organize_TB_SubDirs->Checked());
-        config.WriteBool(OrganizeSection, "CopyFiles", Organize_TB_CopyFiles->Checked());
+        TIniFile::WriteKeys(CFGFile, [this](TIniFile &config) {
+            config.WriteString(OrganizeSection, "InputPath", Organize_Edt_InputPath->text());
+            config.WriteBool(OrganizeSection, "IncludeSubDirs", Organize_TB_SubDirs->Checked());
+            config.WriteBool(OrganizeSection, "CopyFiles", Organize_TB_CopyFiles->Checked());
+        });
     });
 }
 
@@ -455,12 +454,13 @@ void TFLBatchFrm::SpeedButton5Click()
     Watermark_Lbl_FName->setText(name);
     Watermark_Lbl_FSize->setValue(size);
     ShowingErrors([&] {
-        TIniFile config(CFGFile);
-        config.WriteString(WatermarkSection, "TextFontName", name);
-        config.WriteInteger(WatermarkSection, "TextFontSize", size);
-        config.WriteBool(WatermarkSection, "TextFontStyleBold", font->bold());
-        config.WriteBool(WatermarkSection, "TextFontStyleItalic", font->italic());
-        config.WriteBool(WatermarkSection, "TextFontStyleUnderline", font->underline());
+        TIniFile::WriteKeys(CFGFile, [&](TIniFile &config) {
+            config.WriteString(WatermarkSection, "TextFontName", name);
+            config.WriteInteger(WatermarkSection, "TextFontSize", size);
+            config.WriteBool(WatermarkSection, "TextFontStyleBold", font->bold());
+            config.WriteBool(WatermarkSection, "TextFontStyleItalic", font->italic());
+            config.WriteBool(WatermarkSection, "TextFontStyleUnderline", font->underline());
+        });
     });
     SpeedButton6->setFlat(!font->bold());
     SpeedButton7->setFlat(!font->italic());

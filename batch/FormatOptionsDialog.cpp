@@ -121,10 +121,8 @@ void TFormatSettingsDialog::FormShow()
 // When the settings cannot be written the dialog stays open with the user's choices, to be tried again or cancelled.
 void TFormatSettingsDialog::QorButton1Click()
 {
-    if (ShowingWriteErrors(CFGFile, [this] {
-            TIniFile config(CFGFile);
-            StoreOptions(config);
-        }))
+    if (ShowingWriteErrors(
+            CFGFile, [this] { TIniFile::WriteKeys(CFGFile, [this](TIniFile &config) { StoreOptions(config); }); }))
         accept();
 }
 

@@ -6,13 +6,17 @@
 #include "UserPrompts.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,21 +183,41 @@ void ReportTooLarge(const QString &fileName)
         Qt::QueuedConnection);
 }
 
+QString TooLargeToWriteText(const QString &fileName)
+{
+    return QCoreApplication::translate("TIniFile", "\"%1\" would be larger than %2 MiB, and a larger file is not "
+                                                   "used; the change was not stored.")
+        .arg(DisplayedFileNameInText(fileName))
+        .arg(TIniFile::MaxIniFileSize >> 20);
+}
+
+QString HeldElsewhereText(const QString &fileName)
+{
+    return QCoreApplication::translate("TIniFile",
+                                       "Another running copy of the program holds \"%1\"; the change was not stored.")
+        .arg(DisplayedFileNameInText(fileName));
+}
+
+// Another writer holds the lock for the few milliseconds its write takes; one held longer belongs to a copy that
+// is stopped or stuck, and the window waiting here would freeze with it.
+constexpr auto LockWait = std::chrono::seconds(2);
+// How long a waiter sleeps at most between two tries when no release wakes it.
+constexpr int LockRetryMilliseconds = 20;
+
 // Writers of one file take turns, in this process and in every other running copy: each holds the lock from
 // reading the file again until its new content is in place, so no write works from content that another has
 // replaced meanwhile. It is taken on the file's folder, which stays while the file is replaced by a rename,
 // and a folder on a read-only file system takes it too. It is released when the write ends, also when the
 // writer is killed. A folder that cannot be opened or a file system that refuses locks leaves the write
 // unlocked: the write then reports what is wrong with the folder, or is still made on the newest content.
+// A writer waits for the lock at most LockWait.
 class FolderWriteLock {
 public:
     explicit FolderWriteLock(const std::string &folder)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (fd_ < 0)
-            return;
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        if (fd_ >= 0 && TryLock() == Attempt::Busy)
+            WaitForLock(folder);
     }
     ~FolderWriteLock()
     {
@@ -203,8 +227,50 @@ public:
     FolderWriteLock(const FolderWriteLock &) = delete;
     FolderWriteLock &operator=(const FolderWriteLock &) = delete;
 
+    // True when another writer kept the lock for the whole wait.
+    bool HeldElsewhere() const { return heldElsewhere_; }
+
 private:
+    enum class Attempt { Taken, Busy, Refused };
+
+    Attempt TryLock() const
+    {
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                return Attempt::Busy;
+            if (errno != EINTR)
+                return Attempt::Refused;
+        }
+        return Attempt::Taken;
+    }
+
+    // The holder releases the lock by closing the folder, which wakes the waiter at once: a writer storing key
+    // after key leaves it free only for moments that a waiter trying on a fixed beat would keep missing. Without
+    // a watch on the folder (none left to this user) the tries keep that beat.
+    void WaitForLock(const std::string &folder)
+    {
+        int releases = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (releases >= 0 && ::inotify_add_watch(releases, folder.c_str(), IN_CLOSE_NOWRITE) < 0) {
+            ::close(releases);
+            releases = -1;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + LockWait;
+        Attempt attempt = TryLock();
+        while (attempt == Attempt::Busy && std::chrono::steady_clock::now() < deadline) {
+            pollfd release{releases, POLLIN, 0};
+            ::poll(&release, 1, LockRetryMilliseconds);
+            char events[4096];
+            while (releases >= 0 && ::read(releases, events, sizeof events) > 0) {
+            }
+            attempt = TryLock();
+        }
+        heldElsewhere_ = attempt == Attempt::Busy;
+        if (releases >= 0)
+            ::close(releases);
+    }
+
     int fd_;
+    bool heldElsewhere_ = false;
 };
 
 std::optional<int> ParseDecimal(const QByteArray &text)
@@ -238,6 +304,10 @@ TIniFile::TIniFile(const QString &fileName) : fileName_(fileName)
     if (tooLarge_)
         ReportTooLarge(fileName_);
     Parse();
+}
+
+TIniFile::TIniFile(const QString &fileName, Unread) : fileName_(fileName)
+{
 }
 
 qint64 TIniFile::LineWalks()
@@ -325,6 +395,8 @@ void TIniFile::Save() const
     QByteArray content = byteOrderMark_ ? ByteOrderMark : QByteArray();
     for (const QByteArray &line : lines_)
         content += line + lineBreak_;
+    if (content.size() > MaxIniFileSize)
+        throw EStreamError(TooLargeToWriteText(fileName_).toStdString());
     WriteFileAtomically(FileNameOnDisk(fileName_),
                         [&content](TStream &stream) { stream.WriteBuffer(content.constData(), content.size()); });
 }
@@ -333,6 +405,12 @@ const TIniFile::Section *TIniFile::FindSection(const QString &section) const
 {
     const auto found = sections_.constFind(section.toCaseFolded());
     return found == sections_.cend() ? nullptr : &*found;
+}
+
+TIniFile::Section *TIniFile::FindSection(const QString &section)
+{
+    const auto found = sections_.find(section.toCaseFolded());
+    return found == sections_.end() ? nullptr : &*found;
 }
 
 qsizetype TIniFile::FindKey(const Section *section, const QString &key) const
@@ -385,9 +463,28 @@ QStringList TIniFile::ReadSection(const QString &section) const
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &text)
 {
+    if (writingKeys_)
+        SetLine(section, key, StoredText(text.toUtf8()));
+    else
+        WriteChanges([&] { SetLine(section, key, StoredText(text.toUtf8())); });
+}
+
+void TIniFile::WriteKeys(const QString &fileName, const std::function<void(TIniFile &)> &writes)
+{
+    TIniFile ini(fileName, Unread{});
+    ini.WriteChanges([&] {
+        const QScopedValueRollback<bool> together(ini.writingKeys_, true);
+        writes(ini);
+    });
+}
+
+void TIniFile::WriteChanges(const std::function<void()> &changes)
+{
     const QString folder = ExtractFilePath(fileName_);
     ForceDirectories(folder);
     const FolderWriteLock lock(folder.isEmpty() ? std::string(".") : FileNameOnDisk(folder));
+    if (lock.HeldElsewhere())
+        throw EStreamError(HeldElsewhereText(fileName_).toStdString());
     // The file as it stands now, with what other objects and other running copies stored since this one read it.
     Load();
     Parse();
@@ -395,29 +492,68 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         throw EFOpenError(TooLargeText(fileName_).toStdString());
     if (unreadable_)
         throw EFOpenError(QString("Unable to open file \"%1\"").arg(DisplayedFileNameInText(fileName_)).toStdString());
-    SetLine(section, key, StoredText(text.toUtf8()));
-    Parse();
+    changes();
     Save();
 }
 
 void TIniFile::SetLine(const QString &section, const QString &key, const QByteArray &storedValue)
 {
-    const Section *found = FindSection(section);
+    Section *found = FindSection(section);
     const qsizetype index = FindKey(found, key);
     if (index >= 0) {
         // The name as the file spells it, stored again so that no value can change what the line is.
         lines_[index] = StoredKey(ParseLine(lines_[index]).name) + '=' + storedValue;
-    } else if (found) {
+        return;
+    }
+    // The names as they read back from the file.
+    const QByteArray keyName = key.toUtf8();
+    const QString foldedKey = Folded(keyName);
+    if (found) {
         // New keys go after the section's last line of content, ahead of the blank lines that part sections.
         qsizetype position = found->end;
         while (position > found->header + 1 && lines_[position - 1].trimmed().isEmpty())
             --position;
-        lines_.insert(position, StoredKey(key.toUtf8()) + '=' + storedValue);
-    } else {
-        if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty())
-            lines_.append(QByteArray());
-        lines_.append('[' + StoredText(section.toUtf8()) + ']');
-        lines_.append(StoredKey(key.toUtf8()) + '=' + storedValue);
+        lines_.insert(position, StoredKey(keyName) + '=' + storedValue);
+        LineInserted(position);
+        if (!found->keyLines.contains(foldedKey)) {
+            found->keyLines.insert(foldedKey, position);
+            found->keyNames.append(QString::fromUtf8(keyName));
+        }
+        return;
+    }
+    const qsizetype formerEnd = lines_.size();
+    if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty())
+        lines_.append(QByteArray());
+    const QByteArray sectionName = section.toUtf8();
+    const qsizetype header = lines_.size();
+    lines_.append('[' + StoredText(sectionName) + ']');
+    lines_.append(StoredKey(keyName) + '=' + storedValue);
+    // The section that ran to the end of the file now ends at the new one.
+    for (Section &other : sections_) {
+        if (other.end == formerEnd)
+            other.end = header;
+    }
+    const QString foldedSection = Folded(sectionName);
+    if (sections_.contains(foldedSection))
+        return;
+    Section &added = sections_[foldedSection];
+    added.header = header;
+    added.end = lines_.size();
+    added.keyLines.insert(foldedKey, header + 1);
+    added.keyNames.append(QString::fromUtf8(keyName));
+}
+
+void TIniFile::LineInserted(qsizetype position)
+{
+    for (Section &section : sections_) {
+        if (section.header >= position)
+            ++section.header;
+        if (section.end >= position)
+            ++section.end;
+        for (qsizetype &line : section.keyLines) {
+            if (line >= position)
+                ++line;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,25 @@ extern char **environ;
 
 namespace testsupport {
 
+namespace {
+
+const char *ObjectsArgument(IniKeyWriterProcess::Objects objects)
+{
+    switch (objects) {
+    case IniKeyWriterProcess::Objects::One:
+        return "one";
+    case IniKeyWriterProcess::Objects::OnePerKey:
+        return "each";
+    case IniKeyWriterProcess::Objects::AllInOneWrite:
+        return "together";
+    case IniKeyWriterProcess::Objects::AllInOneWriteStoppedInside:
+        return "stopped";
+    }
+    return "";
+}
+
+} // namespace
+
 IniKeyWriterProcess::IniKeyWriterProcess(const QString &file, const QString &section, const QString &prefix, int count,
                                          Objects objects)
 {
@@ -23,9 +43,8 @@ IniKeyWriterProcess::IniKeyWriterProcess(const QString &file, const QString &sec
         return;
     }
     const QByteArray program = FEROLUX_BINARY_DIR "/tests/ini_key_writer";
-    const QByteArray arguments[] = {
-        program,         QFile::encodeName(file),   section.toUtf8(),
-        prefix.toUtf8(), QByteArray::number(count), objects == Objects::One ? "one" : "each"};
+    const QByteArray arguments[] = {program,         QFile::encodeName(file),   section.toUtf8(),
+                                    prefix.toUtf8(), QByteArray::number(count), ObjectsArgument(objects)};
     char *argv[std::size(arguments) + 1] = {};
     for (size_t i = 0; i < std::size(arguments); ++i)
         argv[i] = const_cast<char *>(arguments[i].constData());
@@ -45,6 +64,7 @@ IniKeyWriterProcess::IniKeyWriterProcess(const QString &file, const QString &sec
 IniKeyWriterProcess::~IniKeyWriterProcess()
 {
     Start();
+    Continue();
     Succeeded();
 }
 
@@ -80,10 +100,45 @@ bool IniKeyWriterProcess::Ended()
     return true;
 }
 
+bool IniKeyWriterProcess::WaitUntilStopped()
+{
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(status))
+        return true;
+    TakeStatus(status);
+    return false;
+}
+
+void IniKeyWriterProcess::Continue()
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGCONT);
+}
+
 void IniKeyWriterProcess::TakeStatus(int status)
 {
     pid_ = -1;
     exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+ContinueLater::ContinueLater(IniKeyWriterProcess &copy, std::chrono::milliseconds after)
+    : thread_([this, &copy, after] {
+          const auto until = std::chrono::steady_clock::now() + after;
+          while (!letGo_ && std::chrono::steady_clock::now() < until)
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          copy.Continue();
+      })
+{
+}
+
+ContinueLater::~ContinueLater()
+{
+    letGo_ = true;
+    thread_.join();
 }
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "IniHelpers.h"
 #include "IniKeyWriterProcess.h"
+#include "IniTestFiles.h"
 #include "TestSupport.h"
 #include "WithoutRootOverride.h"
 
@@ -17,20 +18,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void WriteAll(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 struct ValueCase {
     const char *text;
@@ -212,9 +199,8 @@ TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Ferolux2.cfg"});
 }
 
-// Another object, or another running copy of the program, may store keys after this object read the file (the
-// batch window reads once and then stores its many keys one by one): a write changes only its own key in the
-// file as it stands, and this object's reads see the others' keys after it.
+// Another object, or another running copy of the program, may store keys after this object read the file: a
+// write changes only its own key in the file as it stands, and this object's reads see the others' keys after it.
 TEST(IniFile, AWriteKeepsWhatOthersStoredSinceTheRead)
 {
     QTemporaryDir dir;
@@ -235,8 +221,7 @@ TEST(IniFile, AWriteKeepsWhatOthersStoredSinceTheRead)
 }
 
 // Two running copies storing many keys at the same time keep every key of both: one stores them through one
-// object read once (as the batch window's OK does), the other through a new object per key (as a choice
-// stored at once does).
+// object read once, the other through a new object per key (as a choice stored at once does).
 TEST(IniFile, WritersInTwoProcessesKeepEveryKey)
 {
     QTemporaryDir dir;
