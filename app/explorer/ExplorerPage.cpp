@@ -356,11 +356,11 @@ void TExplorerPage::Rename()
     ShellListView1->SetReadOnly(true);
 }
 
-void TExplorerPage::ShellListView1Edited(const QString &path, const QString &caption)
+void TExplorerPage::ShellListView1Edited(const QString &path, const QString &name)
 {
-    if (caption == DisplayedFileName(QFileInfo(path).fileName()))
+    if (name == QFileInfo(path).fileName())
         return;
-    if (const QString failure = RenameEntry(path, caption); !failure.isEmpty())
+    if (const QString failure = RenameEntry(path, name); !failure.isEmpty())
         Prompts().ShowMessage(failure);
 }
 

@@ -100,9 +100,11 @@ int TFolderEntries::rowCount(const QModelIndex &parent) const
 
 QVariant TFolderEntries::data(const QModelIndex &index, int role) const
 {
+    const Entry &entry = At(index);
+    if (role == FileNameRole)
+        return entry.name;
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const Entry &entry = At(index);
     switch (index.column()) {
     case NameColumn:
         return DisplayedFileName(entry.name);

@@ -9,6 +9,8 @@
 #include <vector>
 
 enum FolderEntryColumn { NameColumn, SizeColumn, TypeColumn, ShownColumns };
+// The entry's name itself, in the program's form of names, where the name column shows it as DisplayedFileName.
+constexpr int FileNameRole = Qt::UserRole;
 
 // The entries of one folder, read with their names' own bytes: Qt's file-system model leaves out names
 // that are no UTF-8, and those entries must still be listed, shown and acted on. The folder is watched, so

@@ -51,8 +51,8 @@ signals:
     void MousePressed(Qt::MouseButton button, const QPoint &point);
     void MouseMoved();
     void KeyPressed(int key);
-    // A caption editing ended with `caption`, changed or not; the entry was `path`.
-    void CaptionEdited(const QString &path, const QString &caption);
+    // A caption editing ended with the entry `path` given the name `name`, changed or not (TCaptionEditor).
+    void CaptionEdited(const QString &path, const QString &name);
     void CaptionEditingEnded();
 
 protected:
