@@ -73,6 +73,7 @@ TShellListView::TShellListView(QWidget *parent) : QStackedWidget(parent)
     files_ = new TFolderEntries(this);
     model_ = new TShellListModel(files_, this);
     model_->captionEdited = [this](const QString &path, const QString &name) { emit CaptionEdited(path, name); };
+    connect(files_, &TFolderEntries::ReadProblemChanged, this, &TShellListView::ReadProblemChanged);
 
     iconView_ = new QListView(this);
     iconView_->setModel(model_);
@@ -164,6 +165,11 @@ void TShellListView::Reread(const QString &folder)
 void TShellListView::Sort()
 {
     model_->sort(NameColumn, Qt::AscendingOrder);
+}
+
+QString TShellListView::ReadProblem() const
+{
+    return files_->ReadProblem();
 }
 
 void TShellListView::SetViewStyle(ExplorerViewStyle style)

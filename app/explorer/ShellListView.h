@@ -28,6 +28,9 @@ public:
     void Reread(const QString &folder);
     // Puts the entries in the explorer's order; entries that come later keep to it.
     void Sort();
+    // Why the folder could not be read the last time it was; empty when it was read. The list keeps the
+    // entries it had meanwhile.
+    QString ReadProblem() const;
 
     ExplorerViewStyle ViewStyle() const { return viewStyle_; }
     void SetViewStyle(ExplorerViewStyle style);
@@ -54,6 +57,7 @@ signals:
     // A caption editing ended with the entry `path` given the name `name`, changed or not (TCaptionEditor).
     void CaptionEdited(const QString &path, const QString &name);
     void CaptionEditingEnded();
+    void ReadProblemChanged(const QString &problem);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
