@@ -2,34 +2,22 @@
 #include "EventLoopWaits.h"
 #include "ExplorerPage.h"
 #include "FolderEntries.h"
+#include "NoFreeDescriptor.h"
 #include "ShellListView.h"
 
 #include <QAbstractItemView>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
-// Reads the list's folder again while no descriptor is left, as a change reported at the open-file limit does. No
-// event is handled meanwhile: at the limit the sanitizers' own checks of memory fail.
+// Reads the list's folder again while no descriptor is left, as a change reported at the open-file limit does.
 void RefreshWithoutDescriptors(TFolderEntries &entries)
 {
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit limited = saved;
-    limited.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+    const testsupport::NoFreeDescriptor limit;
     entries.Refresh();
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 // At the open-file limit a folder that changed was read as empty: every row went, without a word, and the list
