@@ -140,6 +140,20 @@ void TExplorerPage::BuildFileArea()
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({TreeWidth, 1});
     column->addWidget(splitter, 1);
+    // Why the list's folder could not be read, while the list keeps what it showed.
+    auto *Lbl_ListProblem = Named(new QLabel(Panel11), "Lbl_ListProblem");
+    Lbl_ListProblem->setTextFormat(Qt::PlainText);
+    Lbl_ListProblem->setWordWrap(true);
+    Lbl_ListProblem->setContentsMargins(8, 4, 8, 4);
+    SetBackgroundColor(Lbl_ListProblem, QColor(255, 236, 179));
+    SetTextColor(Lbl_ListProblem, Qt::black);
+    Lbl_ListProblem->hide();
+    connect(ShellListView1, &TShellListView::ReadProblemChanged, Lbl_ListProblem,
+            [Lbl_ListProblem](const QString &problem) {
+                Lbl_ListProblem->setText(problem);
+                Lbl_ListProblem->setVisible(!problem.isEmpty());
+            });
+    column->addWidget(Lbl_ListProblem);
     auto *Panel12 = NamedWidget(Panel11, "Panel12");
     BuildCommandBar(Panel12);
     column->addWidget(Panel12);
@@ -356,11 +370,11 @@ void TExplorerPage::Rename()
     ShellListView1->SetReadOnly(true);
 }
 
-void TExplorerPage::ShellListView1Edited(const QString &path, const QString &caption)
+void TExplorerPage::ShellListView1Edited(const QString &path, const QString &name)
 {
-    if (caption == DisplayedFileName(QFileInfo(path).fileName()))
+    if (name == QFileInfo(path).fileName())
         return;
-    if (const QString failure = RenameEntry(path, caption); !failure.isEmpty())
+    if (const QString failure = RenameEntry(path, name); !failure.isEmpty())
         Prompts().ShowMessage(failure);
 }
 

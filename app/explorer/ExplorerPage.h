@@ -84,7 +84,7 @@ public:
     void ShellListView1DblClick();
     void ShellListView1KeyDown(int key);
     void ShellListView1MouseDown(Qt::MouseButton button, const QPoint &point);
-    void ShellListView1Edited(const QString &path, const QString &caption);
+    void ShellListView1Edited(const QString &path, const QString &name);
     void SpeedButton34Click();
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "ExplorerSortOrder.h"
 #include "FileHelpers.h"
+#include "FormText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,11 +12,16 @@
 #include <QSet>
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <iterator>
 #include <sys/stat.h>
 
 namespace {
+
+// Within the two seconds a user waits for a list to follow its folder.
+constexpr int ReadAgainMilliseconds = 1000;
 
 // The folders above `folder`, up to the top of the file system.
 QStringList FoldersAbove(const QString &folder)
@@ -31,8 +37,12 @@ QStringList FoldersAbove(const QString &folder)
 } // namespace
 
 TFolderEntries::TFolderEntries(QObject *parent)
-    : QAbstractTableModel(parent), folderWatch_([this] { Refresh(); }), pathWatch_([this] { FollowPath(); })
+    : QAbstractTableModel(parent),
+      folderWatch_([this](const FolderChanges &changes) { Refresh(changes); }, WatchedChanges::EntriesAndFiles),
+      pathWatch_([this](const FolderChanges &) { FollowPath(); })
 {
+    readAgain_.setInterval(ReadAgainMilliseconds);
+    connect(&readAgain_, &QTimer::timeout, this, [this] { Refresh(); });
 }
 
 void TFolderEntries::SetFolder(const QString &folder)
@@ -67,9 +77,10 @@ void TFolderEntries::ReadFolder()
     identity_ = IdentityOfPath();
     folderWatch_.Watch(identity_ ? QStringList{folder_} : QStringList{});
     if (!identity_)
-        return;
-    for (const QByteArray &name : ReadNames())
-        entries_.push_back(ReadEntry(name));
+        return SetReadProblem({});
+    if (const std::optional<std::vector<QByteArray>> names = ReadNames())
+        for (const QByteArray &name : *names)
+            entries_.push_back(ReadEntry(name));
 }
 
 void TFolderEntries::WatchFoldersAbove()
@@ -100,14 +111,16 @@ int TFolderEntries::rowCount(const QModelIndex &parent) const
 
 QVariant TFolderEntries::data(const QModelIndex &index, int role) const
 {
+    const Entry &entry = At(index);
+    if (role == FileNameRole)
+        return entry.name;
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    const Entry &entry = At(index);
     switch (index.column()) {
     case NameColumn:
         return DisplayedFileName(entry.name);
     case SizeColumn:
-        return entry.folder ? QString() : QLocale::system().formattedDataSize(entry.size);
+        return entry.folder ? QString() : QLocale::system().formattedDataSize(entry.state.size);
     default:
         return entry.type;
     }
@@ -122,25 +135,30 @@ QVariant TFolderEntries::headerData(int section, Qt::Orientation orientation, in
 }
 
 // Rows of entries still there stay, so the selection does too; entries that came are added after them in
-// the folder's order, as they would have been listed. Only those new entries are read.
-void TFolderEntries::Refresh()
+// the folder's order, as they would have been listed. Only those new entries are read, and those whose files
+// changed.
+void TFolderEntries::Refresh(const FolderChanges &changes)
 {
     if (IdentityOfPath() != identity_)
         return Reread();
-    const std::vector<QByteArray> names = ReadNames();
+    const std::optional<std::vector<QByteArray>> listed = ReadNames();
+    if (!listed)
+        return;
+    const std::vector<QByteArray> &names = *listed;
     const QSet<QByteArray> present(names.begin(), names.end());
     std::vector<bool> gone(entries_.size());
     for (size_t row = 0; row < entries_.size(); ++row)
         gone[row] = !present.contains(entries_[row].bytes);
     RemoveRows(gone);
+    ReadChangedEntries(changes);
 
-    QSet<QByteArray> listed;
-    listed.reserve(static_cast<qsizetype>(entries_.size()));
+    QSet<QByteArray> kept;
+    kept.reserve(static_cast<qsizetype>(entries_.size()));
     for (const Entry &entry : entries_)
-        listed.insert(entry.bytes);
+        kept.insert(entry.bytes);
     std::vector<Entry> added;
     for (const QByteArray &name : names)
-        if (!listed.contains(name))
+        if (!kept.contains(name))
             added.push_back(ReadEntry(name));
     if (added.empty())
         return;
@@ -214,19 +232,64 @@ int TFolderEntries::CompareNames(const QModelIndex &left, const QModelIndex &rig
     return CompareCaptionKeys(At(left).sortKey, At(right).sortKey);
 }
 
-std::vector<QByteArray> TFolderEntries::ReadNames() const
+std::optional<std::vector<QByteArray>> TFolderEntries::ReadNames()
 {
     std::vector<QByteArray> names;
-    DIR *dir = ::opendir(FileNameBytes(folder_).constData());
-    if (!dir)
-        return names;
-    while (const dirent *item = ::readdir(dir)) {
-        const QByteArray name(item->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
+    int failure = 0;
+    if (DIR *dir = ::opendir(FileNameBytes(folder_).constData())) {
+        for (;;) {
+            errno = 0;
+            const dirent *item = ::readdir(dir);
+            if (!item)
+                break;
+            const QByteArray name(item->d_name);
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        failure = errno;
+        ::closedir(dir);
+    } else {
+        failure = errno;
     }
-    ::closedir(dir);
+    if (failure != 0) {
+        SetReadProblem(FormText("\"%1\" could not be read: %2")
+                           .arg(DisplayedFileNameInText(folder_), QString::fromLocal8Bit(std::strerror(failure))));
+        return std::nullopt;
+    }
+    SetReadProblem({});
     return names;
+}
+
+void TFolderEntries::SetReadProblem(const QString &problem)
+{
+    if (problem.isEmpty())
+        readAgain_.stop();
+    else if (!readAgain_.isActive())
+        readAgain_.start();
+    if (problem == readProblem_)
+        return;
+    readProblem_ = problem;
+    emit ReadProblemChanged(problem);
+}
+
+TFolderEntries::FileState TFolderEntries::StateOf(const QByteArray &name) const
+{
+    struct stat info {};
+    if (::stat((FileNameBytes(folder_) + '/' + name).constData(), &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino, info.st_mode, info.st_size, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
+// The rows stay; a sorting or filtering view above moves or hides the entry by what it has become.
+void TFolderEntries::ReadChangedEntries(const FolderChanges &changes)
+{
+    for (size_t row = 0; row < entries_.size(); ++row) {
+        Entry &entry = entries_[row];
+        if (!changes.Concern(entry.bytes) || StateOf(entry.bytes) == entry.state)
+            continue;
+        entry = ReadEntry(entry.bytes);
+        emit dataChanged(index(static_cast<int>(row), 0), index(static_cast<int>(row), ShownColumns - 1));
+    }
 }
 
 TFolderEntries::Entry TFolderEntries::ReadEntry(const QByteArray &name)
@@ -237,11 +300,8 @@ TFolderEntries::Entry TFolderEntries::ReadEntry(const QByteArray &name)
     entry.bytes = name;
     entry.name = FileNameFromBytes(name);
     entry.sortKey = CaptionSortKey(entry.name);
-    struct stat info {};
-    if (::stat((FileNameBytes(folder_) + '/' + name).constData(), &info) == 0) {
-        entry.folder = S_ISDIR(info.st_mode);
-        entry.size = info.st_size;
-    }
+    entry.state = StateOf(name);
+    entry.folder = S_ISDIR(entry.state.mode);
     if (!entry.folder)
         entry.type = mimeTypes.mimeTypeForFile(DisplayedFileName(entry.name), QMimeDatabase::MatchExtension).comment();
     return entry;

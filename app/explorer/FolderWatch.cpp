@@ -9,18 +9,23 @@
 
 namespace {
 
-// Entries coming and going, the folder itself deleted or moved; changes inside files do not change a list.
-constexpr uint32_t ListChanges =
+// Entries coming and going, the folder itself deleted or moved.
+constexpr uint32_t EntryChanges =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A file's size and kind change where it is written and closed or its attributes change (a copy that sets
+// them at its end); one written without end reports when it is closed, not at every write.
+constexpr uint32_t FileChanges = IN_CLOSE_WRITE | IN_ATTRIB;
 
 // Within the two seconds a user waits for a list to follow its folder.
 constexpr int PollMilliseconds = 1000;
 
 } // namespace
 
-TFolderWatch::TFolderWatch(std::function<void()> changed) : changed_(std::move(changed))
+TFolderWatch::TFolderWatch(std::function<void(const FolderChanges &)> changed, WatchedChanges watched)
+    : changed_(std::move(changed)),
+      mask_(watched == WatchedChanges::Entries ? EntryChanges : EntryChanges | FileChanges)
 {
-    QObject::connect(&poll_, &QTimer::timeout, [this] { changed_(); });
+    QObject::connect(&poll_, &QTimer::timeout, [this] { changed_({.all = true, .names = {}}); });
     poll_.setInterval(PollMilliseconds);
     events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (events_ < 0)
@@ -44,7 +49,7 @@ void TFolderWatch::Watch(const QStringList &folders)
     if (events_ < 0)
         return FallBackToPolling();
     for (const QString &folder : folders) {
-        const int watch = ::inotify_add_watch(events_, FileNameBytes(folder).constData(), ListChanges);
+        const int watch = ::inotify_add_watch(events_, FileNameBytes(folder).constData(), mask_);
         if (watch >= 0)
             watches_.push_back(watch);
         else if (errno == ENOSPC || errno == ENOMEM)
@@ -67,11 +72,13 @@ void TFolderWatch::FallBackToPolling()
 }
 
 // One report for all the events waiting. A watch taken off reports that it was (IN_IGNORED): that is no
-// change, and the caller's own new watches would otherwise report themselves again and again.
+// change, and the caller's own new watches would otherwise report themselves again and again. An event
+// without a name concerns a folder itself, or all of them where the queue overflowed.
 void TFolderWatch::ReadEvents()
 {
     alignas(inotify_event) char buffer[4096];
     bool changed = false;
+    FolderChanges changes;
     for (;;) {
         const ssize_t length = ::read(events_, buffer, sizeof buffer);
         if (length <= 0)
@@ -79,10 +86,17 @@ void TFolderWatch::ReadEvents()
         for (ssize_t at = 0; at < length;) {
             inotify_event event;
             std::memcpy(&event, buffer + at, sizeof event);
-            changed = changed || (event.mask & IN_IGNORED) == 0;
+            const char *name = buffer + at + sizeof event;
             at += static_cast<ssize_t>(sizeof event + event.len);
+            if (event.mask & IN_IGNORED)
+                continue;
+            changed = true;
+            if (event.len == 0)
+                changes.all = true;
+            else
+                changes.names.insert(QByteArray(name, static_cast<qsizetype>(::strnlen(name, event.len))));
         }
     }
     if (changed)
-        changed_();
+        changed_(changes);
 }

@@ -1,5 +1,6 @@
 #include "ShellListView.h"
 
+#include "CaptionEditor.h"
 #include "FileHelpers.h"
 #include "FolderEntries.h"
 
@@ -15,7 +16,7 @@
 #include <vector>
 
 // The folder's entries in the explorer's order, with the list's own pictures, an empty type for folders,
-// and caption edits handed on instead of renaming anything.
+// and the names caption edits made handed on instead of renaming anything.
 class TShellListModel : public QSortFilterProxyModel {
 public:
     explicit TShellListModel(TFolderEntries *files, QObject *parent) : QSortFilterProxyModel(parent), files_(files)
@@ -26,7 +27,7 @@ public:
 
     QIcon folderIcon;
     QIcon fileIcon;
-    std::function<void(const QString &path, const QString &caption)> captionEdited;
+    std::function<void(const QString &path, const QString &name)> captionEdited;
 
     void SetEditable(bool editable) { editable_ = editable; }
     QString FilePath(const QModelIndex &index) const { return files_->FilePath(mapToSource(index)); }
@@ -71,7 +72,8 @@ TShellListView::TShellListView(QWidget *parent) : QStackedWidget(parent)
 {
     files_ = new TFolderEntries(this);
     model_ = new TShellListModel(files_, this);
-    model_->captionEdited = [this](const QString &path, const QString &caption) { emit CaptionEdited(path, caption); };
+    model_->captionEdited = [this](const QString &path, const QString &name) { emit CaptionEdited(path, name); };
+    connect(files_, &TFolderEntries::ReadProblemChanged, this, &TShellListView::ReadProblemChanged);
 
     iconView_ = new QListView(this);
     iconView_->setModel(model_);
@@ -89,6 +91,7 @@ TShellListView::TShellListView(QWidget *parent) : QStackedWidget(parent)
          {static_cast<QAbstractItemView *>(iconView_), static_cast<QAbstractItemView *>(reportView_)}) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setItemDelegate(new TCaptionEditDelegate(view));
         WatchView(view);
         addWidget(view);
     }
@@ -162,6 +165,11 @@ void TShellListView::Reread(const QString &folder)
 void TShellListView::Sort()
 {
     model_->sort(NameColumn, Qt::AscendingOrder);
+}
+
+QString TShellListView::ReadProblem() const
+{
+    return files_->ReadProblem();
 }
 
 void TShellListView::SetViewStyle(ExplorerViewStyle style)

@@ -28,6 +28,9 @@ public:
     void Reread(const QString &folder);
     // Puts the entries in the explorer's order; entries that come later keep to it.
     void Sort();
+    // Why the folder could not be read the last time it was; empty when it was read. The list keeps the
+    // entries it had meanwhile.
+    QString ReadProblem() const;
 
     ExplorerViewStyle ViewStyle() const { return viewStyle_; }
     void SetViewStyle(ExplorerViewStyle style);
@@ -51,9 +54,10 @@ signals:
     void MousePressed(Qt::MouseButton button, const QPoint &point);
     void MouseMoved();
     void KeyPressed(int key);
-    // A caption editing ended with `caption`, changed or not; the entry was `path`.
-    void CaptionEdited(const QString &path, const QString &caption);
+    // A caption editing ended with the entry `path` given the name `name`, changed or not (TCaptionEditor).
+    void CaptionEdited(const QString &path, const QString &name);
     void CaptionEditingEnded();
+    void ReadProblemChanged(const QString &problem);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

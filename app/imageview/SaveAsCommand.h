@@ -23,6 +23,7 @@ struct SaveDialogState {
 
 // The save button: asks for a name and an entry, for replacing an existing file, then for the entry's
 // options (Cancel or closing the option dialog ends the save with nothing written), and writes. Every
-// error is shown to the user here. The dialog starts in `folder`, where a bare name typed is saved.
+// error is shown to the user here. The dialog starts in `folder`, where a bare name typed is saved. A new
+// name holding a line break is refused with a message, before any question.
 void SaveAsWithPrompts(const TBGRABitmap &picture, SaveDialogState &saveDialog, const SaveAsOptionDialogs &dialogs,
                        const QString &folder);

@@ -23,8 +23,9 @@ QString FileNameFromBytes(const QByteArray &bytes);
 QByteArray FileNameBytes(const QString &name);
 // The same bytes, for the readers and libraries that open files by their own names.
 std::string FileNameOnDisk(const QString &name);
-// The name as the screen shows it where it stands alone (a list's entry, a caption): each byte that is no UTF-8
-// and each bidirectional control becomes the replacement character (see FileNameAsShown).
+// The name as the screen shows it where it stands alone (a list's entry, a caption): each byte that is no UTF-8,
+// each bidirectional control and each control character (line breaks among them) becomes the replacement
+// character (see FileNameAsShown).
 QString DisplayedFileName(const QString &name);
 // The same name inside a message or a log line, between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL
 // ISOLATE: a name in a right-to-left script then keeps its own order without carrying the quotes, the colon and

@@ -25,6 +25,11 @@ bool IsBidirectionalControl(char16_t unit)
            (unit >= 0x2066 && unit <= 0x2069);
 }
 
+bool IsControlCharacter(char16_t unit)
+{
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+}
+
 // Windows-1252 characters of the bytes 80 to 9F; zero marks the bytes the code page leaves unassigned.
 constexpr char16_t Windows1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -170,11 +175,21 @@ bool IsEscapedFileNameByte(std::u16string_view units, size_t i)
     return unit >= EscapedByteBase + 0x80 && unit <= EscapedByteBase + 0xFF && !afterHighSurrogate;
 }
 
+bool IsMarkedInShownName(char16_t unit)
+{
+    return IsBidirectionalControl(unit) || IsControlCharacter(unit) || unit == 0x2028 || unit == 0x2029;
+}
+
+bool IsLineBreak(char16_t unit)
+{
+    return (unit >= 0x0A && unit <= 0x0D) || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+}
+
 std::u16string FileNameAsShown(std::u16string_view units)
 {
     std::u16string shown(units);
     for (size_t i = 0; i < units.size(); ++i)
-        if (IsEscapedFileNameByte(units, i) || IsBidirectionalControl(units[i]))
+        if (IsEscapedFileNameByte(units, i) || IsMarkedInShownName(units[i]))
             shown[i] = static_cast<char16_t>(ReplacementCharacter);
     return shown;
 }

@@ -32,9 +32,17 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::u16string FileNameBytesToUtf16(std::string_view bytes);
 // The name's own bytes again.
 std::string FileNameUtf16ToBytes(std::u16string_view units);
-// The name as the screen shows it: each unit that stands for a byte becomes U+FFFD, and so does each
-// bidirectional control (U+200E, U+200F, U+061C, U+202A..U+202E, U+2066..U+2069), which would otherwise reorder
-// the name and the text after it unseen, so that one name reads as another (a "gnp.cb" turned into "bc.png").
+// True for the characters a name on the screen shows as marks: each bidirectional control (U+200E, U+200F,
+// U+061C, U+202A..U+202E, U+2066..U+2069), which would otherwise reorder the name and the text after it unseen
+// (a "gnp.cb" turned into "bc.png"), and each control character (U+0000..U+001F, U+007F..U+009F, line breaks and
+// tabs among them) and line or paragraph separator (U+2028, U+2029), which shows as nothing or ends the line
+// (a "b.png" and a line break read as "b.png"); either way one name would read as another.
+bool IsMarkedInShownName(char16_t unit);
+// True for the characters that end a line: line feed, vertical tab, form feed, carriage return, next line and
+// the line and paragraph separators.
+bool IsLineBreak(char16_t unit);
+// The name as the screen shows it: each unit that stands for a byte becomes U+FFFD, and so does each character
+// IsMarkedInShownName marks; every other unit keeps its place, so the shown name is as long as the name.
 std::u16string FileNameAsShown(std::u16string_view units);
 // The same for a name given by its own bytes, as UTF-8, for the messages that name a file.
 std::string FileNameBytesAsShown(std::string_view bytes);

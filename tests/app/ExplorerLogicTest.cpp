@@ -186,7 +186,8 @@ TEST_F(EntryRenameTest, RefusesNamesThatLeaveTheFolderOrReplaceAnEntry)
         {"..", quoted("..") + " is not a valid file name."},
         {"folder/photo.jpg", quoted("folder/photo.jpg") + " is not a valid file name."},
         {"../photo.jpg", quoted("../photo.jpg") + " is not a valid file name."},
-        {QString("a") + QChar() + "b", quoted(QString("a") + QChar() + "b") + " is not a valid file name."},
+        // The NUL shows as a mark, as every control character of a name does.
+        {QString("a") + QChar() + "b", quoted(QStringLiteral("a\ufffdb")) + " is not a valid file name."},
         {"other.jpg", quoted("other.jpg") + " already exists."},
         {"folder", quoted("folder") + " already exists."},
     };

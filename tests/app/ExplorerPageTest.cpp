@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -325,8 +326,8 @@ TEST_F(ExplorerPageTest, NamesThatAreNoUtf8AreListedPreviewedRenamedAndDeleted)
     EXPECT_EQ(preview->still->Width(), 8);
     EXPECT_TRUE(prompts_.messages.empty());
 
-    page_->ShellListView1Edited(path, caption);
-    EXPECT_EQ(::access(odd.constData(), F_OK), 0) << "an unchanged caption renames nothing";
+    page_->ShellListView1Edited(path, QFileInfo(path).fileName());
+    EXPECT_EQ(::access(odd.constData(), F_OK), 0) << "an unchanged name renames nothing";
     page_->ShellListView1Edited(path, "renamed.jpg");
     EXPECT_TRUE(QFile::exists(Path("renamed.jpg")));
     EXPECT_TRUE(prompts_.messages.empty());

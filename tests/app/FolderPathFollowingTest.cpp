@@ -3,12 +3,13 @@
 #include "FileHelpers.h"
 #include "FolderEntries.h"
 #include "FolderStripFiles.h"
+#include "NoFreeDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,20 +90,18 @@ TEST_P(FolderPathFollowingTest, FilesAddedAndRemovedShowInTheList)
 // follows its folder, by looking.
 TEST_P(FolderPathFollowingTest, FilesAddedAndRemovedShowInTheListWithoutTheSystemsWatch)
 {
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit limited = saved;
-    limited.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
-    const int refused = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int refusal = errno;
-    TFolderEntries entries(nullptr);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    int refused = 0;
+    int refusal = 0;
+    std::unique_ptr<TFolderEntries> made;
+    {
+        const testsupport::NoFreeDescriptor limit;
+        refused = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        refusal = errno;
+        made = std::make_unique<TFolderEntries>(nullptr);
+    }
     ASSERT_EQ(refused, -1);
     ASSERT_EQ(refusal, EMFILE);
+    TFolderEntries &entries = *made;
 
     entries.SetFolder(FileNameFromBytes(Pics()));
     const auto names = [&] {
