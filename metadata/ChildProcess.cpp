@@ -2,14 +2,19 @@
 
 #include "TextConversion.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -18,13 +23,88 @@ extern char **environ;
 
 namespace {
 
-// Collects a zombie without making anybody wait for it.
-void ReapInBackground(pid_t pid)
-{
-    std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+// Collects the children that were left running, as they end, so that none stays a zombie holding a place
+// under the process limit. One thread of its own watches them all; while no thread can be started (at that
+// very limit) they are collected at each start of a new child instead, and the thread is tried again with
+// the next child left running. Nothing here throws: it runs from destructors.
+class TChildReaper {
+public:
+    void Adopt(pid_t pid) noexcept
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(pid);
+        ++adoptions_;
+        if (!watching_)
+            watching_ = StartWatching();
+        changed_.notify_one();
+    }
+
+    void CollectEnded() noexcept
+    {
+        std::lock_guard lock(mutex_);
+        CollectEndedLocked();
+    }
+
+private:
+    // Children mostly end soon after they are left (they were just asked to end), so they are looked at
+    // often at first and less often while none ends.
+    static constexpr auto FirstPause = std::chrono::milliseconds(20);
+    static constexpr auto LongestPause = std::chrono::seconds(1);
+
+    bool StartWatching() noexcept
+    {
+        try {
+            std::thread([this] { Watch(); }).detach();
+            return true;
+        } catch (const std::system_error &) {
+            return false;
         }
-    }).detach();
+    }
+
+    [[noreturn]] void Watch()
+    {
+        std::unique_lock lock(mutex_);
+        std::chrono::milliseconds pause = FirstPause;
+        for (;;) {
+            const unsigned adoptionsBefore = adoptions_;
+            if (pending_.empty())
+                changed_.wait(lock, [&] { return !pending_.empty(); });
+            else
+                changed_.wait_for(lock, pause, [&] { return adoptions_ != adoptionsBefore; });
+            const bool anyEnded = CollectEndedLocked();
+            pause = anyEnded || adoptions_ != adoptionsBefore
+                        ? FirstPause
+                        : std::min<std::chrono::milliseconds>(pause * 2, LongestPause);
+        }
+    }
+
+    // True when one of them had ended.
+    bool CollectEndedLocked()
+    {
+        const auto ended = std::remove_if(pending_.begin(), pending_.end(), [](pid_t pid) {
+            pid_t result;
+            do
+                result = waitpid(pid, nullptr, WNOHANG);
+            while (result < 0 && errno == EINTR);
+            return result != 0;
+        });
+        const bool anyEnded = ended != pending_.end();
+        pending_.erase(ended, pending_.end());
+        return anyEnded;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<pid_t> pending_;
+    unsigned adoptions_ = 0;
+    bool watching_ = false;
+};
+
+TChildReaper &Reaper()
+{
+    // Never destroyed: its thread may still be waiting while the process exits.
+    static auto *reaper = new TChildReaper;
+    return *reaper;
 }
 
 class TSpawnSetup {
@@ -119,6 +199,8 @@ TChildProcess::TChildProcess(const QString &executable, const QStringList &argum
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // Children left earlier may hold the very places under the process limit that this one needs.
+    Reaper().CollectEnded();
     TSpawnSetup setup;
     // Before the pipe is made, which a folder that cannot be entered would leave open.
     std::optional<TWorkingFolder> folder;
@@ -158,7 +240,7 @@ TChildProcess::~TChildProcess()
     if (outputPipe_ >= 0)
         close(outputPipe_);
     if (!ended_)
-        ReapInBackground(pid_);
+        Reaper().Adopt(pid_);
 }
 
 bool TChildProcess::Running()

@@ -33,7 +33,8 @@ public:
     // an executable without a slash is looked up on the search path.
     TChildProcess(const QString &executable, const QStringList &arguments, const QString &workingFolder,
                   TOutput output);
-    // Never waits: a child still running is left to a background reaper.
+    // Never waits and never throws: a child still running is collected once it ends, by the one reaper that
+    // watches every child left so.
     ~TChildProcess();
     TChildProcess(const TChildProcess &) = delete;
     TChildProcess &operator=(const TChildProcess &) = delete;

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -212,6 +213,12 @@ bool IsLineBreak(QChar c)
     return c == u'\n' || c == u'\r';
 }
 
+// The line a run leaves in its memo when it could not start at all.
+QString WorkerStartFailure(int error)
+{
+    return QStringLiteral("Failed to start a thread for the run: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
 } // namespace
 
 QString MemoTextToAppend(qsizetype lastLineLength, QStringView text)
@@ -254,15 +261,28 @@ QString ShownFieldText(QStringView text)
 void StartProcessThread(const QString &executable, const QString &workingFolder, const QStringList &arguments,
                         QPlainTextEdit *outputMemo)
 {
-    StartWorkerThread([run = std::make_shared<TFLProcess>(executable, workingFolder, arguments, outputMemo,
-                                                          ExifTargets().DebugMode)] { run->Execute(); });
+    const TWorkerHandle worker =
+        StartWorkerThread([run = std::make_shared<TFLProcess>(executable, workingFolder, arguments, outputMemo,
+                                                              ExifTargets().DebugMode)] { run->Execute(); });
+    if (worker.StartError() != 0 && outputMemo) {
+        TMemoOutput output(outputMemo);
+        output.Clear();
+        output.AppendLine(WorkerStartFailure(worker.StartError()));
+    }
 }
 
 void StartProgramSequence(std::vector<TProgramRun> runs, QPlainTextEdit *memo, std::function<void()> finished)
 {
-    StartWorkerThread(
-        [sequence = std::make_shared<TProgramSequence>(std::move(runs), memo, std::move(finished),
-                                                       ExifTargets().DebugMode)] { sequence->Execute(); });
+    const TWorkerHandle worker = StartWorkerThread(
+        [sequence = std::make_shared<TProgramSequence>(std::move(runs), memo, finished, ExifTargets().DebugMode)] {
+            sequence->Execute();
+        });
+    if (worker.StartError() == 0)
+        return;
+    TMemoOutput(memo).AppendLine(WorkerStartFailure(worker.StartError()));
+    // The sequence is over before it began; its caller waits for this to take up the work again.
+    if (finished)
+        finished();
 }
 
 QString RunArgumentStringToMemo(const TExifTargets &targets, const QString &executable, const QString &argumentString,

@@ -29,7 +29,8 @@ QString ShownFieldText(QStringView text);
 // cleared and receives the output while the program runs; a program that cannot be started
 // leaves it cleared and is not reported. Without a memo the program is only started: it
 // writes to this program's own output, nothing is echoed, and nobody waits for it. An empty
-// working folder keeps this program's current folder. Debug echo as the targets say.
+// working folder keeps this program's current folder. Debug echo as the targets say. When no thread
+// can be started for the run, a memo is cleared and holds the line that says why.
 void StartProcessThread(const QString &executable, const QString &workingFolder, const QStringList &arguments,
                         QPlainTextEdit *outputMemo);
 
@@ -46,7 +47,8 @@ struct TProgramRun {
 // than 0 the line "Error: NAME ended with exit status N" (NAME without its folder), and the next one
 // runs. `finished`
 // runs on the GUI thread after the last one, unless the workers are being shut down. Debug echo as the
-// targets say, per program.
+// targets say, per program. When no thread can be started for the sequence, none of the programs runs:
+// the memo gets the line that says why and `finished` runs before the call returns.
 void StartProgramSequence(std::vector<TProgramRun> runs, QPlainTextEdit *memo, std::function<void()> finished);
 
 // Run the program to its end on the calling thread (a worker's memo changes go through the

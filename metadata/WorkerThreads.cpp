@@ -114,7 +114,14 @@ TWorkerHandle StartWorkerThread(std::function<void()> body)
     }
     std::lock_guard lock(registry.mutex);
     registry.running.erase(worker);
-    return {};
+    return TWorkerHandle::NotStarted(error);
+}
+
+TWorkerHandle TWorkerHandle::NotStarted(int error)
+{
+    TWorkerHandle handle;
+    handle.startError_ = error;
+    return handle;
 }
 
 void TWorkerHandle::Stop()

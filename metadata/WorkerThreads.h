@@ -14,16 +14,23 @@ class TWorkerHandle {
 public:
     TWorkerHandle() = default;
     explicit TWorkerHandle(std::shared_ptr<TWorker> worker) : worker_(std::move(worker)) {}
+    // The handle of a worker whose thread could not be started, for the system's error number.
+    static TWorkerHandle NotStarted(int error);
     // On the GUI thread: the worker is stopped as the close path stops it (it touches no widget
     // from now on and ends the program it runs), without waiting for it.
     void Stop();
+    // The system's error number when the thread could not be started (at the limit of threads and
+    // processes), else 0.
+    int StartError() const { return startError_; }
 
 private:
     std::shared_ptr<TWorker> worker_;
+    int startError_ = 0;
 };
 
 // Runs `body` on a new thread with a 4 MiB stack and returns at once. An exception that
-// escapes `body` ends the thread quietly.
+// escapes `body` ends the thread quietly. When no thread can be started `body` never runs, and
+// the handle says why.
 TWorkerHandle StartWorkerThread(std::function<void()> body);
 
 // Runs `action` on the GUI thread and waits until it has run; on the GUI thread itself it

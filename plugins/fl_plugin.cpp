@@ -2,11 +2,12 @@
 
 #include "AppConfig.h"
 #include "CommandBarEntries.h"
-#include "FLProcess.h"
+#include "DesktopLauncher.h"
 #include "FileHelpers.h"
 #include "IniFile.h"
 #include "PluginArguments.h"
 #include "SpeedButton.h"
+#include "UserPrompts.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -145,7 +146,11 @@ void OpenWithButtonClick(const TSpeedButton *button, const QTreeWidget *LV_Plugi
         const TIniFile description(folder + item->text(FileColumn));
         const QString paramTemplate = description.ReadString("OpenWith", EntryKey(number, "_Params"), "");
         const QStringList arguments = OpenWithArguments(paramTemplate, targets.selectedFile());
-        StartProcessThread(ProgramOf(description, "OpenWith", number, config), QString(), arguments, nullptr);
+        // Nothing of its output is shown, so it needs no worker: started here, a program that cannot start is told.
+        const QString program = ProgramOf(description, "OpenWith", number, config);
+        if (const ProgramStart started = StartDetachedProgram(program, arguments); !started)
+            Prompts().ShowMessage(
+                QStringLiteral("Failed to execute \"%1\": %2").arg(DisplayedFileNameInText(program), started.Cause()));
     }
     if (targets.Panel_OpenWith)
         targets.Panel_OpenWith->hide();

@@ -73,14 +73,15 @@ std::shared_ptr<const TBGRABitmap> FittedToBox(std::shared_ptr<const TBGRABitmap
 
 void PlayWithExternalPlayer(const QString &path)
 {
-    if (!StartDetachedProgram("mpv", {QFileInfo(path).absoluteFilePath()}))
-        throw Exception("The media player \"mpv\" could not be started.");
+    if (const ProgramStart player = StartDetachedProgram("mpv", {QFileInfo(path).absoluteFilePath()}); !player)
+        throw Exception(("The media player \"mpv\" could not be started: " + player.Cause() + '.').toStdString());
 }
 
 void OpenWithDefaultApplication(const QString &path)
 {
-    if (!OpenURL(QFileInfo(path).absoluteFilePath()))
-        throw Exception(("No application could be started to open \"" + path + "\".").toStdString());
+    if (const ProgramStart opener = OpenURL(QFileInfo(path).absoluteFilePath()); !opener)
+        throw Exception(
+            ("No application could be started to open \"" + path + "\": " + opener.Cause() + '.').toStdString());
 }
 
 TImageLoader::TImageLoader(ImageLoaderControls controls) : controls_(std::move(controls))

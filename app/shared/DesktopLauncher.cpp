@@ -2,18 +2,31 @@
 
 #include "ChildProcess.h"
 
-bool StartDetachedProgram(const QString &program, const QStringList &arguments)
+#include <cstring>
+
+QString ProgramStart::Cause() const
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+ProgramStart StartDetachedProgram(const QString &program, const QStringList &arguments)
 {
     try {
         // Left running when this object goes; its end is collected in the background.
         TChildProcess started(program, arguments, QString(), TChildProcess::TOutput::Inherited);
-        return true;
-    } catch (const EProcessStartError &) {
-        return false;
+        return {};
+    } catch (const EProcessStartError &error) {
+        return {error.ErrorCode()};
     }
 }
 
-bool OpenURL(const QString &url, const ProgramStarter &start)
+ProgramStart OpenURL(const QString &url, const ProgramStarter &start)
 {
-    return start("xdg-open", {url}) || start("kfmclient", {"exec", url}) || start("gnome-open", {url});
+    const ProgramStart desktopOpener = start("xdg-open", {url});
+    if (desktopOpener)
+        return desktopOpener;
+    for (const QStringList &fallback : {QStringList{"kfmclient", "exec", url}, QStringList{"gnome-open", url}})
+        if (const ProgramStart opener = start(fallback.first(), fallback.mid(1)))
+            return opener;
+    return desktopOpener;
 }

@@ -4,7 +4,8 @@
 #include <functional>
 
 // Runs `drawing` on a thread of QThreadPool::globalInstance() and waits for it; on such a thread
-// already, runs it at once. Exceptions reach the caller.
+// already, runs it at once, and so it does when the pool starts no thread for it (at the limit of
+// threads). Exceptions reach the caller.
 //
 // Qt's raster engine splits every fill of about a hundred spans or more among the threads of the
 // global pool, unless the painting thread is one of them. A shape of a few dozen rows is such a

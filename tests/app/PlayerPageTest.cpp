@@ -204,7 +204,8 @@ TEST_F(PlayerPageTest, ACancelledOpenStartsNothingAndAMissingPlayerIsReported)
     prompts.fileAnswers = {{"/tmp/clip.mkv"}};
     Page().SpeedButton5Click();
     qputenv("PATH", path);
-    EXPECT_EQ(prompts.messages, std::vector<QString>{"The media player \"mpv\" could not be started."});
+    EXPECT_EQ(prompts.messages,
+              std::vector<QString>{"The media player \"mpv\" could not be started: No such file or directory."});
 }
 
 // A clock tick with a duration not known, then with one of an hour and more.

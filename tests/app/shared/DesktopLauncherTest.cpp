@@ -1,11 +1,13 @@
 #include "DesktopLauncher.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <set>
 
 namespace {
 
-// Starts nothing; records each attempt and succeeds only for the programs it is told exist.
+// Starts nothing; records each attempt and succeeds only for the programs it is told exist. The first
+// attempt fails as at the process limit, the others as programs not found.
 struct FakeStarter {
     std::set<QString> installed;
     std::vector<QStringList> attempts;
@@ -14,7 +16,9 @@ struct FakeStarter {
     {
         return [this](const QString &program, const QStringList &arguments) {
             attempts.push_back(QStringList{program} + arguments);
-            return installed.count(program) > 0;
+            if (installed.count(program) > 0)
+                return ProgramStart{};
+            return ProgramStart{attempts.size() == 1 ? EAGAIN : ENOENT};
         };
     }
 };
@@ -41,7 +45,10 @@ TEST_P(OpenURLFallbacks, TriesTheOpenersInOrder)
     FakeStarter starter;
     starter.installed = GetParam().installed;
     const QString url = "mailto:someone@example.org;rm -rf ~";
-    EXPECT_EQ(OpenURL(url, starter.Starter()), GetParam().opened);
+    const ProgramStart opened = OpenURL(url, starter.Starter());
+    EXPECT_EQ(static_cast<bool>(opened), GetParam().opened);
+    // What failed is told by the desktop's own opener.
+    EXPECT_EQ(opened.error, GetParam().opened ? 0 : EAGAIN);
     std::vector<QStringList> expected;
     for (QStringList attempt : GetParam().expectedAttempts)
         expected.push_back(attempt << url);
@@ -57,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OpenURL, ReallyStartsAProgramWithoutAShell)
 {
-    EXPECT_FALSE(StartDetachedProgram("/nonexistent/opener", {"https://example.org/"}));
+    const ProgramStart missing = StartDetachedProgram("/nonexistent/opener", {"https://example.org/"});
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.Cause(), "No such file or directory");
     EXPECT_TRUE(StartDetachedProgram("/bin/true", {"https://example.org/;false"}));
 }
 
