@@ -2,12 +2,14 @@
 
 #include "AppConfig.h"
 #include "BGRABitmap.h"
+#include "FileHelpers.h"
 #include "FormText.h"
 #include "IniHelpers.h"
 #include "PrintDialogPaper.h"
 #include "PrintPlacement.h"
 #include "PrintServiceAnswer.h"
 #include "PrintSpoolTrial.h"
+#include "PrintedFile.h"
 #include "PrinterAccess.h"
 #include "Qor.Button.h"
 #include "Qor.Panel.h"
@@ -309,9 +311,17 @@ void TPrintingPage::Print_btnPrintClick()
     // The painter's origin is the paper's corner, and the area is the whole sheet.
     device.setFullPage(true);
     const TPrintDrawing drawing(picture, ReadPrintSize(), Printer().PaperRect().size(), PrintPixels::ResampledToDots);
+    TPrintedFile printedFile(device);
+    if (const std::optional<QString> refusal = printedFile.Refusal()) {
+        Prompts().ShowMessage(*refusal);
+        return;
+    }
     if (const std::unique_ptr<QFileDevice> trial = context_.spoolTrial(device))
         if (const std::optional<QString> failure = DocumentTrialFailure(device, drawing, *trial)) {
-            Prompts().ShowMessage(*failure);
+            Prompts().ShowMessage(trial->fileName() == device.outputFileName()
+                                      ? printedFile.WriteFailure(*failure)
+                                      : FormText("The document for the printer could not be written to \"%1\": %2")
+                                            .arg(DisplayedFileNameInText(trial->fileName()), *failure));
             return;
         }
     QPainter painter;
@@ -323,6 +333,10 @@ void TPrintingPage::Print_btnPrintClick()
     painter.end();
     if (device.printerState() == QPrinter::Error) {
         Prompts().ShowMessage(FormText("The printer reported an error while printing."));
+        return;
+    }
+    if (const std::optional<QString> failure = printedFile.PutInPlace()) {
+        Prompts().ShowMessage(*failure);
         return;
     }
     const QString refusal = context_.printServiceRefusal(device);
