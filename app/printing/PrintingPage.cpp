@@ -248,6 +248,22 @@ void TPrintingPage::Print_btnPrintSetupClick()
     UpdatePrintPreview();
 }
 
+// What the print dialog chose stays on the printer for the next print, so the page shows it from now on, as
+// after the set-up dialog. The printer is not selected again: after a print to a file the page's printer is
+// still the one listed, and selecting it would put the printer in the file's place.
+void TPrintingPage::FollowPrintDialog()
+{
+    TPrinterAccess &printer = Printer();
+    const QString printerName = printer.PrinterName();
+    if (!printerName.isEmpty() && printerName != cbPrinterLst->currentText()) {
+        cbPrinterLst->setCurrentText(printerName);
+        FillPapers();
+    }
+    cbPrinterPaperLst->setCurrentText(printer.PaperName());
+    ShowOrientation();
+    UpdatePrintPreview();
+}
+
 void TPrintingPage::Print_rdLandscapeChange(int tag)
 {
     Printer().SetOrientation(tag == 0 ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -308,6 +324,7 @@ void TPrintingPage::Print_btnPrintClick()
     // The page's paper stands unless the user chose another printer or a paper in the printer properties.
     if (Printer().PrinterName() == chosenPrinter && !dialogPaper.ChosenInProperties())
         device.setPageSize(chosenPaper);
+    FollowPrintDialog();
     // The painter's origin is the paper's corner, and the area is the whole sheet.
     device.setFullPage(true);
     const TPrintDrawing drawing(picture, ReadPrintSize(), Printer().PaperRect().size(), PrintPixels::ResampledToDots);

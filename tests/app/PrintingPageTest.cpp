@@ -817,6 +817,32 @@ TEST_F(PrintingPageTest, ThePaperLastConfirmedInThePropertiesIsPrinted)
     }
 }
 
+// A paper confirmed in the print dialog's properties stays on the printer after that print: the page shows it
+// from then on, and the next prints, without the properties, are on the paper the page shows.
+TEST_F(PrintingPageTest, AfterAPrintThePageShowsThePaperTheNextPrintIsOn)
+{
+    const QString a5 = PaperName(QPageSize::A5);
+    MakePage();
+    page_->PreparePage();
+    prompts_.dialogAnswers.push_back({[&a5](QDialog &dialog) {
+                                          ChooseInProperties(dialog, {{a5, true}});
+                                          dialog.accept();
+                                      },
+                                      std::nullopt});
+    page_->Print_btnPrintClick();
+    EXPECT_EQ(page_->cbPrinterPaperLst->currentText(), a5);
+    for (int print = 0; print < 2; ++print) {
+        QFile::remove(OutputFile());
+        PrintConfirmed();
+        const QSizeF shown = QPageSize(QPageSize::A5).size(QPageSize::Point);
+        EXPECT_EQ(page_->cbPrinterPaperLst->currentText(), a5) << print;
+        const PrintedPage printed = ReadPrintedPage(OutputFile(), 24);
+        EXPECT_NEAR(printed.points.width(), shown.width(), 1) << print;
+        EXPECT_NEAR(printed.points.height(), shown.height(), 1) << print;
+    }
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
 TEST_F(PrintingPageTest, UnknownPrintSizePrintsABlankPage)
 {
     MakePage();
