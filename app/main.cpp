@@ -2,6 +2,7 @@
 #include "AppStartup.h"
 #include "CommandLineOptions.h"
 #include "FileHelpers.h"
+#include "FileSizeLimitSignal.h"
 #include "GuardedApplication.h"
 #include "InterfaceLanguage.h"
 #include "MainForm.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     const CommandLineOptions options = CommandLineOptions::Parse(arguments);
 
     OpenStandardStreams();
+    KeepRunningAtFileSizeLimit();
     TGuardedApplication application(argc, argv);
     InstallInterfaceTranslation(options.language);
     DebugMode = options.debug;

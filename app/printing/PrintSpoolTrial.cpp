@@ -1,7 +1,5 @@
 #include "PrintSpoolTrial.h"
 
-#include "FileHelpers.h"
-#include "FormText.h"
 #include "PrintPlacement.h"
 
 #include <QDir>
@@ -49,7 +47,7 @@ private:
 std::unique_ptr<QFileDevice> DocumentTrial(const QPrinter &device)
 {
     if (!device.outputFileName().isEmpty()) {
-        // The user's file is its own trial: the printing library would leave it cut short without a word.
+        // The file printed to is its own trial: the printing library would leave it cut short without a word.
         auto trial = std::make_unique<QFile>(device.outputFileName());
         trial->open(QIODevice::WriteOnly | QIODevice::Truncate);
         return trial;
@@ -64,31 +62,18 @@ std::unique_ptr<QFileDevice> DocumentTrial(const QPrinter &device)
 
 std::optional<QString> DocumentTrialFailure(const QPrinter &device, const TPrintDrawing &drawing, QFileDevice &trial)
 {
-    const bool outputFile = !device.outputFileName().isEmpty() && trial.fileName() == device.outputFileName();
-    QString failure;
-    if (!trial.isOpen()) {
-        failure = trial.errorString();
-    } else {
-        TFailureKeepingWriter writer(trial);
-        QPdfWriter pdf(&writer);
-        pdf.setResolution(device.resolution());
-        pdf.setPageLayout(device.pageLayout());
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&pdf);
-        drawing.Draw(painter);
-        painter.end();
-        writer.Finish();
-        failure = writer.Failure();
-        // What was written of a document that did not fit is no document.
-        if (!failure.isEmpty() && outputFile) {
-            trial.close();
-            QFile::remove(trial.fileName());
-        }
-    }
-    if (failure.isEmpty())
+    if (!trial.isOpen())
+        return trial.errorString();
+    TFailureKeepingWriter writer(trial);
+    QPdfWriter pdf(&writer);
+    pdf.setResolution(device.resolution());
+    pdf.setPageLayout(device.pageLayout());
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&pdf);
+    drawing.Draw(painter);
+    painter.end();
+    writer.Finish();
+    if (writer.Failure().isEmpty())
         return std::nullopt;
-    const QString shownName = DisplayedFileNameInText(trial.fileName());
-    if (outputFile)
-        return FormText("The document could not be written to \"%1\": %2").arg(shownName, failure);
-    return FormText("The document for the printer could not be written to \"%1\": %2").arg(shownName, failure);
+    return writer.Failure();
 }

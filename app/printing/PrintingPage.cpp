@@ -2,12 +2,14 @@
 
 #include "AppConfig.h"
 #include "BGRABitmap.h"
+#include "FileHelpers.h"
 #include "FormText.h"
 #include "IniHelpers.h"
 #include "PrintDialogPaper.h"
 #include "PrintPlacement.h"
 #include "PrintServiceAnswer.h"
 #include "PrintSpoolTrial.h"
+#include "PrintedFile.h"
 #include "PrinterAccess.h"
 #include "Qor.Button.h"
 #include "Qor.Panel.h"
@@ -246,6 +248,22 @@ void TPrintingPage::Print_btnPrintSetupClick()
     UpdatePrintPreview();
 }
 
+// What the print dialog chose stays on the printer for the next print, so the page shows it from now on, as
+// after the set-up dialog. The printer is not selected again: after a print to a file the page's printer is
+// still the one listed, and selecting it would put the printer in the file's place.
+void TPrintingPage::FollowPrintDialog()
+{
+    TPrinterAccess &printer = Printer();
+    const QString printerName = printer.PrinterName();
+    if (!printerName.isEmpty() && printerName != cbPrinterLst->currentText()) {
+        cbPrinterLst->setCurrentText(printerName);
+        FillPapers();
+    }
+    cbPrinterPaperLst->setCurrentText(printer.PaperName());
+    ShowOrientation();
+    UpdatePrintPreview();
+}
+
 void TPrintingPage::Print_rdLandscapeChange(int tag)
 {
     Printer().SetOrientation(tag == 0 ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -306,12 +324,21 @@ void TPrintingPage::Print_btnPrintClick()
     // The page's paper stands unless the user chose another printer or a paper in the printer properties.
     if (Printer().PrinterName() == chosenPrinter && !dialogPaper.ChosenInProperties())
         device.setPageSize(chosenPaper);
+    FollowPrintDialog();
     // The painter's origin is the paper's corner, and the area is the whole sheet.
     device.setFullPage(true);
     const TPrintDrawing drawing(picture, ReadPrintSize(), Printer().PaperRect().size(), PrintPixels::ResampledToDots);
+    TPrintedFile printedFile(device);
+    if (const std::optional<QString> refusal = printedFile.Refusal()) {
+        Prompts().ShowMessage(*refusal);
+        return;
+    }
     if (const std::unique_ptr<QFileDevice> trial = context_.spoolTrial(device))
         if (const std::optional<QString> failure = DocumentTrialFailure(device, drawing, *trial)) {
-            Prompts().ShowMessage(*failure);
+            Prompts().ShowMessage(trial->fileName() == device.outputFileName()
+                                      ? printedFile.WriteFailure(*failure)
+                                      : FormText("The document for the printer could not be written to \"%1\": %2")
+                                            .arg(DisplayedFileNameInText(trial->fileName()), *failure));
             return;
         }
     QPainter painter;
@@ -323,6 +350,10 @@ void TPrintingPage::Print_btnPrintClick()
     painter.end();
     if (device.printerState() == QPrinter::Error) {
         Prompts().ShowMessage(FormText("The printer reported an error while printing."));
+        return;
+    }
+    if (const std::optional<QString> failure = printedFile.PutInPlace()) {
+        Prompts().ShowMessage(*failure);
         return;
     }
     const QString refusal = context_.printServiceRefusal(device);

@@ -83,6 +83,7 @@ private:
     TQorButton *AddButton(const char *name, const QString &caption, QRect geometry);
     QComboBox *AddList(const char *name, const QString &caption, int top);
     void FillPapers();
+    void FollowPrintDialog();
     void ShowOrientation();
     void ShowPrintSize();
     void PlacePreviewBox();

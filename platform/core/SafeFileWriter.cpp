@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,8 +23,9 @@ std::string DirectoryOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a write to `path` really changes: symbolic links followed, even to a file not yet there.
-std::string ResolveLinks(std::string path)
+// The file a write to `path` really changes: symbolic links followed, even to a file not yet there. Nothing
+// for a loop of links.
+std::optional<std::string> ResolveLinks(std::string path)
 {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
@@ -36,7 +38,7 @@ std::string ResolveLinks(std::string path)
         std::string linked(target.data(), static_cast<size_t>(n));
         path = linked.front() == '/' ? linked : DirectoryOf(path) + "/" + linked;
     }
-    throw EFCreateError("Unable to create file \"" + path + "\": Too many levels of symbolic links");
+    return std::nullopt;
 }
 
 std::string BaseNameOf(const std::string &path)
@@ -58,34 +60,6 @@ std::string TemporaryPattern(const std::string &target)
         base.resize(room);
     return directory + "/." + base + ".XXXXXX";
 }
-
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string &target)
-    {
-        std::string pattern = TemporaryPattern(target);
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0)
-            throw EFCreateError("Unable to create file \"" + target + "\": " + std::strerror(errno));
-        ::close(fd);
-        path_ = name.data();
-    }
-    ~TemporaryFile()
-    {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-
-    const std::string &Path() const { return path_; }
-    void Release() { path_.clear(); }
-
-private:
-    std::string path_;
-};
 
 bool EntryExists(const std::string &path)
 {
@@ -117,47 +91,98 @@ bool RenameWithoutReplacing(const std::string &from, const std::string &to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool WriteFileAtomically(const std::string &fileName, const std::function<void(TStream &)> &write,
-                         TExistingTarget existingTarget)
+TFileReplacement::TFileReplacement(const std::string &fileName, TExistingTarget existing)
+    : keep_(existing == TExistingTarget::Keep)
 {
-    const std::string target = ResolveLinks(fileName);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        throw EFCreateError("Unable to create file \"" + fileName + "\": Is a directory");
-    // A pipe or a device node must stay what it is, not become the file renamed over it.
-    if (exists && !S_ISREG(existing.st_mode))
-        throw EFCreateError("Unable to create file \"" + fileName + "\": Not a regular file");
-    const bool keep = existingTarget == TExistingTarget::Keep;
-    if (exists && keep)
-        return false;
-
-    TemporaryFile temporary(target);
-    {
-        TFileStream stream(temporary.Path(), TFileMode::fmOpenReadWrite, fileName);
-        write(stream);
-        stream.Flush();
+    const std::optional<std::string> target = ResolveLinks(fileName);
+    if (!target) {
+        refusal_ = std::strerror(ELOOP);
+        return;
     }
-    mode_t mode = 0666;
-    if (exists) {
-        mode = existing.st_mode & 07777;
+    target_ = *target;
+    struct stat info {};
+    existed_ = ::stat(target_.c_str(), &info) == 0;
+    if (existed_ && S_ISDIR(info.st_mode)) {
+        refusal_ = std::strerror(EISDIR);
+        return;
+    }
+    // A pipe or a device node must stay what it is, not become the file renamed over it.
+    if (existed_ && !S_ISREG(info.st_mode)) {
+        refusal_ = "Not a regular file";
+        return;
+    }
+    if (existed_ && keep_) {
+        taken_ = true;
+        return;
+    }
+    // Asked with the rights the program runs with, as opening the file to write it would be.
+    if (existed_ && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        refusal_ = std::strerror(errno);
+        return;
+    }
+    if (existed_) {
+        mode_ = info.st_mode & 07777;
+        owner_ = info.st_uid;
+        group_ = info.st_gid;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode &= ~mask;
+        mode_ = 0666 & ~mask;
     }
-    ::chmod(temporary.Path().c_str(), mode);
+    std::string pattern = TemporaryPattern(target_);
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        refusal_ = std::strerror(errno);
+        return;
+    }
+    ::close(fd);
+    path_ = name.data();
+}
+
+TFileReplacement::~TFileReplacement()
+{
+    if (!path_.empty())
+        ::unlink(path_.c_str());
+}
+
+std::string TFileReplacement::PutInPlace()
+{
+    ::chmod(path_.c_str(), mode_);
     // Only root can hand the file back to its owner; anyone else keeps owning what they write.
-    if (exists && ::getuid() == 0 && ::chown(temporary.Path().c_str(), existing.st_uid, existing.st_gid) != 0)
-        throw EFCreateError("Unable to create file \"" + fileName + "\": " + std::strerror(errno));
-    const bool renamed = keep ? RenameWithoutReplacing(temporary.Path(), target)
-                              : ::rename(temporary.Path().c_str(), target.c_str()) == 0;
+    if (existed_ && ::getuid() == 0 && ::chown(path_.c_str(), owner_, group_) != 0)
+        return std::strerror(errno);
+    const bool renamed = keep_ ? RenameWithoutReplacing(path_, target_) : ::rename(path_.c_str(), target_.c_str()) == 0;
     if (!renamed) {
         // Another writer put its file there while this one was written; it stays, this content goes.
-        if (keep && errno == EEXIST)
-            return false;
-        throw EFCreateError("Unable to create file \"" + fileName + "\": " + std::strerror(errno));
+        if (keep_ && errno == EEXIST) {
+            taken_ = true;
+            return {};
+        }
+        return std::strerror(errno);
     }
-    temporary.Release();
-    return true;
+    path_.clear();
+    return {};
+}
+
+bool WriteFileAtomically(const std::string &fileName, const std::function<void(TStream &)> &write,
+                         TExistingTarget existingTarget)
+{
+    TFileReplacement replacement(fileName, existingTarget);
+    const auto refused = [&fileName](const std::string &reason) {
+        return EFCreateError("Unable to create file \"" + fileName + "\": " + reason);
+    };
+    if (!replacement.Refusal().empty())
+        throw refused(replacement.Refusal());
+    if (replacement.TargetTaken())
+        return false;
+    {
+        TFileStream stream(replacement.Path(), TFileMode::fmOpenReadWrite, fileName);
+        write(stream);
+        stream.Flush();
+    }
+    if (const std::string failure = replacement.PutInPlace(); !failure.empty())
+        throw refused(failure);
+    return !replacement.TargetTaken();
 }

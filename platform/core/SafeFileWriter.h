@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 // What becomes of a file that is at the target when the new content is put in place.
 enum class TExistingTarget {
@@ -13,14 +14,46 @@ enum class TExistingTarget {
     Keep,
 };
 
-// Every file the program saves goes through here: the content is written to a
-// temporary file beside the target and renamed over it only once complete, so a
-// failing writer, a full disk or a crash never destroys the existing file.
-// A symbolic link is followed (the link stays, its target is replaced) and the
-// existing file's permissions are kept. A target that is a pipe or a device is refused
-// and stays what it is. The temporary file is removed on failure, and the writer's
-// exception reaches the caller. True when the content was put in place; false only with
-// TExistingTarget::Keep when a file was found at the target, before the write or at the rename.
+// A new file for a target, written under a hidden name beside it and renamed over the target only once
+// complete, so a failing writer, a full disk or a crash never destroys the existing file. A symbolic link is
+// followed (the link stays, its target is replaced) and the existing file's permissions are kept. A target
+// that is a folder, a pipe or a device is refused and stays what it is, and so is an existing file the user
+// may not write: renaming over it asks only the folder's permission, where writing it would ask the file's.
+// The hidden file is removed unless it was put in place. For writers that open a file by its name
+// themselves; the others go through WriteFileAtomically.
+class TFileReplacement {
+public:
+    explicit TFileReplacement(const std::string &fileName, TExistingTarget existing = TExistingTarget::Replace);
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement &) = delete;
+    TFileReplacement &operator=(const TFileReplacement &) = delete;
+
+    // The system's reason no new file can be put at the target ("Permission denied"); empty when the hidden
+    // file is ready to be written.
+    const std::string &Refusal() const { return refusal_; }
+    // With TExistingTarget::Keep: a file is at the target, found before the write or at the rename, and stays.
+    bool TargetTaken() const { return taken_; }
+    // The hidden file.
+    const std::string &Path() const { return path_; }
+    // Renames the written hidden file over the target: empty, or the system's reason it could not.
+    std::string PutInPlace();
+
+private:
+    std::string target_;
+    bool keep_;
+    bool existed_ = false;
+    mode_t mode_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    bool taken_ = false;
+    std::string refusal_;
+    std::string path_;
+};
+
+// Every file the program saves goes through here or through TFileReplacement, which this writes with
+// `write`. The writer's exception reaches the caller, and a refusal raises EFCreateError naming `fileName`
+// and the reason. True when the content was put in place; false only with TExistingTarget::Keep when a file
+// was found at the target, before the write or at the rename.
 bool WriteFileAtomically(const std::string &fileName, const std::function<void(TStream &)> &write,
                          TExistingTarget existing = TExistingTarget::Replace);
 

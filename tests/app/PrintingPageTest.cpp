@@ -4,9 +4,11 @@
 #include "FileSizeLimit.h"
 #include "IniHelpers.h"
 #include "PrintPlacement.h"
+#include "PrintSpoolTrial.h"
 #include "PrinterAccess.h"
 #include "QtPrinters.h"
 #include "TemporaryConfig.h"
+#include "WithoutRootOverride.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +113,24 @@ protected:
         page_->resize(450, 500);
     }
     QString OutputFile() const { return config_.FilePath("page.pdf"); }
+    // The hidden files in the output file's folder, where a document is written before it takes its place.
+    QStringList HiddenFilesBesideTheOutput() const
+    {
+        return QFileInfo(OutputFile()).dir().entryList({".*"}, QDir::Files | QDir::Hidden);
+    }
+    static void WriteBytes(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    static std::optional<QByteArray> Bytes(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
     QStringList Items(const QComboBox *list) const
     {
         QStringList items;
@@ -640,9 +661,9 @@ TEST_F(PrintingPageTest, ADocumentThatCannotBeSpooledWholeIsReportedAndNotPrinte
     }
 }
 
-// Printed to a file, the document is tried in that file: one that does not fit is reported, naming the file
-// and the reason, and what was written of it removed, also where an earlier document stood.
-TEST_F(PrintingPageTest, AFileThatCannotHoldTheDocumentIsReportedAndRemoved)
+// Printed to a file, the document is tried beside that file first: one that does not fit is reported, naming
+// the file and the reason, and nothing of it is left; a document that stood there before stays.
+TEST_F(PrintingPageTest, AFileThatCannotHoldTheDocumentIsReportedAndAnEarlierOneKept)
 {
     int asked = 0;
     serviceAnswer_ = [&asked](const QPrinter &) {
@@ -650,14 +671,12 @@ TEST_F(PrintingPageTest, AFileThatCannotHoldTheDocumentIsReportedAndRemoved)
         return QString();
     };
     picture_ = Noise(300, 200);
+    const QByteArray earlier = "%PDF-1.4 an earlier document";
     for (const bool earlierDocument : {false, true}) {
         MakePage();
         QFile::remove(OutputFile());
-        if (earlierDocument) {
-            QFile earlier(OutputFile());
-            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-            earlier.write("%PDF-1.4 an earlier document");
-        }
+        if (earlierDocument)
+            WriteBytes(OutputFile(), earlier);
         {
             const testsupport::FileSizeLimit limit(16 * 1024);
             PrintAccepted();
@@ -665,7 +684,9 @@ TEST_F(PrintingPageTest, AFileThatCannotHoldTheDocumentIsReportedAndRemoved)
         EXPECT_EQ(prompts_.messages, std::vector<QString>{"The document could not be written to \"\u2068" +
                                                           OutputFile() + "\u2069\": " + std::strerror(EFBIG)})
             << earlierDocument;
-        EXPECT_FALSE(QFile::exists(OutputFile())) << earlierDocument;
+        EXPECT_EQ(Bytes(OutputFile()), earlierDocument ? std::optional(earlier) : std::optional<QByteArray>())
+            << earlierDocument;
+        EXPECT_EQ(HiddenFilesBesideTheOutput(), QStringList()) << earlierDocument;
         prompts_.messages.clear();
     }
     EXPECT_EQ(asked, 0);
@@ -675,6 +696,69 @@ TEST_F(PrintingPageTest, AFileThatCannotHoldTheDocumentIsReportedAndRemoved)
     PrintAccepted();
     EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_EQ(ReadPrintedPage(OutputFile(), 24).pages, 1);
+}
+
+// A document printed over an earlier one goes into a hidden file beside it, for its trial and for the print,
+// and takes the earlier one's place, with its permissions, only once whole: until then the earlier document
+// stays as it was, whatever stops the print, and a file the user may not write is not replaced.
+TEST_F(PrintingPageTest, AnEarlierDocumentStaysUntilTheNewOneIsWhole)
+{
+    if (!QFileInfo::exists("/dev/null"))
+        GTEST_SKIP() << "no /dev/null to try the document in";
+    const QByteArray earlier = "%PDF-1.4 an earlier document";
+    const struct {
+        const char *name;
+        mode_t mode;
+        // The print cut short by a folder that fills after its trial.
+        bool cutShort;
+        QString failure;
+    } cases[] = {
+        {"printed", 0640, false, {}},
+        {"cut short after its trial", 0640, true, "it was cut short while it was printed"},
+        {"not the user's to write", 0444, false, "Permission denied"},
+    };
+    picture_ = Noise(300, 200);
+    for (const auto &c : cases) {
+        WriteBytes(OutputFile(), earlier);
+        ASSERT_EQ(::chmod(QFile::encodeName(OutputFile()).constData(), c.mode), 0);
+        std::optional<QByteArray> duringThePrint;
+        spoolTrial_ = [&](const QPrinter &device) {
+            std::unique_ptr<QFileDevice> trial = DocumentTrial(device);
+            if (c.cutShort) {
+                trial = std::make_unique<QFile>("/dev/null");
+                trial->open(QIODevice::WriteOnly);
+            }
+            duringThePrint = Bytes(OutputFile());
+            return trial;
+        };
+        MakePage();
+        {
+            const testsupport::WithoutRootOverrideHere withoutRootOverride;
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.cutShort)
+                limit.emplace(16 * 1024);
+            PrintAccepted();
+        }
+        const std::vector<QString> expected =
+            c.failure.isEmpty() ? std::vector<QString>{}
+                                : std::vector<QString>{"The document could not be written to \"\u2068" + OutputFile() +
+                                                       "\u2069\": " + c.failure};
+        EXPECT_EQ(prompts_.messages, expected) << c.name;
+        if (c.mode & S_IWUSR) {
+            EXPECT_EQ(duringThePrint, std::optional(earlier)) << c.name;
+        }
+        if (c.failure.isEmpty()) {
+            EXPECT_EQ(ReadPrintedPage(OutputFile(), 24).pages, 1) << c.name;
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(OutputFile()).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, c.mode) << c.name;
+        } else {
+            EXPECT_EQ(Bytes(OutputFile()), std::optional(earlier)) << c.name;
+        }
+        EXPECT_EQ(HiddenFilesBesideTheOutput(), QStringList()) << c.name;
+        ASSERT_EQ(::chmod(QFile::encodeName(OutputFile()).constData(), 0600), 0);
+        prompts_.messages.clear();
+    }
 }
 
 // The print dialog's printer properties opened, a paper chosen there and the properties closed, once for each
@@ -731,6 +815,32 @@ TEST_F(PrintingPageTest, ThePaperLastConfirmedInThePropertiesIsPrinted)
         EXPECT_NEAR(printed.points.width(), c.points.width(), 1) << c.name;
         EXPECT_NEAR(printed.points.height(), c.points.height(), 1) << c.name;
     }
+}
+
+// A paper confirmed in the print dialog's properties stays on the printer after that print: the page shows it
+// from then on, and the next prints, without the properties, are on the paper the page shows.
+TEST_F(PrintingPageTest, AfterAPrintThePageShowsThePaperTheNextPrintIsOn)
+{
+    const QString a5 = PaperName(QPageSize::A5);
+    MakePage();
+    page_->PreparePage();
+    prompts_.dialogAnswers.push_back({[&a5](QDialog &dialog) {
+                                          ChooseInProperties(dialog, {{a5, true}});
+                                          dialog.accept();
+                                      },
+                                      std::nullopt});
+    page_->Print_btnPrintClick();
+    EXPECT_EQ(page_->cbPrinterPaperLst->currentText(), a5);
+    for (int print = 0; print < 2; ++print) {
+        QFile::remove(OutputFile());
+        PrintConfirmed();
+        const QSizeF shown = QPageSize(QPageSize::A5).size(QPageSize::Point);
+        EXPECT_EQ(page_->cbPrinterPaperLst->currentText(), a5) << print;
+        const PrintedPage printed = ReadPrintedPage(OutputFile(), 24);
+        EXPECT_NEAR(printed.points.width(), shown.width(), 1) << print;
+        EXPECT_NEAR(printed.points.height(), shown.height(), 1) << print;
+    }
+    EXPECT_TRUE(prompts_.messages.empty());
 }
 
 TEST_F(PrintingPageTest, UnknownPrintSizePrintsABlankPage)
