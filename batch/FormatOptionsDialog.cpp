@@ -71,6 +71,8 @@ QSpinBox *TFormatDialogFrame::AddQualityEdit(const QString &label)
     auto *edit = new QSpinBox(QorPanel1);
     edit->setObjectName("SpinEdit_CompressionLevel");
     edit->setRange(20, 100);
+    // A number typed out of range becomes the nearest in range, not the value the edit held before.
+    edit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     options_->addWidget(edit);
     return edit;
 }

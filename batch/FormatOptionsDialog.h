@@ -24,7 +24,7 @@ protected:
 
     // The options go into the group panel, top to bottom.
     QBoxLayout *Options() const { return options_; }
-    // A quality between 20 and 100 under its label.
+    // A quality between 20 and 100 under its label; a number typed out of range becomes the nearest in range.
     QSpinBox *AddQualityEdit(const QString &label);
     TQorToogleButton *AddSwitch(const char *objectName, const QString &caption);
 

@@ -6,14 +6,35 @@
 
 #include <memory>
 
-std::optional<TQRMatrix> EncodeQRCode(const QString &text)
+qsizetype Utf8Size(QStringView text)
 {
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.isEmpty())
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            size += 1;
+        } else if (unit < 0x800) {
+            size += 2;
+        } else if (!QChar::isSurrogate(unit)) {
+            size += 3;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            size += 4;
+            ++i;
+        } else {
+            // Qt writes a surrogate without its other half as "?".
+            size += 1;
+        }
+    }
+    return size;
+}
+
+std::optional<TQRMatrix> EncodeQRCode(const QByteArray &data)
+{
+    if (data.isEmpty() || data.size() > QRCodeCapacity)
         return std::nullopt;
-    // Version 0 asks for the smallest version that holds the data; too much data gives no code at all.
+    // Version 0 asks for the smallest version that holds the data.
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
+        QRcode_encodeData(static_cast<int>(data.size()), reinterpret_cast<const unsigned char *>(data.constData()), 0,
                           QR_ECLEVEL_M),
         &QRcode_free);
     if (!code)
@@ -55,10 +76,18 @@ TBarcodeQR::TBarcodeQR(QWidget *parent) : QWidget(parent)
 {
 }
 
+// The encoder works through all of its data before it finds that no version holds it, which for a pasted
+// book takes seconds and a gigabyte.
 void TBarcodeQR::SetText(const QString &text)
 {
     text_ = text;
-    code_ = EncodeQRCode(text);
+    textSize_ = Utf8Size(text);
+    code_.reset();
+    if (textSize_ <= QRCodeCapacity) {
+        const QByteArray data = text.toUtf8();
+        bytesEncoded_ += data.size();
+        code_ = EncodeQRCode(data);
+    }
     update();
 }
 

@@ -66,8 +66,11 @@ QString TQRForm::NoCodeMessage() const
 void TQRForm::BGRASpeedButton1Click()
 {
     BarcodeQR1->SetText(Memo1->toPlainText());
-    if (!BarcodeQR1->Code() && !BarcodeQR1->Text().isEmpty())
-        Prompts().ShowMessage(NoCodeMessage());
+    if (BarcodeQR1->TextSize() > QRCodeCapacity)
+        Prompts().ShowMessage(
+            FormText("The text is too long for a QR code: it takes %1 bytes as UTF-8, and a code holds at most %2.")
+                .arg(BarcodeQR1->TextSize())
+                .arg(QRCodeCapacity));
 }
 
 // The file holds SVG whatever name the user gives it, so the name offered says so.

@@ -1,11 +1,14 @@
 #include "QorControl.h"
 
+#include "FinishTyping.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
 QorControl::QorControl(QWidget *owner) : QWidget(owner)
 {
+    WatchCompositions();
 }
 
 QColor QorControl::Color() const
@@ -47,6 +50,7 @@ void QorControl::SetPixelsPerInch(int pixelsPerInch)
 
 void QorControl::Click()
 {
+    FinishTyping(this);
     emit OnClick();
 }
 

@@ -9,7 +9,8 @@ void DrawTextAt(QPainter &painter, QPoint topLeft, const QString &text);
 
 // What the own flat controls share. The owner is the parent. Background and text colour live in the
 // palette, so a colour never set follows the parent's. A click is a press and a release of the left
-// button inside the control. The screen resolution can be fixed, which tests use.
+// button inside the control; the controls take no focus, so a click first finishes the typing in the field
+// that has it (FinishTyping). The screen resolution can be fixed, which tests use.
 class QorControl : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)

@@ -2,7 +2,8 @@
 
 #include <QPushButton>
 
-// A flat button of the main window's pages and panels. Its Tag tells the shared click handler what to do.
+// A flat button of the main window's pages and panels. Its Tag tells the shared click handler what to do. It
+// takes no focus; when pressed it first finishes the typing in the field that has it (FinishTyping).
 class TSpeedButton : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)

@@ -3,20 +3,18 @@
 #include "AppConfig.h"
 #include "DesktopLauncher.h"
 #include "Exceptions.h"
+#include "FLProcess.h"
 #include "NumberText.h"
+#include "PlainHttpGet.h"
 #include "ProgramVersion.h"
 #include "UserPrompts.h"
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -66,57 +64,6 @@ void DebugLines(const QStringList &lines)
     for (const QString &line : lines)
         std::printf("%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
-}
-
-// The server's answer: its HTTP result (0 without one) and reason, and the body when it came whole.
-struct UpdateReply {
-    int code = 0;
-    QString reason;
-    QByteArray body;
-};
-
-UpdateReply GetUpdateDocument(const QString &serverAddress, const UpdateCheckLimits &limits)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(serverAddress + "/update_v2.xml"));
-    // A redirection is a result outside 100 to 299 of its own, not the body of another address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = network.get(request);
-    UpdateReply answer;
-    QString failure;
-    QEventLoop wait;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &wait, [&] {
-        failure = QStringLiteral("The update server did not answer in time");
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &wait, [&] {
-        answer.body += reply->read(limits.maximumBytes + 1 - answer.body.size());
-        if (answer.body.size() > limits.maximumBytes) {
-            failure = QStringLiteral("The update document is too large");
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
-    deadline.start(limits.deadlineMilliseconds);
-    if (!reply->isFinished())
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
-    if (failure.isEmpty() && reply->bytesAvailable() > 0)
-        answer.body += reply->read(limits.maximumBytes + 1 - answer.body.size());
-    if (failure.isEmpty() && answer.body.size() > limits.maximumBytes)
-        failure = QStringLiteral("The update document is too large");
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!failure.isEmpty() || !status.isValid()) {
-        answer.reason = failure.isEmpty() ? reply->errorString() : failure;
-        answer.body.clear();
-    } else {
-        answer.code = status.toInt();
-        answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    }
-    reply->deleteLater();
-    return answer;
 }
 
 // Opened only as a web address: the address comes from the network and goes to the desktop's opener.
@@ -184,12 +131,13 @@ UpdateOffer MatchUpdateDocument(const QByteArray &document, const QString &produ
 UpdateOffer FetchUpdateInfo(const QString &productCode, const QString &platformName, const QString &serverAddress,
                             const UpdateCheckLimits &limits)
 {
-    const UpdateReply reply = GetUpdateDocument(serverAddress, limits);
+    const HttpAnswer reply =
+        PlainHttpGet(QUrl(serverAddress + "/update_v2.xml"), limits.deadlineMilliseconds, limits.maximumBytes);
     if (reply.code < 100 || reply.code >= 300) {
-        DebugLines({"Update - Error", QString::number(reply.code), reply.reason});
+        const QString reason = reply.failure.isEmpty() ? reply.reason : reply.failure;
+        DebugLines({"Update - Error", QString::number(reply.code), reason});
         UpdateOffer none;
-        none.failure =
-            reply.code == 0 ? reply.reason : Tr("the update server answered %1 %2").arg(reply.code).arg(reply.reason);
+        none.failure = reply.code == 0 ? reason : Tr("the update server answered %1 %2").arg(reply.code).arg(reason);
         return none;
     }
     DebugLines({"Connect to update server...", QString::number(reply.code), reply.reason});
@@ -227,7 +175,8 @@ void ShowUpdateDialog(QWidget *owner, const QString &offeredVersion, const QStri
     memo->setObjectName("UpdateNotes");
     memo->setReadOnly(true);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setPlainText(notes);
+    // A memo lays a long text out again at every paint; the notes come from the network.
+    memo->setPlainText(ShownFieldText(notes));
     memo->setGeometry(24, 78, 457, 134);
     AddLabel(dialog, Tr(appupdate_lbl_question), 216, 24);
     QObject::connect(AddButton(dialog, "UpdateDownload", Tr(appupdate_button_download), 24), &QPushButton::clicked,

@@ -32,9 +32,9 @@ struct UpdateCheckLimits {
     qint64 maximumBytes = 1024 * 1024;
 };
 
-// One GET of "/update_v2.xml" from `serverAddress` (scheme, host, optional port), waiting without
-// user input until the reply or the deadline. A result outside 100 to 299, a failure without a reply,
-// the deadline or a reply over the size limit leave the offer at "0.0.0.0"; a match sets DownloadURL.
+// One GET of "/update_v2.xml" from `serverAddress` ("http", host, optional port) by PlainHttpGet, waiting
+// without user input until the reply or the deadline. A result outside 100 to 299, a failure without a
+// reply, the deadline or a reply over the size limit leave the offer at "0.0.0.0"; a match sets DownloadURL.
 // With DebugMode the outcome is written to standard output.
 UpdateOffer FetchUpdateInfo(const QString &productCode, const QString &platformName, const QString &serverAddress,
                             const UpdateCheckLimits &limits = {});
@@ -44,7 +44,8 @@ UpdateOffer FetchUpdateInfo(const QString &productCode, const QString &platformN
 // is no number raises the conversion message.
 bool IsNewerVersion(const QString &offeredVersion, const QString &runningVersion);
 
-// The modal dialog offering the download of a newer version, owned by `owner`.
+// The modal dialog offering the download of a newer version, owned by `owner`. The notes show as a list
+// shows a text (ShownFieldText): cut at a length that a memo lays out at once.
 void ShowUpdateDialog(QWidget *owner, const QString &offeredVersion, const QString &notes);
 
 // Fetches, compares with the running version and offers a newer one; up to date and no match end silently.

@@ -118,23 +118,24 @@ TEST_F(QRFormTest, EmptyOrOverlongTextShowsNoCodeAndSavesNothing)
 {
     const struct {
         QString text;
-        const char *message;
-        bool reportedOnCreate;
+        std::vector<QString> createMessages;
+        const char *saveMessage;
     } cases[] = {
-        {"", "There is no QR code to save: the text is empty.", false},
-        {QString(3000, 'a'), "There is no QR code to save: the text is too long for a QR code.", true},
+        {"", {}, "There is no QR code to save: the text is empty."},
+        {QString(3000, 'a'),
+         {"The text is too long for a QR code: it takes 3000 bytes as UTF-8, and a code holds at most 2331."},
+         "There is no QR code to save: the text is too long for a QR code."},
     };
     for (const auto &c : cases) {
         prompts_.messages.clear();
         Create(c.text);
-        EXPECT_EQ(prompts_.messages, c.reportedOnCreate ? std::vector<QString>{c.message} : std::vector<QString>{})
-            << c.text.size();
+        EXPECT_EQ(prompts_.messages, c.createMessages) << c.text.size();
         prompts_.messages.clear();
         EXPECT_FALSE(form_.BarcodeQR1->Code().has_value());
         const QImage shown = form_.BarcodeQR1->grab().toImage();
         EXPECT_EQ(shown.pixelColor(shown.rect().center()), QColor(Qt::white));
         SaveAs(PathOf("none.svg"));
-        EXPECT_EQ(prompts_.messages, std::vector<QString>{c.message});
+        EXPECT_EQ(prompts_.messages, std::vector<QString>{c.saveMessage});
         EXPECT_FALSE(QFile::exists(PathOf("none.svg")));
     }
     EXPECT_TRUE(prompts_.fileRequests.empty());
