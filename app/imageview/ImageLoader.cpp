@@ -62,8 +62,7 @@ std::optional<TRasterPicture> LoadCameraRaw(const QString &path)
 std::shared_ptr<const TBGRABitmap> FittedToBox(std::shared_ptr<const TBGRABitmap> picture, QSize box)
 {
     const QSize size(picture->Width(), picture->Height());
-    // A picture far longer than wide keeps a pixel across, where the box draws nothing of it.
-    const QSize fitted = FittedPictureRect(size, box, false).size().expandedTo(QSize(1, 1));
+    const QSize fitted = FittedPictureRect(size, box, false).size();
     if (size.isEmpty() || box.isEmpty() || fitted == size)
         return picture;
     return std::make_shared<TBGRABitmap>(FineResample(*picture, fitted.width(), fitted.height()));
