@@ -3,12 +3,12 @@
 #include "BGRColor.h"
 #include "BatchWindowRules.h"
 #include "FileHelpers.h"
+#include "ShownFileNamesModel.h"
 
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -23,31 +23,13 @@ TBGRAThemeRadioButton::TBGRAThemeRadioButton(const QString &caption, int tag, QW
 {
 }
 
-namespace {
-
-// A folder's bidirectional controls would reorder its name and the names after it unseen ("x" U+202E "gnp.cb"
-// reading as "xbc.png"); they show as marks, as in the explorer's tree.
-class TShownFolderNames : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role == Qt::DisplayRole && index.column() == 0)
-            return DisplayedFileName(QIdentityProxyModel::data(index, role).toString());
-        return QIdentityProxyModel::data(index, role);
-    }
-};
-
-} // namespace
-
 TBatchFolderTree::TBatchFolderTree(QWidget *parent) : QTreeView(parent)
 {
     folders_ = new QFileSystemModel(this);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folders_->setReadOnly(true);
     folders_->setRootPath(QDir::rootPath());
-    shownFolders_ = new TShownFolderNames(this);
+    shownFolders_ = new TShownFileNamesModel(this);
     shownFolders_->setSourceModel(folders_);
     setModel(shownFolders_);
     for (int column = 1; column < shownFolders_->columnCount(); ++column)

@@ -24,9 +24,9 @@ extern char **environ;
 namespace {
 
 // Collects the children that were left running, as they end, so that none stays a zombie holding a place
-// under the process limit. One thread of its own watches them all; while no thread can be started (at that
-// very limit) they are collected at each start of a new child instead, and the thread is tried again with
-// the next child left running. Nothing here throws: it runs from destructors.
+// under the process limit. One thread of its own watches them all; ended ones are also collected at each
+// start of a new child, which keeps them collected while no thread can be started (at that very limit), and
+// the thread is tried again with the next child left running. Nothing here throws: it runs from destructors.
 class TChildReaper {
 public:
     void Adopt(pid_t pid) noexcept

@@ -38,7 +38,7 @@ public:
     // Brings the list up to the folder's entries now, reading them anew when the path names another folder
     // or none; an entry listed is read again when its file changed. The folder's watcher calls it with the
     // entries each change concerns.
-    void Refresh(const FolderChanges &changes = {.all = true, .names = {}});
+    void Refresh(const FolderChanges &changes = FolderChanges::All());
     // Reads the entries anew when the path now names another folder or none, as the watch over the folders
     // above it does on every change there; a folder still under its path is left as it is.
     void FollowPath();

@@ -25,7 +25,7 @@ TFolderWatch::TFolderWatch(std::function<void(const FolderChanges &)> changed, W
     : changed_(std::move(changed)),
       mask_(watched == WatchedChanges::Entries ? EntryChanges : EntryChanges | FileChanges)
 {
-    QObject::connect(&poll_, &QTimer::timeout, [this] { changed_({.all = true, .names = {}}); });
+    QObject::connect(&poll_, &QTimer::timeout, [this] { changed_(FolderChanges::All()); });
     poll_.setInterval(PollMilliseconds);
     events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (events_ < 0)
@@ -77,7 +77,6 @@ void TFolderWatch::FallBackToPolling()
 void TFolderWatch::ReadEvents()
 {
     alignas(inotify_event) char buffer[4096];
-    bool changed = false;
     FolderChanges changes;
     for (;;) {
         const ssize_t length = ::read(events_, buffer, sizeof buffer);
@@ -90,13 +89,12 @@ void TFolderWatch::ReadEvents()
             at += static_cast<ssize_t>(sizeof event + event.len);
             if (event.mask & IN_IGNORED)
                 continue;
-            changed = true;
             if (event.len == 0)
                 changes.all = true;
             else
                 changes.names.insert(QByteArray(name, static_cast<qsizetype>(::strnlen(name, event.len))));
         }
     }
-    if (changed)
+    if (changes.all || !changes.names.isEmpty())
         changed_(changes);
 }

@@ -16,6 +16,7 @@ struct FolderChanges {
     bool all = false;
     QSet<QByteArray> names;
 
+    static FolderChanges All() { return {.all = true, .names = {}}; }
     bool Concern(const QByteArray &name) const { return all || names.contains(name); }
 };
 

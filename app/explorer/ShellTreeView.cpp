@@ -1,18 +1,18 @@
 #include "ShellTreeView.h"
 
 #include "FileHelpers.h"
+#include "ShownFileNamesModel.h"
 
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 
 // Shows the tree's own folder pictures in place of the file system's and each folder's name as names are shown,
 // and keeps closed every folder link that leads back to a folder above it (a bin folder linking to itself): the
 // file-system model follows links, so such a link would hold the same folders again below itself without end,
 // and "*", which opens everything below, would fill the memory.
-class TFolderTreeModel : public QIdentityProxyModel {
+class TFolderTreeModel : public TShownFileNamesModel {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using TShownFileNamesModel::TShownFileNamesModel;
 
     QIcon folderIcon;
 
@@ -20,9 +20,7 @@ public:
     {
         if (role == Qt::DecorationRole && index.column() == 0 && !folderIcon.isNull())
             return folderIcon;
-        if (role == Qt::DisplayRole && index.column() == 0)
-            return DisplayedFileName(QIdentityProxyModel::data(index, role).toString());
-        return QIdentityProxyModel::data(index, role);
+        return TShownFileNamesModel::data(index, role);
     }
 
     bool hasChildren(const QModelIndex &parent) const override

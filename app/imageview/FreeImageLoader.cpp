@@ -7,7 +7,6 @@
 #include "ImageFormatDetection.h"
 #include "ImageFormatRegistry.h"
 #include "Streams.h"
-#include "TextConversion.h"
 #include "UniversalDrawer.h"
 
 #include <QFileInfo>
@@ -37,7 +36,7 @@ QString DecoderProgram()
 class TDecoderRun {
 public:
     explicit TDecoderRun(const std::string &path)
-        : child_(DecoderProgram(), {QString::fromStdU16String(FileNameBytesToUtf16(path))}, {},
+        : child_(DecoderProgram(), {FileNameFromBytes(QByteArray::fromStdString(path))}, {},
                  TChildProcess::TOutput::Piped)
     {
     }

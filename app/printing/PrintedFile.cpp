@@ -41,8 +41,10 @@ TPrintedFile::TPrintedFile(QPrinter &device) : device_(device), fileName_(device
     if (fileName_.isEmpty())
         return;
     replacement_ = std::make_unique<TFileReplacement>(FileNameOnDisk(fileName_));
-    if (replacement_->Refusal().empty())
-        device_.setOutputFileName(FileNameFromBytes(QByteArray::fromStdString(replacement_->Path())));
+    if (replacement_->Refusal().empty()) {
+        hiddenFileName_ = FileNameFromBytes(QByteArray::fromStdString(replacement_->Path()));
+        device_.setOutputFileName(hiddenFileName_);
+    }
 }
 
 TPrintedFile::~TPrintedFile()
@@ -67,7 +69,7 @@ std::optional<QString> TPrintedFile::PutInPlace()
 {
     if (!replacement_)
         return std::nullopt;
-    if (!WholePdfDocument(FileNameFromBytes(QByteArray::fromStdString(replacement_->Path()))))
+    if (!WholePdfDocument(hiddenFileName_))
         return WriteFailure(FormText("it was cut short while it was printed"));
     const std::string failure = replacement_->PutInPlace();
     if (!failure.empty())

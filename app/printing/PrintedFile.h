@@ -32,4 +32,5 @@ private:
     QPrinter &device_;
     QString fileName_;
     std::unique_ptr<TFileReplacement> replacement_;
+    QString hiddenFileName_;
 };

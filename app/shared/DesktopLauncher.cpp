@@ -23,10 +23,7 @@ ProgramStart StartDetachedProgram(const QString &program, const QStringList &arg
 ProgramStart OpenURL(const QString &url, const ProgramStarter &start)
 {
     const ProgramStart desktopOpener = start("xdg-open", {url});
-    if (desktopOpener)
-        return desktopOpener;
-    for (const QStringList &fallback : {QStringList{"kfmclient", "exec", url}, QStringList{"gnome-open", url}})
-        if (const ProgramStart opener = start(fallback.first(), fallback.mid(1)))
-            return opener;
+    if (desktopOpener || start("kfmclient", {"exec", url}) || start("gnome-open", {url}))
+        return {};
     return desktopOpener;
 }

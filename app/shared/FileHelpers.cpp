@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -32,14 +33,6 @@ bool IsRegularFile(const QByteArray &path)
 {
     struct stat info {};
     return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-QString ThisHostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return QString::fromLocal8Bit(name);
 }
 
 } // namespace
@@ -188,7 +181,7 @@ QStringList DroppedLocalFiles(const QMimeData *data)
         if (host.isEmpty() || host.compare("localhost", Qt::CaseInsensitive) == 0)
             return true;
         if (!thisHost)
-            thisHost = ThisHostName();
+            thisHost = QSysInfo::machineHostName();
         return !thisHost->isEmpty() && host.compare(*thisHost, Qt::CaseInsensitive) == 0;
     };
     for (const QUrl &url : data->urls())

@@ -24,13 +24,14 @@ public:
     // The composition pending in `field`; empty when there is none.
     QString PendingIn(const QWidget *field) const { return field == field_ ? composition_ : QString(); }
 
-    // Waits, without user input, until the input method commits text into `field` or the time is over; true
-    // when it committed.
-    bool WaitForCommit(const QWidget *field, int milliseconds)
+    // Resets the input method and waits, without user input, until it commits text into the watched field or
+    // the time is over; true when it committed.
+    bool ResetAndWaitForCommit(int milliseconds)
     {
         committed_ = false;
-        if (field != field_)
-            return false;
+        QGuiApplication::inputMethod()->reset();
+        if (committed_)
+            return true;
         QEventLoop wait;
         QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);
         waiting_ = &wait;
@@ -93,10 +94,8 @@ void FinishTyping(const QWidget *button)
     if (!composition.isEmpty()) {
         // The input method acts on the application's focus, which may lie in another window.
         bool committed = false;
-        if (field == QApplication::focusWidget()) {
-            QGuiApplication::inputMethod()->reset();
-            committed = Watch()->WaitForCommit(field, InputMethodAnswerMilliseconds);
-        }
+        if (field == QApplication::focusWidget())
+            committed = Watch()->ResetAndWaitForCommit(InputMethodAnswerMilliseconds);
         if (!committed) {
             QInputMethodEvent commit;
             commit.setCommitString(composition);

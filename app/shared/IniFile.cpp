@@ -463,10 +463,7 @@ QStringList TIniFile::ReadSection(const QString &section) const
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &text)
 {
-    if (writingKeys_)
-        SetLine(section, key, StoredText(text.toUtf8()));
-    else
-        WriteChanges([&] { SetLine(section, key, StoredText(text.toUtf8())); });
+    WriteChanges([&] { SetLine(section, key, StoredText(text.toUtf8())); });
 }
 
 void TIniFile::WriteKeys(const QString &fileName, const std::function<void(TIniFile &)> &writes)
@@ -480,6 +477,9 @@ void TIniFile::WriteKeys(const QString &fileName, const std::function<void(TIniF
 
 void TIniFile::WriteChanges(const std::function<void()> &changes)
 {
+    // Inside WriteKeys only the lines change; they are saved once at its end.
+    if (writingKeys_)
+        return changes();
     const QString folder = ExtractFilePath(fileName_);
     ForceDirectories(folder);
     const FolderWriteLock lock(folder.isEmpty() ? std::string(".") : FileNameOnDisk(folder));

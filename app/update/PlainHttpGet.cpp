@@ -135,11 +135,10 @@ private:
         case Stage::Header:
             return ParseHeader();
         case Stage::Body:
+        case Stage::ChunkData:
             return TakeBody();
         case Stage::ChunkSize:
             return ParseChunkSize();
-        case Stage::ChunkData:
-            return TakeBody();
         case Stage::ChunkEnd:
             return ParseChunkEnd();
         case Stage::Trailer:

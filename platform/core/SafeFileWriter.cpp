@@ -115,12 +115,12 @@ TFileReplacement::TFileReplacement(const std::string &fileName, TExistingTarget 
         taken_ = true;
         return;
     }
-    // Asked with the rights the program runs with, as opening the file to write it would be.
-    if (existed_ && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-        refusal_ = std::strerror(errno);
-        return;
-    }
     if (existed_) {
+        // Asked with the rights the program runs with, as opening the file to write it would be.
+        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+            refusal_ = std::strerror(errno);
+            return;
+        }
         mode_ = info.st_mode & 07777;
         owner_ = info.st_uid;
         group_ = info.st_gid;
