@@ -184,9 +184,8 @@ void DropTypedLineBreaks(QLineEdit *field)
     QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString &text) {
         if (!HoldsLineBreak(text))
             return;
-        const auto withoutBreaks = [](QString kept) { return kept.remove('\n').remove('\r'); };
-        const auto cursor = withoutBreaks(text.first(field->cursorPosition())).size();
-        field->setText(withoutBreaks(text));
+        const auto cursor = WithoutLineBreaks(text.first(field->cursorPosition())).size();
+        field->setText(WithoutLineBreaks(text));
         field->setCursorPosition(static_cast<int>(cursor));
     });
 }

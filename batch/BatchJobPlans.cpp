@@ -1,7 +1,6 @@
 #include "BatchJobPlans.h"
 
 #include "AppConfig.h"
-#include "BatchWindowRules.h"
 #include "FileHelpers.h"
 
 #include <QFileInfo>
@@ -86,6 +85,13 @@ void CollectFilesCarryingCopyNumberCode(const QByteArray &folder, bool includeSu
     ::closedir(dir);
 }
 
+// exiftool's argument file ends a line at a line feed and drops the carriage return before it; any other line
+// break stays inside the name, which then names the file as it is.
+bool BreaksAnArgumentFileLine(const QString &entry)
+{
+    return entry.contains('\n') || entry.contains('\r');
+}
+
 } // namespace
 
 QStringList RenameSchemeCaptions()
@@ -168,7 +174,7 @@ ListFileContent BatchListFileContent(const QStringList &entries, CarriedName car
 {
     ListFileContent content;
     for (const QString &entry : entries) {
-        if (HoldsLineBreak(entry)) {
+        if (BreaksAnArgumentFileLine(entry)) {
             content.lineBreaks << entry;
             continue;
         }

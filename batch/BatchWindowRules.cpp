@@ -3,14 +3,29 @@
 #include "FormatTable.h"
 #include "IniHelpers.h"
 #include "ProductLinks.h"
+#include "TextConversion.h"
 
 #include <QFontInfo>
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+bool IsLineBreakCharacter(QChar character)
+{
+    return IsLineBreak(character.unicode());
+}
+
+} // namespace
+
 bool HoldsLineBreak(const QString &text)
 {
-    return text.contains('\n') || text.contains('\r');
+    return std::any_of(text.begin(), text.end(), IsLineBreakCharacter);
+}
+
+QString WithoutLineBreaks(QString text)
+{
+    return text.removeIf(IsLineBreakCharacter);
 }
 
 QString LineBreaksShown(QString text)

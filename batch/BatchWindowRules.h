@@ -10,8 +10,11 @@
 // ("*.JPG;*.PNG" without one), otherwise every file.
 QString BatchBrowserMask(bool conversionMode);
 
-// True when the text holds a line feed or a carriage return, which no one-line path or name may hold.
+// True when the text holds a line break (see IsLineBreak: line feed, vertical tab, form feed, carriage return,
+// next line, line or paragraph separator), which no one-line path may hold: a one-line field does not show it.
 bool HoldsLineBreak(const QString &text);
+// The text without the line breaks HoldsLineBreak finds.
+QString WithoutLineBreaks(QString text);
 // The text with its line feeds and carriage returns written "\n" and "\r", so that a message or a log line shows
 // them where they are.
 QString LineBreaksShown(QString text);

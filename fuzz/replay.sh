@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-fuzz}
 export ASAN_OPTIONS=detect_leaks=1
-export LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0
+# The sanitizers cut their options at blanks and colons: the path goes in quotes of a kind it does not hold.
+suppressions=$(pwd)/tests/lsan.supp
+if [[ $suppressions == *"'"* ]]; then suppressions="\"$suppressions\""; else suppressions="'$suppressions'"; fi
+export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 

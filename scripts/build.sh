@@ -6,8 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Paths below the checkout are hashed relative to it, so a fresh clone elsewhere (as CI makes)
-# still finds earlier compilations in ccache.
-export CCACHE_BASEDIR=$(pwd) CCACHE_NOHASHDIR=1
+# still finds earlier compilations in ccache. ccache reads "$name" in the setting as a variable and
+# has no escape for "$": a checkout whose path holds one is cached by its absolute paths instead.
+export CCACHE_NOHASHDIR=1
+if [[ $PWD != *'$'* ]]; then
+  export CCACHE_BASEDIR=$PWD
+fi
 
 flavour=${1:-release}
 jobs=$(nproc)

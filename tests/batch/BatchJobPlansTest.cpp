@@ -65,9 +65,11 @@ TEST(BatchOrganizePlan, DateFoldersGoInsideTheOutputFolderWithOrWithoutItsSepara
 
 TEST(BatchListFile, EntriesWithLineBreaksAreLeftOutAndReported)
 {
-    const ListFileContent content =
-        BatchListFileContent({"/a/x.jpg", "/a/two\nlines.jpg", "/a/cr\r.jpg", "/a/é.png"}, CarriedName::WholeName);
-    EXPECT_EQ(content.bytes, QByteArray("/a/x.jpg\n/a/\xc3\xa9.png\n"));
+    // exiftool's argument file ends a line at a line feed alone: a file named with a line separator is
+    // renamed as any other.
+    const ListFileContent content = BatchListFileContent(
+        {"/a/x.jpg", "/a/two\nlines.jpg", "/a/cr\r.jpg", "/a/é.png", "/a/ls\u2028.png"}, CarriedName::WholeName);
+    EXPECT_EQ(content.bytes, QByteArray("/a/x.jpg\n/a/\xc3\xa9.png\n/a/ls\xe2\x80\xa8.png\n"));
     EXPECT_EQ(content.lineBreaks, QStringList({"/a/two\nlines.jpg", "/a/cr\r.jpg"}));
     EXPECT_TRUE(content.copyNumberCodes.isEmpty());
     EXPECT_TRUE(BatchListFileContent({}, CarriedName::WholeName).bytes.isEmpty());

@@ -169,15 +169,18 @@ TEST_F(ExifToolRunTest, OrganizeRefusesFoldersHoldingALineBreak)
 {
     TFLBatchFrm &window = Window();
     window.BRB_BatchMode_Organize->setChecked(true);
-    for (const auto &[output, input] :
-         {std::pair<QString, QString>{"/sorted/\n", "/camera"}, {"/sorted/", "/cam\rera"}}) {
-        prompts_.messages.clear();
-        window.Edt_OutputDir->setText(output);
-        window.Organize_Edt_InputPath->setText(input);
-        window.Btn_StartBatch->click();
-        ASSERT_EQ(prompts_.messages.size(), 1u);
-        EXPECT_TRUE(prompts_.messages[0].contains("holds a line break")) << prompts_.messages[0].toStdString();
-        EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+    for (const LineBreakCase &lineBreak : EveryLineBreak()) {
+        for (const auto &[output, input] : {std::pair<QString, QString>{"/sorted/" + lineBreak.text, "/camera"},
+                                            {"/sorted/", "/cam" + lineBreak.text + "era"}}) {
+            SCOPED_TRACE(lineBreak.name);
+            prompts_.messages.clear();
+            window.Edt_OutputDir->setText(output);
+            window.Organize_Edt_InputPath->setText(input);
+            window.Btn_StartBatch->click();
+            ASSERT_EQ(prompts_.messages.size(), 1u);
+            EXPECT_TRUE(prompts_.messages[0].contains("holds a line break")) << prompts_.messages[0].toStdString();
+            EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+        }
     }
     ProcessEventsFor(200);
     EXPECT_FALSE(Ran());
@@ -345,13 +348,17 @@ TEST_F(PluginToolRunTest, AnOutputFolderHoldingALineBreakIsRefused)
     TFLBatchFrm &window = Window();
     window.FormDropFiles({"/a/x.png"});
     window.CB_PluginList->setCurrentIndex(0);
-    window.Edt_OutputDir->setText("/out/\n");
-    window.Btn_StartBatch->click();
+    for (const LineBreakCase &lineBreak : EveryLineBreak()) {
+        SCOPED_TRACE(lineBreak.name);
+        prompts_.messages.clear();
+        window.Edt_OutputDir->setText("/out/" + lineBreak.text);
+        window.Btn_StartBatch->click();
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_TRUE(prompts_.messages[0].contains("holds a line break")) << prompts_.messages[0].toStdString();
+        EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+    }
     ProcessEventsFor(200);
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_TRUE(prompts_.messages[0].contains("holds a line break")) << prompts_.messages[0].toStdString();
     EXPECT_EQ(ReadAll(plugins_.RecordPath()), "");
-    EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
 }
 
 TEST_F(PluginToolRunTest, ModeOneRunsOnceWithTheQuotedListAsOneArgument)

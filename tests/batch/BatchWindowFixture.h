@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 inline QByteArray ReadAll(const QString &path)
 {
@@ -34,6 +35,29 @@ inline QStringList Entries(const QListWidget *list)
     for (int row = 0; row < list->count(); ++row)
         entries << list->item(row)->text();
     return entries;
+}
+
+// Every line break the program knows, alone and as a terminal's line ending: any of them in a one-line path
+// names a folder the field shows as something else. A message shows the line feed and the carriage return
+// written out and the others as the mark a shown name gives them.
+struct LineBreakCase {
+    const char *name;
+    QString text;
+    QString shownInMessage;
+};
+inline std::vector<LineBreakCase> EveryLineBreak()
+{
+    const QString mark(QChar(0xFFFD));
+    return {
+        {"line feed", QStringLiteral("\n"), QStringLiteral("\\n")},
+        {"carriage return", QStringLiteral("\r"), QStringLiteral("\\r")},
+        {"carriage return and line feed", QStringLiteral("\r\n"), QStringLiteral("\\r\\n")},
+        {"vertical tab", QStringLiteral("\v"), mark},
+        {"form feed", QStringLiteral("\f"), mark},
+        {"next line", QStringLiteral("\u0085"), mark},
+        {"line separator", QStringLiteral("\u2028"), mark},
+        {"paragraph separator", QStringLiteral("\u2029"), mark},
+    };
 }
 
 // A temporary home folder and working folder (without a format table) for one window's life.

@@ -20,18 +20,21 @@ protected:
 TEST_F(PathFieldLineBreaksTest, LineBreaksPastedOrTypedIntoAPathFieldAreDropped)
 {
     TFLBatchFrm &window = Window();
-    for (QLineEdit *field : {window.Edt_OutputDir, window.Organize_Edt_InputPath, window.Watermark_ImagePath}) {
-        field->setText("/out/");
-        field->setCursorPosition(1);
-        QGuiApplication::clipboard()->setText("ho\nme/\r\n");
-        field->paste();
-        EXPECT_EQ(field->text(), "/home/out/") << field->objectName().toStdString();
-        EXPECT_EQ(field->cursorPosition(), 6) << field->objectName().toStdString();
+    for (const LineBreakCase &lineBreak : EveryLineBreak()) {
+        for (QLineEdit *field : {window.Edt_OutputDir, window.Organize_Edt_InputPath, window.Watermark_ImagePath}) {
+            SCOPED_TRACE(field->objectName().toStdString() + ", " + lineBreak.name);
+            field->setText("/out/");
+            field->setCursorPosition(1);
+            QGuiApplication::clipboard()->setText("ho" + lineBreak.text + "me/" + lineBreak.text);
+            field->paste();
+            EXPECT_EQ(field->text(), "/home/out/");
+            EXPECT_EQ(field->cursorPosition(), 6);
 
-        QInputMethodEvent commit;
-        commit.setCommitString("x\ny");
-        QCoreApplication::sendEvent(field, &commit);
-        EXPECT_EQ(field->text(), "/home/xyout/") << field->objectName().toStdString();
+            QInputMethodEvent commit;
+            commit.setCommitString("x" + lineBreak.text + "y");
+            QCoreApplication::sendEvent(field, &commit);
+            EXPECT_EQ(field->text(), "/home/xyout/");
+        }
     }
 }
 
@@ -43,14 +46,19 @@ TEST_F(PathFieldLineBreaksTest, AConversionIntoAFolderHoldingALineBreakIsRefused
     window.BRB_BatchMode_Conversion->setChecked(true);
     WriteFile(Home("p1.png"));
     window.FormDropFiles({Home("p1.png")});
-    window.Edt_OutputDir->setText(Home("out\n"));
-    window.Btn_StartBatch->click();
-    EXPECT_EQ(prompts_.messages,
-              std::vector<QString>{"The output folder \"" + QStringLiteral("\u2068") + Home("out\\n") +
-                                   QStringLiteral("\u2069") + "\" holds a line break. Choose a folder without one."});
-    EXPECT_FALSE(QFileInfo::exists(Home("out\n")));
-    EXPECT_EQ(Log(), "");
-    EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+    for (const LineBreakCase &lineBreak : EveryLineBreak()) {
+        SCOPED_TRACE(lineBreak.name);
+        prompts_.messages.clear();
+        window.Edt_OutputDir->setText(Home("out" + lineBreak.text + "/"));
+        window.Btn_StartBatch->click();
+        EXPECT_EQ(prompts_.messages,
+                  std::vector<QString>{"The output folder \"" + QStringLiteral("\u2068") +
+                                       Home("out" + lineBreak.shownInMessage + "/") + QStringLiteral("\u2069") +
+                                       "\" holds a line break. Choose a folder without one."});
+        EXPECT_FALSE(QFileInfo::exists(Home("out" + lineBreak.text)));
+        EXPECT_EQ(Log(), "");
+        EXPECT_TRUE(window.Btn_StartBatch->isEnabled());
+    }
 }
 
 } // namespace

@@ -66,13 +66,20 @@ def memory_cap(case, file_size, sanitized):
     return int(cap * SANITIZED_MEMORY_FACTOR) + SANITIZED_MEMORY_BASE if sanitized else cap
 
 
+def sanitizer_option_path(path):
+    """The sanitizers cut their options at blanks and colons: the path goes in quotes of a kind it does not hold."""
+    text = str(path)
+    return f'"{text}"' if "'" in text else f"'{text}'"
+
+
 def environment(cap, sanitized):
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     if sanitized:
         common = f"exitcode={SANITIZER_EXIT}"
         env["ASAN_OPTIONS"] = (f"{common}:detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=32:"
                                f"hard_rss_limit_mb={cap // MB}")
-        env["LSAN_OPTIONS"] = f"{common}:suppressions={HERE.parent / 'lsan.supp'}:print_suppressions=0"
+        suppressions = sanitizer_option_path(HERE.parent / "lsan.supp")
+        env["LSAN_OPTIONS"] = f"{common}:suppressions={suppressions}:print_suppressions=0"
         env["UBSAN_OPTIONS"] = f"{common}:halt_on_error=1:print_stacktrace=1"
     return env
 
