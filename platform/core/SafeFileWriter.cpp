@@ -23,14 +23,31 @@ std::string DirectoryOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Another user's link in a folder that everyone may write but only owners may rename in (such as /tmp) may
+// have been planted there to make this program write where that user may not. Such a link is followed only
+// when it is the user's own or the folder owner's, as the system does with its protection of links on,
+// whatever the machine's setting: the program reads links itself, so that protection never sees them.
+bool MayFollowLink(const std::string &link, const struct stat &linkInfo)
+{
+    struct stat folder {};
+    if (::stat(DirectoryOf(link).c_str(), &folder) != 0)
+        return false;
+    const bool sharedStickyFolder = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !sharedStickyFolder || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
 // The file a write to `path` really changes: symbolic links followed, even to a file not yet there. Nothing
-// for a loop of links.
-std::optional<std::string> ResolveLinks(std::string path)
+// for a loop of links or a link that may not be followed, with `error` saying which.
+std::optional<std::string> ResolveLinks(std::string path, int &error)
 {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
+        if (!MayFollowLink(path, info)) {
+            error = EACCES;
+            return std::nullopt;
+        }
         std::vector<char> target(PATH_MAX + 1);
         const ssize_t n = ::readlink(path.c_str(), target.data(), PATH_MAX);
         if (n <= 0)
@@ -38,6 +55,7 @@ std::optional<std::string> ResolveLinks(std::string path)
         std::string linked(target.data(), static_cast<size_t>(n));
         path = linked.front() == '/' ? linked : DirectoryOf(path) + "/" + linked;
     }
+    error = ELOOP;
     return std::nullopt;
 }
 
@@ -94,9 +112,10 @@ bool RenameWithoutReplacing(const std::string &from, const std::string &to)
 TFileReplacement::TFileReplacement(const std::string &fileName, TExistingTarget existing)
     : keep_(existing == TExistingTarget::Keep)
 {
-    const std::optional<std::string> target = ResolveLinks(fileName);
+    int linkError = 0;
+    const std::optional<std::string> target = ResolveLinks(fileName, linkError);
     if (!target) {
-        refusal_ = std::strerror(ELOOP);
+        refusal_ = std::strerror(linkError);
         return;
     }
     target_ = *target;

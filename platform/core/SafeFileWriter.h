@@ -16,7 +16,9 @@ enum class TExistingTarget {
 
 // A new file for a target, written under a hidden name beside it and renamed over the target only once
 // complete, so a failing writer, a full disk or a crash never destroys the existing file. A symbolic link is
-// followed (the link stays, its target is replaced) and the existing file's permissions are kept. A target
+// followed (the link stays, its target is replaced), except another user's link in a folder everyone may
+// write with the sticky bit (such as /tmp), which is refused as the system refuses it with its protection
+// of links on. The existing file's permissions are kept. A target
 // that is a folder, a pipe or a device is refused and stays what it is, and so is an existing file the user
 // may not write: renaming over it asks only the folder's permission, where writing it would ask the file's.
 // The hidden file is removed unless it was put in place. For writers that open a file by its name
