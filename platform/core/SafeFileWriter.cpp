@@ -1,6 +1,7 @@
 #include "SafeFileWriter.h"
 
 #include "Exceptions.h"
+#include "ExtendedAttributes.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,14 +24,31 @@ std::string DirectoryOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Another user's link in a folder that everyone may write but only owners may rename in (such as /tmp) may
+// have been planted there to make this program write where that user may not. Such a link is followed only
+// when it is the user's own or the folder owner's, as the system does with its protection of links on,
+// whatever the machine's setting: the program reads links itself, so that protection never sees them.
+bool MayFollowLink(const std::string &link, const struct stat &linkInfo)
+{
+    struct stat folder {};
+    if (::stat(DirectoryOf(link).c_str(), &folder) != 0)
+        return false;
+    const bool sharedStickyFolder = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !sharedStickyFolder || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
 // The file a write to `path` really changes: symbolic links followed, even to a file not yet there. Nothing
-// for a loop of links.
-std::optional<std::string> ResolveLinks(std::string path)
+// for a loop of links or a link that may not be followed, with `error` saying which.
+std::optional<std::string> ResolveLinks(std::string path, int &error)
 {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
+        if (!MayFollowLink(path, info)) {
+            error = EACCES;
+            return std::nullopt;
+        }
         std::vector<char> target(PATH_MAX + 1);
         const ssize_t n = ::readlink(path.c_str(), target.data(), PATH_MAX);
         if (n <= 0)
@@ -38,6 +56,7 @@ std::optional<std::string> ResolveLinks(std::string path)
         std::string linked(target.data(), static_cast<size_t>(n));
         path = linked.front() == '/' ? linked : DirectoryOf(path) + "/" + linked;
     }
+    error = ELOOP;
     return std::nullopt;
 }
 
@@ -67,6 +86,77 @@ bool EntryExists(const std::string &path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// An open file, closed when it goes.
+class TOpenFile {
+public:
+    explicit TOpenFile(int fd) : fd_(fd) {}
+    ~TOpenFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TOpenFile(const TOpenFile &) = delete;
+    TOpenFile &operator=(const TOpenFile &) = delete;
+    int Fd() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Makes a hidden file from `pattern` (mkstemp's), naming it in `path`; the system's error number, or 0.
+int MakeHiddenFile(const std::string &pattern, std::string &path)
+{
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    path = name.data();
+    return 0;
+}
+
+// The user's folder for temporary files: TMPDIR when it names one, else /tmp.
+std::vector<std::string> TemporaryFolders()
+{
+    const char *chosen = std::getenv("TMPDIR");
+    if (chosen && chosen[0] == '/')
+        return {chosen, "/tmp"};
+    return {"/tmp"};
+}
+
+// Writes all of `from` from its start over `to` and cuts `to` to that length: empty, or the system's reason
+// it could not.
+std::string CopyContent(int from, int to)
+{
+    if (::lseek(from, 0, SEEK_SET) != 0)
+        return std::strerror(errno);
+    std::vector<char> buffer(1 << 16);
+    off_t length = 0;
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::strerror(errno);
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(to, buffer.data() + done, static_cast<size_t>(got - done), length + done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                return std::strerror(errno);
+            done += put;
+        }
+        length += got;
+    }
+    if (::ftruncate(to, length) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 } // namespace
 
 bool RenameWithoutReplacing(const std::string &from, const std::string &to)
@@ -94,51 +184,48 @@ bool RenameWithoutReplacing(const std::string &from, const std::string &to)
 TFileReplacement::TFileReplacement(const std::string &fileName, TExistingTarget existing)
     : keep_(existing == TExistingTarget::Keep)
 {
-    const std::optional<std::string> target = ResolveLinks(fileName);
+    int linkError = 0;
+    const std::optional<std::string> target = ResolveLinks(fileName, linkError);
     if (!target) {
-        refusal_ = std::strerror(ELOOP);
+        refusal_ = std::strerror(linkError);
         return;
     }
     target_ = *target;
     struct stat info {};
-    existed_ = ::stat(target_.c_str(), &info) == 0;
-    if (existed_ && S_ISDIR(info.st_mode)) {
+    const bool existed = ::stat(target_.c_str(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode)) {
         refusal_ = std::strerror(EISDIR);
         return;
     }
     // A pipe or a device node must stay what it is, not become the file renamed over it.
-    if (existed_ && !S_ISREG(info.st_mode)) {
+    if (existed && !S_ISREG(info.st_mode)) {
         refusal_ = "Not a regular file";
         return;
     }
-    if (existed_ && keep_) {
+    if (existed && keep_) {
         taken_ = true;
         return;
     }
-    if (existed_) {
-        // Asked with the rights the program runs with, as opening the file to write it would be.
-        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-            refusal_ = std::strerror(errno);
-            return;
-        }
-        mode_ = info.st_mode & 07777;
-        owner_ = info.st_uid;
-        group_ = info.st_gid;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode_ = 0666 & ~mask;
-    }
-    std::string pattern = TemporaryPattern(target_);
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
+    // Asked with the rights the program runs with, as opening the file to write it would be.
+    if (existed && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
         refusal_ = std::strerror(errno);
         return;
     }
-    ::close(fd);
-    path_ = name.data();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    newFileMode_ = 0666 & ~mask;
+    const int error = MakeHiddenFile(TemporaryPattern(target_), path_);
+    if (error == 0)
+        return;
+    // A file the user may write in a folder that takes no new name is written in place, its new content made
+    // whole among the temporary files first.
+    if (existed && error == EACCES)
+        for (const std::string &folder : TemporaryFolders())
+            if (MakeHiddenFile(TemporaryPattern(folder + "/" + BaseNameOf(target_)), path_) == 0) {
+                besideTarget_ = false;
+                return;
+            }
+    refusal_ = std::strerror(error);
 }
 
 TFileReplacement::~TFileReplacement()
@@ -147,12 +234,68 @@ TFileReplacement::~TFileReplacement()
         ::unlink(path_.c_str());
 }
 
+bool TFileReplacement::TakeOnWhatBelongsTo(const struct stat &existing, int hidden) const
+{
+    // A rename gives the new content to this one name only; the file's other names would keep the old.
+    if (existing.st_nlink > 1 || !besideTarget_)
+        return false;
+    struct stat made {};
+    if (::fstat(hidden, &made) != 0)
+        return false;
+    // Set only what differs: some file systems (FAT through FUSE) have no change of owner at all.
+    const uid_t owner = made.st_uid == existing.st_uid ? static_cast<uid_t>(-1) : existing.st_uid;
+    const gid_t group = made.st_gid == existing.st_gid ? static_cast<gid_t>(-1) : existing.st_gid;
+    if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && ::fchown(hidden, owner, group) != 0)
+        return false;
+    const std::optional<TExtendedAttributes> attributes = ReadExtendedAttributes(target_);
+    if (!attributes || !ApplyExtendedAttributes(hidden, *attributes))
+        return false;
+    // Last, as a change of owner clears the set-user and set-group bits.
+    if (::fstat(hidden, &made) != 0)
+        return false;
+    return (made.st_mode & 07777) == (existing.st_mode & 07777) || ::fchmod(hidden, existing.st_mode & 07777) == 0;
+}
+
+std::string TFileReplacement::WriteIntoTarget(int hidden)
+{
+    const TOpenFile target(::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!target.IsOpen())
+        return std::strerror(errno);
+    struct stat info {};
+    if (::fstat(target.Fd(), &info) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return "Not a regular file";
+    if (std::string failure = CopyContent(hidden, target.Fd()); !failure.empty())
+        return failure;
+    if (::fsync(target.Fd()) != 0)
+        return std::strerror(errno);
+    ::unlink(path_.c_str());
+    path_.clear();
+    return {};
+}
+
 std::string TFileReplacement::PutInPlace()
 {
-    ::chmod(path_.c_str(), mode_);
-    // Only root can hand the file back to its owner; anyone else keeps owning what they write.
-    if (existed_ && ::getuid() == 0 && ::chown(path_.c_str(), owner_, group_) != 0)
+    const TOpenFile hidden(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
+    if (!hidden.IsOpen())
         return std::strerror(errno);
+    struct stat existing {};
+    if (!keep_ && ::stat(target_.c_str(), &existing) == 0) {
+        // The old content goes with the rename; the new must be on the disk by then.
+        if (::fsync(hidden.Fd()) != 0)
+            return std::strerror(errno);
+        // What the rename cannot keep (other names, an owner or group the user may not give, the folder's
+        // refusal of a new name) stays with the file written in place, as it stays when another program
+        // writes it.
+        if (!TakeOnWhatBelongsTo(existing, hidden.Fd()))
+            return WriteIntoTarget(hidden.Fd());
+        if (::rename(path_.c_str(), target_.c_str()) != 0)
+            return std::strerror(errno);
+        path_.clear();
+        return {};
+    }
+    ::fchmod(hidden.Fd(), newFileMode_);
     const bool renamed = keep_ ? RenameWithoutReplacing(path_, target_) : ::rename(path_.c_str(), target_.c_str()) == 0;
     if (!renamed) {
         // Another writer put its file there while this one was written; it stays, this content goes.
