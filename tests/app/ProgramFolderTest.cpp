@@ -48,8 +48,9 @@ void InstallCopy(const fs::path &folder, bool withDecoder)
 } // namespace
 
 // A copy of the program finds its own files beside itself, wherever it runs from: in a folder whose name is
-// no UTF-8 too, and started through a link.
-TEST(ProgramFolder, ACopyFindsItsOwnFilesBesideItself)
+// no UTF-8 too, and started through a link. Without its decoder it says so and runs none found elsewhere, not
+// even the one the build made.
+TEST(ProgramFolder, ACopyFindsItsOwnFilesBesideItselfAndNoDecoderElsewhere)
 {
     testsupport::TByteNamedTemporaryDir scratch;
     const fs::path root = QFile::encodeName(scratch.path()).toStdString();
@@ -62,6 +63,10 @@ TEST(ProgramFolder, ACopyFindsItsOwnFilesBesideItself)
     const Case cases[] = {
         {"plain/app", true, "decoder: 32x32\n"},
         {"p\xFF/app", true, "decoder: 32x32\n"},
+        {"without/app", false,
+         "decoder: The file \"" + Picture.toStdString() +
+             "\" cannot be displayed because its decoder could not be started: Failed to execute \"" +
+             (root / "without/app/ferolux2-freeimage").string() + "\": No such file or directory.\n"},
     };
     int copies = 0;
     for (const Case &c : cases) {
