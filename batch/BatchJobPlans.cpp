@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,7 +199,15 @@ TBatchListFile::TBatchListFile(const QString &folder, const QByteArray &bytes)
         return EInOutError("Unable to create file \"" + DisplayedFileName(file).toStdString() +
                            "\": " + std::strerror(reason));
     };
+    // The list is read by a program started in another folder, where a relative folder (a configuration
+    // folder given as XDG_CONFIG_HOME=cfg) would name another file: the path handed on starts at the root.
     QByteArray name = FileNameBytes(pattern);
+    if (!name.startsWith('/')) {
+        const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+        if (!current)
+            throw fail(pattern, errno);
+        name.prepend(QByteArray(current.get()) + '/');
+    }
     const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
     if (fd < 0)
         throw fail(pattern, errno);

@@ -70,6 +70,7 @@ public:
     TBatchListFile(const TBatchListFile &) = delete;
     TBatchListFile &operator=(const TBatchListFile &) = delete;
 
+    // From the root even for a relative folder, so that a program started elsewhere finds the list.
     const QString &Path() const { return path_; }
     void Remove();
 

@@ -9,7 +9,6 @@
 #include "Streams.h"
 #include "UniversalDrawer.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -21,15 +20,11 @@ namespace {
 
 const QString DecoderName = QStringLiteral("ferolux2-freeimage");
 
-// The decoder lies beside the program. The developer tools and the tests run from other folders of the
-// build tree and find it where the build made it.
+// Only the decoder beside the program is run, never one found elsewhere: a copy of the program without its
+// decoder says it cannot start it instead of running whatever another user left at some other path.
 QString DecoderProgram()
 {
-    const QString beside = GetAppDirectory() + DecoderName;
-    const QString built = QStringLiteral(FEROLUX_PROGRAM_BUILD_FOLDER "/") + DecoderName;
-    if (QFileInfo(beside).isExecutable() || !QFileInfo(built).isExecutable())
-        return beside;
-    return built;
+    return GetAppDirectory() + DecoderName;
 }
 
 // The decoder started on one file, ended and collected however the load ends.

@@ -110,7 +110,8 @@ QString GetAppDirectory()
     const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size() - 1);
     if (length <= 0)
         return {};
-    return ExtractFilePath(QFile::decodeName(QByteArray(target.data(), length)));
+    // By its bytes: a folder whose name is no UTF-8 still leads to the program's own files.
+    return ExtractFilePath(FileNameFromBytes(QByteArray(target.data(), length)));
 }
 
 void ListIniFiles(const QString &folder, QStringList &list)

@@ -53,7 +53,7 @@ struct FileIdentity {
 std::optional<FileIdentity> IdentityOf(const QString &path);
 // The text up to and including the last "/" or "\"; empty when there is neither.
 QString ExtractFilePath(const QString &fullFileName);
-// The folder of the running program's real executable, ending with a separator.
+// The folder of the running program's real executable, ending with a separator, by its bytes (see FileNameFromBytes).
 QString GetAppDirectory();
 // Appends the names of the entries matching folder + "*.ini" that are regular files (links followed):
 // a folder, a pipe or a device is no description. The folder text is used as it stands, so it must

@@ -1,10 +1,8 @@
 #include "FormatTable.h"
 
+#include "FileHelpers.h"
 #include "IniFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <array>
 #include <optional>
@@ -37,7 +35,7 @@ private:
     static Stamp StampOf(const QString &path)
     {
         struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        if (::stat(FileNameBytes(path).constData(), &info) != 0)
             return {};
         return {int64_t(info.st_ino), int64_t(info.st_size), int64_t(info.st_mtim.tv_sec),
                 int64_t(info.st_mtim.tv_nsec), int64_t(info.st_ctim.tv_nsec)};
@@ -60,7 +58,7 @@ QString FormatTablePath()
 {
     if (QFileInfo::exists(FormatTableName))
         return FormatTableName;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(FormatTableName);
+    return GetAppDirectory() + FormatTableName;
 }
 
 QString UpperCaseExtension(const QString &path)

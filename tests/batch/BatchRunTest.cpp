@@ -101,6 +101,25 @@ TEST_F(ExifToolRunTest, RenameHandsTheSchemeAndTheListFileToExifTool)
     EXPECT_EQ(RecordedArguments(), RenameArguments(7, RecordedArguments().last()));
 }
 
+// A configuration folder given relatively (XDG_CONFIG_HOME=cfg) names the same list from the file list's folder,
+// where exiftool starts.
+TEST_F(ExifToolRunTest, ARelativeConfigurationFolderStillHandsExifToolItsList)
+{
+    TFLBatchFrm &window = Window();
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(config_.FilePath("")));
+    CfgDir = "cfg/Qor/Ferolux2/";
+    window.FormDropFiles({"/photos/a.jpg"});
+    window.CB_BatchMode_Rename_Scheme->setCurrentIndex(0);
+    window.Btn_StartBatch->click();
+    const bool ended = WaitForRunEnd();
+    QDir::setCurrent(startedIn);
+    ASSERT_TRUE(ended);
+    const QString listFile = RecordedArguments().last();
+    EXPECT_TRUE(listFile.startsWith(config_.FilePath("cfg/Qor/Ferolux2/Temp/TempFileList-"))) << listFile.toStdString();
+    EXPECT_EQ(HandedOverList(), "/photos/a.jpg\n");
+}
+
 TEST_F(ExifToolRunTest, AnEmptyListStillRunsAndLineBreaksAreLoggedAndLeftOut)
 {
     TFLBatchFrm &window = Window();
