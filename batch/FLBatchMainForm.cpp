@@ -13,6 +13,7 @@
 #include "Qor.ToogleButton.h"
 #include "SpeedButton.h"
 #include "TempDir.h"
+#include "TransientDialog.h"
 #include "UserPrompts.h"
 #include "fl_plugin.h"
 #include "format_pnm.h"
@@ -514,8 +515,10 @@ void TFLBatchFrm::Btn_Advanced1Click()
     default:
         break;
     }
-    if (dialog)
+    if (dialog) {
+        MakeTransientFor(*dialog, *this);
         dialog->show();
+    }
 }
 
 void TFLBatchFrm::ShellTreeView1Change()

@@ -129,6 +129,10 @@ std::optional<TImageLoader::LoadedPicture> TImageLoader::Load(int kind, const QS
     // A pipe or a device named like a picture would hold the window until something writes to it.
     if (ReadsTheFile(kind))
         RequireRegularFile(FileNameOnDisk(path), DisplayedFileNameInText(path).toStdString());
+    // Kept on show until the next picture is decoded, the shown one would double the memory a step between two
+    // large pictures needs. A file nothing is decoded from leaves it on show.
+    if (target == ShowInImageView && ReadsTheFile(kind) && !(kind == RasterKind && RasterLoaderSkips(path)))
+        ReleaseViewPicture();
     switch (kind) {
     case RasterKind:
         // The preview box is a few hundred pixels: a JPEG is decoded no larger than it needs.
@@ -164,6 +168,13 @@ void TImageLoader::ShowPreview(const std::optional<LoadedPicture> &loaded)
     }
     controls_.Image3->SetPicture(FittedToBox(loaded->picture.still, DevicePixelSize(*controls_.Image3)));
     controls_.FastInfo_Lbl_RawRGB->setText(loaded->kindLabel);
+}
+
+void TImageLoader::ReleaseViewPicture()
+{
+    controls_.BGRASpriteAnimation1->Stop();
+    *controls_.CurrentImage = std::make_shared<TBGRABitmap>();
+    controls_.Image8->ClearPicture();
 }
 
 void TImageLoader::ShowInView(LoadedPicture loaded, const QString &path)

@@ -28,8 +28,9 @@ struct ImageLoaderControls {
 
 // The one entry for opening a file: looks the extension up in the format table and hands the file to the
 // loader of its kind. Target 0 previews the file in the explorer and touches nothing of the image view;
-// target 1 shows it in the image view. A loader's error propagates; a preview that fails clears the preview,
-// the image view stays as it was.
+// target 1 shows it in the image view. A loader's error propagates; a preview that fails clears the preview
+// and leaves the image view as it was. The image view lets go of its picture before a file is decoded for it,
+// so one that fails leaves it empty.
 class TImageLoader {
 public:
     explicit TImageLoader(ImageLoaderControls controls);
@@ -49,6 +50,7 @@ private:
     std::optional<TRasterPicture> LoadSvgImage(const QString &path);
     void ShowPreview(const std::optional<LoadedPicture> &loaded);
     void ShowInView(LoadedPicture loaded, const QString &path);
+    void ReleaseViewPicture();
 
     ImageLoaderControls controls_;
     QString shownFile_;

@@ -118,6 +118,11 @@ std::optional<TRasterPicture> DecodeRasterFile(const QString &path)
     return ByContent(path);
 }
 
+bool RasterLoaderSkips(const QString &path)
+{
+    return RouteOf(UpperCaseExtension(path)) == RasterRoute::Nothing;
+}
+
 std::optional<TRasterPicture> DecodeRasterPreview(const QString &path, QSize box)
 {
     if (RouteOf(UpperCaseExtension(path)) != RasterRoute::ByContent)

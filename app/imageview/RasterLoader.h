@@ -13,6 +13,8 @@
 // every other extension by content. Nothing for a file it loads nothing from (".EMF", a WMF that cannot be
 // rendered). Raises the reader's error.
 std::optional<TRasterPicture> DecodeRasterFile(const QString &path);
+// Whether the raster loader loads nothing from the file whatever it holds (".EMF"), so that nothing is decoded.
+bool RasterLoaderSkips(const QString &path);
 
 // As DecodeRasterFile, for a preview fitted into `box`: a JPEG read by content is decoded at the smallest of
 // libjpeg's reduced sizes that still covers the box; every other file is decoded whole.

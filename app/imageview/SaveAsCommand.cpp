@@ -5,6 +5,7 @@
 #include "FormText.h"
 #include "Format_JPEG.h"
 #include "TextConversion.h"
+#include "TransientDialog.h"
 #include "UserPrompts.h"
 #include "format_pnm.h"
 #include "format_webp.h"
@@ -31,9 +32,9 @@ bool RefusedForLineBreak(const QString &fileName)
 
 } // namespace
 
-SaveAsOptionDialogs SaveAsOptionDialogs::OfProgram()
+SaveAsOptionDialogs SaveAsOptionDialogs::OfProgram(const QWidget &opener)
 {
-    return {Frm_JPEG, Frm_PNM, Frm_WEBP};
+    return {Frm_JPEG, Frm_PNM, Frm_WEBP, &opener};
 }
 
 QDialog *SaveAsOptionDialogs::For(SaveAsOptions options) const
@@ -65,8 +66,11 @@ void SaveAsWithPrompts(const TBGRABitmap &picture, SaveDialogState &saveDialog, 
     saveDialog.filterIndex = answer.filterIndex;
     if (RefusedForLineBreak(fileName) || !ConfirmReplaceFile(fileName))
         return;
-    if (QDialog *options = dialogs.For(OptionsOfSaveAsEntry(answer.filterIndex)))
+    if (QDialog *options = dialogs.For(OptionsOfSaveAsEntry(answer.filterIndex))) {
+        if (dialogs.opener)
+            MakeTransientFor(*options, *dialogs.opener);
         if (Prompts().RunModal(*options) != QDialog::Accepted)
             return;
+    }
     ShowingErrors([&] { SaveAsEntry(picture, fileName, answer.filterIndex, CFGFile); });
 }

@@ -3,15 +3,18 @@
 #include "SaveAs.h"
 
 class QDialog;
+class QWidget;
 
 // The option dialogs save-as shows before writing; an entry left empty shows none.
 struct SaveAsOptionDialogs {
     QDialog *jpeg = nullptr;
     QDialog *portableMap = nullptr;
     QDialog *webP = nullptr;
+    // The window they are kept above while shown, when one is given.
+    const QWidget *opener = nullptr;
 
-    // The program's own dialogs, made at start-up.
-    static SaveAsOptionDialogs OfProgram();
+    // The program's own dialogs, made at start-up, shown over `opener`.
+    static SaveAsOptionDialogs OfProgram(const QWidget &opener);
     QDialog *For(SaveAsOptions options) const;
 };
 

@@ -453,7 +453,8 @@ QString TAppFrm::ExplorerSelectedFile() const
 
 void TAppFrm::SpeedButton18Click()
 {
-    SaveAsWithPrompts(imageView_->Image8->Picture(), SaveDialog1, SaveAsOptionDialogs::OfProgram(), DialogFolder());
+    SaveAsWithPrompts(imageView_->Image8->Picture(), SaveDialog1, SaveAsOptionDialogs::OfProgram(*this),
+                      DialogFolder());
 }
 
 QString TAppFrm::DialogFolder() const

@@ -10,6 +10,28 @@
 #include "qrgenerator.h"
 
 #include <QApplication>
+#include <QTimer>
+
+// Qt drops a quit asked for while no event loop runs, as during the splash's wait: the session manager's logout
+// (a Quit event sent to the application) would leave the program running, its window shown, while the logout
+// waits for it. The request is noted here for the start to end the program once it is through.
+class QuitAskedDuringStart : public QObject {
+public:
+    QuitAskedDuringStart() { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool Asked() const { return asked_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+            asked_ = true;
+        return false;
+    }
+
+private:
+    bool asked_ = false;
+};
 
 StartupWindowFactories::StartupWindowFactories()
     : splash([] { return new TSplashForm; }), mainWindow([] { return new TAppFrm; }),
@@ -46,6 +68,7 @@ template <typename Window> Window *AppStartup::Own(Window *window)
 
 void AppStartup::CreateWindows()
 {
+    quitWatch_ = std::make_unique<QuitAskedDuringStart>();
     splash_ = factories_.splash();
     splash_->show();
     splash_->repaint();
@@ -74,6 +97,17 @@ void AppStartup::CreateWindows()
 
 int AppStartup::Exec()
 {
+    // A quit posted in the splash wait's last pass would be dropped when the event loop starts; it is delivered
+    // while still watched. From here on the event loop takes a quit itself.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::Quit);
+    const bool quitAsked = quitWatch_ && quitWatch_->Asked();
+    quitWatch_.reset();
+    if (quitAsked) {
+        // Ends through the event loop, as a quit there does: the loop's closing signal is sent and the loop's
+        // state is left as a finished loop leaves it.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        return QApplication::exec();
+    }
     AppFrm->show();
     return QApplication::exec();
 }

@@ -14,6 +14,7 @@ class TFrm_WEBP;
 class TFrm_JPEG;
 class TFrm_Avif;
 class TFrm_PNM;
+class QuitAskedDuringStart;
 
 // How each window of the program comes into existence; tests replace some to watch the order.
 struct StartupWindowFactories {
@@ -40,7 +41,8 @@ public:
 
     // Everything up to the event loop: the splash, the windows, the wait for the splash time.
     void CreateWindows();
-    // Shows the main window and runs the event loop; returns the loop's exit code.
+    // Shows the main window and runs the event loop; returns the loop's exit code. A quit asked for while the
+    // windows were created ends the program here instead, with the main window never shown.
     int Exec();
 
 private:
@@ -49,4 +51,5 @@ private:
     StartupWindowFactories factories_;
     std::vector<std::unique_ptr<QWidget>> windows_;
     QPointer<TSplashForm> splash_;
+    std::unique_ptr<QuitAskedDuringStart> quitWatch_;
 };

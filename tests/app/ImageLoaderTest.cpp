@@ -14,6 +14,8 @@
 #include <QTest>
 #include <algorithm>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,12 +49,25 @@ protected:
         EXPECT_FALSE(sprite_->isHidden());
         EXPECT_EQ(sprite_->Animation(), playingBefore);
     }
-    // A failed preview shows nothing, not the previous file's picture; a failed image view load leaves it.
-    void ExpectPreviewAfterAFailure(int target)
+    // The image view let go of its picture before the decode, so a failure there leaves it empty.
+    void ExpectImageViewEmpty()
     {
-        const bool cleared = target == ShowInPreview;
-        EXPECT_EQ(image3_.Picture().Width(), cleared ? 0 : 1);
-        EXPECT_EQ(label_.text(), cleared ? "" : "SVG");
+        EXPECT_TRUE(current_->Empty());
+        EXPECT_TRUE(image8_.Picture().Empty());
+        EXPECT_TRUE(sprite_->isHidden());
+        EXPECT_EQ(sprite_->Animation(), nullptr);
+    }
+    // A failed preview shows nothing, not the previous file's picture, and leaves the image view as it was; a
+    // failed image view load leaves the preview as it was and the image view empty.
+    void ExpectAfterAFailure(int target, const TBGRABitmap *shownBefore, const TAnimatedPicture *playingBefore)
+    {
+        const bool preview = target == ShowInPreview;
+        EXPECT_EQ(image3_.Picture().Width(), preview ? 0 : 1);
+        EXPECT_EQ(label_.text(), preview ? "" : "SVG");
+        if (preview)
+            ExpectImageViewAsBefore(shownBefore, playingBefore);
+        else
+            ExpectImageViewEmpty();
     }
 };
 
@@ -184,7 +199,7 @@ TEST_F(ShowFileTest, WithoutATableNothingLoadsButTheImagePageStillComesForward)
     EXPECT_TRUE(image3_.Picture().Empty());
 }
 
-TEST_F(ShowFileTest, ALoaderThatRaisesClearsOnlyAFailedPreview)
+TEST_F(ShowFileTest, ALoaderThatRaisesLeavesTheTargetThatFailedEmpty)
 {
     WriteTable({".PNG=0", ".SVG=2", ".ORA=0", ".DDS=0"});
     QFile broken(Path("broken.png"));
@@ -224,8 +239,7 @@ TEST_F(ShowFileTest, ALoaderThatRaisesClearsOnlyAFailedPreview)
                     EXPECT_STREQ(error.what(), c.message);
                 }
             }
-            ExpectImageViewAsBefore(shown, playing);
-            ExpectPreviewAfterAFailure(target);
+            ExpectAfterAFailure(target, shown, playing);
             EXPECT_TRUE(pagesShown_.empty());
         }
     }
@@ -298,8 +312,8 @@ TEST_F(ShowFileTest, FreeImageAndCameraRawKindsFillTheTargetOfTheCall)
     EXPECT_TRUE(SamePixels(image8_.Picture(), TBGRABitmap(4, 3, Red)));
     EXPECT_EQ(pagesShown_, std::vector<QString>{dir_.path()});
 
-    // A file libraw cannot open is an error with the library's reason, as any reader's is: the preview shows
-    // nothing and the page does not come forward.
+    // A file libraw cannot open is an error with the library's reason, as any reader's is: the preview and the
+    // image view show nothing and the page does not come forward.
     QFile::copy(png, Path("photo.rawish"));
     for (const int target : {ShowInPreview, ShowInImageView}) {
         try {
@@ -312,7 +326,7 @@ TEST_F(ShowFileTest, FreeImageAndCameraRawKindsFillTheTargetOfTheCall)
     }
     EXPECT_TRUE(image3_.Picture().Empty());
     EXPECT_EQ(label_.text(), "");
-    EXPECT_TRUE(SamePixels(*current_, TBGRABitmap(4, 3, Red)));
+    ExpectImageViewEmpty();
     EXPECT_EQ(pagesShown_.size(), 1u);
     EXPECT_TRUE(prompts_.messages.empty());
 }
@@ -449,7 +463,7 @@ TEST_F(ImagingKitShowFileTest, AKitFileOpensInThePreviewAndInTheImageView)
     EXPECT_TRUE(sprite_->isHidden());
 }
 
-TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsClearOnlyAFailedPreview)
+TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsLeaveTheTargetThatFailedEmpty)
 {
     Write("mystery.hdr", QByteArray("PK\x03\x04", 4));
     Write("layers.ora", QByteArray("TST1G\x01\x01\x10", 8));
@@ -474,13 +488,105 @@ TEST_F(ImagingKitShowFileTest, WhatTheKitCannotReadAndWhatIsNotItsClearOnlyAFail
             } catch (const Exception &error) {
                 EXPECT_STREQ(error.what(), c.message);
             }
-            ExpectImageViewAsBefore(shown, playing);
-            ExpectPreviewAfterAFailure(target);
+            ExpectAfterAFailure(target, shown, playing);
         }
     }
 }
 
 // The kit reads the file from memory; the message names the file, not that memory.
+// A kit class for ".hdr" files that tells the test when it starts decoding.
+class DecodeWatchingFormat : public TTestImagingFormat {
+public:
+    static inline std::function<void()> decodeStarts;
+
+    bool DecodeImages(TStream &stream, Imaging::TDynImageDataArray &images, bool onlyFirstImage) override
+    {
+        if (decodeStarts)
+            decodeStarts();
+        return TTestImagingFormat::DecodeImages(stream, images, onlyFirstImage);
+    }
+};
+
+// An animation that notes its own release.
+class NotedAnimation : public FakeAnimation {
+public:
+    NotedAnimation(TBGRABitmap frame, bool &released) : FakeAnimation(std::move(frame)), released_(released) {}
+    ~NotedAnimation() override { released_ = true; }
+
+private:
+    bool &released_;
+};
+
+class StepToTheNextPictureTest : public ShowFileTest {
+protected:
+    void SetUp() override
+    {
+        ShowFileTest::SetUp();
+        const std::string ownMasks = TTestImagingFormat::masks;
+        TTestImagingFormat::masks = "*.hdr";
+        format_ =
+            std::make_unique<ScopedImagingFormat>(Imaging::TImageFileFormat::CreateFileFormat<DecodeWatchingFormat>());
+        TTestImagingFormat::masks = ownMasks;
+        WriteTable({".HDR=0"});
+    }
+    void TearDown() override
+    {
+        DecodeWatchingFormat::decodeStarts = nullptr;
+        ShowFileTest::TearDown();
+    }
+
+    std::unique_ptr<ScopedImagingFormat> format_;
+};
+
+// The image view holds one picture, shared with the picture on display as the main window has it, and plays an
+// animation over it. Shown in the image view, the next file is decoded only once both are let go of, so that a
+// step between two large pictures needs room for one; a preview decodes beside them.
+TEST_F(StepToTheNextPictureTest, TheImageViewLetsGoOfItsPictureBeforeTheNextIsDecoded)
+{
+    testsupport::WriteFileBytes(Path("grey.hdr").toStdString(), {'T', 'S', 'T', '1', 'G', 2, 1, 0x10, 0xF0});
+    testsupport::WriteFileBytes(Path("broken.hdr").toStdString(), {'T', 'S', 'T', '1', 'R'});
+    struct Case {
+        const char *name;
+        int target;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"grey.hdr", ShowInImageView, false},
+        {"broken.hdr", ShowInImageView, true},
+        {"grey.hdr", ShowInPreview, false},
+        {"broken.hdr", ShowInPreview, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " target " + std::to_string(c.target));
+        auto shown = std::make_shared<TBGRABitmap>(2, 2, Green);
+        const std::weak_ptr<TBGRABitmap> shownBefore = shown;
+        current_ = shown;
+        image8_.SetPicture(std::move(shown));
+        bool animationReleased = false;
+        sprite_->Play(std::make_unique<NotedAnimation>(TBGRABitmap(2, 2, Green), animationReleased), "moving.gif");
+        std::optional<bool> heldAtDecode;
+        DecodeWatchingFormat::decodeStarts = [&] {
+            heldAtDecode = !shownBefore.expired() || !animationReleased || !sprite_->isHidden();
+        };
+        bool failed = false;
+        try {
+            loader_->ShowFile(Path(c.name), c.target);
+        } catch (const Exception &error) {
+            EXPECT_NE(error.Message().find("Broken test data."), std::string::npos) << error.Message();
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.fails);
+        EXPECT_EQ(heldAtDecode, c.target == ShowInPreview);
+        if (c.target == ShowInPreview)
+            EXPECT_EQ(current_, shownBefore.lock());
+        else if (c.fails)
+            ExpectImageViewEmpty();
+        else
+            EXPECT_EQ(image8_.Picture().Height(), 1);
+        sprite_->Stop();
+    }
+}
+
 TEST_F(ImagingKitShowFileTest, APictureBeyondTheKitsLimitsIsRefusedAsTooLargeByName)
 {
     Write("huge.hdr", QByteArray("TST1G\xC8\x64", 7));

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +40,23 @@ protected:
 
 private:
     Log &log_;
+};
+
+// Notes when the window it watches is shown.
+class ShowWatch : public QObject {
+public:
+    ShowWatch(bool &shown, QObject *parent) : QObject(parent), shown_(shown) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown_ = true;
+        return false;
+    }
+
+private:
+    bool &shown_;
 };
 
 // Factories that log each window's creation; the main window takes `mainWindowDelayMs` to build.
@@ -147,6 +165,51 @@ TEST(Startup, ClosingTheMainWindowEndsTheProgramWhileOtherWindowsAreOpen)
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
     giveUp.start(10000);
     EXPECT_EQ(startup.Exec(), 0);
+}
+
+// Qt drops a quit asked for while no event loop runs: the session manager's logout sends the application a Quit
+// event, which may come while the main window is built or during the splash's wait, and another part may post
+// one. Each ends the program once the start is through, without the main window ever shown.
+TEST(Startup, AQuitAskedForDuringTheStartEndsTheProgramWithoutShowingTheMainWindow)
+{
+    const auto sendQuit = [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    };
+    const auto postQuit = [] { QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit)); };
+    const auto duringTheSplashWait = [](std::function<void()> quit) {
+        return [quit] { QTimer::singleShot(0, QCoreApplication::instance(), quit); };
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> whileTheMainWindowIsBuilt;
+    };
+    const Case cases[] = {
+        {"sent while the main window is built", sendQuit},
+        {"sent during the splash's wait", duringTheSplashWait(sendQuit)},
+        {"posted during the splash's wait", duringTheSplashWait(postQuit)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        StartupWindowFactories factories = WatchedFactories(log, 100, 0);
+        bool mainWindowShown = false;
+        factories.mainWindow = [&mainWindowShown, quit = c.whileTheMainWindowIsBuilt, make = factories.mainWindow] {
+            quit();
+            TAppFrm *window = make();
+            window->installEventFilter(new ShowWatch(mainWindowShown, window));
+            return window;
+        };
+        AppStartup startup(factories);
+        startup.CreateWindows();
+        // The way out should the quit have been lost.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+        giveUp.start(10000);
+        EXPECT_EQ(startup.Exec(), 0);
+        EXPECT_FALSE(mainWindowShown);
+    }
 }
 
 } // namespace

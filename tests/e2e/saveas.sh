@@ -65,6 +65,11 @@ for ((i = 0; i < 300; i++)); do
 done
 [ "$title" = "JPEG Settings" ] || fail "the JPEG options did not appear (last window: $title)"
 sleep 0.5
+# Transient for the main window that opened them, the options stay above it under a window manager.
+main_id=$(xwininfo -name "Qor :: Ferolux2" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+owner_id=$(xprop -name "JPEG Settings" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+[ -n "$owner_id" ] && [ $((owner_id)) -eq $((main_id)) ] ||
+  fail "the JPEG options are transient for ${owner_id:-no window}, not for the main window $main_id"
 window_geometry "JPEG Settings"
 # OK is the first of the two 90-wide buttons at the dialog's bottom right.
 xdotool mousemove $((wx + ww - 150)) $((wy + wh - 24)) click 1
