@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -66,6 +67,11 @@ QString FileNameOf(const QString &path)
 std::string LocalPath(const QString &path)
 {
     return FileNameBytes(path).toStdString();
+}
+
+QString WrittenFromAnotherFile(const QString &output)
+{
+    return DisplayedFileNameInText(output) + " is written from another file of this run";
 }
 
 } // namespace
@@ -170,24 +176,28 @@ QString BatchOutputPath(const QString &entry, const QString &outputFolder, const
 std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QString &outputFolder,
                                            const QString &extension, const QString &watermarkPicture)
 {
-    const auto watermark = watermarkPicture.isEmpty() ? std::nullopt : IdentityOf(watermarkPicture);
+    // Every name is compared as its folder lists the entry it reaches: on a card that folds case an output
+    // spelled unlike an input can still be that input.
+    TListedSpellings spellings;
+    const auto identityOf = [&spellings](const QString &path) { return IdentityOf(spellings.PathAsListed(path)); };
+    const auto watermark = watermarkPicture.isEmpty() ? std::nullopt : identityOf(watermarkPicture);
     std::set<FileIdentity> inputs;
     for (const QString &entry : entries)
-        if (const auto identity = IdentityOf(entry))
+        if (const auto identity = identityOf(entry))
             inputs.insert(*identity);
     std::vector<TPlannedFile> plan;
     std::set<QString> outputs;
     for (const QString &entry : entries) {
         TPlannedFile file{entry, BatchOutputPath(entry, outputFolder, extension), {}};
-        const auto identity = IdentityOf(file.output);
+        const QString reached = spellings.PathAsListed(file.output);
+        const auto identity = IdentityOf(reached);
         file.replacesExisting = identity.has_value();
-        const QString cleaned = QDir::cleanPath(QFileInfo(file.output).absoluteFilePath());
         if (identity && inputs.count(*identity))
             file.skipReason = QStringLiteral("the output would replace an input file");
         else if (identity && identity == watermark)
             file.skipReason = QStringLiteral("the output would replace the watermark picture");
-        else if (!outputs.insert(cleaned).second)
-            file.skipReason = DisplayedFileNameInText(file.output) + " is written from another file of this run";
+        else if (!outputs.insert(reached).second)
+            file.skipReason = WrittenFromAnotherFile(file.output);
         plan.push_back(file);
     }
     return plan;
@@ -268,15 +278,27 @@ void TBatchConversion::ConvertFile(size_t index)
         return;
     }
     try {
-        if (!Convert(file))
+        if (Convert(file)) {
+            written_.push_back(file.output);
+            log_(prefix + (file.replacesExisting ? "OK, replaced " + DisplayedFileNameInText(file.output) : "OK"));
+        } else if (IsWrittenByThisRun(file.output)) {
+            log_(prefix + "Skipped: " + WrittenFromAnotherFile(file.output));
+        } else {
             log_(prefix + "Not written: " + DisplayedFileNameInText(file.output) + " appeared meanwhile and was kept");
-        else if (file.replacesExisting)
-            log_(prefix + "OK, replaced " + DisplayedFileNameInText(file.output));
-        else
-            log_(prefix + "OK");
+        }
     } catch (const std::exception &error) {
         log_(prefix + "Error: " + QString::fromStdString(error.what()));
     }
+}
+
+// Two outputs that no file reached when the run was planned reach one entry once written where the folder folds
+// case; the second then finds the first one's file, which was not written meanwhile by anyone else.
+bool TBatchConversion::IsWrittenByThisRun(const QString &output) const
+{
+    TListedSpellings spellings;
+    const QString reached = spellings.PathAsListed(output);
+    return std::any_of(written_.begin(), written_.end(),
+                       [&](const QString &earlier) { return spellings.PathAsListed(earlier) == reached; });
 }
 
 bool TBatchConversion::Convert(const TPlannedFile &file)

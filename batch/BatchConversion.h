@@ -81,7 +81,8 @@ struct TPlannedFile {
 };
 
 // Plans every output before the first file is written: an output that is the same file as any entry or as
-// the watermark picture (links resolved) is skipped, so no input is ever replaced, and so is an output an
+// the watermark picture (links resolved, names taken as their folders list them, so that another spelling on a
+// card that folds case is the same file) is skipped, so no input is ever replaced, and so is an output an
 // earlier entry already writes. Whether a file is at each output is looked at here, once.
 std::vector<TPlannedFile> PlanBatchOutputs(const QStringList &entries, const QString &outputFolder,
                                            const QString &extension, const QString &watermarkPicture = {});
@@ -122,9 +123,12 @@ public:
 private:
     // False when the output was not put in place: a file appeared there after the plan, and it is kept.
     bool Convert(const TPlannedFile &file);
+    bool IsWrittenByThisRun(const QString &output) const;
 
     TBatchConversionSettings settings_;
     std::function<void(const QString &)> log_;
     std::vector<TPlannedFile> plan_;
     std::unique_ptr<TBGRABitmap> mark_;
+    // The outputs put in place so far.
+    std::vector<QString> written_;
 };

@@ -1,13 +1,16 @@
 #include "MediaInfoView.h"
 
+#include "Exceptions.h"
 #include "ExifTargets.h"
 #include "FLProcess.h"
+#include "TemporaryFolder.h"
 #include "TextConversion.h"
 #include "parser_exiftool.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <memory>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -31,27 +34,58 @@ QString ShownPath(const QString &path)
 // The library takes a file's name as UTF-8 text, so a name that is no UTF-8 (its bytes travel in the text as
 // U+DC80..U+DCFF) would reach it as another file's name. Such a file is opened through a link named as the
 // name is shown, in a temporary folder that goes with this object: one link per listing, none left behind.
+// Where no link can be made the listing is refused, naming the cause: the name itself would list another file.
 class TUtf8NamedLink {
 public:
     explicit TUtf8NamedLink(const QString &path) : path_(path)
     {
         if (ShownPath(path) == path)
             return;
-        folder_ = std::make_unique<QTemporaryDir>();
-        if (!folder_->isValid())
-            return;
+        const std::string temporary = TemporaryFolder();
+        const auto refuse = [&temporary](const char *what, int reason) {
+            return Exception(std::string(what) + " could not be made in " + InText(temporary) + ": " +
+                             std::strerror(reason));
+        };
+        std::string folder = temporary + "/ferolux2-media-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            throw refuse("A folder for a link to the file", errno);
+        folder_ = folder;
         const QFileInfo file(path);
-        const QString link = folder_->filePath(ShownPath(file.fileName()));
+        link_ = folder_ + '/' + ShownPath(file.fileName()).toStdString();
         const std::string target = FileNameUtf16ToBytes(Utf16Of(file.absoluteFilePath()));
-        if (::symlink(target.c_str(), link.toUtf8().constData()) == 0)
-            path_ = link;
+        if (::symlink(target.c_str(), link_.c_str()) != 0) {
+            const int reason = errno;
+            link_.clear();
+            RemoveFolder();
+            throw refuse("A link to the file", reason);
+        }
+        path_ = QString::fromStdString(link_);
     }
+    ~TUtf8NamedLink() { RemoveFolder(); }
+    TUtf8NamedLink(const TUtf8NamedLink &) = delete;
+    TUtf8NamedLink &operator=(const TUtf8NamedLink &) = delete;
 
     // The name to open the file by.
     const QString &Path() const { return path_; }
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
+    // A folder's name inside a message, as the screen shows it and set apart from the words around it.
+    static std::string InText(const std::string &folder)
+    {
+        return "\"\u2068" + ShownPath(QStringView(FileNameBytesToUtf16(folder)).toString()).toStdString() + "\u2069\"";
+    }
+
+    void RemoveFolder()
+    {
+        if (!link_.empty())
+            ::unlink(link_.c_str());
+        if (!folder_.empty())
+            ::rmdir(folder_.c_str());
+        folder_.clear();
+    }
+
+    std::string folder_;
+    std::string link_;
     QString path_;
 };
 

@@ -43,6 +43,8 @@ PACKAGES=(
   time
   # compresses the chunks of the Paint.NET documents the tests put together
   gzip
+  # a camera card's FAT file system, made and mounted through FUSE by the tests of names that fold case
+  fusefat dosfstools
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -19,12 +20,29 @@ bool EntryExists(const QString &path)
     return ::lstat(FileNameBytes(path).constData(), &info) == 0;
 }
 
+QString InvalidNameRefusal(const QString &newName)
+{
+    if (newName.isEmpty() || newName == "." || newName == ".." || newName.contains(u'/') || newName.contains(QChar()))
+        return FormText("\"%1\" is not a valid file name.").arg(DisplayedFileNameInText(newName));
+    return {};
+}
+
+// Where the folder folds case, a new name that differs from the entry's own only in case reaches the entry
+// itself; renaming it is what the user asked, as `mv` does.
+bool ChangesOnlyTheCase(const QString &path, const QString &newName)
+{
+    const QFileInfo entry(path);
+    const QByteArray name = FileNameBytes(entry.fileName());
+    const QByteArray wanted = FileNameBytes(newName);
+    return wanted != name && TListedSpellings().NameAsListed(FileNameBytes(entry.path()), wanted) == name;
+}
+
 } // namespace
 
 QString RenameRefusal(const QString &folder, const QString &newName)
 {
-    if (newName.isEmpty() || newName == "." || newName == ".." || newName.contains(u'/') || newName.contains(QChar()))
-        return FormText("\"%1\" is not a valid file name.").arg(DisplayedFileNameInText(newName));
+    if (QString invalid = InvalidNameRefusal(newName); !invalid.isEmpty())
+        return invalid;
     if (EntryExists(QDir(folder).filePath(newName)))
         return FormText("\"%1\" already exists.").arg(DisplayedFileNameInText(newName));
     return {};
@@ -32,11 +50,20 @@ QString RenameRefusal(const QString &folder, const QString &newName)
 
 QString RenameEntry(const QString &path, const QString &newName)
 {
+    if (QString invalid = InvalidNameRefusal(newName); !invalid.isEmpty())
+        return invalid;
     const QString folder = QFileInfo(path).path();
-    if (QString refusal = RenameRefusal(folder, newName); !refusal.isEmpty())
+    const std::string from = FileNameOnDisk(path);
+    const std::string to = FileNameOnDisk(QDir(folder).filePath(newName));
+    bool renamed = false;
+    if (ChangesOnlyTheCase(path, newName))
+        renamed = ::rename(from.c_str(), to.c_str()) == 0;
+    else if (QString refusal = RenameRefusal(folder, newName); !refusal.isEmpty())
         return refusal;
-    // Fails with EEXIST rather than replace an entry that appeared since the check.
-    if (RenameWithoutReplacing(FileNameOnDisk(path), FileNameOnDisk(QDir(folder).filePath(newName))))
+    else
+        // Fails with EEXIST rather than replace an entry that appeared since the check.
+        renamed = RenameWithoutReplacing(from, to);
+    if (renamed)
         return {};
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
     return FormText("\"%1\" could not be renamed: %2").arg(DisplayedFileNameInText(QFileInfo(path).fileName()), reason);

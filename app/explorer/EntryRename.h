@@ -9,5 +9,6 @@
 // with a "/" or a NUL, and the name of an entry that exists are refused.
 QString RenameRefusal(const QString &folder, const QString &newName);
 
-// Renames the entry at `path` to `newName` in the same folder; empty on success, else what went wrong.
+// Renames the entry at `path` to `newName` in the same folder; empty on success, else what went wrong. Where
+// the folder folds case, a name that differs only in case reaches the entry itself and is not another entry.
 QString RenameEntry(const QString &path, const QString &newName);

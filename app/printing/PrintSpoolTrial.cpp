@@ -1,8 +1,8 @@
 #include "PrintSpoolTrial.h"
 
 #include "PrintPlacement.h"
+#include "TemporaryFolder.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -55,7 +55,8 @@ std::unique_ptr<QFileDevice> DocumentTrial(const QPrinter &device)
     if (device.outputFormat() != QPrinter::NativeFormat)
         return nullptr;
     // In the folder the print service's spool file goes to; removed with the object.
-    auto trial = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/ferolux2-print-XXXXXX.pdf");
+    auto trial = std::make_unique<QTemporaryFile>(QFile::decodeName(QByteArray::fromStdString(TemporaryFolder())) +
+                                                  "/ferolux2-print-XXXXXX.pdf");
     trial->open();
     return trial;
 }

@@ -4,7 +4,9 @@
 #include "UserPrompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSysInfo>
 #include <QUrl>
@@ -96,6 +98,66 @@ std::optional<FileIdentity> IdentityOf(const QString &path)
     if (::stat(FileNameBytes(path).constData(), &info) != 0)
         return std::nullopt;
     return FileIdentity{info.st_dev, info.st_ino};
+}
+
+QString TListedSpellings::PathAsListed(const QString &path)
+{
+    const QByteArray cleaned = FileNameBytes(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QByteArray listed;
+    const QList<QByteArray> components = cleaned.split('/');
+    for (qsizetype i = 1; i < components.size(); ++i) {
+        const std::optional<QByteArray> name = NameAsListed(listed.isEmpty() ? "/" : listed, components[i]);
+        if (!name) {
+            for (qsizetype rest = i; rest < components.size(); ++rest)
+                listed += '/' + components[rest];
+            break;
+        }
+        listed += '/' + *name;
+    }
+    return FileNameFromBytes(listed.isEmpty() ? "/" : listed);
+}
+
+std::optional<QByteArray> TListedSpellings::NameAsListed(const QByteArray &folder, const QByteArray &name)
+{
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    struct stat reached {};
+    if (::lstat((prefix + name).constData(), &reached) != 0)
+        return std::nullopt;
+    const std::set<QByteArray> &names = NamesIn(folder);
+    if (names.count(name))
+        return name;
+    // The folder folds names: the entry reached is the one listed under a spelling equal but for case that
+    // is the same kind of entry with the same size and times. Where that leaves no single entry, or the folder
+    // cannot be listed, the name stays as given.
+    const QString wanted = FileNameFromBytes(name);
+    std::optional<QByteArray> found;
+    for (const QByteArray &candidate : names) {
+        struct stat listed {};
+        if (FileNameFromBytes(candidate).compare(wanted, Qt::CaseInsensitive) != 0 ||
+            ::lstat((prefix + candidate).constData(), &listed) != 0)
+            continue;
+        if ((listed.st_mode & S_IFMT) != (reached.st_mode & S_IFMT) || listed.st_size != reached.st_size ||
+            listed.st_mtim.tv_sec != reached.st_mtim.tv_sec || listed.st_mtim.tv_nsec != reached.st_mtim.tv_nsec)
+            continue;
+        if (found)
+            return name;
+        found = candidate;
+    }
+    return found ? *found : name;
+}
+
+const std::set<QByteArray> &TListedSpellings::NamesIn(const QByteArray &folder)
+{
+    const auto known = listings_.find(folder);
+    if (known != listings_.end())
+        return known->second;
+    std::set<QByteArray> &names = listings_[folder];
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir))
+            names.emplace(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
 }
 
 QString ExtractFilePath(const QString &fullFileName)

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 class QMimeData;
@@ -51,6 +53,25 @@ struct FileIdentity {
 };
 // None when nothing is there.
 std::optional<FileIdentity> IdentityOf(const QString &path);
+
+// Names as their folders hold them. A file system that folds case (the exFAT and FAT of camera cards) reaches
+// an entry by any spelling of its name, and through FUSE each spelling even gets an inode number of its own, so
+// neither the spelling nor the device and inode tell whether two names reach one entry; the spelling the
+// folder lists does. Each folder is listed once per object, so an object serves one moment, such as one plan.
+class TListedSpellings {
+public:
+    // `path`, made absolute and clean, with each component that reaches an entry under another spelling
+    // written as its folder lists that entry; from a component that names nothing on, the path stays as given.
+    QString PathAsListed(const QString &path);
+    // The name `folder` lists for the entry `name` reaches in it; none when nothing is there.
+    std::optional<QByteArray> NameAsListed(const QByteArray &folder, const QByteArray &name);
+
+private:
+    const std::set<QByteArray> &NamesIn(const QByteArray &folder);
+
+    std::map<QByteArray, std::set<QByteArray>> listings_;
+};
+
 // The text up to and including the last "/" or "\"; empty when there is neither.
 QString ExtractFilePath(const QString &fullFileName);
 // The folder of the running program's real executable, ending with a separator, by its bytes (see FileNameFromBytes).

@@ -3,6 +3,7 @@
 #include "EntryRename.h"
 #include "ExplorerQuickPanel.h"
 #include "ExplorerSortOrder.h"
+#include "FoldingCard.h"
 
 #include "QtPrinters.h"
 
@@ -198,6 +199,39 @@ TEST_F(EntryRenameTest, RefusesNamesThatLeaveTheFolderOrReplaceAnEntry)
     }
     EXPECT_EQ(Read("other.jpg"), "other picture");
     EXPECT_EQ(QDir(dir_.filePath("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+// On a camera card, whose file system folds case, the new spelling of an entry's own name reaches the entry
+// itself: the rename is made, as `mv` makes it; another entry's name under any spelling stays refused.
+TEST(EntryRenameOnACard, AChangeOfCaseAloneRenamesTheEntry)
+{
+    if (const auto why = testsupport::TFoldingCard::WhyUnavailable())
+        GTEST_SKIP() << *why;
+    testsupport::TFoldingCard card;
+    ASSERT_FALSE(card.Failure()) << *card.Failure();
+    const QDir folder(card.FilePath("DCIM/100CANON"));
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write("IMG_0003.JPG", "photo 3");
+    write("IMG_0004.JPG", "photo 4");
+    const auto content = [&](const QString &name) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    EXPECT_EQ(RenameEntry(folder.filePath("IMG_0003.JPG"), "img_0003.jpg"), "");
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), QStringList({"IMG_0004.JPG", "img_0003.jpg"}));
+    EXPECT_EQ(content("img_0003.jpg"), "photo 3");
+
+    EXPECT_EQ(RenameEntry(folder.filePath("img_0003.jpg"), "img_0004.jpg"),
+              QStringLiteral("\"\u2068img_0004.jpg\u2069\" already exists."));
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), QStringList({"IMG_0004.JPG", "img_0003.jpg"}));
+    EXPECT_EQ(content("IMG_0004.JPG"), "photo 4");
+    EXPECT_EQ(content("img_0003.jpg"), "photo 3");
 }
 
 TEST_F(EntryRenameTest, ReportsARenameThatFails)

@@ -1,6 +1,7 @@
 #include "BatchConversion.h"
 #include "BGRABitmap.h"
 #include "FPWritePNG.h"
+#include "FoldingCard.h"
 #include "ImageOracle.h"
 #include "IniFile.h"
 #include "RegisterFormats.h"
@@ -235,6 +236,54 @@ TEST_F(BatchLogTest, InputsAreNeverReplacedAndOutputsNeverShared)
     QFile::remove(output);
     ASSERT_TRUE(QFile::link(x, output));
     EXPECT_EQ(Run({x}), QStringList({"Conversion File: x.png - Skipped: the output would replace an input file"}));
+}
+
+// A camera card folds the case of names, and through FUSE each spelling of a name has an inode number of its own:
+// "IMG_0001.jpg" is the photo "IMG_0001.JPG" there, and two outputs spelled apart are one file.
+TEST_F(BatchLogTest, OnACardThatFoldsCaseInputsAreNeverReplacedAndOutputsNeverShared)
+{
+    if (const auto why = testsupport::TFoldingCard::WhyUnavailable())
+        GTEST_SKIP() << *why;
+    testsupport::TFoldingCard card;
+    ASSERT_FALSE(card.Failure()) << *card.Failure();
+    ASSERT_TRUE(QDir().mkpath(card.FilePath("DCIM/100CANON")));
+    QStringList photos;
+    for (const QString name : {"IMG_0001.JPG", "IMG_0002.JPG"}) {
+        photos << card.FilePath("DCIM/100CANON/" + name);
+        ASSERT_TRUE(QFile::copy(MakePicture("in/" + name), photos.back()));
+    }
+    const auto bytes = [](const QString &path) { return testsupport::ReadFileBytes(path.toStdString()); };
+    const auto original = bytes(photos[0]);
+
+    settings_.formatIndex = 1;
+    for (const char *folder : {"DCIM/100CANON/", "dcim/100canon/"}) {
+        settings_.outputFolder = card.FilePath(folder);
+        EXPECT_EQ(Run(photos),
+                  QStringList({"Conversion File: IMG_0001.JPG - Skipped: the output would replace an input file",
+                               "Conversion File: IMG_0002.JPG - Skipped: the output would replace an input file"}))
+            << folder;
+    }
+    EXPECT_EQ(bytes(photos[0]), original);
+    EXPECT_EQ(QDir(card.FilePath("DCIM/100CANON")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"IMG_0001.JPG", "IMG_0002.JPG"}));
+
+    // Two pictures from elsewhere whose names differ only in case: the second output reaches the first one's
+    // file, which this run wrote.
+    const QString upper = MakePicture("in/IMG_0009.JPG", 16, 12);
+    const QString lower = MakePicture("in/img_0009.jpg", 8, 6);
+    settings_.formatIndex = 2;
+    settings_.outputFolder = card.FilePath("DCIM/");
+    const QString second = card.FilePath("DCIM/img_0009.png");
+    const QString sharedOutput = second + " is written from another file of this run";
+    EXPECT_EQ(Run({upper, lower}), QStringList({"Conversion File: IMG_0009.JPG - OK",
+                                                "Conversion File: img_0009.jpg - Skipped: " + sharedOutput}));
+    EXPECT_EQ(Identify(card.FilePath("DCIM/IMG_0009.png"), "%wx%h"), "16x12");
+    // Once it is there, the plan itself finds both outputs reaching it.
+    const std::vector<TPlannedFile> plan = PlanBatchOutputs({upper, lower}, settings_.outputFolder, ".png");
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_TRUE(plan[0].skipReason.isEmpty());
+    EXPECT_TRUE(plan[0].replacesExisting);
+    EXPECT_EQ(QString(plan[1].skipReason).remove(QChar(0x2068)).remove(QChar(0x2069)), sharedOutput);
 }
 
 TEST_F(BatchLogTest, TheWatermarkPictureIsProtectedLikeAnInput)

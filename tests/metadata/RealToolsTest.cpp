@@ -1,13 +1,18 @@
+#include "ByteNamedFolder.h"
 #include "FLProcess.h"
 #include "MediaInfoView.h"
 #include "RunnerTestSupport.h"
+#include "ScopedEnvironment.h"
 #include "TestSupport.h"
+#include "TextConversion.h"
+#include "WithoutRootOverride.h"
 #include "parser_exiftool.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <cstdio>
 
 namespace {
 
@@ -150,6 +155,36 @@ TEST_F(MediaInfoTest, SecondListingReplacesTheFirst)
     EXPECT_EQ(ValueOf("Complete name"), second);
     EXPECT_EQ(ValueOf("Width"), "8 pixels");
     EXPECT_EQ(RowsOf(list).count({"MediaInfo Status", "OK"}), 1);
+}
+
+// The library takes names as UTF-8 text, so a name that is no UTF-8 reaches it through a link made in the
+// temporary folder. Where $TMPDIR cannot hold that link, /tmp does: the listing is the selected file's, never
+// that of the file whose name reads the same with its odd byte turned into "?".
+TEST_F(MediaInfoTest, ANameThatIsNoUtf8IsListedItselfWhateverTmpdirHolds)
+{
+    ASSERT_NE(TMediaInfoLibrary::Shared(), nullptr);
+    testsupport::TByteNamedTemporaryDir files;
+    const QByteArray odd = QFile::encodeName(files.path()) + "/a\xff.png";
+    ASSERT_EQ(::rename(QFile::encodeName(MakePng(files, "a.png", "40x30")).constData(), odd.constData()), 0);
+    // ImageMagick would read "?" in a name it writes as a pattern matching the file above.
+    ASSERT_TRUE(QFile::rename(MakePng(files, "b.png", "8x6"), files.filePath("a?.png")));
+    const QString selected = QStringView(FileNameBytesToUtf16(odd.toStdString())).toString();
+
+    QTemporaryDir temporary;
+    const QString notAFolder = MakePng(temporary, "file.png", "1x1");
+    const QString readOnly = temporary.filePath("read-only");
+    ASSERT_TRUE(QDir().mkdir(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    for (const QString &tmpdir : {notAFolder, readOnly, QStringLiteral("/nonexistent/tmp")}) {
+        SCOPED_TRACE(tmpdir.toStdString());
+        const ScopedEnvironment environment{{"TMPDIR", QFile::encodeName(tmpdir)}};
+        {
+            const testsupport::WithoutRootOverrideHere asAnyUser;
+            ListMediaInfo(&list, selected, TMediaInfoLibrary::Shared());
+        }
+        EXPECT_EQ(ValueOf("Complete name"), files.path() + QStringLiteral("/a\ufffd.png"));
+        EXPECT_EQ(ValueOf("Width"), "40 pixels");
+    }
 }
 
 TEST_F(MediaInfoTest, UnreadableFileGivesStatusAndVersionOnly)

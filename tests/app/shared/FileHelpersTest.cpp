@@ -1,6 +1,7 @@
 #include "FileHelpers.h"
 #include "Exceptions.h"
 #include "FakePrompts.h"
+#include "FoldingCard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -200,6 +201,43 @@ TEST(FileHelpers, NamesInMessagesShowTheirControlsAndLeaveTheWordsAroundThemInPl
                                                  QStringLiteral("\u2069\" could not be opened:\nWrong image format"));
         EXPECT_EQ(DisplayedFileName(c.path), c.shown) << "alone, as lists show it";
     }
+}
+
+// A camera card folds the case of names, and through FUSE each spelling of a name has an inode number of its own:
+// only the folder's own listing tells which entry a name reaches.
+TEST(FileHelpers, PathsAreSpelledAsTheirFoldersListTheEntriesTheyReach)
+{
+    if (const auto why = testsupport::TFoldingCard::WhyUnavailable())
+        GTEST_SKIP() << *why;
+    testsupport::TFoldingCard card;
+    ASSERT_FALSE(card.Failure()) << *card.Failure();
+    ASSERT_TRUE(QDir().mkpath(card.FilePath("DCIM/100CANON")));
+    Touch(card.FilePath("DCIM/100CANON/IMG_0001.JPG"));
+    Touch(card.FilePath("DCIM/100CANON/IMG_0002.JPG"));
+    const struct {
+        QString given, listed;
+    } cases[] = {
+        {"DCIM/100CANON/IMG_0001.JPG", "DCIM/100CANON/IMG_0001.JPG"},
+        {"dcim/100canon/img_0001.jpg", "DCIM/100CANON/IMG_0001.JPG"},
+        {"Dcim/./x/../100Canon/Img_0002.Jpg", "DCIM/100CANON/IMG_0002.JPG"},
+        {"dcim/100canon/missing/img_0001.jpg", "DCIM/100CANON/missing/img_0001.jpg"},
+        {"dcim/", "DCIM"},
+    };
+    for (const auto &c : cases) {
+        TListedSpellings spellings;
+        EXPECT_EQ(spellings.PathAsListed(card.FilePath(c.given)), card.FilePath(c.listed)) << c.given.toStdString();
+    }
+    TListedSpellings spellings;
+    const QByteArray folder = QFile::encodeName(card.FilePath("DCIM/100CANON"));
+    EXPECT_EQ(spellings.NameAsListed(folder, "img_0002.jpg"), QByteArray("IMG_0002.JPG"));
+    EXPECT_EQ(spellings.NameAsListed(folder, "img_0003.jpg"), std::nullopt);
+
+    // Where case tells names apart, each spelling is an entry of its own, and one that names nothing stays.
+    QTemporaryDir plain;
+    Touch(plain.filePath("IMG_0001.JPG"));
+    Touch(plain.filePath("img_0001.jpg"));
+    for (const char *name : {"IMG_0001.JPG", "img_0001.jpg", "Img_0001.jpg"})
+        EXPECT_EQ(spellings.PathAsListed(plain.filePath(name)), plain.filePath(name)) << name;
 }
 
 } // namespace
