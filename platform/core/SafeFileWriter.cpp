@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "ExtendedAttributes.h"
+#include "TemporaryFolder.h"
 
 #include <cerrno>
 #include <climits>
@@ -117,15 +118,6 @@ int MakeHiddenFile(const std::string &pattern, std::string &path)
     return 0;
 }
 
-// The user's folder for temporary files: TMPDIR when it names one, else /tmp.
-std::vector<std::string> TemporaryFolders()
-{
-    const char *chosen = std::getenv("TMPDIR");
-    if (chosen && chosen[0] == '/')
-        return {chosen, "/tmp"};
-    return {"/tmp"};
-}
-
 // Writes all of `from` from its start over `to` and cuts `to` to that length: empty, or the system's reason
 // it could not.
 std::string CopyContent(int from, int to)
@@ -219,12 +211,11 @@ TFileReplacement::TFileReplacement(const std::string &fileName, TExistingTarget 
         return;
     // A file the user may write in a folder that takes no new name is written in place, its new content made
     // whole among the temporary files first.
-    if (existed && error == EACCES)
-        for (const std::string &folder : TemporaryFolders())
-            if (MakeHiddenFile(TemporaryPattern(folder + "/" + BaseNameOf(target_)), path_) == 0) {
-                besideTarget_ = false;
-                return;
-            }
+    if (existed && error == EACCES &&
+        MakeHiddenFile(TemporaryPattern(TemporaryFolder() + "/" + BaseNameOf(target_)), path_) == 0) {
+        besideTarget_ = false;
+        return;
+    }
     refusal_ = std::strerror(error);
 }
 
