@@ -255,6 +255,42 @@ TEST_F(ExifListingTest, ListingParsesItsOwnOutputNotWhatOthersWroteToTheMemo)
     EXPECT_EQ(panel.author.text(), "Ann");
 }
 
+// A tool that printed without end had its listing grow until memory ran out. The listing keeps its bounded
+// share, its last row says the rest was left out, and the tool is ended and collected.
+TEST_F(ExifListingTest, ToolPrintingWithoutEndIsEndedWithItsListingBounded)
+{
+    struct Case {
+        const char *what;
+        QByteArray printing;
+        qsizetype rows;
+        QPair<QString, QString> firstRow;
+    };
+    const Case cases[] = {
+        {"lines", "exec yes 'Row: value'", RunOutputLineLimit + 1, {"Row", "value"}},
+        {"lines ending in CR LF",
+         R"sh(exec yes "$(printf 'Row: value\r')")sh",
+         RunOutputLineLimit + 1,
+         {"Row", "value"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString pidFile = stubs.PathOf(QString("%1.pid").arg(c.what));
+        stubs.Add("endless_exiftool", R"(echo $$ > "$1"; )" + c.printing);
+        StartExifListThread("endless_exiftool", {pidFile}, false);
+        ASSERT_TRUE(WaitForWorkers());
+
+        const QList<QPair<QString, QString>> rows = panel.Rows();
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(rows.first(), c.firstRow);
+        EXPECT_EQ(rows.last(), (QPair<QString, QString>{RunOutputCutLine, ""}));
+        EXPECT_TRUE(panel.memo.toPlainText().endsWith(QString("\n%1\n").arg(RunOutputCutLine)));
+        EXPECT_LE(panel.memo.document()->characterCount(), RunOutputCharacterLimit);
+        const pid_t tool = ProcessNumberWrittenTo(pidFile);
+        ASSERT_GT(tool, 0);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !ProcessExists(tool); }));
+    }
+}
+
 TEST(ShownFieldText, LongTextsAreCutAsTheMemosLinesAre)
 {
     const QString mark = QString::fromLatin1(MemoLineCutMark);
