@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <optional>
 
 namespace {
 
@@ -289,6 +290,29 @@ TEST_F(ExifListingTest, ToolPrintingWithoutEndIsEndedWithItsListingBounded)
         ASSERT_GT(tool, 0);
         EXPECT_TRUE(ProcessEventsUntil([&] { return !ProcessExists(tool); }));
     }
+}
+
+// Every row of a listing went into the list at once on the window's thread: tens of thousands of rows held
+// the window for seconds. They come a piece at a time, and what the window was asked to do meanwhile runs
+// between two pieces.
+TEST_F(ExifListingTest, WindowHandlesItsEventsWhileTheRowsAreAdded)
+{
+    constexpr int ListedRows = 20000;
+    stubs.Add("long_exiftool", "seq " + QByteArray::number(ListedRows) + " | sed 's/^/Row: /'");
+    std::optional<int> rowsWhenAnEventRan;
+    QObject::connect(panel.list.model(), &QAbstractItemModel::rowsInserted, &panel.list, [&] {
+        if (panel.list.topLevelItemCount() < ListedRows)
+            QMetaObject::invokeMethod(
+                &panel.list, [&] { rowsWhenAnEventRan = rowsWhenAnEventRan.value_or(panel.list.topLevelItemCount()); },
+                Qt::QueuedConnection);
+    });
+    StartExifListThread("long_exiftool", {}, false);
+    ASSERT_TRUE(WaitForWorkers());
+
+    ASSERT_EQ(panel.list.topLevelItemCount(), ListedRows);
+    EXPECT_EQ(panel.list.topLevelItem(ListedRows - 1)->text(1), QString::number(ListedRows));
+    ASSERT_TRUE(rowsWhenAnEventRan.has_value());
+    EXPECT_LT(*rowsWhenAnEventRan, ListedRows);
 }
 
 TEST(ShownFieldText, LongTextsAreCutAsTheMemosLinesAre)
