@@ -16,11 +16,55 @@ namespace {
 constexpr size_t OutputBlockSize = 2048;
 constexpr int IdlePollMilliseconds = 100;
 
+bool IsLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// How much of a run's output is still kept, by RunOutputLineLimit and RunOutputCharacterLimit.
+class TOutputBound {
+public:
+    // The beginning of `text` that is kept; once that is less than `text`, the bound is reached and
+    // nothing more is kept.
+    QStringView Kept(QStringView text)
+    {
+        if (reached_)
+            return {};
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            // The line feed of a CR LF ends the line its carriage return already counted.
+            const bool endsCrLf = c == u'\n' && afterCarriageReturn_;
+            if (characters_ == RunOutputCharacterLimit || (lines_ == RunOutputLineLimit && !endsCrLf)) {
+                reached_ = true;
+                return text.first(i > 0 && text[i - 1].isHighSurrogate() ? i - 1 : i);
+            }
+            if (c == u'\r' || (c == u'\n' && !endsCrLf))
+                ++lines_;
+            afterCarriageReturn_ = c == u'\r';
+            ++characters_;
+        }
+        return text;
+    }
+
+    bool Reached() const { return reached_; }
+
+private:
+    qsizetype lines_ = 0;
+    qsizetype characters_ = 0;
+    bool afterCarriageReturn_ = false;
+    bool reached_ = false;
+};
+
 // The memo of one run: cleared at the start, then each block of output appended, always on
-// the GUI thread. Keeps what this run appended for callers that parse it.
+// the GUI thread. A run whose output is parsed keeps it too, bounded; the others only show it.
 class TMemoOutput {
 public:
-    explicit TMemoOutput(QPointer<QPlainTextEdit> memo) : memo_(std::move(memo)) {}
+    enum class TKeeping { ShowOnly, KeepBounded };
+
+    explicit TMemoOutput(QPointer<QPlainTextEdit> memo, TKeeping keeping = TKeeping::ShowOnly)
+        : memo_(std::move(memo)), keepsText_(keeping == TKeeping::KeepBounded)
+    {
+    }
 
     void Clear()
     {
@@ -32,19 +76,26 @@ public:
 
     void AppendOutput(const QByteArray &block)
     {
-        const QString text = decoder_.decode(block);
-        runText_ += text;
-        Synchronize([this, &text] {
-            if (!memo_)
-                return;
-            const QString shown = MemoTextToAppend(LastLineLength(), text);
-            if (shown.isEmpty())
-                return;
-            QTextCursor end(memo_->document());
-            end.movePosition(QTextCursor::End);
-            end.insertText(shown);
-        });
+        if (Full())
+            return;
+        const QString decoded = decoder_.decode(block);
+        QStringView text = decoded;
+        if (keepsText_) {
+            text = bound_.Kept(text);
+            runText_ += text;
+        }
+        ShowOutput(text);
+        if (Full()) {
+            const QString cutLine = QString::fromLatin1(RunOutputCutLine);
+            if (!runText_.isEmpty() && !IsLineBreak(runText_.back()))
+                runText_ += u'\n';
+            runText_ += cutLine + u'\n';
+            AppendLine(cutLine);
+        }
     }
+
+    // True once the run has all the output it keeps: its program may be ended.
+    bool Full() const { return bound_.Reached(); }
 
     // A line of this program's own, started on a line of its own.
     void AppendLine(const QString &line)
@@ -63,17 +114,36 @@ public:
     const QString &RunText() const { return runText_; }
 
 private:
+    void ShowOutput(QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        Synchronize([this, &text] {
+            if (!memo_)
+                return;
+            const QString shown = MemoTextToAppend(LastLineLength(), text);
+            if (shown.isEmpty())
+                return;
+            QTextCursor end(memo_->document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(shown);
+        });
+    }
+
     qsizetype LastLineLength() const { return memo_->document()->lastBlock().length() - 1; }
 
     QPointer<QPlainTextEdit> memo_;
+    bool keepsText_;
+    TOutputBound bound_;
     QStringDecoder decoder_{QStringDecoder::Utf8};
     QString runText_;
 };
 
 // Hands each block of the child's output to `deliver` while it runs (waiting up to 100 ms
 // when nothing is there), then drains what it left in the pipe. A stopped worker ends the
-// child instead and returns, at once even while it waits.
-void ReadChildOutput(TChildProcess &child, const std::function<void(const QByteArray &)> &deliver)
+// child instead and returns, at once even while it waits; so does a `deliver` that answers
+// false, wanting no more.
+void ReadChildOutput(TChildProcess &child, const std::function<bool(const QByteArray &)> &deliver)
 {
     QByteArray block(OutputBlockSize, Qt::Uninitialized);
     while (child.Running()) {
@@ -82,23 +152,24 @@ void ReadChildOutput(TChildProcess &child, const std::function<void(const QByteA
             return;
         }
         const size_t count = child.ReadAvailable(block.data(), OutputBlockSize);
-        if (count > 0)
-            deliver(block.first(static_cast<qsizetype>(count)));
-        else
+        if (count == 0) {
             child.WaitForOutput(IdlePollMilliseconds, WorkerWakeDescriptor());
+        } else if (!deliver(block.first(static_cast<qsizetype>(count)))) {
+            child.End();
+            return;
+        }
     }
     // What is still waiting now was written before the child ended; a grandchild that keeps
     // the pipe open is not waited for.
     while (!WorkerStopping()) {
         const size_t count = child.ReadAvailable(block.data(), OutputBlockSize);
-        if (count == 0)
+        if (count == 0 || !deliver(block.first(static_cast<qsizetype>(count))))
             return;
-        deliver(block.first(static_cast<qsizetype>(count)));
     }
 }
 
-// Starts the child with its output on a pipe and reads it into the memo; the result is the
-// child's exit status, -1 when it was not waited for.
+// Starts the child with its output on a pipe and reads it into the memo until the output
+// keeps no more; the result is the child's exit status, -1 when it was not waited for.
 int RunPipedToMemo(const QString &executable, const QStringList &arguments, const QString &workingFolder,
                    TMemoOutput &output, bool debugMode)
 {
@@ -109,6 +180,7 @@ int RunPipedToMemo(const QString &executable, const QStringList &arguments, cons
         output.AppendOutput(block);
         if (debugMode)
             DebugEcho::Bytes(block);
+        return !output.Full();
     });
     return child.ExitStatus();
 }
@@ -208,11 +280,6 @@ QString ShellTreeFolder(const TExifTargets &targets)
     return folder;
 }
 
-bool IsLineBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r';
-}
-
 // The line a run leaves in its memo when it could not start at all.
 QString WorkerStartFailure(int error)
 {
@@ -288,7 +355,7 @@ void StartProgramSequence(std::vector<TProgramRun> runs, QPlainTextEdit *memo, s
 QString RunArgumentStringToMemo(const TExifTargets &targets, const QString &executable, const QString &argumentString,
                                 const QPointer<QPlainTextEdit> &memo)
 {
-    TMemoOutput output(memo);
+    TMemoOutput output(memo, TMemoOutput::TKeeping::KeepBounded);
     output.Clear();
     if (targets.DebugMode) {
         DebugEcho::Line(DebugEcho::Separator());
@@ -303,7 +370,7 @@ QString RunArgumentListToMemo(const TExifTargets &targets, const QString &execut
 {
     // List runs keep this program's current folder, and the echo says so.
     const QString workingFolder;
-    TMemoOutput output(memo);
+    TMemoOutput output(memo, TMemoOutput::TKeeping::KeepBounded);
     output.Clear();
     if (targets.DebugMode) {
         DebugEcho::Line(DebugEcho::Separator());

@@ -16,6 +16,16 @@
 constexpr qsizetype MemoLineLimit = 10000;
 constexpr const char *MemoLineCutMark = " [line cut]";
 
+// The runs that hand their output back for parsing (the synchronous ones below) keep at most
+// RunOutputLineLimit lines and RunOutputCharacterLimit characters of it; the lines themselves stay whole
+// there. exiftool's fullest listing of a large RAW file runs to a few thousand lines of well under a hundred
+// characters, so these leave room for any real listing, while a file made to list without end (a PNG of a
+// million text chunks) cannot take the memory or hold the window for as long as its tool prints. A program
+// that prints past either is ended, and the memo and the run's text end with the line RunOutputCutLine.
+constexpr qsizetype RunOutputLineLimit = 50000;
+constexpr qsizetype RunOutputCharacterLimit = 8000000;
+constexpr const char *RunOutputCutLine = "[The rest of the output was left out]";
+
 // What to append to a memo whose last line is `lastLineLength` characters long so that it shows
 // `text` with every line cut as said above (a line cut already takes nothing more).
 QString MemoTextToAppend(qsizetype lastLineLength, QStringView text);
@@ -53,7 +63,7 @@ void StartProgramSequence(std::vector<TProgramRun> runs, QPlainTextEdit *memo, s
 
 // Run the program to its end on the calling thread (a worker's memo changes go through the
 // GUI thread) and throw EProcessStartError when it cannot be started. The memo is cleared
-// first and holds all the output afterwards; the exit status is not looked at.
+// first and holds the output afterwards, up to the limits above; the exit status is not looked at.
 // The argument string is one single argument, and the program starts in the folder shown
 // by the explorer's folder tree.
 void RunExifToolToMemo(const QString &executable, const QString &argumentString, QPlainTextEdit *memo);
@@ -64,7 +74,7 @@ void RunExifToolListToMemo(const QString &executable, const QStringList &argumen
 
 // The same two runs with the targets given (workers pass the copy they started with, and
 // the memo as a guarded pointer taken on the GUI thread); the result is this run's own
-// output, which the memo may have received interleaved with the output of other runs.
+// output as far as it was kept, which the memo may have received interleaved with the output of other runs.
 QString RunArgumentStringToMemo(const TExifTargets &targets, const QString &executable, const QString &argumentString,
                                 const QPointer<QPlainTextEdit> &memo);
 QString RunArgumentListToMemo(const TExifTargets &targets, const QString &executable, const QStringList &arguments,

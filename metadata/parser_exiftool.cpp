@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,16 +34,51 @@ void ShowPage(QWidget *page)
 
 void ClearQuickPanel(const TQuickPanelControls &panel);
 
-// The GUI half of a listing: the list, the page and the quick panel from this run's output.
+// A line of the tool's output as the list shows it: the file, its folder and the files it refers to are named in
+// the rows, whose controls show as marks as in every other place a name is shown, so that no name reads as another's.
+TToolOutputRow ShownToolOutputRow(const QString &line)
+{
+    const TToolOutputRow row = SplitToolOutputLine(line);
+    return {ShownValueText(row.Name), ShownValueText(row.Value)};
+}
+
+void AddRows(QTreeWidget *list, const std::vector<TToolOutputRow> &rows)
+{
+    QList<QTreeWidgetItem *> items;
+    for (const TToolOutputRow &row : rows)
+        items << new QTreeWidgetItem(QStringList{row.Name, row.Value});
+    list->addTopLevelItems(items);
+}
+
+// Rows a listing adds to the list in one turn of the window's event loop.
+constexpr qsizetype RowsPerPiece = 500;
+
+// The list, the page and the quick panel from this run's output, on the worker. A listing may have tens of
+// thousands of rows: their texts are made here and reach the list a piece at a time, so that the window
+// answers in between. A listing ended meanwhile adds no further piece.
 void ShowListing(const TExifTargets &targets, const QString &output, bool switchPage)
 {
-    if (targets.LV_ExifInfo) {
-        targets.LV_ExifInfo->clear();
-        AddToolOutputRows(targets.LV_ExifInfo, output);
+    if (!Synchronize([&] {
+            if (targets.LV_ExifInfo)
+                targets.LV_ExifInfo->clear();
+        }))
+        return;
+    const QStringList lines = SplitToolOutputLines(output);
+    for (qsizetype pieceStart = 0; pieceStart < lines.size(); pieceStart += RowsPerPiece) {
+        std::vector<TToolOutputRow> rows;
+        for (const QString &line : lines.mid(pieceStart, RowsPerPiece))
+            rows.push_back(ShownToolOutputRow(line));
+        if (!Synchronize([&] {
+                if (targets.LV_ExifInfo)
+                    AddRows(targets.LV_ExifInfo, rows);
+            }))
+            return;
     }
-    if (switchPage)
-        ShowPage(targets.TS_Exif);
-    FillExifLabels(targets);
+    Synchronize([&] {
+        if (switchPage)
+            ShowPage(targets.TS_Exif);
+        FillExifLabels(targets);
+    });
 }
 
 // Without its program a listing has no rows to show: the panel would keep another file's values, so the list,
@@ -84,8 +120,7 @@ public:
     void Execute()
     {
         try {
-            const QString output = RunToolToMemo(targets_, executable_, arguments_, targets_.Memo1);
-            Synchronize([&] { ShowListing(targets_, output, switchPage_); });
+            ShowListing(targets_, RunToolToMemo(targets_, executable_, arguments_, targets_.Memo1), switchPage_);
         } catch (const EProcessStartError &error) {
             Synchronize([&] { ShowListingFailure(targets_, QString::fromStdString(error.what())); });
         }
@@ -244,14 +279,10 @@ QStringList SplitToolOutputLines(const QString &text)
 
 void AddToolOutputRows(QTreeWidget *list, const QString &text)
 {
-    QList<QTreeWidgetItem *> rows;
-    for (const auto &line : SplitToolOutputLines(text)) {
-        const TToolOutputRow row = SplitToolOutputLine(line);
-        // The rows name the file, its folder and the files it refers to, whose controls show as marks as in every
-        // other place a name is shown, so that no name reads as another's.
-        rows << new QTreeWidgetItem(QStringList{ShownValueText(row.Name), ShownValueText(row.Value)});
-    }
-    list->addTopLevelItems(rows);
+    std::vector<TToolOutputRow> rows;
+    for (const auto &line : SplitToolOutputLines(text))
+        rows.push_back(ShownToolOutputRow(line));
+    AddRows(list, rows);
 }
 
 void FillExifLabels(const TExifTargets &targets)
@@ -260,10 +291,15 @@ void FillExifLabels(const TExifTargets &targets)
     ClearQuickPanel(panel);
     if (!targets.LV_ExifInfo)
         return;
+    // Made once, not for each of a listing's many rows.
+    std::array<QString, QuickPanelRules.size()> paddedDescriptions;
+    for (size_t i = 0; i < QuickPanelRules.size(); ++i)
+        paddedDescriptions[i] = QString::fromLatin1(QuickPanelRules[i].description).leftJustified(ToolDescriptionWidth);
     for (int i = 0; i < targets.LV_ExifInfo->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = targets.LV_ExifInfo->topLevelItem(i);
-        for (const auto &rule : QuickPanelRules)
-            if (row->text(0) == QString::fromLatin1(rule.description).leftJustified(ToolDescriptionWidth))
-                rule.apply(panel, row->text(1));
+        const QString name = row->text(0);
+        for (size_t rule = 0; rule < QuickPanelRules.size(); ++rule)
+            if (name == paddedDescriptions[rule])
+                QuickPanelRules[rule].apply(panel, row->text(1));
     }
 }

@@ -7,8 +7,9 @@
 
 // Metadata listings made by the outside tool exiftool. The tool prints one tag per line: the
 // tag's description padded with blanks to 32 characters, ": ", then the value. A listing runs
-// the tool on a worker thread into Memo1, then, on the GUI thread, fills LV_ExifInfo from this
-// run's own output, brings the metadata page to front when asked, and fills the quick panel.
+// the tool on a worker thread into Memo1 (as much of its output as RunOutputLineLimit keeps), then fills
+// LV_ExifInfo from this run's own output, a piece of rows per turn of the window's event loop, brings the
+// metadata page to front when asked, and fills the quick panel.
 // Each run works with the targets and arguments it was started with. A listing empties the quick
 // panel when it starts; when the tool cannot be started, the runner's message goes to Memo1, to
 // LV_ExifInfo as its only row and to the panel's camera field. A listing ends the one still under

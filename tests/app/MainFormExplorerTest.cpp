@@ -2,6 +2,7 @@
 #include "BGRABitmap.h"
 #include "EventLoopWaits.h"
 #include "ExifTargets.h"
+#include "FLProcess.h"
 #include "FakePrompts.h"
 #include "MainForm.h"
 #include "MainWindowSpies.h"
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -192,6 +194,39 @@ TEST_F(MainFormExplorerTest, ExifButtonListsTheSelectedFileThenShowsTheMetadataP
     ASSERT_TRUE(ProcessEventsUntil([] { return RunningWorkerCount() == 0; }));
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(1), home_.filePath("flformats.ini"));
+}
+
+// With an exiftool that printed without end, Exif froze the window and took memory until none was left. The
+// list holds the listing's bounded share, ending with a row that says so, the window answered while its rows
+// came, and the tool is gone.
+TEST_F(MainFormExplorerTest, ExifButtonOnAToolPrintingWithoutEndKeepsTheWindowAnswering)
+{
+    TStubPrograms stubs;
+    const QString pidFile = stubs.PathOf("exiftool.pid");
+    // The quick panel's listing asks for its tags by name; only the full listing prints without end.
+    stubs.Add("exiftool", R"([ "$1" = -model ] && exit 0; echo $$ > ")" + QFile::encodeName(pidFile) +
+                              R"("; exec yes 'Row: value')");
+    MakeWindow();
+    Select("flformats.ini", 1);
+    ASSERT_TRUE(ProcessEventsUntil([] { return RunningWorkerCount() == 0; }));
+    auto *list = Find<QTreeWidget>("LV_ExifInfo");
+    std::optional<int> rowsWhenAnEventRan;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list, [&] {
+        QMetaObject::invokeMethod(
+            list, [&] { rowsWhenAnEventRan = rowsWhenAnEventRan.value_or(list->topLevelItemCount()); },
+            Qt::QueuedConnection);
+    });
+
+    Find<TSpeedButton>("Explorer_LV_View_Icons_Btn2")->click();
+    ASSERT_TRUE(ProcessEventsUntil([] { return RunningWorkerCount() == 0; }));
+    ASSERT_EQ(list->topLevelItemCount(), RunOutputLineLimit + 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "value");
+    EXPECT_EQ(list->topLevelItem(RunOutputLineLimit)->text(0), RunOutputCutLine);
+    ASSERT_TRUE(rowsWhenAnEventRan.has_value());
+    EXPECT_LT(*rowsWhenAnEventRan, RunOutputLineLimit);
+    const pid_t tool = ProcessNumberWrittenTo(pidFile);
+    ASSERT_GT(tool, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !ProcessExists(tool); }));
 }
 
 TEST_F(MainFormExplorerTest, ViewStyleButtonsAndTheTreesRefreshReachThePage)

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <optional>
 
 namespace {
 
@@ -253,6 +254,65 @@ TEST_F(ExifListingTest, ListingParsesItsOwnOutputNotWhatOthersWroteToTheMemo)
     EXPECT_TRUE(panel.memo.toPlainText().contains("Noise: x"));
     EXPECT_EQ(panel.Rows(), (QList<QPair<QString, QString>>{{Padded("Artist"), "Ann"}}));
     EXPECT_EQ(panel.author.text(), "Ann");
+}
+
+// A tool that printed without end had its listing grow until memory ran out. The listing keeps its bounded
+// share, its last row says the rest was left out, and the tool is ended and collected.
+TEST_F(ExifListingTest, ToolPrintingWithoutEndIsEndedWithItsListingBounded)
+{
+    struct Case {
+        const char *what;
+        QByteArray printing;
+        qsizetype rows;
+        QPair<QString, QString> firstRow;
+    };
+    const Case cases[] = {
+        {"lines", "exec yes 'Row: value'", RunOutputLineLimit + 1, {"Row", "value"}},
+        {"lines ending in CR LF",
+         R"sh(exec yes "$(printf 'Row: value\r')")sh",
+         RunOutputLineLimit + 1,
+         {"Row", "value"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString pidFile = stubs.PathOf(QString("%1.pid").arg(c.what));
+        stubs.Add("endless_exiftool", R"(echo $$ > "$1"; )" + c.printing);
+        StartExifListThread("endless_exiftool", {pidFile}, false);
+        ASSERT_TRUE(WaitForWorkers());
+
+        const QList<QPair<QString, QString>> rows = panel.Rows();
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(rows.first(), c.firstRow);
+        EXPECT_EQ(rows.last(), (QPair<QString, QString>{RunOutputCutLine, ""}));
+        EXPECT_TRUE(panel.memo.toPlainText().endsWith(QString("\n%1\n").arg(RunOutputCutLine)));
+        EXPECT_LE(panel.memo.document()->characterCount(), RunOutputCharacterLimit);
+        const pid_t tool = ProcessNumberWrittenTo(pidFile);
+        ASSERT_GT(tool, 0);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !ProcessExists(tool); }));
+    }
+}
+
+// Every row of a listing went into the list at once on the window's thread: tens of thousands of rows held
+// the window for seconds. They come a piece at a time, and what the window was asked to do meanwhile runs
+// between two pieces.
+TEST_F(ExifListingTest, WindowHandlesItsEventsWhileTheRowsAreAdded)
+{
+    constexpr int ListedRows = 20000;
+    stubs.Add("long_exiftool", "seq " + QByteArray::number(ListedRows) + " | sed 's/^/Row: /'");
+    std::optional<int> rowsWhenAnEventRan;
+    QObject::connect(panel.list.model(), &QAbstractItemModel::rowsInserted, &panel.list, [&] {
+        if (panel.list.topLevelItemCount() < ListedRows)
+            QMetaObject::invokeMethod(
+                &panel.list, [&] { rowsWhenAnEventRan = rowsWhenAnEventRan.value_or(panel.list.topLevelItemCount()); },
+                Qt::QueuedConnection);
+    });
+    StartExifListThread("long_exiftool", {}, false);
+    ASSERT_TRUE(WaitForWorkers());
+
+    ASSERT_EQ(panel.list.topLevelItemCount(), ListedRows);
+    EXPECT_EQ(panel.list.topLevelItem(ListedRows - 1)->text(1), QString::number(ListedRows));
+    ASSERT_TRUE(rowsWhenAnEventRan.has_value());
+    EXPECT_LT(*rowsWhenAnEventRan, ListedRows);
 }
 
 TEST(ShownFieldText, LongTextsAreCutAsTheMemosLinesAre)

@@ -91,10 +91,10 @@ TEST_F(ProcessRunnerTest, CharacterSplitBetweenTwoReadsArrivesWhole)
 TEST_F(ProcessRunnerTest, StandardErrorArrivesInOrderWithTheOutputAndNeverBlocks)
 {
     // More on standard error than a pipe holds, so an unread stream would stop the program.
-    stubs.Add("noisy", "echo out1; echo err1 >&2; echo out2; yes e | head -n 100000 >&2; echo done");
+    stubs.Add("noisy", "echo out1; echo err1 >&2; echo out2; yes 'a line of an error' | head -n 20000 >&2; echo done");
     QString expected = "out1\nerr1\nout2\n";
-    for (int i = 0; i < 100000; ++i)
-        expected += "e\n";
+    for (int i = 0; i < 20000; ++i)
+        expected += "a line of an error\n";
     expected += "done\n";
     EXPECT_EQ(RunAsynchronously("noisy", {}), expected);
     RunExifToolListToMemo("noisy", {}, &memo);
@@ -235,6 +235,67 @@ TEST_F(ProcessRunnerTest, AFolderThatCannotBeEnteredIsNamedAsTheCause)
     StartProgramSequence({{"print_folder", {}, removed}}, &memo, {});
     ASSERT_TRUE(WaitForWorkers());
     EXPECT_EQ(memo.toPlainText(), cases[0].message + "\n");
+}
+
+// Every line a program printed was kept, in the memo and in the run's text that a listing parses: a million
+// lines took a gigabyte. The run keeps its bounded share, then a line that says the rest was left out, and
+// ends the program instead of reading on; output within the bound is kept whole.
+TEST_F(ProcessRunnerTest, RunKeepsItsBoundedShareOfTheOutputAndEndsTheProgram)
+{
+    stubs.Add("numbered_lines", R"(echo $$ > "$2"; seq "$1" | sed 's/^/Row: /'; touch "$3")");
+    // A program whose last lines fit into the pipe may have finished before the run reads past the bound.
+    enum class TEnd { Finished, Ended, EitherWay };
+    struct Case {
+        qsizetype printed;
+        QStringList lastLines;
+        TEnd end;
+    };
+    const QString limit = QString::number(RunOutputLineLimit);
+    const Case cases[] = {
+        {RunOutputLineLimit, {"Row: " + limit, ""}, TEnd::Finished},
+        {RunOutputLineLimit + 1, {"Row: " + limit, RunOutputCutLine, ""}, TEnd::EitherWay},
+        {1'000'000, {"Row: " + limit, RunOutputCutLine, ""}, TEnd::Ended},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.printed);
+        const QString pidFile = stubs.PathOf(QString("%1.pid").arg(c.printed));
+        const QString finished = stubs.PathOf(QString("%1.finished").arg(c.printed));
+        const QString runText = RunArgumentListToMemo(TExifTargets(), "numbered_lines",
+                                                      {QString::number(c.printed), pidFile, finished}, &memo);
+        const QStringList lines = runText.split('\n');
+        ASSERT_EQ(lines.size(), RunOutputLineLimit + c.lastLines.size() - 1);
+        EXPECT_EQ(lines.first(), "Row: 1");
+        EXPECT_EQ(lines.mid(RunOutputLineLimit - 1), c.lastLines);
+        EXPECT_EQ(memo.toPlainText(), runText);
+
+        const pid_t child = ProcessNumberWrittenTo(pidFile);
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return !ProcessExists(child); })) << "ended and collected";
+        if (c.end != TEnd::EitherWay) {
+            EXPECT_EQ(QFile::exists(finished), c.end == TEnd::Finished);
+        }
+    }
+}
+
+// One line without end is kept up to the bound in characters; the memo shows it cut as any long line.
+TEST_F(ProcessRunnerTest, LineWithoutEndIsKeptUpToTheCharacterBound)
+{
+    stubs.Add("one_line", R"(echo $$ > "$1"; yes | tr -d '\n' | head -c 20000000; touch "$2")");
+    const QString pidFile = stubs.PathOf("one_line.pid");
+    const QString finished = stubs.PathOf("one_line.finished");
+
+    const QString runText = RunArgumentListToMemo(TExifTargets(), "one_line", {pidFile, finished}, &memo);
+    const QString cutLine = QString::fromLatin1(RunOutputCutLine);
+    EXPECT_EQ(runText.size(), RunOutputCharacterLimit + 1 + cutLine.size() + 1);
+    EXPECT_EQ(runText.count(u'y'), RunOutputCharacterLimit);
+    EXPECT_TRUE(runText.endsWith("y\n" + cutLine + "\n"));
+    EXPECT_EQ(memo.toPlainText(),
+              QString(MemoLineLimit, u'y') + QString::fromLatin1(MemoLineCutMark) + "\n" + cutLine + "\n");
+
+    const pid_t child = ProcessNumberWrittenTo(pidFile);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !ProcessExists(child); })) << "ended and collected";
+    EXPECT_FALSE(QFile::exists(finished));
 }
 
 TEST_F(ProcessRunnerTest, MemoChangesOnlyOnTheGuiThread)

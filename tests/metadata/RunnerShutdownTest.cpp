@@ -22,19 +22,6 @@ protected:
         stubs.Add("quiet_sleeper", R"(echo $$ > "$1"; exec sleep 30)");
     }
 
-    // The process number the stub wrote into `file`, once it has.
-    pid_t PidFrom(const QString &file)
-    {
-        pid_t pid = 0;
-        ProcessEventsUntil([&] {
-            QFile in(file);
-            if (in.open(QIODevice::ReadOnly))
-                pid = in.readAll().trimmed().toInt();
-            return pid > 0;
-        });
-        return pid;
-    }
-
     // As the program's close path does, once two endless runs talk into the memo; exit status 2 when
     // a program outlives the close (a sanitizer report changes the status too).
     [[noreturn]] void CloseDuringRunsAndExit()
@@ -44,17 +31,16 @@ protected:
         AssignExifTargets(targets);
         StartProcessThread("chatter", "", {stubs.PathOf("async.pid")}, &memo);
         StartExifListThread("chatter", {stubs.PathOf("listing.pid")}, false);
-        const pid_t asyncChild = PidFrom(stubs.PathOf("async.pid"));
-        const pid_t listingChild = PidFrom(stubs.PathOf("listing.pid"));
+        const pid_t asyncChild = ProcessNumberWrittenTo(stubs.PathOf("async.pid"));
+        const pid_t listingChild = ProcessNumberWrittenTo(stubs.PathOf("listing.pid"));
         const bool running =
             asyncChild > 0 && listingChild > 0 && ProcessEventsUntil([&] { return !memo.toPlainText().isEmpty(); });
         ShutdownWorkerThreads();
-        const bool ended = running && ProcessEventsUntil([&] { return !Alive(asyncChild) && !Alive(listingChild); });
+        const bool ended =
+            running && ProcessEventsUntil([&] { return !ProcessExists(asyncChild) && !ProcessExists(listingChild); });
         stubs.Remove();
         std::exit(ended ? 0 : 2);
     }
-
-    static bool Alive(pid_t pid) { return kill(pid, 0) == 0; }
 
     TStubPrograms stubs;
     QPlainTextEdit memo;
@@ -72,8 +58,8 @@ TEST_F(RunnerShutdownTest, ShutdownStopsRunsAtOnceAndEndsTheirPrograms)
     QPlainTextEdit ownMemo;
     StartProcessThread("chatter", "", {stubs.PathOf("async.pid")}, &ownMemo);
     StartExifListThread("chatter", {stubs.PathOf("listing.pid")}, true);
-    const pid_t asyncChild = PidFrom(stubs.PathOf("async.pid"));
-    const pid_t listingChild = PidFrom(stubs.PathOf("listing.pid"));
+    const pid_t asyncChild = ProcessNumberWrittenTo(stubs.PathOf("async.pid"));
+    const pid_t listingChild = ProcessNumberWrittenTo(stubs.PathOf("listing.pid"));
     ASSERT_GT(asyncChild, 0);
     ASSERT_GT(listingChild, 0);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !memo.toPlainText().isEmpty() && !ownMemo.toPlainText().isEmpty(); }));
@@ -93,7 +79,7 @@ TEST_F(RunnerShutdownTest, ShutdownStopsRunsAtOnceAndEndsTheirPrograms)
     EXPECT_EQ(ownMemo.toPlainText(), ownMemoText);
     ASSERT_EQ(list.topLevelItemCount(), 1);
     EXPECT_EQ(list.topLevelItem(0)->text(0), "kept");
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !Alive(asyncChild) && !Alive(listingChild); }, 3000));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !ProcessExists(asyncChild) && !ProcessExists(listingChild); }, 3000));
 }
 
 TEST_F(RunnerShutdownTest, ProgramEndsCleanlyWhenClosedDuringARun)
@@ -105,18 +91,18 @@ TEST_F(RunnerShutdownTest, ProgramEndsCleanlyWhenClosedDuringARun)
 TEST_F(RunnerShutdownTest, ProgramsStartedWithoutMemoKeepRunning)
 {
     StartProcessThread("quiet_sleeper", "", {stubs.PathOf("detached.pid")}, nullptr);
-    const pid_t child = PidFrom(stubs.PathOf("detached.pid"));
+    const pid_t child = ProcessNumberWrittenTo(stubs.PathOf("detached.pid"));
     ASSERT_GT(child, 0);
     ShutdownWorkerThreads();
     ProcessEventsFor(300);
-    EXPECT_TRUE(Alive(child));
+    EXPECT_TRUE(ProcessExists(child));
     kill(child, SIGTERM);
 }
 
 TEST_F(RunnerShutdownTest, RunsStartedAfterShutdownWorkAsBefore)
 {
     StartProcessThread("chatter", "", {stubs.PathOf("first.pid")}, &memo);
-    ASSERT_GT(PidFrom(stubs.PathOf("first.pid")), 0);
+    ASSERT_GT(ProcessNumberWrittenTo(stubs.PathOf("first.pid")), 0);
     ShutdownWorkerThreads();
     stubs.Add("say", "echo again");
     StartProcessThread("say", "", {}, &memo);

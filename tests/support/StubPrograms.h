@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <sys/types.h>
 
 // Small programs written by a test as shell scripts into a temporary folder that is put in
 // front of PATH for the test's lifetime.
@@ -25,3 +26,9 @@ private:
     QTemporaryDir folder_;
     QByteArray oldPath_;
 };
+
+// The process number a stub wrote into `file` (as `echo $$ > FILE` does), once it has; 0 when it does
+// not within ten seconds.
+pid_t ProcessNumberWrittenTo(const QString &file);
+// True while the process runs, and also once it has ended until its parent has collected it.
+bool ProcessExists(pid_t pid);
