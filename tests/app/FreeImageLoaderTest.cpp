@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +75,29 @@ const QStringList AlphaRamp{"-alpha", "set", "-channel", "A", "-fx", "i/w", "+ch
 const QStringList FewColours{"-size", "20x10", "gradient:red-blue", "-depth", "8"};
 
 } // namespace
+
+// The program held up (stopped by Ctrl+Z, a session frozen) longer than the decoder may work, while the decoder
+// has done its work and waits to hand its answer over: the picture is taken as it comes.
+TEST(FreeImageLoader, AStopOfTheProgramLongerThanTheDecodersLimitLeavesItsPicture)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    // More than a pipe holds, so that the decoder waits in the middle of its answer.
+    const std::string sgi =
+        MakeWithImageMagick(dir, "large.sgi", {"-size", "256x256", "gradient:red-blue", "-depth", "8", "SGI:"});
+    constexpr auto limit = 2s;
+    bool stopped = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        std::this_thread::sleep_for(limit + 1s);
+        stopped = true;
+    });
+    const std::optional<TBGRABitmap> picture = LoadFreeImageBitmap(
+        sgi, [](const std::string &message) { ADD_FAILURE() << message; }, FreeImageLibrary(), limit);
+    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(picture);
+    ExpectSameBytes(BitmapRgba(*picture), ImageMagickRgba(QString::fromStdString(sgi)), 0);
+}
 
 // Every kind of standard picture arrives as ImageMagick's RGBA pixels, top row first.
 TEST(FreeImageLoader, StandardPicturesGiveImageMagicksPixels)
