@@ -94,6 +94,18 @@ pid_t NewChildOf(pid_t parent, const std::vector<pid_t> &before = {})
     return found;
 }
 
+// Ends a decoder the test started however the test ends: one that outlives it would run on.
+class TEndedAtTheEnd {
+public:
+    explicit TEndedAtTheEnd(TChildProcess &child) : child_(child) {}
+    ~TEndedAtTheEnd() { child_.End(); }
+    TEndedAtTheEnd(const TEndedAtTheEnd &) = delete;
+    TEndedAtTheEnd &operator=(const TEndedAtTheEnd &) = delete;
+
+private:
+    TChildProcess &child_;
+};
+
 bool EndsSoon(pid_t process)
 {
     return ProcessEventsUntil([&] { return testsupport::ChildEnded(process); }, 5000);
@@ -212,6 +224,7 @@ TEST(FreeImageCutFiles, TheDecoderStartedForAnotherProgramEndsAtOnce)
     const std::string xbm = CutCopy(XbmText(), 617, dir, "download.jp2");
     TChildProcess decoder(Decoder, {QString::fromStdString(xbm), QString::number(::getppid()), "60"}, {},
                           TChildProcess::TOutput::Piped);
+    const TEndedAtTheEnd ended(decoder);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !decoder.Running(); }));
     EXPECT_EQ(decoder.ExitStatus(), 1);
 }
@@ -225,6 +238,7 @@ TEST(FreeImageCutFiles, TheDecoderGoesFirstShortOfMemoryAndWorksNoLongerThanItWa
     const std::vector<pid_t> before = testsupport::ChildProcesses();
     TChildProcess decoder(Decoder, {QString::fromStdString(xbm), QString::number(::getpid()), "1"}, {},
                           TChildProcess::TOutput::Piped);
+    const TEndedAtTheEnd ended(decoder);
     const pid_t pid = NewChildOf(::getpid(), before);
     ASSERT_GT(pid, 0);
     QFile score(QStringLiteral("/proc/%1/oom_score_adj").arg(pid));

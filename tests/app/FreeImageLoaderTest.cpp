@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "FreeImageDecoding.h"
 #include "PixelOracle.h"
+#include "ProcessLimit.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -76,20 +78,27 @@ const QStringList FewColours{"-size", "20x10", "gradient:red-blue", "-depth", "8
 
 } // namespace
 
-// The program held up (stopped by Ctrl+Z, a session frozen) longer than the decoder may work, while the decoder
-// has done its work and waits to hand its answer over: the picture is taken as it comes.
-TEST(FreeImageLoader, AStopOfTheProgramLongerThanTheDecodersLimitLeavesItsPicture)
+// The program and its decoder held up together (a session frozen) for longer than the decoder may work: the
+// decoder has not worked that long, and its picture is shown.
+TEST(FreeImageLoader, AStopLongerThanTheDecodersLimitLeavesItsPicture)
 {
     using namespace std::chrono_literals;
     QTemporaryDir dir;
-    // More than a pipe holds, so that the decoder waits in the middle of its answer.
     const std::string sgi =
-        MakeWithImageMagick(dir, "large.sgi", {"-size", "256x256", "gradient:red-blue", "-depth", "8", "SGI:"});
+        MakeWithImageMagick(dir, "colours.sgi", {"-size", "64x48", "gradient:red-blue", "-depth", "8", "SGI:"});
     constexpr auto limit = 2s;
+    const std::vector<pid_t> before = testsupport::ChildProcesses();
     bool stopped = false;
     QObject context;
     QTimer::singleShot(0, &context, [&] {
+        pid_t decoder = -1;
+        for (const pid_t child : testsupport::ChildProcesses())
+            if (std::find(before.begin(), before.end(), child) == before.end())
+                decoder = child;
+        ASSERT_GT(decoder, 0);
+        ::kill(decoder, SIGSTOP);
         std::this_thread::sleep_for(limit + 1s);
+        ::kill(decoder, SIGCONT);
         stopped = true;
     });
     const std::optional<TBGRABitmap> picture = LoadFreeImageBitmap(
