@@ -254,9 +254,11 @@ TEST_F(MainFormShowFileTest, AStripEntryChosenWhileTheDecoderWorksTakesItsPlace)
     ASSERT_TRUE(ProcessEventsUntil([&] { return !chooser.isActive() && !FreeImageLoadWaits(); }));
     EXPECT_TRUE(prompts_.questions.empty());
     EXPECT_EQ(ViewPicture().Width(), 7);
-    for (const pid_t child : testsupport::ChildProcesses())
-        if (std::find(before.begin(), before.end(), child) == before.end())
+    for (const pid_t child : testsupport::ChildProcesses()) {
+        if (std::find(before.begin(), before.end(), child) == before.end()) {
             EXPECT_TRUE(testsupport::ChildEnded(child));
+        }
+    }
 }
 
 // Open, Save As and the QR window's save start in the shown picture's folder; a bare name is saved there.
