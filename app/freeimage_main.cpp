@@ -1,16 +1,21 @@
-// ferolux2-freeimage FILE: decodes FILE through FreeImage for the viewer, which starts it for every file
-// the format table gives the library. The library's plugins trust the files they read; here a file that
+// ferolux2-freeimage FILE PARENT SECONDS: decodes FILE through FreeImage for the viewer, which starts it for
+// every file the format table gives the library, naming itself as PARENT (its process number) and the
+// processor time the decoding may take. The library's plugins trust the files they read; here a file that
 // makes one crash, loop or take all memory ends this program, and the viewer says so and goes on. The
 // answer (FreeImageAnswer.h) goes to the standard output as it was at the start.
 #include "CheckedSize.h"
 #include "FreeImageAnswer.h"
 #include "FreeImageDecoding.h"
 
+#include <algorithm>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,6 +41,44 @@ void LimitMemory()
     ::setrlimit(RLIMIT_DATA, &limit);
 }
 
+// A decoder left behind by a viewer that was killed, or whose terminal closed, would run on adopted by
+// another process, a file that makes the library loop burning a processor for good. The signal comes when
+// the thread that started this program ends, which in the viewer is the window's own.
+bool EndWithTheViewer(pid_t viewer)
+{
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        return false;
+    // The viewer may have gone before the signal was asked for.
+    return ::getppid() == viewer;
+}
+
+// The viewer gives up on the decoder once it has worked this long; a viewer stopped meanwhile (a terminal's
+// Ctrl+Z, a frozen session) cannot end it, and a decoder in a group of its own is not stopped along with it.
+void LimitProcessorTime(rlim_t seconds)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_CPU, &limit) != 0)
+        return;
+    // At the hard limit the system ends it with SIGKILL, which leaves no core file of the picture behind.
+    limit.rlim_max = std::min(limit.rlim_max, seconds);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_CPU, &limit);
+}
+
+// Short of memory, the system's killer takes the largest process the desktop holds, which while a large
+// picture is shown is the viewer itself; the decoder offers itself first.
+void OfferToTheMemoryKiller()
+{
+    std::ofstream("/proc/self/oom_score_adj") << 1000;
+}
+
+template <typename Number> bool ParseNumber(const char *text, Number &number)
+{
+    const char *end = text + std::char_traits<char>::length(text);
+    const auto [stop, error] = std::from_chars(text, end, number);
+    return error == std::errc() && stop == end && number > 0;
+}
+
 // The output carries the answer alone: what the library or its helpers print goes nowhere.
 int TakeAnswerChannel()
 {
@@ -58,10 +101,16 @@ int Answer(bool written)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: ferolux2-freeimage FILE\n";
+    pid_t viewer = 0;
+    rlim_t seconds = 0;
+    if (argc != 4 || !ParseNumber(argv[2], viewer) || !ParseNumber(argv[3], seconds)) {
+        std::cerr << "usage: ferolux2-freeimage FILE PARENT SECONDS\n";
         return 2;
     }
+    if (!EndWithTheViewer(viewer))
+        return 1;
+    LimitProcessorTime(seconds);
+    OfferToTheMemoryKiller();
     const std::string path = argv[1];
     const int answer = TakeAnswerChannel();
     if (answer < 0)

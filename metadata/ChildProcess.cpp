@@ -13,9 +13,11 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -249,12 +251,18 @@ bool TChildProcess::Running()
         return false;
     pid_t result;
     int status = 0;
+    rusage usage{};
     do
-        result = waitpid(pid_, &status, WNOHANG);
+        result = wait4(pid_, &status, WNOHANG, &usage);
     while (result < 0 && errno == EINTR);
     ended_ = result != 0;
-    if (result == pid_)
+    if (result == pid_) {
         exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        const auto time = [](const timeval &t) {
+            return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+        };
+        endedProcessorTime_ = time(usage.ru_utime) + time(usage.ru_stime);
+    }
     return !ended_;
 }
 
@@ -279,6 +287,18 @@ void TChildProcess::WaitForOutput(int milliseconds, int wakeDescriptor)
     const bool outputOpen = outputPipe_ >= 0 && !outputAtEnd_;
     pollfd watch[2] = {{outputOpen ? outputPipe_ : -1, POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
     poll(watch, 2, milliseconds);
+}
+
+std::chrono::nanoseconds TChildProcess::ProcessorTime() const
+{
+    if (ended_)
+        return endedProcessorTime_;
+    // Not yet collected, so the number still names this child.
+    clockid_t clock;
+    timespec time{};
+    if (clock_getcpuclockid(pid_, &clock) != 0 || clock_gettime(clock, &time) != 0)
+        return endedProcessorTime_;
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
 void TChildProcess::End()

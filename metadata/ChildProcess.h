@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <sys/types.h>
 
 // A program that could not be started: not found or not executable ("Failed to execute ..."), or the
@@ -52,6 +53,12 @@ public:
     void WaitForOutput(int milliseconds, int wakeDescriptor = -1);
     // Asks the child and everything it started to end; does not wait.
     void End();
+    // The processor time the child has used so far, or in all once Running has answered false: unlike the
+    // time on the clock it stands still while the child waits or is stopped.
+    std::chrono::nanoseconds ProcessorTime() const;
+    // The pipe's end this program reads, for waiting on it elsewhere; -1 once it has reached its end or
+    // when the output is not piped.
+    int OutputDescriptor() const { return outputAtEnd_ ? -1 : outputPipe_; }
 
 private:
     pid_t pid_ = -1;
@@ -60,4 +67,5 @@ private:
     bool leadsGroup_ = false;
     bool ended_ = false;
     int exitStatus_ = -1;
+    std::chrono::nanoseconds endedProcessorTime_{0};
 };

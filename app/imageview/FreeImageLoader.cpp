@@ -9,10 +9,18 @@
 #include "Streams.h"
 #include "UniversalDrawer.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -27,12 +35,21 @@ QString DecoderProgram()
     return GetAppDirectory() + DecoderName;
 }
 
-// The decoder started on one file, ended and collected however the load ends.
+int64_t WholeSeconds(std::chrono::milliseconds time)
+{
+    return (time.count() + 999) / 1000;
+}
+
+// The decoder started on one file, ended and collected however the load ends. It is told this program's
+// number, so that it ends with it, and the processor time it may take, which it cannot pass even while
+// nobody waits for it.
 class TDecoderRun {
 public:
-    explicit TDecoderRun(const std::string &path)
-        : child_(DecoderProgram(), {FileNameFromBytes(QByteArray::fromStdString(path))}, {},
-                 TChildProcess::TOutput::Piped)
+    TDecoderRun(const std::string &path, std::chrono::milliseconds timeLimit)
+        : child_(DecoderProgram(),
+                 {FileNameFromBytes(QByteArray::fromStdString(path)), QString::number(::getpid()),
+                  QString::number(WholeSeconds(timeLimit))},
+                 {}, TChildProcess::TOutput::Piped)
     {
     }
     ~TDecoderRun()
@@ -50,25 +67,112 @@ private:
     TChildProcess child_;
 };
 
+// Waits for the decoder on the window's thread, the window answering meanwhile: the user may choose another
+// file, close the window or end the program. Only one decoder is waited for so: a newer load gives up the one
+// that waits, ending its decoder at once, and the program's end gives it up too.
+class TWindowWait {
+public:
+    explicit TWindowWait(TChildProcess &decoder) : decoder_(decoder)
+    {
+        GiveUpTheWaitingOne();
+        waiting = this;
+    }
+    ~TWindowWait()
+    {
+        if (waiting == this)
+            waiting = nullptr;
+    }
+    TWindowWait(const TWindowWait &) = delete;
+    TWindowWait &operator=(const TWindowWait &) = delete;
+
+    static bool AnyWaits() { return waiting != nullptr; }
+
+    static void GiveUpTheWaitingOne()
+    {
+        if (waiting)
+            waiting->GiveUp();
+        waiting = nullptr;
+    }
+
+    // Until the decoder writes or ends, or `most` passes. Throws ELoadGivenUp once this load is given up.
+    void Await(std::chrono::milliseconds most)
+    {
+        QEventLoop loop;
+        bool woken = false;
+        const auto wake = [&] {
+            woken = true;
+            loop.quit();
+        };
+        std::optional<QSocketNotifier> output;
+        if (decoder_.OutputDescriptor() >= 0) {
+            output.emplace(decoder_.OutputDescriptor(), QSocketNotifier::Read);
+            QObject::connect(&*output, &QSocketNotifier::activated, &loop, wake);
+        }
+        QTimer::singleShot(most, &loop, wake);
+        loop_ = &loop;
+        if (!givenUp_)
+            loop.exec();
+        loop_ = nullptr;
+        // Nothing of this wait ended the loop: the program is ending, which quits every loop it runs.
+        if (givenUp_ || !woken)
+            throw ELoadGivenUp("The picture was no longer waited for");
+    }
+
+private:
+    void GiveUp()
+    {
+        givenUp_ = true;
+        decoder_.End();
+        // The loop returns once the newer load, run from within it, has ended.
+        if (loop_)
+            loop_->quit();
+    }
+
+    static inline TWindowWait *waiting = nullptr;
+    TChildProcess &decoder_;
+    QEventLoop *loop_ = nullptr;
+    bool givenUp_ = false;
+};
+
+bool OnTheWindowsThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
 std::string Seconds(std::chrono::milliseconds time)
 {
-    const int64_t seconds = (time.count() + 999) / 1000;
+    const int64_t seconds = WholeSeconds(time);
     return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
-// Why a decoder that ended gave no whole answer: the signal that ended it, else its exit status.
-std::string HowTheDecoderEnded(int status)
+std::string DidNotFinish(std::chrono::milliseconds timeLimit)
 {
+    return "FreeImage did not finish reading it in " + Seconds(timeLimit);
+}
+
+// Why a decoder that ended gave no whole answer: its limit of processor time, the signal that ended it, else
+// its exit status. SIGKILL is what the system's memory killer sends, the decoder having offered itself first.
+std::string HowTheDecoderEnded(const TChildProcess &decoder, std::chrono::milliseconds timeLimit)
+{
+    const int status = decoder.ExitStatus();
+    if (status == 128 + SIGKILL && decoder.ProcessorTime() >= timeLimit)
+        return DidNotFinish(timeLimit);
+    if (status == 128 + SIGKILL)
+        return "FreeImage failed while reading it (" + std::string(strsignal(SIGKILL)) + ": most likely out of memory)";
     if (status > 128)
         return "FreeImage failed while reading it (" + std::string(strsignal(status - 128)) + ")";
     return "FreeImage failed while reading it (exit status " + std::to_string(status) + ")";
 }
 
-// Reads the decoder's answer until it is whole, the decoder ends or the time is up.
+// Reads the decoder's answer until it is whole, the decoder ends or has worked for the time it may take. An
+// answer that has come whole is taken however long this program was stopped meanwhile.
 void ReadAnswer(TChildProcess &decoder, TFreeImageAnswer &answer, const std::string &path,
                 std::chrono::milliseconds timeLimit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    std::optional<TWindowWait> windowWait;
+    if (OnTheWindowsThread())
+        windowWait.emplace(decoder);
     bool ended = false;
     while (!answer.Whole() && !answer.Broken()) {
         const std::span<uint8_t> room = answer.Room();
@@ -78,17 +182,21 @@ void ReadAnswer(TChildProcess &decoder, TFreeImageAnswer &answer, const std::str
         }
         // What it wrote before it ended has been read now.
         if (ended)
-            throw FreeImageFailure(path, HowTheDecoderEnded(decoder.ExitStatus()));
+            throw FreeImageFailure(path, HowTheDecoderEnded(decoder, timeLimit));
         if (!decoder.Running()) {
             ended = true;
             continue;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(timeLimit - decoder.ProcessorTime());
         if (left <= 0ms)
-            throw FreeImageFailure(path, "FreeImage did not finish reading it in " + Seconds(timeLimit));
-        // Short waits: the pipe reaches its end a little before the decoder can be collected.
-        decoder.WaitForOutput(static_cast<int>(std::min(left, 10ms).count()));
+            throw FreeImageFailure(path, DidNotFinish(timeLimit));
+        // The decoder cannot reach its limit sooner than that. Short waits once the pipe is at its end: it
+        // gets there a little before the decoder can be collected.
+        const auto most = decoder.OutputDescriptor() < 0 ? std::min(left, 10ms) : left;
+        if (windowWait)
+            windowWait->Await(most);
+        else
+            decoder.WaitForOutput(static_cast<int>(most.count()));
     }
     if (answer.Broken())
         throw FreeImageFailure(path, "FreeImage's decoder gave no answer that could be read");
@@ -133,17 +241,28 @@ std::optional<TBGRABitmap> LoadFreeImageBitmap(const std::string &path, const TS
     // The library takes a file it cannot open for one of a type it does not know; opening it first tells the
     // system's reason, as the program's own readers do.
     const int64_t fileSize = TFileStream(path, TFileMode::fmOpenRead).Size();
+    const std::chrono::milliseconds limit = timeLimit.value_or(FreeImageTimeLimit(fileSize));
     std::unique_ptr<TDecoderRun> decoder;
     try {
-        decoder = std::make_unique<TDecoderRun>(path);
+        decoder = std::make_unique<TDecoderRun>(path, limit);
     } catch (const EProcessStartError &error) {
         throw FreeImageFailure(path, "its decoder could not be started: " + error.Message());
     }
     TFreeImageAnswer answer;
-    ReadAnswer(decoder->Child(), answer, path, timeLimit.value_or(FreeImageTimeLimit(fileSize)));
+    ReadAnswer(decoder->Child(), answer, path, limit);
     if (!answer.Picture())
         throw Exception(answer.Failure());
     return std::move(answer.Picture());
+}
+
+bool FreeImageLoadWaits()
+{
+    return TWindowWait::AnyWaits();
+}
+
+void GiveUpWaitingFreeImageLoad()
+{
+    TWindowWait::GiveUpTheWaitingOne();
 }
 
 std::optional<TBGRABitmap> LoadFreeImageKindFile(const std::string &path, const TShowMessage &showMessage)

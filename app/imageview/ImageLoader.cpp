@@ -89,10 +89,15 @@ TImageLoader::TImageLoader(ImageLoaderControls controls) : controls_(std::move(c
 
 void TImageLoader::ShowFile(const QString &path, int target)
 {
+    // A file chosen earlier that is still being decoded must not be shown over this one.
+    GiveUpWaitingFreeImageLoad();
     const int kind = LoaderKindOf(path);
     std::optional<LoadedPicture> loaded;
     try {
         loaded = Load(kind, path, target);
+    } catch (const ELoadGivenUp &) {
+        // The newer load has shown its file in both targets as it should.
+        throw;
     } catch (...) {
         // The previous file's preview must not stand for the file that failed.
         if (target == ShowInPreview)

@@ -8,6 +8,7 @@
 #include "FolderStripFiles.h"
 #include "FormText.h"
 #include "FormatTable.h"
+#include "FreeImageLoader.h"
 #include "ImageTurns.h"
 #include "PictureView.h"
 #include "Qor.Button.h"
@@ -288,7 +289,9 @@ void TImageViewPage::ClearPicture()
 void TImageViewPage::ShellListView2SelectItem()
 {
     const QModelIndexList chosen = ShellListView2->selectionModel()->selectedIndexes();
-    if (openingFromStrip_ || chosen.size() != 1)
+    // The entry opened re-roots the strip, which must not open it again; an entry chosen while the window
+    // waits for a decoder is the user's, and takes the waiting one's place.
+    if ((openingFromStrip_ && !FreeImageLoadWaits()) || chosen.size() != 1)
         return;
     openingFromStrip_ = true;
     context_.entryPoints->showFile(stripFiles_->FilePath(chosen.first()), ShowInImageView);

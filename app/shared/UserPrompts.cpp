@@ -1,6 +1,7 @@
 #include "UserPrompts.h"
 
 #include "FileHelpers.h"
+#include "LoadGivenUp.h"
 #include "QtUserPrompts.h"
 
 #include <QApplication>
@@ -86,6 +87,8 @@ bool ShowingLoadErrors(const QString &path, const std::function<void()> &action)
     try {
         action();
         return true;
+    } catch (const ELoadGivenUp &) {
+        return false;
     } catch (const std::exception &error) {
         const QString text = QCoreApplication::translate("UserPrompts", "\"%1\" could not be opened:\n%2")
                                  .arg(DisplayedFileNameInText(path), QString::fromStdString(error.what()));

@@ -82,7 +82,7 @@ QString ShownText(const QString &text);
 // user instead of leaving the handler. True when the action ran to its end.
 bool ShowingErrors(const std::function<void()> &action);
 // As ShowingErrors for opening the file `path`: the box carries the error icon and names the file before the
-// loader's own message.
+// loader's own message. A load given up for a newer one shows nothing.
 bool ShowingLoadErrors(const QString &path, const std::function<void()> &action);
 
 // As ShowingLoadErrors for writing the file `path` (settings kept in the configuration file included): the box

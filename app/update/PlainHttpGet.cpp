@@ -74,8 +74,13 @@ public:
             return Failed(Tr("the address is not a plain HTTP address: %1").arg(url_.toString()));
         QTimer deadline;
         deadline.setSingleShot(true);
-        connect(&deadline, &QTimer::timeout, this,
-                [this] { Fail(QStringLiteral("The update server did not answer in time")); });
+        connect(&deadline, &QTimer::timeout, this, [this] {
+            // After a stop of this program (Ctrl+Z, a frozen session) the deadline may come before what
+            // arrived meanwhile has been read: an answer that came whole is taken.
+            while (stage_ != Stage::Done && socket_.waitForReadyRead(0)) {
+            }
+            Fail(QStringLiteral("The update server did not answer in time"));
+        });
         deadline.start(deadlineMilliseconds);
         socket_.connectToHost(url_.host(), static_cast<quint16>(url_.port(80)));
         if (stage_ != Stage::Done)
@@ -122,6 +127,9 @@ private:
 
     void SocketFailed(QAbstractSocket::SocketError error)
     {
+        // Only the look at what arrived, at the deadline, waits on the socket: nothing more had come.
+        if (error == QAbstractSocket::SocketTimeoutError)
+            return;
         if (error == QAbstractSocket::RemoteHostClosedError)
             Closed();
         else

@@ -1,19 +1,30 @@
 // Files cut short by an interrupted download, given to FreeImage by the format table: a cut PSD on which the
 // library's PSD plugin crashes and a cut XBM on which its XBM plugin never returns.
+#include "ChildProcess.h"
+#include "EventLoopWaits.h"
 #include "Exceptions.h"
 #include "FreeImageLoader.h"
 #include "ImageLoaderFixture.h"
 #include "PixelOracle.h"
+#include "ProcessLimit.h"
 #include "ProgramFormats.h"
 #include "RasterLoader.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +76,40 @@ std::string FailureOf(const std::function<void()> &load)
 }
 
 const TShowMessage NoMessageExpected = [](const std::string &message) { ADD_FAILURE() << message; };
+
+using namespace std::chrono_literals;
+
+const QString Decoder = QStringLiteral(FEROLUX_BINARY_DIR "/app/ferolux2-freeimage");
+
+// The child of `parent` that was not among `before`, once there is one: the decoder it started.
+pid_t NewChildOf(pid_t parent, const std::vector<pid_t> &before = {})
+{
+    pid_t found = -1;
+    ProcessEventsUntil([&] {
+        for (const pid_t child : testsupport::ChildProcessesOf(parent))
+            if (std::find(before.begin(), before.end(), child) == before.end())
+                found = child;
+        return found > 0;
+    });
+    return found;
+}
+
+// Ends a decoder the test started however the test ends: one that outlives it would run on.
+class TEndedAtTheEnd {
+public:
+    explicit TEndedAtTheEnd(TChildProcess &child) : child_(child) {}
+    ~TEndedAtTheEnd() { child_.End(); }
+    TEndedAtTheEnd(const TEndedAtTheEnd &) = delete;
+    TEndedAtTheEnd &operator=(const TEndedAtTheEnd &) = delete;
+
+private:
+    TChildProcess &child_;
+};
+
+bool EndsSoon(pid_t process)
+{
+    return ProcessEventsUntil([&] { return testsupport::ChildEnded(process); }, 5000);
+}
 
 } // namespace
 
@@ -146,4 +191,141 @@ TEST(FreeImageCutFiles, DecodeImgReadsAPsdCutAndRenamedWithTheProgramsReader)
                                       {"--kind", "1", QString::fromStdString(cut), pam}),
               0);
     ExpectSameBytes(ImageMagickRgba(pam), BitmapRgba(*DecodeRasterFile(QString::fromStdString(cut))->still), 0);
+}
+
+// A program that starts the decoder on a file that makes the library loop, ended by a desktop's Force Quit,
+// a polite request or a closed terminal: its decoder ends with it instead of running on for good.
+TEST(FreeImageCutFiles, TheDecoderEndsWithTheProgramThatStartedIt)
+{
+    QTemporaryDir dir;
+    const std::string xbm = CutCopy(XbmText(), 617, dir, "download.jp2");
+    for (const int signal : {SIGKILL, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        QProcess viewer;
+        viewer.start(FEROLUX_BINARY_DIR "/tools/decodeimg",
+                     {"--kind", "1", QString::fromStdString(xbm), dir.filePath("out.pam")});
+        ASSERT_TRUE(viewer.waitForStarted());
+        const pid_t decoder = NewChildOf(static_cast<pid_t>(viewer.processId()));
+        ASSERT_GT(decoder, 0);
+        ::kill(static_cast<pid_t>(viewer.processId()), signal);
+        viewer.waitForFinished();
+        const bool ended = EndsSoon(decoder);
+        if (!ended)
+            ::kill(decoder, SIGKILL);
+        EXPECT_TRUE(ended);
+    }
+}
+
+// Started for another program than the one that runs it (the viewer gone before the decoder could tie its
+// end to it), the decoder does nothing.
+TEST(FreeImageCutFiles, TheDecoderStartedForAnotherProgramEndsAtOnce)
+{
+    QTemporaryDir dir;
+    const std::string xbm = CutCopy(XbmText(), 617, dir, "download.jp2");
+    TChildProcess decoder(Decoder, {QString::fromStdString(xbm), QString::number(::getppid()), "60"}, {},
+                          TChildProcess::TOutput::Piped);
+    const TEndedAtTheEnd ended(decoder);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !decoder.Running(); }));
+    EXPECT_EQ(decoder.ExitStatus(), 1);
+}
+
+// Short of memory, the system's killer takes the decoder before the program; left alone on a file that makes the
+// library loop, the decoder stops itself once it has worked the processor time it was given.
+TEST(FreeImageCutFiles, TheDecoderGoesFirstShortOfMemoryAndWorksNoLongerThanItWasGiven)
+{
+    QTemporaryDir dir;
+    const std::string xbm = CutCopy(XbmText(), 617, dir, "download.jp2");
+    const std::vector<pid_t> before = testsupport::ChildProcesses();
+    TChildProcess decoder(Decoder, {QString::fromStdString(xbm), QString::number(::getpid()), "1"}, {},
+                          TChildProcess::TOutput::Piped);
+    const TEndedAtTheEnd ended(decoder);
+    const pid_t pid = NewChildOf(::getpid(), before);
+    ASSERT_GT(pid, 0);
+    QFile score(QStringLiteral("/proc/%1/oom_score_adj").arg(pid));
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        score.open(QIODevice::ReadOnly);
+        const bool offered = score.readAll().trimmed() == "1000";
+        score.close();
+        return offered;
+    }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !decoder.Running(); }, 60000));
+    EXPECT_EQ(decoder.ExitStatus(), 128 + SIGKILL);
+    EXPECT_GE(decoder.ProcessorTime(), 1s);
+}
+
+// A decoder the system kills is most likely one that ran the desktop short of memory.
+TEST(FreeImageCutFiles, ADecoderKilledIsReportedAsMostLikelyShortOfMemory)
+{
+    QTemporaryDir dir;
+    const std::string xbm = CutCopy(XbmText(), 617, dir, "download.jp2");
+    const std::vector<pid_t> before = testsupport::ChildProcesses();
+    QObject context;
+    QTimer::singleShot(0, &context, [&] { ::kill(NewChildOf(::getpid(), before), SIGKILL); });
+    EXPECT_EQ(FailureOf([&] { LoadFreeImageBitmap(xbm, NoMessageExpected, FreeImageLibrary(), 5s); }),
+              "The file \"" + xbm +
+                  "\" cannot be displayed because FreeImage failed while reading it (Killed: most likely out of "
+                  "memory).");
+}
+
+// While the decoder works the window answers; a file chosen meanwhile gives the waiting load up, which ends its
+// decoder at once and shows nothing, and the newer file is shown.
+TEST(FreeImageCutFiles, TheWindowAnswersWhileTheDecoderWorksAndANewerLoadTakesItsPlace)
+{
+    QTemporaryDir dir;
+    const std::string xbm = CutCopy(XbmText(), 617, dir, "download.jp2");
+    const std::string sgi = dir.filePath("whole.sgi").toStdString();
+    ASSERT_EQ(testsupport::RunProgram(Convert, {"-size", "24x12", "gradient:red-blue", "-depth", "8",
+                                                "SGI:" + QString::fromStdString(sgi)}),
+              0);
+    const std::vector<pid_t> before = testsupport::ChildProcesses();
+    pid_t firstDecoder = -1;
+    bool firstEnded = false;
+    std::optional<TBGRABitmap> newer;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        firstDecoder = NewChildOf(::getpid(), before);
+        try {
+            newer = LoadFreeImageBitmap(sgi, NoMessageExpected);
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << error.what();
+        }
+        firstEnded = EndsSoon(firstDecoder);
+    });
+    EXPECT_THROW(LoadFreeImageBitmap(xbm, NoMessageExpected, FreeImageLibrary(), 5s), ELoadGivenUp);
+    EXPECT_GT(firstDecoder, 0);
+    EXPECT_TRUE(firstEnded);
+    ASSERT_TRUE(newer);
+    ExpectSameBytes(BitmapRgba(*newer), ImageMagickRgba(QString::fromStdString(sgi)), 0);
+}
+
+namespace {
+
+// Run by the window's own loop, as a click is, while the window closes and the program ends.
+[[noreturn]] void EndTheProgramWhileTheDecoderWorks(const std::string &xbm)
+{
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        try {
+            LoadFreeImageBitmap(xbm, NoMessageExpected, FreeImageLibrary(), 5s);
+        } catch (const ELoadGivenUp &) {
+            if (!testsupport::ChildProcesses().empty())
+                testsupport::EndChildAsFailed("the decoder is left");
+            _exit(0);
+        } catch (const std::exception &error) {
+            testsupport::EndChildAsFailed(error.what());
+        }
+        testsupport::EndChildAsFailed("the load ended as if nothing happened");
+    });
+    QCoreApplication::exec();
+    testsupport::EndChildAsFailed("the program ended before the load did");
+}
+
+} // namespace
+
+TEST(FreeImageCutFiles, TheProgramsEndGivesTheLoadUpAndEndsItsDecoder)
+{
+    QTemporaryDir dir;
+    const std::string xbm = CutCopy(XbmText(), 617, dir, "download.jp2");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EndTheProgramWhileTheDecoderWorks(xbm), testing::ExitedWithCode(0), "");
 }

@@ -2,15 +2,20 @@
 #include "Exceptions.h"
 #include "FreeImageDecoding.h"
 #include "PixelOracle.h"
+#include "ProcessLimit.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +77,36 @@ const QStringList AlphaRamp{"-alpha", "set", "-channel", "A", "-fx", "i/w", "+ch
 const QStringList FewColours{"-size", "20x10", "gradient:red-blue", "-depth", "8"};
 
 } // namespace
+
+// The program and its decoder held up together (a session frozen) for longer than the decoder may work: the
+// decoder has not worked that long, and its picture is shown.
+TEST(FreeImageLoader, AStopLongerThanTheDecodersLimitLeavesItsPicture)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const std::string sgi =
+        MakeWithImageMagick(dir, "colours.sgi", {"-size", "64x48", "gradient:red-blue", "-depth", "8", "SGI:"});
+    constexpr auto limit = 2s;
+    const std::vector<pid_t> before = testsupport::ChildProcesses();
+    bool stopped = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        pid_t decoder = -1;
+        for (const pid_t child : testsupport::ChildProcesses())
+            if (std::find(before.begin(), before.end(), child) == before.end())
+                decoder = child;
+        ASSERT_GT(decoder, 0);
+        ::kill(decoder, SIGSTOP);
+        std::this_thread::sleep_for(limit + 1s);
+        ::kill(decoder, SIGCONT);
+        stopped = true;
+    });
+    const std::optional<TBGRABitmap> picture = LoadFreeImageBitmap(
+        sgi, [](const std::string &message) { ADD_FAILURE() << message; }, FreeImageLibrary(), limit);
+    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(picture);
+    ExpectSameBytes(BitmapRgba(*picture), ImageMagickRgba(QString::fromStdString(sgi)), 0);
+}
 
 // Every kind of standard picture arrives as ImageMagick's RGBA pixels, top row first.
 TEST(FreeImageLoader, StandardPicturesGiveImageMagicksPixels)

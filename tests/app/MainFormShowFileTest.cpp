@@ -4,9 +4,11 @@
 #include "FakePrompts.h"
 #include "FileHelpers.h"
 #include "FormatTable.h"
+#include "FreeImageLoader.h"
 #include "MainForm.h"
 #include "MainWindowSpies.h"
 #include "PictureView.h"
+#include "ProcessLimit.h"
 #include "ProgramFormats.h"
 #include "QueuedSelections.h"
 #include "SpeedButton.h"
@@ -23,8 +25,10 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
@@ -208,6 +212,52 @@ TEST_F(MainFormShowFileTest, AStripEntryThatFailsClearsThePicture)
         prompts_.ExpectLoadErrorBox(c.path, c.message);
         EXPECT_EQ(ViewPicture().Width(), 0);
         EXPECT_TRUE(window_->CurrentImage->Empty());
+    }
+}
+
+// While the window waits for FreeImage's decoder on a strip entry (a cut download on which the library never
+// returns), another entry chosen in the strip is shown in its place, with no box, and the decoder is ended.
+TEST_F(MainFormShowFileTest, AStripEntryChosenWhileTheDecoderWorksTakesItsPlace)
+{
+    QFile table(dir_.filePath("flformats.ini"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("[Formats]\n.PNG=0\n.JP2=1\n");
+    table.close();
+    QFile cut(dir_.filePath("a.jp2"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(
+        QByteArray("#define picture_width 64\n#define picture_height 48\nstatic char picture_bits[] = {\n  0x00, "));
+    cut.close();
+    const QString chosenLater = WritePng("b.png", 7, 3);
+    MakeWindow().show();
+    Drop(WritePng("good.png", 5, 4));
+    auto *strip = window_->findChild<QListView *>("ShellListView2");
+    const auto entry = [&](const QString &name) {
+        const QAbstractItemModel *files = strip->model();
+        for (int row = 0; row < files->rowCount(strip->rootIndex()); ++row)
+            if (files->index(row, 0, strip->rootIndex()).data().toString() == name)
+                return files->index(row, 0, strip->rootIndex());
+        return QModelIndex();
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return entry("a.jp2").isValid() && entry("b.png").isValid(); }));
+    const std::vector<pid_t> before = testsupport::ChildProcesses();
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (!FreeImageLoadWaits())
+            return;
+        chooser.stop();
+        strip->selectionModel()->select(entry("b.png"), QItemSelectionModel::ClearAndSelect);
+    });
+    chooser.start(10);
+    strip->selectionModel()->select(entry("a.jp2"), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(SelectionsHandled(*window_));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !chooser.isActive() && !FreeImageLoadWaits(); }));
+    EXPECT_TRUE(prompts_.questions.empty());
+    EXPECT_EQ(ViewPicture().Width(), 7);
+    for (const pid_t child : testsupport::ChildProcesses()) {
+        if (std::find(before.begin(), before.end(), child) == before.end()) {
+            EXPECT_TRUE(testsupport::ChildEnded(child));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "AppUpdate.h"
+#include "EventLoopWaits.h"
 #include "FLProcess.h"
 #include "FakePrompts.h"
 #include "PlainHttpGet.h"
@@ -27,7 +28,7 @@ namespace {
 // A server on 127.0.0.1 that answers every request as fast as the connection takes it, on a thread of its
 // own, whatever the client does: `header`, then `endless` over and over until the client goes or the
 // server is stopped; without `endless` it closes the connection, or holds it open when asked to. It counts
-// the bytes it got rid of.
+// the bytes it got rid of, and may hold its answer back until it is released.
 class HostileServer {
 public:
     HostileServer(QByteArray header, QByteArray endless, bool holdOpen = false)
@@ -53,6 +54,11 @@ public:
 
     QString Address() const { return "http://127.0.0.1:" + QString::number(port_); }
     qint64 BytesSent() const { return sent_; }
+    void HoldAnswer() { held_ = true; }
+    void ReleaseAnswer() { held_ = false; }
+    // A request has come; its answer (`header`) went out whole.
+    bool Asked() const { return asked_; }
+    bool Answered() const { return answered_; }
 
 private:
     // Waits for the socket to be ready as asked, in short steps that look at the stop flag.
@@ -92,7 +98,11 @@ private:
                     break;
                 request.append(buffer, got);
             }
-            if (Send(connection, header_))
+            asked_ = true;
+            while (held_ && !stop_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            answered_ = Send(connection, header_);
+            if (answered_)
                 while (!endless_.isEmpty() && Send(connection, endless_)) {
                 }
             while (holdOpen_ && !stop_)
@@ -107,6 +117,9 @@ private:
     int listener_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> held_{false};
+    std::atomic<bool> asked_{false};
+    std::atomic<bool> answered_{false};
     std::atomic<qint64> sent_{0};
     std::thread thread_;
 };
@@ -280,6 +293,29 @@ TEST(UpdateCheckHostileServer, AHeaderThatNeverEndsEndsTheCheckByItsDeadline)
         EXPECT_LT(clock.elapsed(), limits.deadlineMilliseconds + 1000) << c.name;
         EXPECT_TRUE(offer.failure.contains(c.failure)) << c.name << ": " << offer.failure.toStdString();
     }
+}
+
+// The program stopped (Ctrl+Z, a frozen session) past the check's deadline while the whole answer arrives: the
+// answer is taken.
+TEST(UpdateCheckHostileServer, AnAnswerThatCameWholeWhileTheProgramWasStoppedIsTaken)
+{
+    const QByteArray body(150000, 'v');
+    HostileServer server("HTTP/1.1 200 OK\r\nContent-Length: 150000\r\n\r\n" + body, {}, true);
+    server.HoldAnswer();
+    constexpr auto deadline = std::chrono::milliseconds(1000);
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        ASSERT_TRUE(ProcessEventsUntil([&] { return server.Asked(); }));
+        const auto stop = std::chrono::steady_clock::now();
+        server.ReleaseAnswer();
+        while (!server.Answered() && std::chrono::steady_clock::now() < stop + std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_until(stop + deadline * 2);
+    });
+    const HttpAnswer answer = PlainHttpGet(QUrl(server.Address()), static_cast<int>(deadline.count()), MiB);
+    EXPECT_EQ(answer.failure.toStdString(), "");
+    EXPECT_EQ(answer.code, 200);
+    EXPECT_EQ(answer.body, body);
 }
 
 // Qt lays a long line out in time that grows with its square: the notes show cut at the length a list shows.

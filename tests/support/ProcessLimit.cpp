@@ -181,11 +181,16 @@ void EndChildAsFailed(const std::string &why)
 
 std::vector<pid_t> ChildProcesses()
 {
+    return ChildProcessesOf(getpid());
+}
+
+std::vector<pid_t> ChildProcessesOf(pid_t parent)
+{
     std::vector<pid_t> children;
     for (const QString &process : QDir("/proc").entryList(QDir::Dirs)) {
         const pid_t pid = process.toInt();
         if (const QList<QByteArray> fields = StatFieldsAfterName(pid);
-            pid > 0 && fields.size() > 1 && fields[1].toInt() == getpid())
+            pid > 0 && fields.size() > 1 && fields[1].toInt() == parent)
             children.push_back(pid);
     }
     return children;

@@ -21,6 +21,8 @@ std::string RaiseProcessLimit();
 // The children of this process, ended ones that were not collected yet among them: such a child keeps its
 // place under the limit until it is collected.
 std::vector<pid_t> ChildProcesses();
+// As ChildProcesses, of another process.
+std::vector<pid_t> ChildProcessesOf(pid_t parent);
 // True once the child has ended, collected or not.
 bool ChildEnded(pid_t pid);
 // Ends a death test's child as failed, saying why on standard error: its own EXPECT macros report to nobody.
