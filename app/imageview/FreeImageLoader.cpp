@@ -170,9 +170,10 @@ std::string HowTheDecoderEnded(const TChildProcess &decoder, std::chrono::millis
 void ReadAnswer(TChildProcess &decoder, TFreeImageAnswer &answer, const std::string &path,
                 std::chrono::milliseconds timeLimit)
 {
-    std::optional<TWindowWait> windowWait;
+    // On the heap: newer loads reach the waiting one through the class's own pointer to it.
+    std::unique_ptr<TWindowWait> windowWait;
     if (OnTheWindowsThread())
-        windowWait.emplace(decoder);
+        windowWait = std::make_unique<TWindowWait>(decoder);
     bool ended = false;
     while (!answer.Whole() && !answer.Broken()) {
         const std::span<uint8_t> room = answer.Room();
