@@ -59,10 +59,14 @@ void LimitProcessorTime(rlim_t seconds)
     rlimit limit{};
     if (::getrlimit(RLIMIT_CPU, &limit) != 0)
         return;
-    // At the hard limit the system ends it with SIGKILL, which leaves no core file of the picture behind.
-    limit.rlim_max = std::min(limit.rlim_max, seconds);
-    limit.rlim_cur = limit.rlim_max;
+    // At the soft limit the system ends it with SIGXCPU, which tells the viewer why; the system's own count of
+    // the time used may differ from what the viewer reads by a tick. SIGKILL a second later is for a decoder
+    // that outlived SIGXCPU, and the signal's core file would only keep the picture on the disk.
+    limit.rlim_max = std::min(limit.rlim_max, seconds + 1);
+    limit.rlim_cur = std::min(limit.rlim_max, seconds);
     ::setrlimit(RLIMIT_CPU, &limit);
+    const rlimit noCoreFile{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCoreFile);
 }
 
 // Short of memory, the system's killer takes the largest process the desktop holds, which while a large

@@ -156,7 +156,7 @@ std::string DidNotFinish(std::chrono::milliseconds timeLimit)
 std::string HowTheDecoderEnded(const TChildProcess &decoder, std::chrono::milliseconds timeLimit)
 {
     const int status = decoder.ExitStatus();
-    if (status == 128 + SIGKILL && decoder.ProcessorTime() >= timeLimit)
+    if (status == 128 + SIGXCPU || (status == 128 + SIGKILL && decoder.ProcessorTime() >= timeLimit))
         return DidNotFinish(timeLimit);
     if (status == 128 + SIGKILL)
         return "FreeImage failed while reading it (" + std::string(strsignal(SIGKILL)) + ": most likely out of memory)";

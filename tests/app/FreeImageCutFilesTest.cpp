@@ -249,8 +249,8 @@ TEST(FreeImageCutFiles, TheDecoderGoesFirstShortOfMemoryAndWorksNoLongerThanItWa
         return offered;
     }));
     ASSERT_TRUE(ProcessEventsUntil([&] { return !decoder.Running(); }, 60000));
-    EXPECT_EQ(decoder.ExitStatus(), 128 + SIGKILL);
-    EXPECT_GE(decoder.ProcessorTime(), 1s);
+    // Ended by the system for the processor time it used, whoever waited for it.
+    EXPECT_EQ(decoder.ExitStatus(), 128 + SIGXCPU);
 }
 
 // A decoder the system kills is most likely one that ran the desktop short of memory.
