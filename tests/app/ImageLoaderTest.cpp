@@ -424,17 +424,23 @@ TEST_F(ExternalProgramTest, AProgramThatCannotStartIsReported)
 
 namespace {
 
+// Registers a test class of the imaging kit that claims `masks` (ahead of the kit's own classes) while it lives.
+template <typename Format> std::unique_ptr<ScopedImagingFormat> ClaimingImagingFormat(const char *masks)
+{
+    const std::string ownMasks = TTestImagingFormat::masks;
+    TTestImagingFormat::masks = masks;
+    auto format = std::make_unique<ScopedImagingFormat>(Imaging::TImageFileFormat::CreateFileFormat<Format>());
+    TTestImagingFormat::masks = ownMasks;
+    return format;
+}
+
 // A test class of the imaging kit claims ".hdr" (ahead of the Radiance class) and ".ora" for the tests' lifetime.
 class ImagingKitShowFileTest : public ShowFileTest {
 protected:
     void SetUp() override
     {
         ShowFileTest::SetUp();
-        const std::string ownMasks = TTestImagingFormat::masks;
-        TTestImagingFormat::masks = "*.hdr,*.ora";
-        format_ =
-            std::make_unique<ScopedImagingFormat>(Imaging::TImageFileFormat::CreateFileFormat<TTestImagingFormat>());
-        TTestImagingFormat::masks = ownMasks;
+        format_ = ClaimingImagingFormat<TTestImagingFormat>("*.hdr,*.ora");
         WriteTable({".HDR=0", ".ORA=0", ".DDS=0"});
     }
     void Write(const QString &name, const QByteArray &content) const
@@ -522,11 +528,7 @@ protected:
     void SetUp() override
     {
         ShowFileTest::SetUp();
-        const std::string ownMasks = TTestImagingFormat::masks;
-        TTestImagingFormat::masks = "*.hdr";
-        format_ =
-            std::make_unique<ScopedImagingFormat>(Imaging::TImageFileFormat::CreateFileFormat<DecodeWatchingFormat>());
-        TTestImagingFormat::masks = ownMasks;
+        format_ = ClaimingImagingFormat<DecodeWatchingFormat>("*.hdr");
         WriteTable({".HDR=0"});
     }
     void TearDown() override
